@@ -223,4 +223,27 @@ std::uint32_t EntryTextColour(int state, bool link, std::uint32_t colour,
     return colour;
 }
 
+// ---- the status bar's message pane
+
+KT_String StatusPaneText(unsigned n, const KT_String& text) {
+    if (n == 0) return text;
+    return KT_String::format_impl(u"\r\n%u\r\n%s", n, text);
+}
+
+StatusPaneLine ParseStatusPaneText(const KT_String& kept) {
+    const std::u16string_view text = kept.view();
+    constexpr std::u16string_view kCrLf = u"\r\n";
+    if (!text.starts_with(kCrLf)) return {kept, false};
+    const std::size_t second = text.find(kCrLf, kCrLf.size());
+    // The second pair must leave room for a number between the two.
+    if (second == std::u16string_view::npos || second <= kCrLf.size()) return {kept, false};
+    bool nonzero = false;
+    for (std::size_t i = kCrLf.size(); i < second; ++i) {
+        const char16_t c = text[i];
+        if (c < u'0' || c > u'9') break;
+        nonzero = nonzero || c != u'0';
+    }
+    return {KT_String(text.substr(second + kCrLf.size())), nonzero};
+}
+
 }  // namespace tarvex

@@ -147,4 +147,18 @@ struct BrowseSaveMode {
                                             std::uint32_t layout_colour, bool focus,
                                             int listing_state);
 
+// ---- the status bar's message pane
+
+// What the window keeps as the message pane's text: the text itself for n = 0, else CR LF, n in
+// decimal, CR LF and the text, which the pane then draws in red.
+[[nodiscard]] KT_String StatusPaneText(unsigned n, const KT_String& text);
+// The drawn form of a kept text: a text that begins with CR LF, a number and a second CR LF loses
+// that prefix and is an error when the number is not 0; any other text is drawn as it is. The
+// number is read from its leading digits (none read as 0).
+struct StatusPaneLine {
+    KT_String text;
+    bool error = false;
+};
+[[nodiscard]] StatusPaneLine ParseStatusPaneText(const KT_String& kept);
+
 }  // namespace tarvex

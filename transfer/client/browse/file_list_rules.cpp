@@ -114,4 +114,13 @@ bool BlankName(const KT_String& name) {
     return name.trim(3, u" \t\r\n").empty();
 }
 
+EntryMark MarkOf(const KT_FileData& entry, int status) {
+    if (entry.name() == u"..") return EntryMark::kParent;
+    if (const auto* dav = dynamic_cast<const KT_FileDataDav*>(&entry); dav && !dav->list().empty())
+        return EntryMark::kLock;
+    if (status == 2) return EntryMark::kQueued;
+    if (status == 3) return EntryMark::kRunning;
+    return EntryMark::kNone;
+}
+
 }  // namespace tarvex::file_list

@@ -108,4 +108,10 @@ enum class Target { kCurrent, kSelected, kNone };
 // A name typed in place: blank (spaces, tabs, CR, LF) at both ends does not count.
 [[nodiscard]] bool BlankName(const KT_String& name);
 
+// The small mark a pane draws over an entry's icon: ".." the parent-folder mark; any other entry
+// the lock mark when it is a WebDAV entry holding a lock, else the mark of its folder's listing
+// when that is queued (state 2) or running (3); no mark otherwise.
+enum class EntryMark { kNone, kParent, kLock, kQueued, kRunning };
+[[nodiscard]] EntryMark MarkOf(const KT_FileData& entry, int status);
+
 }  // namespace tarvex::file_list

@@ -403,4 +403,38 @@ TEST(BrowseRules, EntriesAreColouredByTheirStateAndTheFolderListing) {
             << row.state << " " << row.link << " " << row.focus << " " << row.listing;
 }
 
+// The status bar's message pane keeps an error with its count in front and draws it without.
+TEST(BrowseRules, StatusPaneTextsCarryTheErrorCount) {
+    EXPECT_EQ(u8(StatusPaneText(0, ku("Ready"))), "Ready");
+    EXPECT_EQ(u8(StatusPaneText(1, ku("Listing failed."))), "\r\n1\r\nListing failed.");
+    EXPECT_EQ(u8(StatusPaneText(12, ku(""))), "\r\n12\r\n");
+    const struct {
+        std::string kept;
+        std::string shown;
+        bool error;
+    } cases[] = {
+        {"\r\n1\r\nListing failed.", "Listing failed.", true},
+        {"\r\n0\r\nNot an error", "Not an error", false},
+        {"\r\n007\r\nseven", "seven", true},
+        {"\r\n12\r\n", "", true},
+        {"Ready", "Ready", false},
+        // No number between the pairs, no second pair, or one pair only: drawn as it is.
+        {"\r\n\r\nx", "\r\n\r\nx", false},
+        {"\r\n1 no end", "\r\n1 no end", false},
+        {"line\r\n1\r\nx", "line\r\n1\r\nx", false},
+        // A count that is not a number reads as 0; the text after it stays whole.
+        {"\r\nab\r\nx\r\ny", "x\r\ny", false},
+        {"", "", false},
+    };
+    for (const auto& c : cases) {
+        const StatusPaneLine line = ParseStatusPaneText(ku(c.kept));
+        EXPECT_EQ(u8(line.text), c.shown) << c.kept;
+        EXPECT_EQ(line.error, c.error) << c.kept;
+    }
+    // What the window keeps for an error comes back as that error.
+    const StatusPaneLine again = ParseStatusPaneText(StatusPaneText(3, ku("lost")));
+    EXPECT_EQ(u8(again.text), "lost");
+    EXPECT_TRUE(again.error);
+}
+
 }  // namespace browse_rules_test

@@ -195,6 +195,32 @@ TEST(FileListRules, PasteTargetAndTypedNames) {
         EXPECT_FALSE(file_list::FileOpTakesFolder(op)) << op;
 }
 
+// ".." carries the parent mark whatever its state; a locked WebDAV entry the lock mark before
+// its listing's; an unlocked one, like any other entry, the mark of a queued or running listing.
+TEST(FileListRules, MarksOfEntries) {
+    using file_list::EntryMark;
+    KT_FileDataDav locked(ku("locked"), true);
+    locked.add(KT_FileDavLock(ku("opaquelocktoken:1"), ku("me"), ku("exclusive"), ku("0"),
+                              ku("Second-60")));
+    const KT_FileDataDav unlocked(ku("free"), true);
+    const KT_FileData parent(ku(".."), true);
+    const KT_FileDataExt file = File("a.txt", 1, 1);
+    const struct {
+        const KT_FileData* entry;
+        int status;
+        EntryMark mark;
+    } cases[] = {
+        {&parent, 0, EntryMark::kParent},   {&parent, 3, EntryMark::kParent},
+        {&locked, 0, EntryMark::kLock},     {&locked, 2, EntryMark::kLock},
+        {&unlocked, 0, EntryMark::kNone},   {&unlocked, 2, EntryMark::kQueued},
+        {&unlocked, 3, EntryMark::kRunning}, {&file, 1, EntryMark::kNone},
+        {&file, 2, EntryMark::kQueued},     {&file, 3, EntryMark::kRunning},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(file_list::MarkOf(*c.entry, c.status), c.mark)
+            << Text(c.entry->name()) << " " << c.status;
+}
+
 // ---- the file selection
 
 TEST(FileSelection, CommonTextsSkipMissingValuesOnlyBeforeTheFirst) {

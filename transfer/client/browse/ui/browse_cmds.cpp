@@ -352,7 +352,12 @@ void CBrowseCmds::FillPaneContext(BrowseCmdContext& c) const {
     KTTL::KT_ListVal<KT_String> names;
     bool has_dir = false;
     c.sel_names_below_root = pane->GetSelNames(dir, names, has_dir) && dir.valid();
-    c.focus_is_pane = dynamic_cast<CFileView*>(QApplication::focusWidget()) == pane;
+    // The view of a list style other than details stands in for its list (the list's focus
+    // proxy); a name editor inside a pane does not count.
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && focus->parentWidget() && focus->parentWidget()->focusProxy() == focus)
+        focus = focus->parentWidget();
+    c.focus_is_pane = dynamic_cast<CFileView*>(focus) == pane;
     if (const auto& can_paste = BrowseCommandHooks().can_paste) {
         c.clip_can_paste = can_paste(*pane);
     } else {

@@ -34,6 +34,7 @@
 #include "transfer/client/browse/ui/browse_side.h"
 #include "transfer/client/browse/ui/file_man_data.h"
 #include "transfer/client/browse/ui/file_view.h"
+#include "transfer/client/browse/ui/status_message_pane.h"
 #include "transfer/client/panes/layout_blob.h"
 #include "transfer/client/panes/ui/file_splitter.h"
 #include "transfer/client/shell/ui/dlg_app_info.h"
@@ -122,6 +123,8 @@ CBrowseSplt::CBrowseSplt(KT_Tvx& tvx, const KT_FileManId& left, std::uint16_t la
     KT_Informer::set_impl_visible(&browse_frm::TargetVisible);
     setWindowFlag(Qt::Window);
     setAttribute(Qt::WA_DeleteOnClose, false);
+    // The file panes' info tips show also while the window is not the active one.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
     setProperty("helpTopic", QStringLiteral("html/browsewnd.htm"));
     browse_frm::Registry().push_back(this);
 }
@@ -269,8 +272,7 @@ void CBrowseSplt::CreateCommands() {
     }
     status_bar_ = new QStatusBar(this);
     status_bar_->setObjectName(QStringLiteral("statusBar"));
-    message_pane_ = new QLabel(status_bar_);
-    message_pane_->setTextFormat(Qt::PlainText);
+    message_pane_ = new StatusMessagePane(status_bar_);
     items_pane_ = new QLabel(status_bar_);
     size_pane_ = new QLabel(status_bar_);
     items_pane_->setMinimumWidth(fontMetrics().horizontalAdvance(QString(22, QLatin1Char(' '))));
@@ -509,11 +511,7 @@ void CBrowseSplt::SetStatusItems(std::uint64_t size, int count) {
 
 void CBrowseSplt::SetStatusText(unsigned n, const QString& text) {
     if (!message_pane_) return;
-    message_pane_->setText(text);
-    QPalette palette = message_pane_->palette();
-    palette.setColor(QPalette::WindowText,
-                     n ? QColor(Qt::red) : this->palette().color(QPalette::WindowText));
-    message_pane_->setPalette(palette);
+    message_pane_->SetKeptText(StatusPaneText(n, ToKtString(text)));
 }
 
 void CBrowseSplt::SetStatusReady() {
@@ -521,7 +519,11 @@ void CBrowseSplt::SetStatusReady() {
 }
 
 QString CBrowseSplt::StatusText() const {
-    return message_pane_ ? message_pane_->text() : QString();
+    return message_pane_ ? message_pane_->ShownText() : QString();
+}
+
+bool CBrowseSplt::StatusIsError() const {
+    return message_pane_ && message_pane_->ShowsError();
 }
 
 QString CBrowseSplt::StatusItems() const {

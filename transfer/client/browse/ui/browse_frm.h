@@ -40,6 +40,7 @@ class CFileTreeFrm;
 class CBrowseFrm;
 class CFileManData;
 class CFileView;
+class StatusMessagePane;
 
 // A "UI" value of the client's settings, or the fallback.
 [[nodiscard]] std::uint32_t BrowseUiValue(std::string_view name, std::uint32_t fallback);
@@ -111,7 +112,9 @@ public:
     // An error count n > 0 shows the text as an error.
     void SetStatusText(unsigned n, const QString& text);
     void SetStatusReady();
+    // The message pane's text as drawn (without an error's prefix), and whether it is an error.
     [[nodiscard]] QString StatusText() const;
+    [[nodiscard]] bool StatusIsError() const;
     [[nodiscard]] QString StatusItems() const;
     [[nodiscard]] QString StatusSize() const;
     void OnNodeActivated(const KT_FileTreeItem* node);
@@ -186,7 +189,7 @@ private:
     QStatusBar* status_bar_ = nullptr;
     QLabel* items_pane_ = nullptr;
     QLabel* size_pane_ = nullptr;
-    QLabel* message_pane_ = nullptr;
+    StatusMessagePane* message_pane_ = nullptr;
     // Pane records of the stored layout, applied once the window is first shown and its panes
     // have their sizes.
     std::vector<PaneRecord> pending_panes_;

@@ -14,8 +14,10 @@
 #include "transfer/client/browse/ui/browse_frm.h"
 #include "transfer/client/browse/ui/browse_side.h"
 #include "transfer/client/browse/ui/detail_frm.h"
+#include "transfer/client/browse/ui/entry_marks.h"
 #include "transfer/client/browse/ui/file_list_view.h"
 #include "transfer/client/browse/ui/file_man_data.h"
+#include "transfer/client/browse/ui/info_tips.h"
 #include "transfer/client/shell/ui/kt_text.h"
 
 namespace tarvex {
@@ -85,6 +87,8 @@ QVariant DirTreeModel::data(const QModelIndex& index, int role) const {
             return node->icon;
         case Qt::ForegroundRole:
             return foreground && node->item ? foreground(node->item) : QVariant();
+        case Qt::ToolTipRole:
+            return tip && node->item ? tip(node->item) : QVariant();
         default:
             return {};
     }
@@ -218,6 +222,23 @@ CFileTreeView::CFileTreeView(QWidget* parent)
         return node->item->temp() ? CanNewDirectoryNow(node->parent) : CanRenameNow(node);
     };
     model_->on_edit = [this](TreeNode* node, const QString& text) { EndEdit(node, text); };
+    // The tip of an entry: its properties, of several lines.
+    model_->tip = [this](const KT_FileTreeItem* item) -> QVariant {
+        const CFileManData* data = GetFileManData();
+        if (!data) return {};
+        return InfoTipText(item->info(data->path_syntax(), data->GetPathCurr()), 0);
+    };
+    // The marks go over the icon, 16 pixels left of the name.
+    setItemDelegate(new EntryMarkDelegate(
+        EntryMarkDelegate::Anchor::kText,
+        [this](const QModelIndex& index) {
+            const TreeNode* node = side() ? model_->NodeOf(index) : nullptr;
+            return node && node->item
+                       ? file_list::MarkOf(node->item->fdc(), static_cast<int>(node->item->status()))
+                       : file_list::EntryMark::kNone;
+        },
+        this));
+    PrepareInfoTips(this);
     flush_->setSingleShot(true);
     flush_->setInterval(0);
     connect(flush_, &QTimer::timeout, this, &CFileTreeView::Flush);

@@ -65,6 +65,8 @@ public:
 
     std::function<void(TreeNode* node, const QString& text)> on_edit;
     std::function<bool(const TreeNode* node)> can_edit;
+    // The info tip of a node's entry; unset: none.
+    std::function<QVariant(const KT_FileTreeItem* item)> tip;
 
 private:
     void Forget(const TreeNode& node);

@@ -20,7 +20,10 @@
 #include "transfer/client/browse/ui/browse_side.h"
 #include "transfer/client/browse/ui/detail_frm.h"
 #include "transfer/client/browse/ui/dir_tree_view.h"
+#include "transfer/client/browse/ui/entry_marks.h"
+#include "transfer/client/browse/ui/file_icon_view.h"
 #include "transfer/client/browse/ui/file_man_data.h"
+#include "transfer/client/browse/ui/info_tips.h"
 #include "transfer/client/panes/ui/pane_factory.h"
 #include "transfer/client/shell/ui/dlg_app_info.h"
 #include "transfer/client/shell/ui/kt_text.h"
@@ -95,6 +98,8 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const {
         case Qt::ForegroundRole:
             if (row.cut) return QPalette().brush(QPalette::Disabled, QPalette::Text);
             return foreground && row.item ? foreground(row.item) : QVariant();
+        case Qt::ToolTipRole:
+            return tip && row.item ? tip(row.item) : QVariant();
         default:
             return {};
     }
@@ -274,6 +279,14 @@ CFileListView::CFileListView(QWidget* parent)
         return item->temp() ? CanNewDirectoryNow() : CanRenameNow();
     };
     model_->on_edit = [this](int row, const QString& text) { EndEdit(row, text); };
+    // The tip of an entry: its properties, "." and ".." the shown folder.
+    model_->tip = [this](const KT_FileTreeItem* item) -> QVariant {
+        const CFileManData* data = GetFileManData();
+        if (!data) return {};
+        return InfoTipText(item->info(data->path_syntax(), shown_), kListTipChars);
+    };
+    setItemDelegate(NewMarkDelegate(this));
+    PrepareInfoTips(this);
     flush_->setSingleShot(true);
     flush_->setInterval(file_list_view::kFlushMs);
     connect(flush_, &QTimer::timeout, this, &CFileListView::Flush);
@@ -373,10 +386,11 @@ void CFileListView::Flush() {
 
 void CFileListView::SelectExpected(const std::vector<const KT_FileTreeItem*>& items) {
     if (items.empty() || !selectionModel()->selectedRows().isEmpty()) return;
-    if (!return_focus() || QApplication::focusWidget() != return_focus()) return;
+    // The focus may sit in the view of another style, which stands in for the list.
+    if (!return_focus() || !return_focus()->hasFocus()) return;
     const int row = model_->Find(items.front(), order_);
     if (row < 0) return;
-    setCurrentIndex(model_->index(row, 0));
+    ShownView()->setCurrentIndex(NameIndex(row));
 }
 
 void CFileListView::RemoveAll() {
@@ -463,11 +477,12 @@ void CFileListView::CheckListing(bool focus_rule) {
         if (state != listing_state_) {
             listing_state_ = state;
             viewport()->update();
+            if (icons_) icons_->viewport()->update();
         }
     }
     if (focus_rule && return_focus() == this && hasFocus() && model_->rowCount() > 0 &&
         selectionModel()->selectedRows().isEmpty())
-        selectionModel()->setCurrentIndex(model_->index(0, 0), QItemSelectionModel::NoUpdate);
+        selectionModel()->setCurrentIndex(NameIndex(0), QItemSelectionModel::NoUpdate);
 }
 
 void CFileListView::ApplySideLayout() {
@@ -521,10 +536,6 @@ void CFileListView::SetColumns(const std::vector<int>& order) {
 
 int CFileListView::ItemCount() {
     return model_->rowCount();
-}
-
-ListStyle CFileListView::GetListStyle() {
-    return ListStyle::kDetails;
 }
 
 // ---- columns and order
@@ -665,7 +676,7 @@ bool CFileListView::GetSelNames(KT_PathDef& dir, KTTL::KT_ListVal<KT_String>& na
 KT_PathDef CFileListView::DropDirAt(const QPoint& pos) {
     // A drop on a folder row goes into that folder ("..": the parent); elsewhere into the
     // current folder.
-    const QModelIndex index = indexAt(pos);
+    const QModelIndex index = ShownView()->indexAt(pos);
     if (!index.isValid()) return shown_;
     const KT_FileTreeItem* item = model_->rows()[static_cast<std::size_t>(index.row())].item;
     if (!item || !item->is_dir()) return shown_;
@@ -739,18 +750,20 @@ void CFileListView::NewDirectory(const KT_FileReqTransParamsMkdir& params) {
     const std::size_t pos =
         file_list::InsertPos(model_->rows(), temp_->fdc(), order_.key, order_.ascending, entry_of);
     model_->InsertAt(pos, MakeRow(temp_.get()));
-    const QModelIndex index = model_->index(static_cast<int>(pos), 0);
-    scrollTo(index);
-    setCurrentIndex(index);
-    edit(index);
+    const QModelIndex index = NameIndex(static_cast<int>(pos));
+    QAbstractItemView* view = ShownView();
+    view->scrollTo(index);
+    view->setCurrentIndex(index);
+    view->edit(index);
 }
 
 void CFileListView::Rename() {
     const std::vector<int> rows = SelectedRows();
     if (rows.empty()) return;
-    const QModelIndex index = model_->index(rows.front(), 0);
-    setCurrentIndex(index);
-    edit(index);
+    const QModelIndex index = NameIndex(rows.front());
+    QAbstractItemView* view = ShownView();
+    view->setCurrentIndex(index);
+    view->edit(index);
 }
 
 void CFileListView::EndEdit(int row, const QString& text) {
@@ -770,9 +783,9 @@ void CFileListView::EndEdit(int row, const QString& text) {
         return;
     }
     if (file_list::BlankName(name)) {
-        const QPersistentModelIndex again = model_->index(row, 0);
+        const QPersistentModelIndex again = NameIndex(row);
         QTimer::singleShot(0, this, [this, again] {
-            if (again.isValid()) edit(again);
+            if (again.isValid()) ShownView()->edit(again);
         });
         return;
     }
@@ -786,6 +799,10 @@ void CFileListView::EndEdit(int row, const QString& text) {
 
 void CFileListView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
     QTreeView::closeEditor(editor, hint);
+    EditorClosed(hint);
+}
+
+void CFileListView::EditorClosed(QAbstractItemDelegate::EndEditHint hint) {
     // A new folder whose editor was cancelled goes too.
     if (temp_ && hint == QAbstractItemDelegate::RevertModelCache)
         QTimer::singleShot(0, this, [this] { RemoveTemp(); });
@@ -886,8 +903,13 @@ void CFileListView::EnterRow(int row) {
 
 void CFileListView::focusInEvent(QFocusEvent* event) {
     QTreeView::focusInEvent(event);
+    OnFocusIn();
+}
+
+void CFileListView::OnFocusIn() {
     Flush();
-    if (!currentIndex().isValid() && model_->rowCount() > 0) setCurrentIndex(model_->index(0, 0));
+    if (!selectionModel()->currentIndex().isValid() && model_->rowCount() > 0)
+        ShownView()->setCurrentIndex(NameIndex(0));
     CFileManData* data = GetFileManData();
     CBrowseSplt* window = side() ? side()->Window() : nullptr;
     if (!data || !window) return;
@@ -896,28 +918,96 @@ void CFileListView::focusInEvent(QFocusEvent* event) {
 }
 
 void CFileListView::keyPressEvent(QKeyEvent* event) {
-    if (state() != QAbstractItemView::EditingState) {
-        switch (event->key()) {
-            case Qt::Key_Return:
-            case Qt::Key_Enter: {
-                const std::vector<int> rows = SelectedRows();
-                if (!rows.empty()) EnterRow(rows.front());
-                return;
-            }
-            case Qt::Key_Delete:
-                Delete(false);
-                return;
-            case Qt::Key_Backspace:
-                if (CFileManData* data = GetFileManData()) {
-                    set_return_focus(this);
-                    (void)data->ChangeDir(KT_String(u".."), true, true);
-                }
-                return;
-            default:
-                break;
+    if (!HandleKey(event)) QTreeView::keyPressEvent(event);
+}
+
+bool CFileListView::HandleKey(QKeyEvent* event) {
+    if (Editing()) return false;
+    switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter: {
+            const std::vector<int> rows = SelectedRows();
+            if (!rows.empty()) EnterRow(rows.front());
+            return true;
         }
+        case Qt::Key_Delete:
+            Delete(false);
+            return true;
+        case Qt::Key_Backspace:
+            if (CFileManData* data = GetFileManData()) {
+                set_return_focus(this);
+                (void)data->ChangeDir(KT_String(u".."), true, true);
+            }
+            return true;
+        default:
+            return false;
     }
-    QTreeView::keyPressEvent(event);
+}
+
+// ---- the styles
+
+bool CFileListView::Editing() const {
+    return state() == QAbstractItemView::EditingState || (icons_ && icons_->Editing());
+}
+
+QAbstractItemView* CFileListView::ShownView() {
+    if (icons_ && style_ != ListStyle::kDetails) return icons_;
+    return this;
+}
+
+QModelIndex CFileListView::NameIndex(int row) const {
+    return model_->index(row, std::max(0, model_->ModelColumn(0)));
+}
+
+file_list::EntryMark CFileListView::MarkOfRow(int row) const {
+    const auto& rows = model_->rows();
+    if (!side() || row < 0 || row >= static_cast<int>(rows.size()))
+        return file_list::EntryMark::kNone;
+    const KT_FileTreeItem* item = rows[static_cast<std::size_t>(row)].item;
+    return item ? file_list::MarkOf(item->fdc(), static_cast<int>(item->status()))
+                : file_list::EntryMark::kNone;
+}
+
+EntryMarkDelegate* CFileListView::NewMarkDelegate(QObject* parent) {
+    return new EntryMarkDelegate(
+        EntryMarkDelegate::Anchor::kIcon,
+        [this](const QModelIndex& index) { return MarkOfRow(index.row()); }, parent);
+}
+
+void CFileListView::SetListStyle(ListStyle style) {
+    if (style == ListStyle::kNone || style == style_) return;
+    const bool had_focus = hasFocus();
+    // An open name editor ends as when the focus leaves it (the name typed so far counts).
+    if (Editing()) ShownView()->setFocus();
+    style_ = style;
+    if (style == ListStyle::kDetails) {
+        setFocusProxy(nullptr);
+        if (icons_) icons_->hide();
+        header()->show();
+        if (had_focus) setFocus();
+        scrollTo(selectionModel()->currentIndex());
+        return;
+    }
+    if (!icons_) icons_ = new FileIconView(*this);
+    icons_->SetStyle(style);
+    icons_->setGeometry(rect());
+    icons_->show();
+    icons_->raise();
+    setFocusProxy(icons_);
+    if (had_focus) icons_->setFocus();
+    icons_->scrollTo(NameIndex(std::max(0, selectionModel()->currentIndex().row())));
+}
+
+void CFileListView::ArrangeIcons() {
+    // Entries never leave their places on the grid (a drag carries files, it moves no icon):
+    // arranging lays them out again.
+    if (icons_ && (style_ == ListStyle::kLargeIcons || style_ == ListStyle::kSmallIcons))
+        icons_->doItemsLayout();
+}
+
+void CFileListView::resizeEvent(QResizeEvent* event) {
+    QTreeView::resizeEvent(event);
+    if (icons_) icons_->setGeometry(rect());
 }
 
 }  // namespace tarvex

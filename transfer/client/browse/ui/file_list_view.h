@@ -27,6 +27,9 @@ class QTimer;
 
 namespace tarvex {
 
+class EntryMarkDelegate;
+class FileIconView;
+
 // The desktop's type name and icon of an entry, by its name alone (no file is touched); kept per
 // extension.
 struct EntryLook {
@@ -85,6 +88,8 @@ public:
     // A finished edit in place: the view decides; the model never takes the text.
     std::function<void(int row, const QString& text)> on_edit;
     std::function<bool(int row)> can_edit;
+    // The info tip of a row's entry; unset: none.
+    std::function<QVariant(const KT_FileTreeItem* item)> tip;
 
 private:
     std::vector<int> columns_;  // valid ids only, left to right
@@ -122,7 +127,16 @@ public:
     [[nodiscard]] const KT_FileTreeItem* temp_item() const { return temp_.get(); }
     // Ends an edit in place with the text, as the editor does.
     void EndEdit(int row, const QString& text);
-    [[nodiscard]] bool Editing() const { return state() == QAbstractItemView::EditingState; }
+    [[nodiscard]] bool Editing() const;
+    // The view that shows the rows in the current style: the list itself in details, else the
+    // icon view laid over it.
+    [[nodiscard]] QAbstractItemView* ShownView();
+    // A delegate that draws the rows' marks, for a view of the rows.
+    [[nodiscard]] EntryMarkDelegate* NewMarkDelegate(QObject* parent);
+    // The mark of a row's entry (none while the list has no side).
+    [[nodiscard]] file_list::EntryMark MarkOfRow(int row) const;
+    // The keys the list handles itself (Enter, Delete, Backspace); false for the others.
+    bool HandleKey(QKeyEvent* event);
 
     // ---- CFileView
     void Detach(bool files_in_tree) override;
@@ -143,11 +157,14 @@ public:
     [[nodiscard]] bool GetSelNames(KT_PathDef& dir, KTTL::KT_ListVal<KT_String>& names,
                                    bool& has_dir) override;
     [[nodiscard]] KT_PathDef GetTargetDir() override;
-    // The list shows its rows in detail only; read-only entries keep their selection.
+    // Read-only entries keep their selection.
     void SelectEntries(bool invert) override;
+    // Large icons, small icons, the list of names in columns, or details.
+    void SetListStyle(ListStyle style) override;
+    void ArrangeIcons() override;
     void SetColumns(const std::vector<int>& order) override;
     [[nodiscard]] int ItemCount() override;
-    [[nodiscard]] ListStyle GetListStyle() override;
+    [[nodiscard]] ListStyle GetListStyle() override { return style_; }
 
     // ---- PaneState: the columns, their widths and the order
     void SavePaneState(KT_Stream& stream) const override;
@@ -158,10 +175,19 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+    void resizeEvent(QResizeEvent* event) override;
     // A cut gives the selected rows the cut look; a new copy or a paste takes it away.
     void OnClip(bool cut) override;
 
 private:
+    friend class FileIconView;
+    // The rows got the focus (in any style): the first row becomes the current one when none is,
+    // and the window shows the folder's items.
+    void OnFocusIn();
+    // An editor of a row's name closed; a cancelled new folder goes.
+    void EditorClosed(QAbstractItemDelegate::EndEditHint hint);
+    // The index of a row's name.
+    [[nodiscard]] QModelIndex NameIndex(int row) const;
     // Applies the side's "LIST_" layout (colours, picture); its text colour feeds the rows.
     void ApplySideLayout();
     std::uint32_t layout_text_ = 0;
@@ -189,6 +215,8 @@ private:
     std::unique_ptr<KT_FileTreeItem> temp_;
     int listing_state_ = 0;
     bool columns_read_ = false;
+    ListStyle style_ = ListStyle::kDetails;
+    FileIconView* icons_ = nullptr;  // made when a style other than details is first chosen
 };
 
 }  // namespace tarvex
