@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <vector>
 
 #include "browse_fixture.h"
@@ -118,9 +119,12 @@ protected:
 // Each style command switches the list, marks its own entry and sets the other commands' states:
 // arranging only in the two icon styles, the column chooser only in details.
 TEST_F(ListStyles, TheStyleCommandsSwitchTheListAndMarkTheirEntry) {
+    const QString long_name = QString(80, QLatin1Char('n')) + QStringLiteral(".txt");
+    std::ofstream(root_ + "/local/" + long_name.toStdString()) << "x";
     CBrowseSplt* window = LocalWindow();
     ASSERT_NE(window, nullptr);
     CFileListView* list = List(window, 1);
+    ASSERT_TRUE(WaitFor([list, &long_name] { return Lists(list, long_name); }));
     EXPECT_EQ(list->GetListStyle(), ListStyle::kDetails);
     EXPECT_EQ(Icons(list), nullptr);
     const struct {
@@ -167,6 +171,13 @@ TEST_F(ListStyles, TheStyleCommandsSwitchTheListAndMarkTheirEntry) {
                       .data()
                       .toString(),
                   QStringLiteral("one.txt"));
+        // Small icons stand in columns of one width: a long name is cut short to fit its own.
+        if (row.style == ListStyle::kSmallIcons) {
+            EXPECT_LE(icons->visualRect(icons->model()->index(list->RowOf(long_name),
+                                                              icons->modelColumn()))
+                          .width(),
+                      icons->gridSize().width());
+        }
     }
     // The list pane resized keeps the icon view over all of it.
     ASSERT_TRUE(window->RunCommand(kBcSmallIcons));

@@ -6,6 +6,7 @@
 #include <QPainterPath>
 #include <QStyle>
 
+#include <algorithm>
 #include <array>
 
 namespace tarvex {
@@ -138,6 +139,13 @@ QPoint EntryMarkDelegate::MarkCorner(const QStyleOptionViewItem& option,
     }
     const QRect text = style->subElementRect(QStyle::SE_ItemViewItemText, &item, widget);
     return text.topLeft() + QPoint(-16, 3);
+}
+
+QSize EntryMarkDelegate::sizeHint(const QStyleOptionViewItem& option,
+                                  const QModelIndex& index) const {
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    if (max_width_ > 0) size.setWidth(std::min(size.width(), max_width_));
+    return size;
 }
 
 void EntryMarkDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,

@@ -30,6 +30,11 @@ public:
     EntryMarkDelegate(Anchor anchor, MarkOfIndex mark_of, QObject* parent);
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
+    // Items no wider than this (0: as wide as their text), so that a longer name is cut short
+    // with an ellipsis in a style whose columns have one width.
+    void SetMaxWidth(int width) { max_width_ = width; }
+    [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem& option,
+                                 const QModelIndex& index) const override;
     // Where the mark of an item drawn in `option` goes (its top left corner); the view's style
     // places the icon and the text.
     [[nodiscard]] QPoint MarkCorner(const QStyleOptionViewItem& option,
@@ -38,6 +43,7 @@ public:
 private:
     Anchor anchor_;
     MarkOfIndex mark_of_;
+    int max_width_ = 0;
 };
 
 }  // namespace tarvex

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "transfer/client/browse/ui/entry_marks.h"
 #include "transfer/client/browse/ui/file_list_view.h"
 #include "transfer/client/browse/ui/info_tips.h"
 
@@ -21,11 +22,12 @@ constexpr int kLayoutBatch = 1000;
 
 }  // namespace file_icon_view
 
-FileIconView::FileIconView(CFileListView& list) : QListView(&list), list_(list) {
+FileIconView::FileIconView(CFileListView& list)
+    : QListView(&list), list_(list), delegate_(list.NewMarkDelegate(this)) {
     setObjectName(QStringLiteral("fileIcons"));
     setModel(list.model());
     setSelectionModel(list.selectionModel());
-    setItemDelegate(list.NewMarkDelegate(this));
+    setItemDelegate(delegate_);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(list.editTriggers());
@@ -58,6 +60,7 @@ void FileIconView::SetStyle(ListStyle style) {
             setIconSize({kLargeIcon, kLargeIcon});
             setGridSize({average * kLargeNameChars, kLargeIcon + 2 * line + 10});
             setSpacing(0);
+            delegate_->SetMaxWidth(0);
             break;
         case ListStyle::kSmallIcons:
             setViewMode(QListView::ListMode);
@@ -67,6 +70,8 @@ void FileIconView::SetStyle(ListStyle style) {
             setIconSize({kSmallIcon, kSmallIcon});
             setGridSize({average * kSmallNameChars, std::max(line, kSmallIcon) + 4});
             setSpacing(0);
+            // Names longer than a column end in an ellipsis.
+            delegate_->SetMaxWidth(average * kSmallNameChars - 4);
             break;
         default:
             // The list: names in columns from top to bottom, each column as wide as its names.
@@ -77,10 +82,11 @@ void FileIconView::SetStyle(ListStyle style) {
             setIconSize({kSmallIcon, kSmallIcon});
             setGridSize({});
             setSpacing(1);
+            delegate_->SetMaxWidth(0);
             break;
     }
     setMovement(QListView::Static);
-    setTextElideMode(style == ListStyle::kLargeIcons ? Qt::ElideMiddle : Qt::ElideRight);
+    setTextElideMode(Qt::ElideRight);
     doItemsLayout();
 }
 

@@ -12,6 +12,7 @@
 namespace tarvex {
 
 class CFileListView;
+class EntryMarkDelegate;
 
 class FileIconView : public QListView {
     Q_OBJECT
@@ -36,6 +37,7 @@ protected:
 
 private:
     CFileListView& list_;
+    EntryMarkDelegate* delegate_;
 };
 
 }  // namespace tarvex

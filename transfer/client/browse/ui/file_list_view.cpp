@@ -983,12 +983,16 @@ void CFileListView::SetListStyle(ListStyle style) {
     if (style == ListStyle::kDetails) {
         setFocusProxy(nullptr);
         if (icons_) icons_->hide();
-        header()->show();
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         if (had_focus) setFocus();
         scrollTo(selectionModel()->currentIndex());
         return;
     }
     if (!icons_) icons_ = new FileIconView(*this);
+    // The details' scroll bars would come up through the view laid over them.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     icons_->SetStyle(style);
     icons_->setGeometry(rect());
     icons_->show();
