@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
+#include <QStandardItemModel>
 #include <QStatusBar>
 #include <QTextDocument>
 #include <QToolTip>
@@ -72,6 +73,48 @@ TEST(EntryMarkGlyphs, EveryMarkHasAGlyphAndNoneHasNone) {
         const QImage image = glyph.toImage();
         for (const QImage& other : seen) EXPECT_NE(image, other) << "two marks look alike";
         seen.push_back(image);
+    }
+}
+
+// The delegate puts a mark over the item's icon: the list's 3 pixels inside the icon's corner,
+// the tree's 16 pixels left of the text, which is where the icon stands; an item without a mark
+// is drawn as it is.
+TEST(EntryMarkGlyphs, TheDelegateDrawsTheMarkOverTheIcon) {
+    qt_test::App();
+    using file_list::EntryMark;
+    QStandardItemModel model;
+    QPixmap plain(16, 16);
+    plain.fill(Qt::white);
+    for (const char* name : {"marked", "plain"})
+        model.appendRow(new QStandardItem(QIcon(plain), QString::fromUtf8(name)));
+    const QImage glyph = MarkGlyph(EntryMark::kRunning).toImage();
+    const QColor fill = glyph.pixelColor(2, 5);
+    ASSERT_EQ(fill.alpha(), 255);
+    for (const auto anchor : {EntryMarkDelegate::Anchor::kIcon, EntryMarkDelegate::Anchor::kText}) {
+        QTreeView view;
+        view.setModel(&model);
+        view.setHeaderHidden(true);
+        view.setRootIsDecorated(false);
+        view.setItemDelegate(new EntryMarkDelegate(
+            anchor,
+            [](const QModelIndex& index) {
+                return index.row() == 0 ? EntryMark::kRunning : EntryMark::kNone;
+            },
+            &view));
+        view.resize(200, 100);
+        const QImage shot = view.viewport()->grab().toImage();
+        const auto count = [&shot, &fill](const QRect& rect) {
+            int found = 0;
+            for (int y = rect.top(); y <= rect.bottom(); ++y)
+                for (int x = rect.left(); x <= rect.right(); ++x)
+                    found += shot.pixelColor(x, y) == fill ? 1 : 0;
+            return found;
+        };
+        const QRect marked = view.visualRect(model.index(0, 0));
+        // The mark lies within the first 16 + 3 pixels of the item, where its icon is.
+        EXPECT_GT(count(QRect(marked.left(), marked.top(), 24, marked.height())), 6)
+            << static_cast<int>(anchor);
+        EXPECT_EQ(count(view.visualRect(model.index(1, 0))), 0) << static_cast<int>(anchor);
     }
 }
 
