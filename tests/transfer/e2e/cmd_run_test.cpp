@@ -216,16 +216,29 @@ protected:
         ASSERT_TRUE(std::filesystem::exists(store_file));
     }
 
+    // The connections the server has accepted so far (its log's lines "Connection from <address>
+    // port <port> on <address> port <port> ...").
+    std::size_t connections() const {
+        std::istringstream log(peers::sshd_log(*sshd_));
+        std::size_t n = 0;
+        for (std::string line; std::getline(log, line);)
+            n += line.rfind("Connection from ", 0) == 0 && line.find(" on ") != std::string::npos;
+        return n;
+    }
+
     peers::SshdSetup setup_;
     std::unique_ptr<peers::Peer> sshd_;
 };
 
-// A program that cannot ask refuses a server whose key it does not know; once the key is among
-// the trusted ones the same download goes through.
+// A program that cannot ask refuses a server whose key it does not know, at the first
+// connection (every later one would be refused too); once the key is among the trusted ones the
+// same download goes through.
 TEST_F(CmdRunSftpTest, DownloadEveryLogOfTheSetFromATrustedServer) {
     const std::string logs = make_logs();
     reg(logs);
+    const std::size_t before = connections();
     EXPECT_EQ(cp(logs), 1) << output_;
+    EXPECT_EQ(connections() - before, 1u) << "the refused server was connected to again";
     const std::string refused = result();
     EXPECT_EQ(refused.rfind("1.0\r\n0\r\nError\r\n", 0), 0u) << refused;
     EXPECT_FALSE(std::filesystem::exists(out_ + "/access.log"));

@@ -186,6 +186,11 @@ bool KT_FileManCommon::raw_list() {
     return conn && conn->raw_list();
 }
 
+bool KT_FileManCommon::refused() {
+    KT_FileManBase* conn = conn_man();
+    return conn && conn->refused();
+}
+
 void KT_FileManCommon::neg_raw_list() {
     if (KT_FileManBase* conn = conn_man()) conn->neg_raw_list();
 }

@@ -130,6 +130,8 @@ public:
     // of the connections (forwarded to the pool). Runs on the thread that takes the informer's
     // messages.
     bool process_ntf(KT_Msg* msg) override;
+    // The refusal of the file manager the connections report to.
+    bool refused() override;
 
 protected:
     // The file manager the manager's connections report to (trust and login answers, the

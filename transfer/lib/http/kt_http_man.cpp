@@ -211,7 +211,6 @@ bool KT_HttpMan::connect_now() {
         else if (kind == KT_PROXY_HTTP_SOCKS5)
             tunnel = std::make_unique<KT_ProxySocks5>(false, target, proxy_login_);
     }
-    KT_CommBase::set_err(false);
     KT_InetAddr local;
     if (!local_.empty()) (void)local.set_addr(this, local_, KT_Port(0));
     const KT_InetAddr dst(this, dst_host, KT_Port(dst_port));

@@ -303,6 +303,9 @@ KT_String err_text(const char16_t* format, const KT_String& what, int code) {
 
 bool KT_Connector::connect(KT_InetAddr& local, const KT_InetAddr& dst,
                            std::unique_ptr<KT_Proxy> proxy) {
+    // The error flag tells about this attempt and its session: a failure of an earlier
+    // connection of this owner must not fail the new one (wait_session reads it).
+    set_err(false);
     KT_String message;
     KT_Socket socket;
     KT_Stat st(dst.valid(), KT_STAT_AT);

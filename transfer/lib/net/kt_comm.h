@@ -121,6 +121,8 @@ public:
     // The bound of connection attempts, proxy handshakes, TLS handshakes and the callers' waits.
     void set_tmout(unsigned milliseconds) { tmout_ms_ = milliseconds; }
     unsigned tmout() const { return tmout_ms_; }
+    // Whether the latest connection attempt or its session failed; each attempt of a connector
+    // starts with it cleared.
     bool err();
     void set_err(bool on);
     // Sessions whose loop runs.

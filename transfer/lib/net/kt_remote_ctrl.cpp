@@ -459,7 +459,6 @@ bool KT_RemoteCtrlClient::connect() {
     if (connected()) return true;
     close_all();
     stop_reset();
-    set_err(false);
     KT_InetAddr dst = dst_;
     if (!local_sys_ && !(dst.is_ip() && dst.port() != 0)) {
         dst = KT_InetAddr(this, dst_text_, KT_Port(0), false, SOCK_STREAM, IPPROTO_TCP);

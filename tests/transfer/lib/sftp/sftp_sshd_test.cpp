@@ -288,6 +288,12 @@ TEST_F(SftpSshdTest, ChangedHostKeyFails) {
     EXPECT_FALSE(c.run(pwd));
     EXPECT_NE(c.error().find("has changed"), std::string::npos) << c.error();
     EXPECT_EQ(c.informer.questions(), 0) << "a changed key is not asked about";
+    // Once the user removed the stored key, the same manager connects again: the failed
+    // session does not fail its later connections.
+    KT_SshSess::man_key().clear();
+    KT_SftpActPwd again;
+    EXPECT_TRUE(c.run(again)) << c.error();
+    EXPECT_EQ(c.informer.questions(), 1);
 }
 
 // RekeyLimit 1M: the server starts new key exchanges during the transfers, which go on.
