@@ -350,6 +350,9 @@ TEST(TwoProcesses, TheSecondForwardsItsLineAndTheFirstRunsIt) {
     Quit(first);
     // Both lines ran in the first process: the one data source was registered, then found again.
     EXPECT_EQ(NodesOf(home, "logs.example.org"), 1u) << ReadFile(home.Data() / "tarvex.ds");
+    // It was this user's first start: the network setup opened, and nothing waited for it.
+    const std::string logs = home.Logs();
+    EXPECT_NE(logs.find("First start: showing the network setup."), std::string::npos) << logs;
 }
 
 TEST(TwoProcesses, StartedAtOnceOneRunsAndTheOtherWaitsForItThenForwards) {
@@ -626,6 +629,38 @@ TEST(Settings, TheLaunchCounterCountsEveryStart) {
     EXPECT_EQ(tarvex::CountLaunch(), 0u);
     EXPECT_EQ(tarvex::CountLaunch(), 1u);
     EXPECT_EQ(tarvex::CountLaunch(), 2u);
+}
+
+TEST(Settings, TheFirstInteractiveStartSetsTheNetworkUpLaterOnesShowTheTips) {
+    using tarvex::StartOffer;
+    struct Case {
+        bool interactive;
+        std::uint32_t launches_before;
+        std::int32_t start_tips;
+        StartOffer offer;
+    };
+    const Case cases[] = {
+        {.interactive = true, .launches_before = 0, .start_tips = 1,
+         .offer = StartOffer::kNetworkSetup},
+        {.interactive = true, .launches_before = 0, .start_tips = 0,
+         .offer = StartOffer::kNetworkSetup},
+        {.interactive = true, .launches_before = 1, .start_tips = 1,
+         .offer = StartOffer::kStartTips},
+        {.interactive = true, .launches_before = 7, .start_tips = 0,
+         .offer = StartOffer::kNothing},
+        {.interactive = true, .launches_before = 7, .start_tips = -1,
+         .offer = StartOffer::kNothing},
+        // A dispatch instance shows nothing, not even on its first start.
+        {.interactive = false, .launches_before = 0, .start_tips = 1,
+         .offer = StartOffer::kNothing},
+        {.interactive = false, .launches_before = 3, .start_tips = 1,
+         .offer = StartOffer::kNothing},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(tarvex::ChooseStartOffer(c.interactive, c.launches_before, c.start_tips),
+                  c.offer)
+            << c.interactive << " " << c.launches_before << " " << c.start_tips;
+    }
 }
 
 // ---- service mode ----

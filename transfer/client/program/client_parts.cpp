@@ -36,6 +36,7 @@
 #include "transfer/client/dsprop/ui/ds_proto_sheet.h"
 #include "transfer/client/dstree/ui/dlg_import.h"
 #include "transfer/client/dstree/ui/ds_actions.h"
+#include "transfer/client/dstree/ui/wizards.h"
 #include "transfer/client/fileops/file_op_rules.h"
 #include "transfer/client/fileops/ui/file_ops.h"
 #include "transfer/client/options/ui/ds_prop_grp_ds.h"
@@ -181,6 +182,10 @@ public:
     void Show() override {
         frame_->AddTrayIcon();
         if (KT_Informer::interactive()) frame_->show();
+    }
+    QWidget* OfferNetworkSetup() override {
+        return OpenNetworkWizard(tvx_, frame_.get(),
+                                 [this](KT_DsTreeNode* node) { return OpenDs(node); });
     }
 
 private:
