@@ -137,7 +137,7 @@ public:
         };
         ui_->open_pick = [&tvx, frame = frame_.get()](KT_DsTreeNode* ds, const KT_String& path,
                                                       PickDone done) {
-            return OpenPickWindow(tvx, ds, path, std::move(done), frame) != nullptr;
+            return PickWindowEnd(OpenPickWindow(tvx, ds, path, std::move(done), frame));
         };
         ui_->close_main = [frame = frame_.get()](bool force) {
             frame->force_quit = force;

@@ -196,7 +196,7 @@ int RunTarvex(int argc, char** argv) {
         return 1;
     }
     if (role == InstanceControl::Outcome::Second) return startup::RunSecond(args, instance);
-    if (args.quit) {
+    if (args.quit || args.running_only) {
         instance.Remove();
         return 0;
     }
