@@ -174,7 +174,18 @@ struct RunEnd {
     std::optional<std::string> bytes;
 };
 
-RunEnd WaitForResult(const Command& command, pid_t pid, const std::string& result_file) {
+// The user stopped waiting for a command whose window stays open in the client: the client is
+// told to close it (a second start, not waited for).
+void EndClientWindow(const Command& command, const std::string& program,
+                     const std::string& result_file) {
+    if (command.cancel_arguments.empty()) return;
+    std::vector<std::string> arguments = command.cancel_arguments;
+    arguments.push_back("/Result=" + result_file);
+    if (const auto pid = Spawn(program, arguments)) StartedChildren().push_back(*pid);
+}
+
+RunEnd WaitForResult(const Command& command, const std::string& program, pid_t pid,
+                     const std::string& result_file) {
     const bool untimed = command.wait == Wait::UntilDone;
     const auto deadline = std::chrono::steady_clock::now() + TimedWaitLimit();
     if (untimed && Hooks().show_waiting) Hooks().show_waiting(command.waiting_caption);
@@ -202,6 +213,7 @@ RunEnd WaitForResult(const Command& command, pid_t pid, const std::string& resul
         if (!end) Pump(kPollInterval);
     }
     if (untimed && Hooks().show_waiting) Hooks().show_waiting("");
+    if (end->how == RunEnd::How::Cancelled) EndClientWindow(command, program, result_file);
     // Read, or given up on: a file the client writes later is removed as stale by a later
     // command.
     std::error_code error;
@@ -230,7 +242,7 @@ RunEnd StartClient(const Command& command) {
         StartedChildren().push_back(*pid);
         return RunEnd{.how = RunEnd::How::Answered, .bytes = std::nullopt};
     }
-    return WaitForResult(command, *pid, result_file);
+    return WaitForResult(command, program, *pid, result_file);
 }
 
 bool HasControlCharacter(std::string_view text) {
@@ -254,7 +266,8 @@ Command MakeCommand(std::vector<std::string> arguments, Wait wait,
     return Command{.arguments = std::move(arguments),
                    .wait = wait,
                    .waiting_caption = std::move(waiting_caption),
-                   .refused_text = std::nullopt};
+                   .refused_text = std::nullopt,
+                   .cancel_arguments = {}};
 }
 
 // Notes the first refused text among those a command is built from (the user name, for one,
@@ -418,6 +431,7 @@ Command PickCommand(std::string_view address, std::string_view user_name,
                     std::string_view directory) {
     Command command = MakeCommand({"Pick", "/NoInfo", std::string(address)}, Wait::UntilDone,
                                   "Waiting for the logs directory to be picked in Tarvex...");
+    command.cancel_arguments = {"Pick", "/Cancel"};
     CheckSourceTexts(command, {user_name, directory});
     return command;
 }

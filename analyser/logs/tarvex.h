@@ -13,7 +13,8 @@
 //     URI "tarvex://FTP|Logvane|<site>|LogSet<n>|" names it, and its node in the data-source file
 //     tells how the client stored it (ReadDataSourceNode).
 //   - PICK lets the user choose a folder in the client's browse window: the client answers in the
-//     result file with the server and the folder (ParsePickResult).
+//     result file with the server and the folder (ParsePickResult). When the user stops waiting,
+//     "Pick /Cancel /Result=<that file>" closes the window in the client.
 // Passwords never cross: the client keeps the login (and asks for a password it lacks). Texts that
 // cross in the arguments (server, user, folders) may hold no double quote and no control character:
 // the client joins a forwarded command line into one text, where a quote could add an option such
@@ -75,6 +76,10 @@ struct Command {
     // The first text the command was built from that may not cross (see RefusedArgument);
     // such a command never starts.
     std::optional<std::string> refused_text;
+    // When the user cancels the waiting for a command that left a window open in the client
+    // (PICK): the line that ends that window, started with "/Result=<the same file>" appended
+    // (the file names the window to the client). Empty: nothing is sent.
+    std::vector<std::string> cancel_arguments;
 };
 
 // What a waiting command needs of the program: letting its events run for a while (the poll
@@ -163,8 +168,9 @@ struct PickResult {
                                                      std::string_view user_name,
                                                      std::string_view directory, std::string& why);
 // "Pick /NoInfo <address>" (the client takes the first data source of that server without
-// asking which), waited for until the user answers in the client or cancels the waiting; user and
-// directory are checked as texts that may not cross.
+// asking which), waited for until the user answers in the client or cancels the waiting (which
+// closes the client's picking window); user and directory are checked as texts that may not
+// cross.
 [[nodiscard]] Command PickCommand(std::string_view address, std::string_view user_name,
                                   std::string_view directory);
 // The client's answer: "1.0", "1", a status, the server ("ftp://", "ftps://" or "sftp://" with

@@ -511,6 +511,11 @@ TEST(TarvexPick, ThePickWaitsForTheClientsAnswer) {
                                                 .show_waiting = [](std::string_view) {},
                                                 .cancelled = [&] { return polls >= 3; }}));
         EXPECT_EQ(Tarvex::RunPickCommand(command).kind, Tarvex::PickResult::Kind::Cancelled);
+        // The client is told to close the picking window that answers into that file.
+        const auto starts = client.Starts(4);
+        ASSERT_EQ(starts.size(), 4U);
+        ASSERT_EQ(starts[2].size(), 4U);
+        EXPECT_EQ(starts[3], (std::vector<std::string>{"Pick", "/Cancel", starts[2][1]}));
     }
     // A quote in the directory never reaches the client.
     EXPECT_TRUE(Tarvex::RefusedArgument(Tarvex::PickCommand(*address, "bob", "lo\"gs")));
@@ -520,7 +525,7 @@ TEST(TarvexPick, ThePickWaitsForTheClientsAnswer) {
     const Tarvex::PickResult missing = Tarvex::RunPickCommand(command);
     EXPECT_EQ(missing.kind, Tarvex::PickResult::Kind::Failed);
     EXPECT_NE(missing.message.find("was not found"), std::string::npos);
-    EXPECT_EQ(client.Starts(3).size(), 3U) << "the missing client started nothing";
+    EXPECT_EQ(client.Starts(4).size(), 4U) << "the missing client started nothing";
 }
 
 }  // namespace

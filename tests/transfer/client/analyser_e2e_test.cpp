@@ -104,6 +104,18 @@ struct Answer {
     std::string key = "Return";
 };
 
+// The visible windows whose title matches, by X window id.
+std::vector<std::string> VisibleWindows(const std::string& title) {
+    std::string ids;
+    (void)peers::run_program(
+        {"/usr/bin/xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"}, &ids);
+    std::vector<std::string> found;
+    std::istringstream lines(ids);
+    for (std::string id; std::getline(lines, id);)
+        if (!id.empty()) found.push_back(id);
+    return found;
+}
+
 class User {
 public:
     explicit User(std::vector<Answer> answers)
@@ -119,14 +131,7 @@ public:
 
 private:
     static std::vector<std::string> Visible(const std::string& title) {
-        std::string ids;
-        (void)peers::run_program(
-            {"/usr/bin/xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"}, &ids);
-        std::vector<std::string> found;
-        std::istringstream lines(ids);
-        for (std::string id; std::getline(lines, id);)
-            if (!id.empty()) found.push_back(id);
-        return found;
+        return VisibleWindows(title);
     }
     void Watch() {
         std::vector<std::string> done;
@@ -435,6 +440,22 @@ TEST_F(AnalyserWithClient, TheLogSetWizardPicksTheLogsDirectoryInTheClient) {
         wizard.RemoteFields()->ButBrowseUrl()->click();
         // The answer comes as the window goes; the user sees it gone a moment later.
         EXPECT_TRUE(WaitFor([&] { return user.answered(0) == 1; }, 10s));
+    }
+    EXPECT_EQ(wizard.EditHostName()->text(), typed_server) << "cancelled";
+    EXPECT_EQ(wizard.EditLogsDir()->text(), typed_dir);
+    {
+        // The user stops waiting in the analyser as soon as the picking window shows: the
+        // window closes in the client.
+        const std::string picking = "Pick a Folder - .*";
+        auto stop_waiting = std::make_shared<Tarvex::WaitHooks>();
+        stop_waiting->cancelled = [&picking, give_up] {
+            return std::chrono::steady_clock::now() > give_up || !VisibleWindows(picking).empty();
+        };
+        Services::Replace(&Services::waits, stop_waiting);
+        wizard.RemoteFields()->ButBrowseUrl()->click();
+        Services::Replace(&Services::waits, waits);
+        EXPECT_TRUE(WaitFor([&] { return VisibleWindows(picking).empty(); }, 10s))
+            << "the picking window stayed open";
     }
     EXPECT_EQ(wizard.EditHostName()->text(), typed_server) << "cancelled";
     EXPECT_EQ(wizard.EditLogsDir()->text(), typed_dir);

@@ -152,6 +152,7 @@ TEST(StartArgs, SingleWordsAndTheRestoreOption) {
     };
     const Case cases[] = {
         {{}, false, false, true, ""},
+        {{"Pick", "/Cancel", "/Result=/tmp/r"}, false, false, true, "Pick /Cancel /Result=/tmp/r"},
         {{"quit"}, true, false, true, "quit"},
         {{"Dispatch"}, false, true, true, "Dispatch"},
         // QUIT with a second word is a command line like any other.
@@ -170,7 +171,12 @@ TEST(StartArgs, SingleWordsAndTheRestoreOption) {
         EXPECT_EQ(got.dispatch, c.dispatch) << c.line;
         EXPECT_EQ(got.restore, c.restore) << c.line;
         EXPECT_EQ(got.line, c.line);
+        EXPECT_EQ(got.running_only, c.args.size() == 3 && c.args[0] == "Pick") << c.line;
     }
+    // Ending a pick acts on a running instance only; other lines with "/Cancel" start one.
+    EXPECT_TRUE(tarvex::ParseStartArgs({"PICK", "/CANCEL"}).running_only);
+    EXPECT_FALSE(tarvex::ParseStartArgs({"CP", "/Cancel", "a", "b"}).running_only);
+    EXPECT_FALSE(tarvex::ParseStartArgs({"/Cancel", "PICK"}).running_only);
 }
 
 // ---- the state file ----
@@ -326,6 +332,10 @@ TEST(TwoProcesses, QuitWithoutARunningClientEndsAtOnce) {
     Client quit({"quit"});
     EXPECT_EQ(quit.Wait(10s), 0);
     EXPECT_FALSE(fs::exists(home.Data())) << "nothing was set up";
+    // Ending a pick whose client has gone starts no client either.
+    Client cancel({"Pick", "/Cancel", "/Result=" + home.dir().str("pick-result")});
+    EXPECT_EQ(cancel.Wait(10s), 0);
+    EXPECT_FALSE(fs::exists(home.Data())) << "nothing was set up";
 }
 
 // The data-source nodes of the server in the client's data-source file.
@@ -350,6 +360,9 @@ TEST(TwoProcesses, TheSecondForwardsItsLineAndTheFirstRunsIt) {
     Quit(first);
     // Both lines ran in the first process: the one data source was registered, then found again.
     EXPECT_EQ(NodesOf(home, "logs.example.org"), 1u) << ReadFile(home.Data() / "tarvex.ds");
+    // It was this user's first start: the network setup opened, and nothing waited for it.
+    const std::string logs = home.Logs();
+    EXPECT_NE(logs.find("First start: showing the network setup."), std::string::npos) << logs;
 }
 
 TEST(TwoProcesses, StartedAtOnceOneRunsAndTheOtherWaitsForItThenForwards) {
@@ -626,6 +639,48 @@ TEST(Settings, TheLaunchCounterCountsEveryStart) {
     EXPECT_EQ(tarvex::CountLaunch(), 0u);
     EXPECT_EQ(tarvex::CountLaunch(), 1u);
     EXPECT_EQ(tarvex::CountLaunch(), 2u);
+}
+
+TEST(Settings, TheFirstInteractiveStartSetsTheNetworkUpLaterOnesShowTheTips) {
+    using tarvex::StartOffer;
+    struct Case {
+        bool interactive;
+        std::uint32_t launches_before;
+        std::int32_t start_tips;
+        StartOffer offer;
+    };
+    const Case cases[] = {
+        {.interactive = true,
+         .launches_before = 0,
+         .start_tips = 1,
+         .offer = StartOffer::kNetworkSetup},
+        {.interactive = true,
+         .launches_before = 0,
+         .start_tips = 0,
+         .offer = StartOffer::kNetworkSetup},
+        {.interactive = true,
+         .launches_before = 1,
+         .start_tips = 1,
+         .offer = StartOffer::kStartTips},
+        {.interactive = true, .launches_before = 7, .start_tips = 0, .offer = StartOffer::kNothing},
+        {.interactive = true,
+         .launches_before = 7,
+         .start_tips = -1,
+         .offer = StartOffer::kNothing},
+        // A dispatch instance shows nothing, not even on its first start.
+        {.interactive = false,
+         .launches_before = 0,
+         .start_tips = 1,
+         .offer = StartOffer::kNothing},
+        {.interactive = false,
+         .launches_before = 3,
+         .start_tips = 1,
+         .offer = StartOffer::kNothing},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(tarvex::ChooseStartOffer(c.interactive, c.launches_before, c.start_tips), c.offer)
+            << c.interactive << " " << c.launches_before << " " << c.start_tips;
+    }
 }
 
 // ---- service mode ----

@@ -77,6 +77,43 @@ TEST(SheetCtrl, AClickInTheOverlapActivatesTheLeftTabAndReportsItsId) {
     EXPECT_EQ(clicked.count(), 2);
 }
 
+// The owner's ground fills the strip and its inactive tabs and is the pen of the tabs' bottom
+// edges; the outline stays black.
+TEST(SheetCtrl, TheOwnersGroundFillsTheStripAndDrawsTheBottomEdges) {
+    qt_test::App();
+    CSheetCtrl strip(Qt::white, true);
+    strip.AddSheet(QStringLiteral("All"), 32795, true);
+    strip.AddSheet(QStringLiteral("Favorites"), 32799, true);
+    strip.resize(300, 18);
+    const SheetTabs& tabs = strip.tabs();
+    const int b = SheetTabs::kHeight;
+    const int l = tabs.Left(1);
+    const int r = tabs.Right(1);
+    struct Probe {
+        QPoint at;
+        const char* what;
+    };
+    const Probe background{QPoint(295, 8), "strip"};
+    const Probe inactive{QPoint(r - SheetTabs::kOverlap - 2, b - 2), "inactive tab"};
+    const Probe edge{QPoint((l + r) / 2, b), "bottom edge"};
+    const auto colour = [&strip](const Probe& probe) {
+        return strip.grab().toImage().pixel(probe.at);
+    };
+    // The system's colours until the owner gives its own.
+    EXPECT_EQ(colour(background), strip.palette().color(QPalette::Button).rgb());
+    EXPECT_EQ(colour(edge), strip.palette().color(QPalette::Shadow).rgb());
+    const QColor ground(10, 200, 30);
+    strip.SetGround(ground);
+    for (const Probe& probe : {background, inactive, edge})
+        EXPECT_EQ(colour(probe), ground.rgb()) << probe.what;
+    EXPECT_EQ(colour({QPoint(150, 0), "top line"}), QColor(Qt::black).rgb());
+    const QImage shown = strip.grab().toImage();
+    bool side_black = false;
+    for (int x = r - 4; x <= r - 2; ++x)
+        side_black = side_black || shown.pixel(x, 6) == QColor(Qt::black).rgb();
+    EXPECT_TRUE(side_black) << "the slanted side";
+}
+
 class TreeList : public ::testing::Test {
 protected:
     TreeList() {

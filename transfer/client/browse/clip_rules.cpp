@@ -1,5 +1,6 @@
 #include "transfer/client/browse/clip_rules.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "core/kt_storage.h"
@@ -307,15 +308,23 @@ ClipLocalFiles ReadGnomeCopiedFiles(std::string_view text) {
     return files;
 }
 
-std::optional<std::string> FileUri(const KT_String& path) {
+namespace clip_rules {
+
+// What stays as it is besides RFC 3986's unreserved set: a path's separators, an authority's
+// port and IPv6 brackets, nothing in a user name.
+constexpr std::string_view kPathKeeps = "/";
+constexpr std::string_view kAuthorityKeeps = ":[]";
+constexpr std::string_view kUserKeeps = "";
+
+// Appends the text's UTF-8 bytes, those outside the unreserved set and `keep` percent-encoded;
+// false when the text is not valid UTF-16.
+bool AppendEncoded(std::string& uri, const KT_String& text, std::string_view keep) {
     std::string bytes;
-    if (path.view().empty() || path.view().front() != u'/' || !kt_utf8_encode(path.view(), bytes))
-        return std::nullopt;
+    if (!kt_utf8_encode(text.view(), bytes)) return false;
     static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string uri = "file://";
     for (const char byte : bytes) {
         const auto c = static_cast<unsigned char>(byte);
-        if (Unreserved(c) || c == '/') {
+        if (Unreserved(c) || keep.find(byte) != std::string_view::npos) {
             uri += byte;
         } else {
             uri += '%';
@@ -323,6 +332,66 @@ std::optional<std::string> FileUri(const KT_String& path) {
             uri += kHex[c & 0xf];
         }
     }
+    return true;
+}
+
+// A host, "host:port" or "[v6]:port" as it may stand in a URI's authority: not empty, nothing
+// that would end the authority or start a login, no blank or control character.
+bool PlainAuthority(const KT_String& address) {
+    const std::u16string_view v = address.view();
+    if (v.empty()) return false;
+    return std::none_of(v.begin(), v.end(), [](char16_t c) {
+        return c <= 0x20 || c == 0x7f || c == u'/' || c == u'@' || c == u'?' || c == u'#' ||
+               c == u'\\' || c == u'%';
+    });
+}
+
+// The scheme a desktop file manager (GVfs) fetches the server's entry with.
+const char* ServerScheme(const ServerOrigin& origin, bool is_dir) {
+    switch (origin.kind) {
+        case ServerKind::kFtp:
+            return origin.tls == ServerTls::kNone       ? "ftp"
+                   : origin.tls == ServerTls::kImplicit ? "ftpis"
+                                                        : "ftps";
+        case ServerKind::kSftp:
+            return "sftp";
+        case ServerKind::kHttp:
+            // A folder can only be listed through WebDAV; a file is fetched by any web server.
+            if (is_dir) return origin.tls == ServerTls::kNone ? "dav" : "davs";
+            return origin.tls == ServerTls::kNone ? "http" : "https";
+    }
+    return nullptr;
+}
+
+// The login named in the URI: none for no user and for FTP's anonymous login, which a URI
+// without a user stands for (RFC 1738, 3.2.1).
+bool NamesUser(const ServerOrigin& origin) {
+    if (origin.user.empty()) return false;
+    return origin.kind != ServerKind::kFtp || !(origin.user.upper() == u"ANONYMOUS");
+}
+
+}  // namespace clip_rules
+
+std::optional<std::string> FileUri(const KT_String& path) {
+    if (path.view().empty() || path.view().front() != u'/') return std::nullopt;
+    std::string uri = "file://";
+    if (!AppendEncoded(uri, path, kPathKeeps)) return std::nullopt;
+    return uri;
+}
+
+std::optional<std::string> ServerEntryUri(const ServerOrigin& origin, const KT_String& path,
+                                          bool is_dir) {
+    const char* scheme = ServerScheme(origin, is_dir);
+    if (!scheme || !PlainAuthority(origin.address) || path.empty()) return std::nullopt;
+    std::string uri = std::string(scheme) + "://";
+    if (NamesUser(origin)) {
+        if (!AppendEncoded(uri, origin.user, kUserKeeps)) return std::nullopt;
+        uri += '@';
+    }
+    if (!AppendEncoded(uri, origin.address, kAuthorityKeeps)) return std::nullopt;
+    if (path.view().front() != u'/') uri += '/';
+    if (!AppendEncoded(uri, path, kPathKeeps)) return std::nullopt;
+    if (is_dir && uri.back() != '/') uri += '/';
     return uri;
 }
 

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -68,6 +69,24 @@ struct ClipLocalFiles {
 // "file://" and the absolute path, its bytes outside RFC 3986's unreserved set and "/"
 // percent-encoded; nullopt when the path is not absolute or not valid UTF-16.
 [[nodiscard]] std::optional<std::string> FileUri(const KT_String& path);
+// The server a remote side's entries come from, as a desktop file manager reaches it.
+enum class ServerKind : std::uint8_t { kFtp, kSftp, kHttp };
+enum class ServerTls : std::uint8_t { kNone, kImplicit, kExplicit };
+struct ServerOrigin {
+    ServerKind kind = ServerKind::kFtp;
+    ServerTls tls = ServerTls::kNone;
+    KT_String address;  // host or host:port, as the data source names the server
+    KT_String user;     // empty: none
+};
+// The URL of a server's entry in the schemes of the desktop's virtual file system (GVfs):
+// "ftp://", "ftps://" (AUTH TLS or AUTH SSL), "ftpis://" (implicit TLS), "sftp://"; for HTTP a
+// file as "http://" or "https://", a folder as "dav://" or "davs://" (only WebDAV lists one).
+// The user is named (percent-encoded) unless it is empty or FTP's anonymous login; a password
+// never is. The path is percent-encoded UTF-8 with "/" kept, a folder's ends in "/". nullopt for
+// an empty path, a server address that does not fit a URI's authority (a blank, "/", "@", "?",
+// "#", "\", "%" or a control character in it) or text that is not valid UTF-16.
+[[nodiscard]] std::optional<std::string> ServerEntryUri(const ServerOrigin& origin,
+                                                        const KT_String& path, bool is_dir);
 // One URI a line, each ended by CR LF.
 [[nodiscard]] std::string WriteUriList(const std::vector<std::string>& uris);
 [[nodiscard]] std::string WriteGnomeCopiedFiles(const std::vector<std::string>& uris, bool cut);

@@ -36,6 +36,7 @@
 #include "transfer/client/dsprop/ui/ds_proto_sheet.h"
 #include "transfer/client/dstree/ui/dlg_import.h"
 #include "transfer/client/dstree/ui/ds_actions.h"
+#include "transfer/client/dstree/ui/wizards.h"
 #include "transfer/client/fileops/file_op_rules.h"
 #include "transfer/client/fileops/ui/file_ops.h"
 #include "transfer/client/options/ui/ds_prop_grp_ds.h"
@@ -136,7 +137,7 @@ public:
         };
         ui_->open_pick = [&tvx, frame = frame_.get()](KT_DsTreeNode* ds, const KT_String& path,
                                                       PickDone done) {
-            return OpenPickWindow(tvx, ds, path, std::move(done), frame) != nullptr;
+            return PickWindowEnd(OpenPickWindow(tvx, ds, path, std::move(done), frame));
         };
         ui_->close_main = [frame = frame_.get()](bool force) {
             frame->force_quit = force;
@@ -181,6 +182,10 @@ public:
     void Show() override {
         frame_->AddTrayIcon();
         if (KT_Informer::interactive()) frame_->show();
+    }
+    QWidget* OfferNetworkSetup() override {
+        return OpenNetworkWizard(tvx_, frame_.get(),
+                                 [this](KT_DsTreeNode* node) { return OpenDs(node); });
     }
 
 private:

@@ -35,6 +35,9 @@ public:
     virtual QWidget* widget() = 0;
     // Shows the window (not in a dispatch instance, which has no windows).
     virtual void Show() = 0;
+    // The first start's network setup wizard (the connection wizard offered at its end), opened
+    // beside the window: start-up goes on without waiting for it. Null when none opened.
+    virtual QWidget* OfferNetworkSetup() = 0;
     // The update check whose downloaded definition and setup file the window takes (the object
     // outlives the window).
     virtual void SetAutoUpdate(KT_AutoUpdtMan* update) = 0;

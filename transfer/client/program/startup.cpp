@@ -80,6 +80,7 @@ private:
     bool PrepareLibrary(int argc, char** argv);
     bool CreateWindows();
     void AfterLoading();
+    void OfferToUser();
 
     CTarvexApp& app_;
     const StartArgs& args_;
@@ -130,6 +131,22 @@ bool Startup::CreateWindows() {
     return true;
 }
 
+// The first start sets the network up instead of showing tips. Neither window is modal: a
+// start's own line (another program's command) runs beside it, and nothing waits for the user.
+void Startup::OfferToUser() {
+    switch (ChooseStartOffer(KT_Informer::interactive(), launches_, UiNumber("StartTips", 1))) {
+        case StartOffer::kNetworkSetup:
+            LogInfo(u"First start: showing the network setup.");
+            (void)window_->OfferNetworkSetup();
+            break;
+        case StartOffer::kStartTips:
+            (void)CStartTipsFrm::ShowStartTips(window_->widget());
+            break;
+        case StartOffer::kNothing:
+            break;
+    }
+}
+
 void Startup::AfterLoading() {
     if (KT_Informer::interactive() && AutoUpdateDue(app_.user_name, std::time(nullptr)))
         (void)auto_update_.init(*tvx_);
@@ -147,9 +164,7 @@ bool Startup::Run(int argc, char** argv) {
     RestoreBrowseWindows(*tvx_, window_->widget());
     AfterLoading();
     if (!tvx_->start()) return false;
-    // The first start has no tips: the user has not seen the program yet.
-    if (KT_Informer::interactive() && launches_ > 0 && UiNumber("StartTips", 1) > 0)
-        (void)CStartTipsFrm::ShowStartTips(window_->widget());
+    OfferToUser();
     KT_InetAddr address;
     const bool rctrl = tvx_->start_rctrl_sys(address);
     (void)instance_.SetReady(rctrl);
@@ -181,7 +196,7 @@ int RunTarvex(int argc, char** argv) {
         return 1;
     }
     if (role == InstanceControl::Outcome::Second) return startup::RunSecond(args, instance);
-    if (args.quit) {
+    if (args.quit || args.running_only) {
         instance.Remove();
         return 0;
     }

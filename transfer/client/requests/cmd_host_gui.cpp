@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <map>
+#include <string>
 #include <system_error>
 #include <utility>
 
@@ -48,9 +50,25 @@ using cmd_host_gui::Pop;
 
 CCmdUi::~CCmdUi() = default;
 
-bool CCmdUi::OpenPick(KT_DsTreeNode* /*ds*/, const KT_String& /*path*/, PickDone /*done*/) {
-    return false;
+PickEnd CCmdUi::OpenPick(KT_DsTreeNode* /*ds*/, const KT_String& /*path*/, PickDone /*done*/) {
+    return {};
 }
+
+// The picks whose windows are open, by result file. An entry's `silenced` is shared with the
+// pick's answer: set when the pick's waiter has gone, so that the answer writes nothing.
+struct CCmdProc::OpenPicks {
+    struct Pick {
+        PickEnd end;
+        std::shared_ptr<bool> silenced;
+    };
+    std::map<std::u16string, Pick> by_file;
+
+    // The pick of `silenced` has answered: its entry goes (not a newer pick's of the same file).
+    void Answered(const KT_String& file, const std::shared_ptr<bool>& silenced) {
+        const auto it = by_file.find(std::u16string(file.view()));
+        if (it != by_file.end() && it->second.silenced == silenced) by_file.erase(it);
+    }
+};
 
 // What BROWSE and DSEDIT carry from their start to the result file.
 struct CCmdProc::Target {
@@ -60,9 +78,11 @@ struct CCmdProc::Target {
     KT_String msg;
 };
 
-CCmdProc::CCmdProc(KT_Tvx& tvx, CCmdUi& ui) : KT_CmdProc(tvx), ui_(ui) {}
+CCmdProc::CCmdProc(KT_Tvx& tvx, CCmdUi& ui)
+    : KT_CmdProc(tvx), ui_(ui), picks_(std::make_shared<OpenPicks>()) {}
 
-CCmdProc::CCmdProc(KT_CmdHost& host, CCmdUi& ui) : KT_CmdProc(host), ui_(ui) {}
+CCmdProc::CCmdProc(KT_CmdHost& host, CCmdUi& ui)
+    : KT_CmdProc(host), ui_(ui), picks_(std::make_shared<OpenPicks>()) {}
 
 bool CCmdProc::RunMsg(const KT_MsgCmd& msg) {
     return Run(msg.cmd(), msg.origin());
@@ -181,6 +201,7 @@ bool CCmdProc::process_cmd(const KT_CmdWords& words, KT_CmdWords& switches) {
             report(msg);
             return false;
         }
+        if (Pop(switches, u"CANCEL")) return cmd_pick_cancel(switches, n);
         if (n != 2) {
             report(bad_count);
             result(outcome(switches, true).result, false, bad_count);
@@ -280,9 +301,16 @@ bool CCmdProc::cmd_pick(KT_CmdWords& switches, const KT_String& uri) {
     Target t;
     KT_DsTreeNode* node = choose(switches, uri, Verb::kPick, t);
     if (!node) return false;
+    // One window per result file.
+    if (!t.out.result.empty()) (void)end_pick(t.out.result);
     // The window answers later, once: the result file is written then.
     const KT_String server = cmd_host_gui::PickServer(t.uri.type, t.uri.secure, t.uri.addr);
-    PickDone done = [file = t.out.result, server](bool picked, const KT_String& folder) {
+    auto silenced = std::make_shared<bool>(false);
+    const std::weak_ptr<OpenPicks> open = picks_;
+    PickDone done = [file = t.out.result, server, silenced, open](bool picked,
+                                                                  const KT_String& folder) {
+        if (const std::shared_ptr<OpenPicks> picks = open.lock()) picks->Answered(file, silenced);
+        if (*silenced) return;
         if (!picked) {
             (void)KT_ResultFile::send(file, false, KT_String(), KT_String(u"Cancelled"));
         } else if (folder.empty() || cmd_host_gui::HasControl(folder)) {
@@ -292,10 +320,39 @@ bool CCmdProc::cmd_pick(KT_CmdWords& switches, const KT_String& uri) {
             (void)KT_ResultFile::send(file, true, server + u"\r\n" + folder, KT_String());
         }
     };
-    if (!ui_.OpenPick(node, t.uri.path, std::move(done))) {
+    PickEnd end = ui_.OpenPick(node, t.uri.path, std::move(done));
+    if (!end) {
         fail(t.out, KT_String(u"The browse window could not be opened."));
         return false;
     }
+    if (!t.out.result.empty())
+        picks_->by_file[std::u16string(t.out.result.view())] = {.end = std::move(end),
+                                                                .silenced = silenced};
+    return true;
+}
+
+bool CCmdProc::cmd_pick_cancel(KT_CmdWords& switches, unsigned words) {
+    const Outcome out = outcome(switches, true);
+    // The result file names the pick; nothing is written to it, whatever happens.
+    KT_String msg;
+    if (switches.entries() > 0)
+        msg.format(u"Unrecognized parameter %s.", switches.at(0));
+    else if (words != 1 || out.result.empty())
+        msg = KT_String(u"Invalid number of parameters.");
+    if (!msg.empty()) {
+        if (!out.noerr) report(msg);
+        return false;
+    }
+    return end_pick(out.result);
+}
+
+bool CCmdProc::end_pick(const KT_String& file) {
+    const auto it = picks_->by_file.find(std::u16string(file.view()));
+    if (it == picks_->by_file.end()) return false;
+    const OpenPicks::Pick pick = std::move(it->second);
+    picks_->by_file.erase(it);
+    *pick.silenced = true;
+    if (pick.end) pick.end();
     return true;
 }
 

@@ -15,6 +15,11 @@
 // behind CCmdUi, so the processor runs without windows in tests and with the dialogs of requests/ui
 // in the program.
 //
+// PICK /Cancel /Result=file: the program that asked for a pick has stopped waiting for it: the
+// picking window whose answer goes to that file closes as cancelled, and nothing more is written
+// to the file (nobody reads it). A pick that has already answered is left alone. A second PICK
+// naming the result file of an open one ends the open one the same way first.
+//
 // Where a line comes from matters: the main window runs every forwarded command message
 // (RunMsg) with its origin, and lines from the network remote control are untrusted input: they
 // may name result files only inside the folder given by SetNetResultFolder, and may not drive the
@@ -24,6 +29,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 
 #include "core/kt_string.h"
 #include "datasources/kt_ds_node.h"
@@ -57,6 +63,9 @@ struct CpChoice {
 
 // The user's answer in a picking browse window: a folder, or none (cancelled).
 using PickDone = std::function<void(bool picked, const KT_String& folder)>;
+// Ends an open picking window as its Cancel button does (its `done` is called); nothing once the
+// window has answered or gone.
+using PickEnd = std::function<void()>;
 
 // The user's side of the commands. Each Ask* shows its dialog modally and answers true when the
 // user confirmed it (the dialog then wrote the choices back); false cancels the command.
@@ -87,9 +96,10 @@ public:
     // where it would start anyway); false when no window could be opened.
     virtual bool OpenBrowse(KT_DsTreeNode* ds, const KT_String& path, const KT_String& path2) = 0;
     // Opens a one-sided browse window of the data source in its picking form at the start path;
-    // `done` is called once when the user answers (or the window goes without an answer). False
-    // when no window was opened; `done` is then never called. The base opens none.
-    virtual bool OpenPick(KT_DsTreeNode* ds, const KT_String& path, PickDone done);
+    // `done` is called once when the user answers (or the window goes without an answer). The
+    // answer is what ends the window from outside; empty when no window was opened (`done` is
+    // then never called). The base opens none.
+    virtual PickEnd OpenPick(KT_DsTreeNode* ds, const KT_String& path, PickDone done);
     // The data source's property sheet; its outcome does not change the command's.
     virtual void EditDsProperties(KT_DsTreeNode* ds) = 0;
     // Copies (or moves) the entries the client put on the clipboard (`dd`: in its drag-and-drop
@@ -151,6 +161,8 @@ public:
     bool cmd_browse(KT_CmdWords& switches, const KT_String& uri, const KT_String& path2);
     bool cmd_dsedit(KT_CmdWords& switches, const KT_String& uri);
     bool cmd_pick(KT_CmdWords& switches, const KT_String& uri);
+    // PICK /Cancel: true when an open pick was ended.
+    bool cmd_pick_cancel(KT_CmdWords& switches, unsigned words);
     bool cmd_shell_drop(const KT_String& folder, bool dd, bool move);
 
 private:
@@ -162,8 +174,15 @@ private:
     // dialog. Null once the failure is reported and written.
     KT_DsTreeNode* choose(KT_CmdWords& switches, const KT_String& uri, Verb verb, Target& target);
 
+    struct OpenPicks;
+    // Ends the open pick answering into `file`, without writing to it; false when none is open.
+    bool end_pick(const KT_String& file);
+
     CCmdUi& ui_;
     KT_CMD_ORIGIN origin_ = KT_CMD_LOCAL;
+    // The open picks by result file; shared with their answers, which may come after the
+    // processor has gone (a window destroyed at exit).
+    std::shared_ptr<OpenPicks> picks_;
 };
 
 }  // namespace tarvex

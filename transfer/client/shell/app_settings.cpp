@@ -105,6 +105,13 @@ std::uint32_t CountLaunch() {
     return count;
 }
 
+StartOffer ChooseStartOffer(bool interactive, std::uint32_t launches_before,
+                            std::int32_t start_tips) {
+    if (!interactive) return StartOffer::kNothing;
+    if (launches_before == 0) return StartOffer::kNetworkSetup;
+    return start_tips > 0 ? StartOffer::kStartTips : StartOffer::kNothing;
+}
+
 bool AutoUpdateDue(const std::string& user, std::time_t now) {
     if (UiNumber("AutoUpdate", 1) == 0) return false;
     const std::optional<RegValue> installer =

@@ -34,6 +34,13 @@ void ApplyRemoteCtrl(KT_Tvx& tvx);
 // Reads profile Init "USCNT" (default 0), writes it back plus one; the value before.
 std::uint32_t CountLaunch();
 
+// What an interactive start offers the user once it is ready: the network setup (with the
+// connection wizard to follow) on the first start (`launches_before` 0), the start tips on later
+// ones while "StartTips" is above 0. A non-interactive (dispatch) start offers nothing.
+enum class StartOffer : std::uint8_t { kNothing, kNetworkSetup, kStartTips };
+[[nodiscard]] StartOffer ChooseStartOffer(bool interactive, std::uint32_t launches_before,
+                                          std::int32_t start_tips);
+
 // Whether an automatic update check is due for `user` at `now`: "AutoUpdate" not 0, the machine
 // value "UserInst" equal to the user, and the profile's "AutoUpdtCheck" 14 days old or more. The
 // time is stored as 8 bytes (little-endian seconds); a 4-byte value of an earlier version still

@@ -35,8 +35,11 @@ StartArgs ParseStartArgs(const std::vector<std::string>& args) {
         out.quit = start_args::SameWord(args[0], "QUIT");
         out.dispatch = start_args::SameWord(args[0], "DISPATCH");
     }
+    const bool pick = !args.empty() && start_args::SameWord(args[0], "PICK");
     for (std::size_t i = 1; i < args.size(); ++i) {
         if (start_args::IsNoRest(args[i])) out.restore = false;
+        if (pick && start_args::SameWord(start_args::Trim(args[i], " \t\r\n"), "/CANCEL"))
+            out.running_only = true;
     }
     out.line = JoinCommandLine(args);
     return out;

@@ -13,6 +13,9 @@ struct StartArgs {
     bool quit = false;
     // The only argument is DISPATCH: run without a user and give way to any normal start.
     bool dispatch = false;
+    // The line only ends something of a running instance (PICK /Cancel: another program stopped
+    // waiting for its pick): handed to a running instance, and without one nothing is started.
+    bool running_only = false;
     // False when "/NOREST" stands among the second and later arguments.
     bool restore = true;
     // The arguments joined into one command line (empty without arguments).

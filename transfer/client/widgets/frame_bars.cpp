@@ -60,6 +60,24 @@ void CFrameBars::SyncLater() {
     if (view_ && changed_) later_->start();
 }
 
+void CFrameBars::FollowView() {
+    if (changed_ && view_) changed_();
+}
+
+void CFrameBars::LayOut(bool allowed, const std::function<void(bool horz, bool vert)>& place) {
+    constexpr int kMaxPasses = 3;
+    bool horz = SyncHorz(allowed);
+    bool vert = SyncVert(allowed);
+    for (int pass = 1;; ++pass) {
+        place(horz, vert);
+        const bool now_horz = SyncHorz(allowed);
+        const bool now_vert = SyncVert(allowed);
+        if ((now_horz == horz && now_vert == vert) || pass == kMaxPasses) return;
+        horz = now_horz;
+        vert = now_vert;
+    }
+}
+
 void CFrameBars::Detach() {
     later_->stop();
     changed_ = nullptr;

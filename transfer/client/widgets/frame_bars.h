@@ -1,9 +1,9 @@
 // A pane frame's own scroll bars: a horizontal bar on the bottom line right of the frame's tab
 // strip, a vertical bar at the right edge above that line, and a size box in the corner while both
 // show. They mirror the bars of a view that shows none of its own: the view's range, page and
-// position are copied when they change and once more when the events of that change are done (a
-// view sets its page after its range), unchanged values are not set again; moving a frame's bar
-// scrolls the view.
+// position are copied when they change, again as soon as the view has laid itself out (a view
+// sets its page after its range: FollowView), and once more when the events of a change are done;
+// unchanged values are not set again; moving a frame's bar scrolls the view.
 #pragma once
 
 #include <QObject>
@@ -32,6 +32,8 @@ public:
     void Detach();
     // Runs `changed` once more after the pending events (several changes make one run).
     void SyncLater();
+    // The view has laid itself out (its range and page are both set): runs `changed` now.
+    void FollowView();
 
     // Copies the view's state to the frame's bar and shows it when it is needed (a page and more
     // to scroll than one page); `allowed` false hides it. Whether the bar shows.
@@ -42,6 +44,12 @@ public:
 
     // The height of the bottom line and the width of the vertical bar.
     [[nodiscard]] int Extent() const;
+    // Syncs both bars (`allowed` as for SyncHorz) and lays the frame out with `place`, given
+    // whether each bar shows, until placing the view no longer changes which bars it needs: a
+    // view that is resized sets a new page at once, which the copies then take (at most three
+    // passes, so that bars that make each other needed cannot loop).
+    void LayOut(bool allowed, const std::function<void(bool horz, bool vert)>& place);
+
     // Lays out the bottom line and the right edge of the frame: the tab strip at the left of the
     // bottom line (as wide as its tabs while the horizontal bar shows, else the frame's width),
     // the horizontal bar after it, the vertical bar above the bottom line, the size box in the
@@ -52,7 +60,7 @@ public:
     [[nodiscard]] QScrollBar& vbar() const { return *vbar_; }
     [[nodiscard]] QWidget& size_box() const { return *size_box_; }
 
-    // A filler or tab strip painted in a solid colour.
+    // A filler strip painted in a solid colour.
     static void SetGround(QWidget& widget, const QColor& colour);
 
 private:

@@ -24,4 +24,9 @@ CEmptyWnd::CEmptyWnd(QWidget* parent) : QWidget(parent) {
     setAutoFillBackground(true);
 }
 
+void CListViewSort::updateGeometries() {
+    QTreeWidget::updateGeometries();
+    emit geometriesUpdated();
+}
+
 }  // namespace tarvex

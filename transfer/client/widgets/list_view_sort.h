@@ -18,6 +18,13 @@ public:
     [[nodiscard]] bool ascending() const { return ascending_; }
     void SetSortColumn(int column, bool ascending);
 
+signals:
+    // The view has laid itself out: its scroll bars hold their new range and page.
+    void geometriesUpdated();
+
+protected:
+    void updateGeometries() override;
+
 private:
     int sort_column_ = -1;
     bool ascending_ = true;

@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPen>
 #include <QPolygon>
 
 namespace tarvex {
@@ -29,9 +30,24 @@ void CSheetCtrl::set_active_id(int id) {
     update();
 }
 
+void CSheetCtrl::SetGround(const QColor& colour) {
+    ground_ = colour;
+    update();
+}
+
+QColor CSheetCtrl::ground() const {
+    return ground_.value_or(palette().color(QPalette::Button));
+}
+
+QColor CSheetCtrl::edge() const {
+    return ground_.value_or(palette().color(QPalette::Shadow));
+}
+
 void CSheetCtrl::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), palette().color(QPalette::Button));
+    const QColor ground = this->ground();
+    const QPen edge(this->edge(), 1, Qt::SolidLine);
+    painter.fillRect(rect(), ground);
     painter.setPen(Qt::black);
     painter.drawLine(0, 0, width() - 1, 0);
     painter.setFont(TitleFont());
@@ -41,14 +57,14 @@ void CSheetCtrl::paintEvent(QPaintEvent*) {
         const int l = tabs_.Left(i);
         const int r = tabs_.Right(i);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(active ? active_colour_ : palette().color(QPalette::Button));
+        painter.setBrush(active ? active_colour_ : ground);
         painter.drawPolygon(
             QPolygon({QPoint(l, 0), QPoint(l + o, b), QPoint(r - o, b), QPoint(r, 0)}));
         painter.setPen(Qt::black);
         painter.drawLine(l, 0, l + o, b);
         painter.drawLine(r, 0, r - o, b);
         if (!active) painter.drawLine(l, 0, r, 0);
-        painter.setPen(palette().color(QPalette::Shadow));
+        painter.setPen(edge);
         painter.drawLine(l + o, b, r - o, b);
         painter.setPen(palette().color(QPalette::ButtonText));
         painter.drawText(QRect(l, 0, r - l, b), Qt::AlignCenter | Qt::TextSingleLine,

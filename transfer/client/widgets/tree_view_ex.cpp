@@ -42,4 +42,9 @@ void CTreeViewEx::scrollContentsBy(int dx, int dy) {
     if (!background_.isNull()) viewport()->update();
 }
 
+void CTreeViewEx::updateGeometries() {
+    QTreeWidget::updateGeometries();
+    emit geometriesUpdated();
+}
+
 }  // namespace tarvex

@@ -19,9 +19,14 @@ public:
     // Where the picture's tiling starts for the current scroll position.
     [[nodiscard]] QPoint TileOffset() const;
 
+signals:
+    // The view has laid itself out: its scroll bars hold their new range and page.
+    void geometriesUpdated();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
+    void updateGeometries() override;
 
 private:
     QPixmap background_;

@@ -80,7 +80,7 @@ protected:
         started_ = true;
         ui_ = std::make_unique<CCmdUiDialogs>(nullptr, &tvx_->eh());
         ui_->open_pick = [this](KT_DsTreeNode* ds, const KT_String& path, PickDone done) {
-            return OpenPickWindow(*tvx_, ds, path, std::move(done)) != nullptr;
+            return PickWindowEnd(OpenPickWindow(*tvx_, ds, path, std::move(done)));
         };
         proc_ = std::make_unique<CCmdProc>(*tvx_, *ui_);
     }
@@ -263,6 +263,52 @@ TEST_F(BrowsePick, CancelOrClosingTheWindowWritesACancel) {
     ASSERT_NE(window, nullptr);
     delete window;
     EXPECT_EQ(Result(), "1.0\r\n0\r\nCancelled\r\n");
+}
+
+// The program that asked for a pick stops waiting (PICK /Cancel with the pick's result file): that
+// window closes without writing to the file nobody reads any more; other picks stay open, and
+// a malformed or networked cancel ends nothing.
+TEST_F(BrowsePick, AWaiterThatGivesUpClosesItsWindowAndNothingIsWritten) {
+    peers::Peer* server = Ftp();
+    if (!server) GTEST_SKIP() << "vsftpd did not start";
+    CBrowseSplt* given_up = Pick(FtpUri(server, "/x"));
+    ASSERT_NE(given_up, nullptr);
+    const std::string given_up_file = result_;
+    CBrowseSplt* other = Pick(FtpUri(server, "/x"));
+    ASSERT_NE(other, nullptr);
+    const std::string other_file = result_;
+
+    const std::string cancel = "PICK /Cancel /Result=" + given_up_file;
+    EXPECT_TRUE(proc_->Run(ku(cancel), KT_CMD_LOCAL));
+    EXPECT_FALSE(given_up->isVisible());
+    EXPECT_FALSE(fs::exists(given_up_file)) << "its reader has gone";
+    EXPECT_TRUE(other->isVisible());
+    EXPECT_FALSE(proc_->Run(ku(cancel), KT_CMD_LOCAL)) << "nothing open for that file any more";
+
+    const std::vector<std::string> malformed = {
+        "PICK /Cancel", "PICK /Cancel /Result=" + other_file + " ftp://127.0.0.1/x",
+        "PICK /Cancel /Force /Result=" + other_file};
+    for (const std::string& line : malformed) {
+        EXPECT_FALSE(proc_->Run(ku(line), KT_CMD_LOCAL)) << line;
+    }
+    EXPECT_FALSE(proc_->Run(ku("PICK /Cancel /Result=" + other_file), KT_CMD_NET));
+    EXPECT_TRUE(other->isVisible());
+    EXPECT_FALSE(fs::exists(other_file));
+
+    // A new pick on the open one's file replaces it; the new one answers as usual.
+    const auto before = CBrowseSplt::Windows();
+    ASSERT_TRUE(
+        proc_->Run(ku("PICK /NoInfo /Result=" + other_file + " \"" + FtpUri(server, "/x") + "\""),
+                   KT_CMD_LOCAL));
+    EXPECT_FALSE(other->isVisible());
+    CBrowseSplt* replacing = nullptr;
+    for (CBrowseSplt* window : CBrowseSplt::Windows())
+        if (std::find(before.begin(), before.end(), window) == before.end()) replacing = window;
+    ASSERT_NE(replacing, nullptr);
+    EXPECT_FALSE(fs::exists(other_file));
+    CBrowsePickBar::Of(replacing)->cancel_button()->click();
+    EXPECT_EQ(Result(), "1.0\r\n0\r\nCancelled\r\n");
+    EXPECT_TRUE(WaitFor([] { return CBrowseSplt::Count() == 0; }, 10));
 }
 
 TEST_F(BrowsePick, OtherServersAndLinesFromTheNetworkAreRefused) {

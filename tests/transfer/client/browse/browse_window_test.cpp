@@ -16,11 +16,13 @@
 #include <QImage>
 #include <QMenu>
 #include <QMimeData>
+#include <QStringList>
 #include <QStyle>
 #include <QThread>
 #include <QToolBar>
 #include <QUrl>
 
+#include <algorithm>
 #include <sstream>
 
 #include <sys/stat.h>
@@ -255,6 +257,48 @@ TEST_F(ClipWindows, CopyInOneWindowAndPasteInAnotherCopiesTheFile) {
     std::string line;
     std::getline(in, line);
     EXPECT_EQ(line, "log line");
+}
+
+// A drag of a server's entries offers a desktop file manager their URLs (the login name, never the
+// password; a folder ends in "/"), as a URI list and as text; a drop inside the program still takes
+// the record and copies.
+TEST_F(ClipWindows, ARemoteDragOffersTheServerUrlsWithoutThePassword) {
+    peers::Peer* server = Ftp();
+    if (!server) GTEST_SKIP() << "vsftpd did not start";
+    const peers::VsftpdSetup& setup = peers::VsftpdPeers::get().setup();
+    CBrowseSplt* window = BrowseVerb(FtpUri(server, "/x"));
+    ASSERT_NE(window, nullptr);
+    CFileListView* source = List(window, 1);
+    ASSERT_TRUE(WaitFor([source] { return Lists(source, QStringLiteral("file.log")); }));
+    SelectRows(source, {QStringLiteral("file.log"), QStringLiteral("a")});
+    const std::unique_ptr<QMimeData> drag(BrowseClip::MimeForDrag(*source));
+    ASSERT_NE(drag, nullptr);
+    EXPECT_TRUE(drag->hasFormat(QStringLiteral("application/x-tarvex-browse-dragdrop")));
+    const std::string base =
+        "ftp://" + setup.user + "@127.0.0.1:" + std::to_string(server->port()) + setup.work + "/x/";
+    const QString file = QString::fromStdString(base + "file.log");
+    const QString folder = QString::fromStdString(base + "a/");
+    QList<QUrl> urls = drag->urls();
+    std::sort(urls.begin(), urls.end(),
+              [](const QUrl& l, const QUrl& r) { return l.toString() < r.toString(); });
+    EXPECT_EQ(urls, (QList<QUrl>{QUrl(folder), QUrl(file)}));
+    QStringList lines = drag->text().split(QLatin1Char('\n'));
+    lines.sort();
+    EXPECT_EQ(lines, (QStringList{folder, file}));
+    const QByteArray password = QByteArray::fromStdString(setup.password);
+    for (const QString& format : drag->formats())
+        EXPECT_FALSE(drag->data(format).contains(password)) << format.toStdString();
+    EXPECT_FALSE(drag->hasFormat(QStringLiteral("x-special/gnome-copied-files")));
+
+    // Dropped on a local folder of the program: the record, a copy from the server.
+    SelectRows(source, {QStringLiteral("file.log")});
+    const std::unique_ptr<QMimeData> one(BrowseClip::MimeForDrag(*source));
+    ASSERT_NE(one, nullptr);
+    CFileListView* target = LocalList("/in");
+    ASSERT_NE(target, nullptr);
+    ASSERT_TRUE(BrowseClip::Drop(*target, one.get(), Qt::CopyAction));
+    EXPECT_TRUE(WaitFor([this] { return fs::exists(root_ + "/in/file.log"); }));
+    EXPECT_TRUE(fs::exists(setup.work + "/x/file.log"));
 }
 
 TEST_F(ClipWindows, LocalCopyOffersTheDesktopItsFilesAndMark) {

@@ -1,5 +1,6 @@
 // Quick connect, the import dialog and the two wizards, off screen.
 #include <QAbstractButton>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -11,6 +12,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTest>
+#include <QTimer>
 
 #include <vector>
 
@@ -464,6 +466,44 @@ TEST_F(DsActions, TheNetworkSetupGoesIntoTheRootOptions) {
     ASSERT_TRUE(tarvex::ApplyNetSetup(*tvx_, direct));
     EXPECT_EQ(root->proxy().type(), KT_PROXY_STD_NONE);
     EXPECT_DOUBLE_EQ(root->opts_trans().bwt_speed_in(), 0.0);
+}
+
+// The first start's network wizard: open beside everything else (nothing modal, nothing waits),
+// titled by its page, and after Finish the setup is in the root options and the connection wizard
+// follows exactly when the last page's box is ticked.
+TEST_F(DsActions, TheFirstStartsNetworkWizardWaitsForNobodyAndOffersTheConnectionWizard) {
+    for (const bool configure : {true, false}) {
+        QPointer<CWizNet> wizard = tarvex::OpenNetworkWizard(*tvx_, nullptr, nullptr);
+        ASSERT_FALSE(wizard.isNull());
+        EXPECT_TRUE(wizard->isVisible());
+        EXPECT_FALSE(wizard->isModal());
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "start-up goes on";
+        EXPECT_EQ(wizard->windowTitle(), QStringLiteral("Network setup: Connection Type"));
+        wizard->direct->click();
+        wizard->next();
+        ASSERT_EQ(wizard->currentId(), CWizNet::kBandwidth);
+        EXPECT_EQ(wizard->windowTitle(), QStringLiteral("Network setup: Bandwidth Throttle"));
+        wizard->limit_box->click();
+        wizard->down_speed->setValue(configure ? 300 : 200);
+        wizard->next();
+        ASSERT_EQ(wizard->currentId(), CWizNet::kEnd);
+        wizard->configure_box->setChecked(configure);
+        // The connection wizard runs modally once the network wizard is finished: its user
+        // cancels it.
+        int connection_wizards = 0;
+        QTimer::singleShot(0, [&connection_wizards] {
+            if (auto* next = qobject_cast<CWizConn*>(QApplication::activeModalWidget())) {
+                ++connection_wizards;
+                next->reject();
+            }
+        });
+        wizard->button(QWizard::FinishButton)->click();
+        EXPECT_TRUE(SpinUntil([&] { return wizard.isNull(); })) << "the wizard deletes itself";
+        EXPECT_EQ(connection_wizards, configure ? 1 : 0);
+        auto* root = dynamic_cast<KT_DsTreeNodeGrpDs*>(Tree().find(KT_DS_NODE_GRP_DS, true));
+        ASSERT_NE(root, nullptr);
+        EXPECT_DOUBLE_EQ(root->opts_trans().bwt_speed_in(), configure ? 300.0 : 200.0);
+    }
 }
 
 }  // namespace dialogs_test

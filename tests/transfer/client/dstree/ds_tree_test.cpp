@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/kt_layout.h"
 #include "datasources/kt_ds_fvrt.h"
 #include "ds_rig.h"
 #include "engine/kt_file_man_common.h"
@@ -76,6 +77,18 @@ protected:
     void TearDown() override {
         frame_.reset();
         DsRig::TearDown();
+    }
+    // Forty FTP data sources in the FTP group, shown expanded: more than the view holds.
+    KT_DsTreeNode* FillFtpGroup() {
+        KT_DsTreeNode* ftp = Group(KT_DS_NODE_FTP);
+        for (int i = 0; i < 40; ++i) {
+            const std::u16string tag{static_cast<char16_t>(u'a' + i % 26),
+                                     static_cast<char16_t>(u'a' + i / 26)};
+            EXPECT_NE(AddFtp(ftp, u"s" + tag, u"h" + tag), nullptr);
+        }
+        view_->topLevelItem(0)->setExpanded(true);
+        Item(ftp)->setExpanded(true);
+        return ftp;
     }
     QTreeWidgetItem* Item(const KT_DsTreeNode* node) const { return view_->ItemOf(node); }
     // The open name editor (closed ones wait for their deletion).
@@ -315,14 +328,7 @@ TEST_F(DsTree, TheFramesOwnBarsMirrorTheViewBesideTheTabs) {
     EXPECT_EQ(frame_->bottom_filler().geometry(),
               QRect(0, line - CDsFrm::kBottomFiller, frame_->width(), CDsFrm::kBottomFiller));
 
-    KT_DsTreeNode* ftp = Group(KT_DS_NODE_FTP);
-    for (int i = 0; i < 40; ++i) {
-        const std::u16string tag{static_cast<char16_t>(u'a' + i % 26),
-                                 static_cast<char16_t>(u'a' + i / 26)};
-        ASSERT_NE(AddFtp(ftp, u"s" + tag, u"h" + tag), nullptr);
-    }
-    view_->topLevelItem(0)->setExpanded(true);
-    Item(ftp)->setExpanded(true);
+    FillFtpGroup();
     ASSERT_TRUE(SpinUntil([&] { return bars.vbar().isVisible(); }))
         << "view range " << view_->verticalScrollBar()->maximum();
     EXPECT_EQ(bars.vbar().geometry(), QRect(frame_->width() - extent, 0, extent, line));
@@ -337,6 +343,49 @@ TEST_F(DsTree, TheFramesOwnBarsMirrorTheViewBesideTheTabs) {
     view_->scrollToBottom();
     EXPECT_TRUE(SpinUntil([&] { return bars.vbar().value() == bars.vbar().maximum(); }));
     EXPECT_FALSE(bars.size_box().isVisible());
+}
+
+// The copies follow the view's range and page as soon as the view has laid itself out, with no
+// pending event run first: after a change of the tree, and when a new frame size gives the view
+// a new page.
+TEST_F(DsTree, TheFramesBarsFollowTheViewsRangeAndPageAtOnce) {
+    QApplication::processEvents();
+    tarvex::CFrameBars& bars = frame_->bars();
+    FillFtpGroup();
+    view_->doItemsLayout();
+    const QScrollBar& mirrored = *view_->verticalScrollBar();
+    ASSERT_TRUE(bars.vbar().isVisibleTo(frame_.get()));
+    EXPECT_EQ(bars.vbar().pageStep(), mirrored.pageStep());
+    EXPECT_EQ(bars.vbar().maximum(), mirrored.maximum());
+    for (const int height : {250, 330, 180}) {
+        frame_->resize(frame_->width(), height);
+        EXPECT_EQ(bars.vbar().pageStep(), mirrored.pageStep()) << height;
+        EXPECT_EQ(bars.vbar().maximum(), mirrored.maximum()) << height;
+        EXPECT_EQ(bars.vbar().height(), height - bars.Extent()) << height;
+    }
+}
+
+// Without a saved state the frame shows the top level opened; a saved state decides alone.
+TEST_F(DsTree, WithoutASavedStateTheTopLevelIsOpened) {
+    ASSERT_GT(view_->topLevelItemCount(), 0);
+    EXPECT_TRUE(view_->topLevelItem(0)->isExpanded());
+    MakeUiKey();
+    view_->topLevelItem(0)->setExpanded(false);
+    frame_.reset();  // saves on the way out
+    auto again = std::make_unique<CDsFrm>();
+    again->Attach(*tvx_);
+    EXPECT_FALSE(again->View()->topLevelItem(0)->isExpanded());
+}
+
+// The layout's background colour is the tab strip's ground and edge pen, as the fillers' ground.
+TEST_F(DsTree, TheLayoutsBackgroundGroundsTheTabStrip) {
+    KT_PaneLayout layout;
+    layout.set_clr_bckg(0x00336699);  // BGR
+    frame_->ApplyLayout(layout);
+    const QColor ground(0x99, 0x66, 0x33);
+    EXPECT_EQ(frame_->Tabs()->ground(), ground);
+    EXPECT_EQ(frame_->Tabs()->edge(), ground);
+    EXPECT_EQ(frame_->top_filler().palette().color(QPalette::Window), ground);
 }
 
 TEST_F(DsTree, ADamagedStateIsIgnoredWhole) {

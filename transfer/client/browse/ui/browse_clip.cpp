@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QStringList>
 #include <QWidget>
 
 #include <memory>
@@ -17,6 +18,7 @@
 #include "datasources/kt_ds_tree.h"
 #include "datasources/kt_fman_params.h"
 #include "facade/kt_tvx.h"
+#include "ftp/kt_ftp_ctl.h"
 #include "options/kt_fman_opts.h"
 #include "requests/kt_ds_params.h"
 #include "transfer/client/browse/browse_rules.h"
@@ -36,6 +38,10 @@ const QString kUriList = QStringLiteral("text/uri-list");
 const QString kGnomeCopied = QStringLiteral("x-special/gnome-copied-files");
 const QString kKdeCut = QStringLiteral("application/x-kde-cutselection");
 
+bool IsDotName(const KT_String& name) {
+    return name == u"." || name == u"..";
+}
+
 // The client's own formats: the clipboard's and the drags'.
 const QString& OwnClipFormat() {
     return CTarvexApp::ClipboardFormats()[1];
@@ -52,26 +58,78 @@ std::string_view View(const QByteArray& bytes) {
     return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
 }
 
-// The record of the pane's selection; nullopt when nothing is selected or the folder cannot be
+// The record of a side's selection; nullopt when it holds no entry or the folder cannot be
 // written as text by the side's path rules.
-std::optional<CFileClipData> SelectionRecord(CFileView& pane, bool cut, bool extended) {
-    const CFileManData* data = pane.GetFileManData();
-    CFileSel selection;
-    if (!data || !pane.GetSelection(0, &selection)) return std::nullopt;
-    if (data->PathText(selection.dir).empty()) return std::nullopt;
+std::optional<CFileClipData> RecordOf(const CFileManData& data, const CFileSel& selection, bool cut,
+                                      bool extended) {
+    if (data.PathText(selection.dir).empty()) return std::nullopt;
     CFileClipData record;
     record.path = selection.dir;
     record.move = cut;
     record.extended = extended;
     record.has_dirs = selection.has_dir;
-    record.man_id = data->GetId();
+    record.man_id = data.GetId();
     for (unsigned i = 0; i < selection.names.list_count(); ++i) {
         const KT_String& name = selection.names.at(i);
-        if (name == u"." || name == u"..") continue;
+        if (IsDotName(name)) continue;
         if (!record.names.append(name)) return std::nullopt;
     }
     if (record.names.list_count() == 0) return std::nullopt;
     return record;
+}
+
+// The record of the pane's selection, as RecordOf.
+std::optional<CFileClipData> SelectionRecord(CFileView& pane, bool cut, bool extended) {
+    const CFileManData* data = pane.GetFileManData();
+    CFileSel selection;
+    if (!data || !pane.GetSelection(0, &selection)) return std::nullopt;
+    return RecordOf(*data, selection, cut, extended);
+}
+
+// The server of a remote side as the desktop reaches it; nullopt for a local side.
+std::optional<ServerOrigin> OriginOf(const CFileManData& data) {
+    const std::unique_ptr<KT_FileManParams> params = data.CloneParams();
+    if (const auto* ftp = dynamic_cast<const KT_FileManParamsFtp*>(params.get())) {
+        const ServerTls tls = ftp->security() == KT_FTP_TLS_NONE       ? ServerTls::kNone
+                              : ftp->security() == KT_FTP_TLS_IMPLICIT ? ServerTls::kImplicit
+                                                                       : ServerTls::kExplicit;
+        return ServerOrigin{.kind = ServerKind::kFtp,
+                            .tls = tls,
+                            .address = ftp->addr_dst(),
+                            .user = ftp->anonymous() ? KT_String() : ftp->ldata_ftp().user()};
+    }
+    if (const auto* sftp = dynamic_cast<const KT_FileManParamsSftp*>(params.get())) {
+        return ServerOrigin{.kind = ServerKind::kSftp,
+                            .tls = ServerTls::kNone,
+                            .address = sftp->addr_dst(),
+                            .user = sftp->ldata_sftp().user()};
+    }
+    if (const auto* http = dynamic_cast<const KT_FileManParamsHttp*>(params.get())) {
+        return ServerOrigin{.kind = ServerKind::kHttp,
+                            .tls = http->security() != 0 ? ServerTls::kImplicit : ServerTls::kNone,
+                            .address = http->addr_dst(),
+                            .user = http->ldata_http().user()};
+    }
+    return std::nullopt;
+}
+
+// The server URLs of a remote side's selection, for a desktop file manager to fetch; empty for a
+// local side or when one entry cannot be written as a URL.
+std::vector<std::string> ServerUris(const CFileManData& data, const CFileSel& selection) {
+    const std::optional<ServerOrigin> origin = data.IsRemote() ? OriginOf(data) : std::nullopt;
+    if (!origin) return {};
+    std::vector<std::string> uris;
+    for (std::size_t i = 0; i < selection.size(); ++i) {
+        const KT_String& name = selection.names.at(static_cast<unsigned>(i));
+        if (IsDotName(name)) continue;
+        KT_PathDef path = selection.dir;
+        std::optional<std::string> uri;
+        if (path.append(name))
+            uri = ServerEntryUri(*origin, data.PathText(path), selection.entry(i).is_dir());
+        if (!uri) return {};
+        uris.push_back(std::move(*uri));
+    }
+    return uris;
 }
 
 // The path rules of a local side; null for a remote one.
@@ -282,9 +340,21 @@ bool Paste(CFileView& pane, bool extended) {
 
 QMimeData* MimeForDrag(CFileView& pane) {
     const CFileManData* data = pane.GetFileManData();
-    const std::optional<CFileClipData> record = SelectionRecord(pane, false, false);
-    if (!data || !record) return nullptr;
-    return MakeMime(SideRules(*data), *record, OwnDragFormat(), false).release();
+    CFileSel selection;
+    if (!data || !pane.GetSelection(0, &selection)) return nullptr;
+    const std::optional<CFileClipData> record = RecordOf(*data, selection, false, false);
+    if (!record) return nullptr;
+    std::unique_ptr<QMimeData> mime = MakeMime(SideRules(*data), *record, OwnDragFormat(), false);
+    // Out of the program a server's entries go as their URLs (no password), which a desktop
+    // file manager fetches itself; inside it the record above is taken first.
+    const std::vector<std::string> uris = ServerUris(*data, selection);
+    if (mime && !uris.empty()) {
+        mime->setData(kUriList, Bytes(WriteUriList(uris)));
+        QStringList lines;
+        for (const std::string& uri : uris) lines.append(QString::fromStdString(uri));
+        mime->setText(lines.join(QLatin1Char('\n')));
+    }
+    return mime.release();
 }
 
 Qt::DropAction DropEffect(CFileView& target, const QMimeData* data, Qt::KeyboardModifiers keys) {

@@ -1,7 +1,9 @@
 // The clipboard and drag-and-drop exchange of the browse windows. Copy and Cut put the focused
 // pane's selection on the clipboard as the client's own record, and for a local side also as the
 // desktop's file list with its cut or copy mark; a drag carries the record, and for a local side
-// file URIs that a file manager takes. Paste and Drop read the client's record (from any browse
+// file URIs that a file manager takes, for a remote side the entries' server URLs (login name,
+// never a password; GVfs's schemes) as text/uri-list and plain text, which a desktop file manager
+// fetches itself. Paste and Drop read the client's record (from any browse
 // window, also after the source window closed) or a desktop file manager's list of local files
 // and ask the target side for a copy or move into the target pane's folder. Data that cannot be
 // taken whole (our record cut short, damaged or oversized; URIs of other schemes, hosts or
@@ -37,7 +39,8 @@ bool Paste(CFileView& pane, bool extended);
 // pane's folder.
 [[nodiscard]] bool CanPaste(CFileView& pane);
 // The data a drag out of the pane carries; null when the pane has nothing to drag. The caller
-// owns the result (QDrag takes it).
+// owns the result (QDrag takes it). A remote selection whose entries cannot all be written as
+// URLs carries the record only.
 [[nodiscard]] QMimeData* MimeForDrag(CFileView& pane);
 // What a drop of `data` on the target pane would do: a move when the library can move the
 // entries there (a copy while Ctrl is held), else a copy when it can copy them, else nothing.

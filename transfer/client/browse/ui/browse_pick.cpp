@@ -142,4 +142,12 @@ CBrowseSplt* OpenPickWindow(KT_Tvx& tvx, KT_DsTreeNode* node, const KT_String& p
     return window.release();  // owned by the window list; it deletes itself
 }
 
+std::function<void()> PickWindowEnd(CBrowseSplt* window) {
+    if (!window) return {};
+    return [window = QPointer<CBrowseSplt>(window)] {
+        CBrowsePickBar* bar = CBrowsePickBar::Of(window);
+        if (bar && !bar->answered()) bar->Reject();
+    };
+}
+
 }  // namespace tarvex

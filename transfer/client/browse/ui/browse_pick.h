@@ -69,4 +69,9 @@ private:
 CBrowseSplt* OpenPickWindow(KT_Tvx& tvx, KT_DsTreeNode* node, const KT_String& path,
                             BrowsePickDone done, QWidget* owner = nullptr);
 
+// What ends the picking window from outside (the program that asked has stopped waiting): a
+// cancel, as its Cancel button gives; nothing once the window has answered or gone. Empty for no
+// window.
+std::function<void()> PickWindowEnd(CBrowseSplt* window);
+
 }  // namespace tarvex

@@ -120,13 +120,37 @@ bool RunConnectWizard(KT_Tvx& tvx, QWidget* parent, const DsOpenHook& open) {
     return !wizard.browse_now() || ds_actions::Open(tvx, parent, open, node);
 }
 
+namespace ds_actions {
+
+// After Finish of the network wizard: its answers into the root group, then the connection
+// wizard when the wizard's last page asked for it.
+bool FinishNetworkWizard(KT_Tvx& tvx, QWidget* parent, const CWizNet& wizard,
+                         const DsOpenHook& open) {
+    const NetSetup setup = wizard.Result();
+    const bool applied = ApplyNetSetup(tvx, setup);
+    if (wizard.with_last_page() && setup.configure_ds) (void)RunConnectWizard(tvx, parent, open);
+    return applied;
+}
+
+}  // namespace ds_actions
+
 bool RunNetworkWizard(KT_Tvx& tvx, QWidget* parent, bool with_last_page, const DsOpenHook& open) {
     CWizNet wizard(parent, with_last_page);
     if (wizard.exec() != QDialog::Accepted) return false;
-    const NetSetup setup = wizard.Result();
-    const bool applied = ApplyNetSetup(tvx, setup);
-    if (with_last_page && setup.configure_ds) (void)RunConnectWizard(tvx, parent, open);
-    return applied;
+    return ds_actions::FinishNetworkWizard(tvx, parent, wizard, open);
+}
+
+CWizNet* OpenNetworkWizard(KT_Tvx& tvx, QWidget* parent, DsOpenHook open) {
+    auto* wizard = new CWizNet(parent, true);
+    wizard->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(wizard, &QDialog::accepted, wizard,
+                     [&tvx, parent, wizard, open = std::move(open)] {
+                         (void)ds_actions::FinishNetworkWizard(tvx, parent, *wizard, open);
+                     });
+    wizard->show();
+    wizard->raise();
+    wizard->activateWindow();
+    return wizard;
 }
 
 void InstallDsWizardCommands(AppCommands& commands, KT_Tvx& tvx, QWidget* parent, DsOpenHook open) {

@@ -15,6 +15,7 @@ class QWidget;
 namespace tarvex {
 
 class AppCommands;
+class CWizNet;
 struct NetSetup;
 
 // What quick connect and the connection wizard ask for.
@@ -45,6 +46,12 @@ bool RunQuickConnect(KT_Tvx& tvx, QWidget* parent, const DsOpenHook& open);
 bool RunConnectWizard(KT_Tvx& tvx, QWidget* parent, const DsOpenHook& open);
 // `with_last_page`: the wizard ends by offering the connection wizard, run when accepted.
 bool RunNetworkWizard(KT_Tvx& tvx, QWidget* parent, bool with_last_page, const DsOpenHook& open);
+
+// The network wizard of the first start, with the connection wizard offered at its end: open
+// beside the other windows (nothing waits for it, so a start's own command line and the lines of
+// other programs run meanwhile); it carries its result out after Finish and deletes itself when
+// closed.
+CWizNet* OpenNetworkWizard(KT_Tvx& tvx, QWidget* parent, DsOpenHook open);
 
 // Fills the application's commands "Connect to a server" and "Network setup" with the wizards.
 void InstallDsWizardCommands(AppCommands& commands, KT_Tvx& tvx, QWidget* parent, DsOpenHook open);

@@ -714,6 +714,7 @@ CDsFrm::CDsFrm(QWidget* parent)
     bars_->Attach(view_, [this] {
         if (!laying_out_) RecalcLayout();
     });
+    connect(view_, &CTreeViewEx::geometriesUpdated, bars_, &CFrameBars::FollowView);
     setFocusProxy(view_);
     connect(tabs_, &CSheetCtrl::sheetClicked, this,
             [this](int id) { SwitchMode(id == kTabFavorites); });
@@ -729,15 +730,15 @@ CDsFrm::~CDsFrm() {
 void CDsFrm::RecalcLayout() {
     if (laying_out_) return;
     laying_out_ = true;
-    const bool h = bars_->SyncHorz();
-    const bool v = bars_->SyncVert();
-    const int extent = bars_->Extent();
-    const int w = width() - (v ? extent : 0);
-    const int line = height() - extent;
-    top_->setGeometry(0, 0, w, kTopFiller);
-    view_->setGeometry(0, kTopFiller, w, std::max(0, line - kTopFiller - kBottomFiller));
-    bottom_->setGeometry(0, line - kBottomFiller, w, kBottomFiller);
-    bars_->Place(*tabs_, tabs_->GetTotalWidth(), h, v);
+    bars_->LayOut(true, [this](bool h, bool v) {
+        const int extent = bars_->Extent();
+        const int w = width() - (v ? extent : 0);
+        const int line = height() - extent;
+        top_->setGeometry(0, 0, w, kTopFiller);
+        view_->setGeometry(0, kTopFiller, w, std::max(0, line - kTopFiller - kBottomFiller));
+        bottom_->setGeometry(0, line - kBottomFiller, w, kBottomFiller);
+        bars_->Place(*tabs_, tabs_->GetTotalWidth(), h, v);
+    });
     laying_out_ = false;
 }
 
@@ -773,7 +774,11 @@ void CDsFrm::Attach(KT_Tvx& facade) {
         pending_favorites_.reset();
         facade.tree().set_fvrts(favorites);
     }
-    (void)view_->LoadTreeState();
+    // Without a saved state (the first start) the top level is shown opened.
+    if (!view_->LoadTreeState()) {
+        for (int i = 0; i < view_->topLevelItemCount(); ++i)
+            view_->topLevelItem(i)->setExpanded(true);
+    }
     UpdateTabs();
 }
 
@@ -789,7 +794,7 @@ void CDsFrm::ApplyLayout(const KT_PaneLayout& layout) {
     const QColor ground = ds_tree_view::FromBgr(layout.clr_bckg());
     CFrameBars::SetGround(*top_, ground);
     CFrameBars::SetGround(*bottom_, ground);
-    CFrameBars::SetGround(*tabs_, ground);
+    tabs_->SetGround(ground);
 }
 
 void CDsFrm::SavePaneState(KT_Stream& stream) const {

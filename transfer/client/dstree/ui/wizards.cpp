@@ -32,6 +32,13 @@ QLineEdit* PortEdit(const QString& text, QWidget* parent) {
     return edit;
 }
 
+// The sheet has no caption of its own: its title bar names the page shown.
+void TitleFollowsPage(QWizard& wizard) {
+    QObject::connect(&wizard, &QWizard::currentIdChanged, &wizard, [&wizard](int id) {
+        if (const QWizardPage* page = wizard.page(id)) wizard.setWindowTitle(page->title());
+    });
+}
+
 struct UriParts {
     KT_String scheme, host, path, port, user, pass;
     bool has_login = false;
@@ -167,7 +174,6 @@ private:
 
 CWizConn::CWizConn(QWidget* parent, int first_page) : QWizard(parent) {
     setObjectName(QStringLiteral("wizConn"));
-    setWindowTitle(QString());
     setWizardStyle(QWizard::ClassicStyle);
     setPage(kServer, new WizConnServerPage(*this));
     setPage(kLogin, new WizConnLoginPage(*this));
@@ -182,6 +188,7 @@ CWizConn::CWizConn(QWidget* parent, int first_page) : QWizard(parent) {
     auto* column = new QVBoxLayout(end);
     column->addWidget(browse_box);
     setPage(kEnd, end);
+    wizards::TitleFollowsPage(*this);
     setStartId(first_page);
 }
 
@@ -328,7 +335,6 @@ private:
 CWizNet::CWizNet(QWidget* parent, bool with_last_page, int first_page, const SystemProxy& system)
     : QWizard(parent), with_last_page_(with_last_page) {
     setObjectName(QStringLiteral("wizNet"));
-    setWindowTitle(QString());
     setWizardStyle(QWizard::ClassicStyle);
     setPage(kMain, new wizards::NetMainPage(*this));
     setPage(kProxy, new wizards::NetProxyPage(*this));
@@ -357,6 +363,7 @@ CWizNet::CWizNet(QWidget* parent, bool with_last_page, int first_page, const Sys
     }
     proxy_user->setText(ToQString(system.user));
     proxy_pass->setText(ToQString(system.pass));
+    wizards::TitleFollowsPage(*this);
     setStartId(first_page);
 }
 

@@ -83,8 +83,8 @@ bool CCmdUiDialogs::OpenBrowse(KT_DsTreeNode* ds, const KT_String& path, const K
     return open_browse && open_browse(ds, path, path2);
 }
 
-bool CCmdUiDialogs::OpenPick(KT_DsTreeNode* ds, const KT_String& path, PickDone done) {
-    return open_pick && open_pick(ds, path, std::move(done));
+PickEnd CCmdUiDialogs::OpenPick(KT_DsTreeNode* ds, const KT_String& path, PickDone done) {
+    return open_pick ? open_pick(ds, path, std::move(done)) : PickEnd();
 }
 
 void CCmdUiDialogs::EditDsProperties(KT_DsTreeNode* ds) {

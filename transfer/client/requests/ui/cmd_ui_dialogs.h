@@ -29,7 +29,7 @@ public:
     std::function<bool(KT_DsTreeNode* ds, const KT_String& path, const KT_String& path2)>
         open_browse;
     // The browse window in its picking form (OpenPick).
-    std::function<bool(KT_DsTreeNode* ds, const KT_String& path, PickDone done)> open_pick;
+    std::function<PickEnd(KT_DsTreeNode* ds, const KT_String& path, PickDone done)> open_pick;
     // The property sheet of a data source, editing `edit` (null: the data source itself).
     std::function<void(KT_DsTreeNode* ds, KT_DsTreeNode* edit, QWidget* parent)> edit_properties;
     std::function<bool(const KT_String& folder, bool dd, bool move)> drop_clipboard;
@@ -50,7 +50,7 @@ public:
     bool AskUnreg(DsChoice& ds, bool noerr) override;
     bool AskWatch(KT_FileReqTransParamsWatch& params, DsChoice& ds, bool noerr) override;
     bool OpenBrowse(KT_DsTreeNode* ds, const KT_String& path, const KT_String& path2) override;
-    bool OpenPick(KT_DsTreeNode* ds, const KT_String& path, PickDone done) override;
+    PickEnd OpenPick(KT_DsTreeNode* ds, const KT_String& path, PickDone done) override;
     void EditDsProperties(KT_DsTreeNode* ds) override;
     bool DropClipboard(const KT_String& folder, bool dd, bool move) override;
 

@@ -65,6 +65,7 @@ CTransListFrm::CTransListFrm(QWidget* parent)
         bars_->Attach(list, [this] {
             if (!laying_out_) RecalcLayout();
         });
+        connect(list, &CListViewSort::geometriesUpdated, bars_, &CFrameBars::FollowView);
     }
     chart_timer_->setInterval(kChartPeriodMs);
     connect(chart_timer_, &QTimer::timeout, this, &CTransListFrm::FeedChart);
@@ -156,18 +157,18 @@ void CTransListFrm::RecalcLayout() {
     if (laying_out_) return;
     laying_out_ = true;
     const bool traffic = mode_ == 1;
-    const bool h = SyncHorzBar();
-    const bool v = SyncVertBar();
-    const int extent = bars_->Extent();
-    const int w = width() - (v ? extent : 0);
-    const int hgt = height() - extent;
-    splitter().setVisible(!traffic);
-    layout()->setContentsMargins(0, 0, v ? extent : 0, extent + kFillerHeight);
-    chart_->setGeometry(0, 0, w, hgt);
-    chart_->setVisible(traffic);
-    filler_->setGeometry(0, hgt - kFillerHeight, w, kFillerHeight);
-    filler_->setVisible(!traffic);
-    bars_->Place(*sheet_, sheet_->GetTotalWidth(), h, v);
+    bars_->LayOut(BarsAllowed(), [this, traffic](bool h, bool v) {
+        const int extent = bars_->Extent();
+        const int w = width() - (v ? extent : 0);
+        const int hgt = height() - extent;
+        splitter().setVisible(!traffic);
+        layout()->setContentsMargins(0, 0, v ? extent : 0, extent + kFillerHeight);
+        chart_->setGeometry(0, 0, w, hgt);
+        chart_->setVisible(traffic);
+        filler_->setGeometry(0, hgt - kFillerHeight, w, kFillerHeight);
+        filler_->setVisible(!traffic);
+        bars_->Place(*sheet_, sheet_->GetTotalWidth(), h, v);
+    });
     laying_out_ = false;
 }
 
@@ -188,7 +189,7 @@ void CTransListFrm::ApplyLayout(const KT_PaneLayout& layout) {
         list->viewport()->update();
     }
     CFrameBars::SetGround(*filler_, ground);
-    CFrameBars::SetGround(*sheet_, ground);
+    sheet_->SetGround(ground);
     chart_->border_colour = ground;
     chart_->update();
 }
