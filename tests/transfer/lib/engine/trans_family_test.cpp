@@ -17,6 +17,7 @@
 #include "engine/kt_grell_std.h"
 #include "engine/kt_grell_trans.h"
 #include "engine_fixture.h"
+#include "eventually.h"
 #include "fops_fixture.h"
 #include "requests/kt_file_req_ops.h"
 #include "requests/kt_file_req_trans_cp.h"
@@ -67,6 +68,15 @@ protected:
         for (int i = 0; i < 3000 && !req.processed(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         ASSERT_TRUE(req.processed());
+    }
+
+    // A permission change (0640, forced) of work/<name>.
+    KT_FileReqTransSetPerm* perm_of(const char16_t* name) {
+        KT_FileReqTransParamsSetPerm params;
+        params.set_forced_exec(KT_FEXEC_ON);
+        params.set_perm(0640, 0777);
+        return new KT_FileReqTransSetPerm(
+            &man, KT_TransFileSet(path_of(scratch.at("work")), names_of({name})), params);
     }
 
     static unsigned mode_of(const fs::path& p) {
@@ -183,11 +193,7 @@ TEST_F(TransFamily, ARestartedTopRequestStartsItsJournalAnew) {
     write(scratch.at("work/tree/sub/x.txt"), "x");
     KT_FileTransQueue queue;
     queue.set_keep_finished(true);
-    KT_FileReqTransParamsSetPerm params;
-    params.set_forced_exec(KT_FEXEC_ON);
-    params.set_perm(0640, 0777);
-    auto* req = new KT_FileReqTransSetPerm(
-        &man, KT_TransFileSet(path_of(scratch.at("work")), names_of({u"tree"})), params);
+    KT_FileReqTransSetPerm* req = perm_of(u"tree");
     ASSERT_EQ(run_on(queue, req), KT_REQ_STAT_READY);
     EXPECT_EQ(mode_of(scratch.at("work/tree/sub/x.txt")), 0640u);
     KT_FileReqTransOne* first = child_for(*req, scratch.at("work/tree"));
@@ -262,16 +268,6 @@ TEST_F(TransFamily, AChildCopyThatRanOutOfTriesLeavesItsParentSuccessful) {
 
 namespace {
 
-// Waits (up to 10 s) for the condition; true when it came.
-template <class F>
-bool eventually(F cond) {
-    for (int i = 0; i < 1000; ++i) {
-        if (cond()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return cond();
-}
-
 // One request-log message as the window receives it.
 struct Shown {
     KT_String journal;
@@ -293,16 +289,10 @@ TEST_F(TransFamily, TheLogOfATopRequestShowsItsWholeFamily) {
     write(scratch.at("work/other/y.txt"), "y");
     KT_FileTransQueue queue;
     queue.set_keep_finished(true);
-    KT_FileReqTransParamsSetPerm params;
-    params.set_forced_exec(KT_FEXEC_ON);
-    params.set_perm(0640, 0777);
-    auto* req = new KT_FileReqTransSetPerm(
-        &man, KT_TransFileSet(path_of(scratch.at("work")), names_of({u"tree"})), params);
+    KT_FileReqTransSetPerm* req = perm_of(u"tree");
     ASSERT_EQ(run_on(queue, req), KT_REQ_STAT_READY);
     // A second family that the window does not show.
-    auto* other = new KT_FileReqTransSetPerm(
-        &man, KT_TransFileSet(path_of(scratch.at("work")), names_of({u"other"})), params);
-    ASSERT_EQ(run_on(queue, other), KT_REQ_STAT_READY);
+    ASSERT_EQ(run_on(queue, perm_of(u"other")), KT_REQ_STAT_READY);
     KT_FileReqTransOne* tree = child_for(*req, scratch.at("work/tree"));
     ASSERT_NE(tree, nullptr);
     KT_FileReqTransOne* a = child_for(*tree, scratch.at("work/tree/a"));
