@@ -46,18 +46,14 @@ std::uint32_t KT_GrellStd::mode_bits(const KT_String& text) {
     return KT_FileData::mode_bits(text);
 }
 
-bool KT_GrellStd::local_entry(const KT_String& path, const KT_String& name,
-                              KT_FileDataExt& entry) {
+bool KT_GrellStd::local_entry(const KT_String& path, const KT_String& name, KT_FileDataExt& entry,
+                              bool resolve) {
     const std::string native = KT_File::native(path);
     struct stat info {};
     if (::lstat(native.c_str(), &info) != 0) return false;
     std::uint16_t flags = KT_FD_ACCF | KT_FD_TIME;
     KT_String link;
-    if (S_ISDIR(info.st_mode)) {
-        flags |= KT_FD_DIR;
-    } else {
-        flags |= KT_FD_SZ_EXACT;
-    }
+    std::uint32_t mode = info.st_mode;
     if (S_ISLNK(info.st_mode)) {
         std::string target(4096, '\0');
         const ssize_t n = ::readlink(native.c_str(), target.data(), target.size());
@@ -66,12 +62,20 @@ bool KT_GrellStd::local_entry(const KT_String& path, const KT_String& name,
             link = KT_File::from_native(target);
             flags |= KT_FD_LNK;
         }
+        // Resolved, the link shows what it points to: a folder, or a file of the target's size,
+        // with the target's permissions (which a change of permissions reaches). A link whose
+        // target is missing stays what it is itself.
+        struct stat target_info {};
+        if (resolve && ::stat(native.c_str(), &target_info) == 0) {
+            info = target_info;
+            mode = S_IFLNK | (target_info.st_mode & kModeBits);
+        }
     }
+    flags |= S_ISDIR(info.st_mode) ? KT_FD_DIR : KT_FD_SZ_EXACT;
     const KT_Time time(static_cast<std::int64_t>(info.st_mtime));
     entry = KT_FileDataExt(name, time.as_str(u"%c"),
                            S_ISDIR(info.st_mode) ? 0 : static_cast<std::int64_t>(info.st_size),
-                           mode_text(info.st_mode), KT_String(), KT_String(), time, link,
-                           KT_String());
+                           mode_text(mode), KT_String(), KT_String(), time, link, KT_String());
     entry.add_flags(flags);
     return true;
 }
@@ -123,14 +127,7 @@ bool KT_GrellStd::exec_req(KT_FileReq* req) {
         case KT_REQ_TYPE_UMAN:
             if (static_cast<KT_FileReqUMan*>(req)->cmd() == KT_MANAGE_DISCONNECT) terminate_ = true;
             break;
-        case KT_REQ_TYPE_RES_LNK: {
-            // Links are not followed here: the target counts as a file.
-            auto* r = static_cast<KT_FileReqResLnk*>(req);
-            r->set_lnk(r->lnk(), false);
-            if (KT_FileData* entry = r->entry())
-                entry->set_flags(static_cast<std::uint16_t>(entry->flags() & ~KT_FD_DIR));
-            break;
-        }
+        case KT_REQ_TYPE_RES_LNK: ok = do_res_lnk(static_cast<KT_FileReqResLnk*>(req)); break;
         case KT_REQ_TYPE_LOCK:
         case KT_REQ_TYPE_UNLOCK: break;
         default: ok = false; break;
@@ -200,6 +197,20 @@ bool KT_GrellStd::do_pwd(KT_FileReqPwd* req) {
     return true;
 }
 
+bool KT_GrellStd::do_res_lnk(KT_FileReqResLnk* req) {
+    // A link is a folder when its target is one; a link whose target is missing is a file.
+    KT_String text;
+    struct stat info {};
+    const bool is_dir = build(req, req->path(), text) &&
+                        ::stat(KT_File::native(text).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    req->set_lnk(req->lnk(), is_dir);
+    if (KT_FileData* entry = req->entry()) {
+        const auto others = static_cast<std::uint16_t>(entry->flags() & ~KT_FD_DIR);
+        entry->set_flags(static_cast<std::uint16_t>(is_dir ? others | KT_FD_DIR : others));
+    }
+    return true;
+}
+
 bool KT_GrellStd::do_scan(KT_FileReqScan* req) {
     KT_FileListStore* store = req->store();
     KT_Informer* inf = informer();
@@ -250,9 +261,9 @@ bool KT_GrellStd::do_scan(KT_FileReqScan* req) {
             KT_FileDataExt entry;
             // An entry that vanished since the folder was read is left out.
             if (!man.build_path(full, req->path(), name, false, 0) ||
-                !local_entry(full, name, entry))
+                !local_entry(full, name, entry, !store))
                 continue;
-            if (!store && req->check_subdirs() && entry.is_dir() && !entry.is_lnk()) {
+            if (!store && req->check_subdirs() && entry.is_dir()) {
                 DIR* sub = ::opendir(KT_File::native(full).c_str());
                 if (sub) {
                     while (const dirent* s = ::readdir(sub)) {

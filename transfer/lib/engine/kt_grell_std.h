@@ -3,8 +3,11 @@
 // listings to its informer or putting them into the request's result store. It keeps no
 // connection and sends no worker notifications.
 //
-// Entries are read with lstat: a symbolic link is listed as a link (never as the folder it points
-// to), and deleting a link removes the link alone. Permissions are the Unix mode bits; an entry's
+// Entries are read with lstat: a symbolic link put into a result store (the listings that the
+// transfer walks read) is a link, never the folder it points to, so no walk descends through it,
+// and deleting a link removes the link alone. A listing shown to the user resolves links: a link
+// to a folder is a folder there, a link to a file a file of the target's size, and a resolve-link
+// request answers whether the target is a folder. Permissions are the Unix mode bits; an entry's
 // access text is the ten-character mode text ("drwxr-x---"). The attribute bits of other systems
 // (hidden, system, archive) are refused as not supported.
 //
@@ -24,6 +27,7 @@
 class KT_FileReqChmod;
 class KT_FileReqCopy;
 class KT_FileReqPwd;
+class KT_FileReqResLnk;
 class KT_FileReqScan;
 
 // Attribute bits of a set-permissions request beyond the mode bits; the local file system has
@@ -43,8 +47,13 @@ public:
     void set_opts(const KT_FileManStdOpts& opts);
     bool is_trans() const override { return false; }
 
-    // The entry of a local path as a listing shows it (lstat); false when it cannot be read.
-    static bool local_entry(const KT_String& path, const KT_String& name, KT_FileDataExt& entry);
+    // The entry of a local path as a listing shows it; false when it cannot be read. A symbolic
+    // link is marked as a link with its target. Unresolved (lstat, the listings that walks and
+    // copies read) it is an entry of its own, never a folder; resolved (the listings shown to the
+    // user) it takes what its target is: a folder, or a file of the target's size and time. A
+    // link whose target is missing stays unresolved.
+    static bool local_entry(const KT_String& path, const KT_String& name, KT_FileDataExt& entry,
+                            bool resolve = false);
     // The ten-character mode text of a mode ("-rw-r--r--").
     static KT_String mode_text(std::uint32_t mode);
     // The mode bits (07777) of a ten-character mode text; 0 for any other text.
@@ -57,6 +66,7 @@ private:
     bool build(KT_FileReq* req, const KT_PathDef& path, KT_String& text) const;
     bool do_chmod(KT_FileReqChmod* req);
     bool do_pwd(KT_FileReqPwd* req);
+    bool do_res_lnk(KT_FileReqResLnk* req);
     bool do_scan(KT_FileReqScan* req);
     bool do_copy(KT_FileReqCopy* req);
     bool copy_read(KT_FileReqCopy* req, const KT_String& src);

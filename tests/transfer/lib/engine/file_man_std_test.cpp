@@ -88,17 +88,16 @@ TEST_F(FileManStd, AListingFillsTheTreeAndTheNextOneRemovesVanishedEntries) {
     ASSERT_TRUE(dir);
     EXPECT_EQ(dir->status(), KT_TREE_ITEM_READY);
     EXPECT_EQ(dir->valid_items(), 4u);
-    EXPECT_EQ(dir->sum_size(), 6 + static_cast<std::int64_t>(fs::read_symlink(scratch.at("link"))
-                                                                 .string()
-                                                                 .size()));
+    // The link to a folder counts as a folder: no size.
+    EXPECT_EQ(dir->sum_size(), 6);
     ASSERT_TRUE(item("a.txt"));
     ASSERT_TRUE(item(".."));
     ASSERT_TRUE(item("sub"));
     EXPECT_TRUE(item("sub")->is_dir());
-    // The link to a folder is a link in the tree, with nothing below it.
+    // The link to a folder is a folder in the tree (marked as a link), not listed yet.
     ASSERT_TRUE(item("link"));
     EXPECT_TRUE(item("link")->is_lnk());
-    EXPECT_FALSE(item("link")->is_dir());
+    EXPECT_TRUE(item("link")->is_dir());
     EXPECT_TRUE(item("link")->list().empty());
 
     fs::remove(scratch.at("b.txt"));

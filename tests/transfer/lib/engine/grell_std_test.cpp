@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/kt_file.h"
 #include "core/kt_file_list_store.h"
 #include "core/kt_msg.h"
 #include "engine/kt_grell_std.h"
@@ -107,7 +108,6 @@ TEST_F(GrellStd, ListingPostsStartAndEntriesWithModeTextsAndNoDotNames) {
     fs::create_directory(scratch.at("sub"));
     touch(scratch.at("sub/inner"));
     touch(scratch.at("file.txt"), "hello");
-    fs::create_directory_symlink(scratch.at("sub"), scratch.at("link"));
 
     EXPECT_EQ(run(pool, new KT_FileReqScan(eh, path_of(scratch.dir()), nullptr, true, false)),
               KT_REQ_STAT_READY);
@@ -116,7 +116,7 @@ TEST_F(GrellStd, ListingPostsStartAndEntriesWithModeTextsAndNoDotNames) {
     EXPECT_EQ(posted.ntf_kinds, (std::vector<int>{1, 2, 3}));
     ASSERT_EQ(posted.scans.size(), 1u);
     const auto& list = posted.scans[0];
-    EXPECT_EQ(list.size(), 3u);
+    EXPECT_EQ(list.size(), 2u);
     EXPECT_FALSE(find(list, u"."));
     EXPECT_FALSE(find(list, u".."));
     const KT_FileDataExt* file = find(list, u"file.txt");
@@ -128,13 +128,84 @@ TEST_F(GrellStd, ListingPostsStartAndEntriesWithModeTextsAndNoDotNames) {
     ASSERT_TRUE(sub);
     EXPECT_TRUE(sub->is_dir());
     EXPECT_TRUE(sub->not_empty());
-    // A link to a folder is listed as a link, not as the folder, and is never entered.
-    const KT_FileDataExt* link = find(list, u"link");
-    ASSERT_TRUE(link);
-    EXPECT_TRUE(link->is_lnk());
-    EXPECT_FALSE(link->is_dir());
-    EXPECT_FALSE(link->not_empty());
-    EXPECT_EQ(link->accf().view().substr(0, 1), u"l");
+}
+
+// A folder holding a link to a folder, one to a file and one whose target is missing, listed for
+// the user (links resolved) and into a store (as the walks read it: links unresolved).
+TEST_F(GrellStd, ListedLinksShowTheirTargetToTheUserAndStayLinksForWalks) {
+    fs::create_directories(scratch.at("in/sub"));
+    touch(scratch.at("in/sub/inner"));
+    touch(scratch.at("in/file.txt"), "twelve bytes");
+    fs::create_directory_symlink(scratch.at("in/sub"), scratch.at("in/to-dir"));
+    fs::create_symlink(scratch.at("in/file.txt"), scratch.at("in/to-file"));
+    fs::create_symlink(scratch.at("in/missing"), scratch.at("in/dangling"));
+    struct Case {
+        const char16_t* name;
+        bool resolved;
+        bool dir;
+        std::int64_t size;  // -1: the length of the link's own target text
+        char16_t type;      // the first character of the mode text
+    };
+    const Case cases[] = {
+        {u"to-dir", true, true, 0, u'l'},     {u"to-file", true, false, 12, u'l'},
+        {u"dangling", true, false, -1, u'l'}, {u"to-dir", false, false, -1, u'l'},
+        {u"to-file", false, false, -1, u'l'}, {u"dangling", false, false, -1, u'l'},
+    };
+    const KT_PathDef dir = path_of(scratch.at("in"));
+    EXPECT_EQ(run(pool, new KT_FileReqScan(eh, dir, nullptr, true, false)), KT_REQ_STAT_READY);
+    const Posted posted = drain(pool);
+    ASSERT_EQ(posted.scans.size(), 1u);
+    KT_FileListStore store;
+    EXPECT_EQ(run(pool, new KT_FileReqScan(eh, dir, &store, false, false)), KT_REQ_STAT_READY);
+    for (const Case& c : cases) {
+        const KT_FileData* e = nullptr;
+        if (c.resolved) {
+            e = find(posted.scans[0], c.name);
+        } else {
+            for (const auto& node : store.nodes())
+                if (node->data().name() == c.name) e = &node->data();
+        }
+        const std::string what =
+            KT_File::native(KT_String(c.name)) + (c.resolved ? " resolved" : "");
+        ASSERT_TRUE(e) << what;
+        const fs::path target =
+            fs::read_symlink(scratch.at("in") / KT_File::native(KT_String(c.name)));
+        EXPECT_TRUE(e->is_lnk()) << what;
+        EXPECT_EQ(e->lnk(), KT_File::from_native(target.string())) << what;
+        EXPECT_EQ(e->is_dir(), c.dir) << what;
+        EXPECT_EQ(e->size(),
+                  c.size < 0 ? static_cast<std::int64_t>(target.string().size()) : c.size)
+            << what;
+        EXPECT_EQ(e->accf().view().substr(0, 1), std::u16string(1, c.type)) << what;
+    }
+    // The resolved link to a folder may be opened: it says that it holds entries.
+    EXPECT_TRUE(find(posted.scans[0], u"to-dir")->not_empty());
+}
+
+// Resolving a link tells whether its target is a folder and marks the entry so.
+TEST_F(GrellStd, ResolvingALinkTellsWhetherItsTargetIsAFolder) {
+    fs::create_directory(scratch.at("sub"));
+    touch(scratch.at("file.txt"));
+    fs::create_directory_symlink(scratch.at("sub"), scratch.at("to-dir"));
+    fs::create_symlink(scratch.at("file.txt"), scratch.at("to-file"));
+    fs::create_symlink(scratch.at("missing"), scratch.at("dangling"));
+    struct Case {
+        const char* name;
+        bool dir;
+    };
+    for (const Case c : {Case{"to-dir", true}, Case{"to-file", false}, Case{"dangling", false}}) {
+        // The entry starts with the other answer, so the request must set or clear the flag.
+        KT_FileData entry(KT_File::from_native(c.name), !c.dir);
+        auto* req = new KT_FileReqResLnk(eh, path_of(scratch.at(c.name)), KT_String(u"t"), &entry);
+        KT_FileReqObs obs;
+        std::uint32_t id = 0;
+        ASSERT_TRUE(pool.add(req, nullptr, &obs, KT_REQ_STAT_QUEUED, &id));
+        obs.wait();
+        EXPECT_EQ(obs.status(), KT_REQ_STAT_READY) << c.name;
+        EXPECT_EQ(entry.is_dir(), c.dir) << c.name;
+    }
+    for (const char* name : {"to-dir", "to-file", "dangling"})
+        EXPECT_TRUE(fs::is_symlink(scratch.at(name))) << name;
 }
 
 TEST_F(GrellStd, ListingIntoAStoreKeepsMaskedNamesOnly) {

@@ -24,6 +24,7 @@
 #include "engine/kt_file_trans_man.h"
 #include "engine/kt_grell_trans.h"
 #include "engine_fixture.h"
+#include "eventually.h"
 #include "requests/kt_file_req_ops.h"
 #include "requests/kt_file_req_trans_cp.h"
 #include "requests/kt_file_req_trans_rm.h"
@@ -54,15 +55,6 @@ std::map<std::string, std::string> tree(const fs::path& root) {
     return out;
 }
 
-// Waits (up to 10 s) for the condition; true when it came.
-template <class F>
-bool eventually(F cond) {
-    for (int i = 0; i < 1000; ++i) {
-        if (cond()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return cond();
-}
 
 // A local worker whose listings come back with one line the parser could not read, or with
 // entries of hostile names added.
