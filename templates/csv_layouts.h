@@ -48,7 +48,6 @@ struct CsvLevel {
 struct CsvLayout {
     std::string_view report_id;
     std::uint64_t digest = 0;  // the stylesheet's rows-apart digest
-    bool latin1 = false;       // output encoding iso-8859-1, else UTF-8
     std::string_view header;   // without its CR LF
     CsvLevel outer;
     CsvLevel inner;  // no select: no inner records

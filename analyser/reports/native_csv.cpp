@@ -476,38 +476,6 @@ void AppendRecord(const Level& level, xmlNode* row, Work& work, std::string& out
 
 // ---- Output --------------------------------------------------------------------------------
 
-// The UTF-8 text in ISO-8859-1 as libxml2's encoder writes it: a character beyond it as a
-// decimal character reference.
-std::string ToLatin1(const std::string& utf8) {
-    std::string out;
-    out.reserve(utf8.size());
-    for (std::size_t i = 0; i < utf8.size();) {
-        const auto lead = static_cast<unsigned char>(utf8[i]);
-        if (lead < 0x80) {
-            out.push_back(static_cast<char>(lead));
-            ++i;
-            continue;
-        }
-        const std::size_t extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : 1;
-        std::uint32_t code = lead & (0x3Fu >> extra);
-        for (std::size_t k = 1; k <= extra && i + k < utf8.size(); ++k)
-            code = (code << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3Fu);
-        i += extra + 1;
-        if (code < 0x100) {
-            out.push_back(static_cast<char>(code));
-        } else {
-            out += "&#" + std::to_string(code) + ";";
-        }
-    }
-    return out;
-}
-
-bool HasNonAscii(const std::string& text) {
-    for (const char c : text)
-        if (static_cast<unsigned char>(c) >= 0x80) return true;
-    return false;
-}
-
 // A parameter's value as XPath compares it with a number; fallback when it is not given.
 double NumberParameter(const XsltSandbox::Parameters& parameters, std::string_view name,
                        double fallback) {
@@ -559,7 +527,6 @@ bool Write(xmlDoc* document, const lv2res::CsvLayout& layout,
         return true;
     };
     (void)Each(reinterpret_cast<xmlNode*>(document), outer.select, 0, write_outer);
-    if (layout.latin1 && HasNonAscii(output)) output = ToLatin1(output);
     return true;
 }
 

@@ -29,7 +29,8 @@ namespace NativeCsv {
 
 // Writes into output what the layout's stylesheet writes for the document with the parameters
 // (strings, as the sandbox passes them; "IncludeHeader" and "RowsCount" are read, the others
-// unused), in its output encoding. False with a message in error when there is no document.
+// unused), in UTF-8 as every CSV stylesheet writes (some declare ISO-8859-1 for their own text,
+// never for their output). False with a message in error when there is no document.
 [[nodiscard]] bool Write(xmlDoc* document, const lv2res::CsvLayout& layout,
                          const XsltSandbox::Parameters& parameters, std::string& output,
                          std::string* error = nullptr);

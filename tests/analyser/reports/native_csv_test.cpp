@@ -62,7 +62,7 @@ const std::vector<std::string> kOddValues = {
 void MakeOdd(xmlNode* node, std::size_t& k, std::size_t seed) {
     if (node == nullptr) return;
     for (xmlNode* child = node->children; child != nullptr; child = child->next) {
-        if (child->type == XML_TEXT_NODE) {
+        if (child->type == XML_TEXT_NODE || child->type == XML_CDATA_SECTION_NODE) {
             const std::string& v = kOddValues[(k++ + seed) % kOddValues.size()];
             xmlNodeSetContentLen(child, reinterpret_cast<const xmlChar*>(v.data()),
                                  static_cast<int>(v.size()));
