@@ -19,6 +19,7 @@
 #include "analyser/reports/xsl_transform.h"
 #include "platform/atomic_file.h"
 
+namespace native_csv_test {
 namespace {
 namespace fs = std::filesystem;
 
@@ -266,3 +267,4 @@ TEST_F(NativeCsvTest, NoDocumentIsAnError) {
 }
 
 }  // namespace
+}  // namespace native_csv_test
