@@ -473,9 +473,13 @@ def native_level(rid, select, fields):
 
 
 def csv_layouts_cpp(layouts):
-    arrays, entries = [], []
+    arrays, entries, by_digest = [], [], {}
     for rid, report, text in layouts:
         digest = DIGEST.search(text).group(1)
+        # The analyser finds a layout by its stylesheet's digest: stylesheets of the same text
+        # (several content reports) must have the same records.
+        if by_digest.setdefault(digest, report["csv"]) != report["csv"]:
+            fail(f"{rid}: a CSV stylesheet of another report's text with other records")
         levels = []
         for n, (select, fields) in enumerate(report["csv"]["levels"]):
             path, limited, rows = native_level(rid, select, fields)

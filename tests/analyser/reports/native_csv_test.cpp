@@ -130,8 +130,13 @@ TEST_F(NativeCsvTest, EveryGeneratedCsvStylesheetHasItsLayout) {
     std::set<std::string> layouts;
     for (const lv2res::CsvLayout& layout : lv2res::csv_layouts()) {
         layouts.insert(std::string(layout.report_id));
-        EXPECT_EQ(NativeCsv::LayoutFor(StylesheetPath(layout.report_id)), &layout)
-            << layout.report_id;
+        // Reports whose stylesheets are the same text (Top Images, Top Downloads...) share the
+        // first one's layout, which the generator checks is the same.
+        const lv2res::CsvLayout* found = NativeCsv::LayoutFor(StylesheetPath(layout.report_id));
+        ASSERT_NE(found, nullptr) << layout.report_id;
+        EXPECT_EQ(found->digest, layout.digest) << layout.report_id;
+        EXPECT_EQ(found->header, layout.header) << layout.report_id;
+        EXPECT_EQ(found->outer.fields.size(), layout.outer.fields.size()) << layout.report_id;
     }
     EXPECT_EQ(files, layouts);
     EXPECT_EQ(layouts.size(), 58u);
