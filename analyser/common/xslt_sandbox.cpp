@@ -76,30 +76,31 @@ bool Fail(std::string* error, std::string text) {
 std::mutex g_compiling;
 std::atomic<long> g_compilations{0};
 
-// RendersRowsApart read from the file itself.
-bool ReadRowsApartMark(const std::string& stylesheet_path) {
+// RowsApartDigest read from the file itself.
+std::optional<std::uint64_t> ReadRowsApartMark(const std::string& stylesheet_path) {
     constexpr std::string_view kMark = "\n<!-- Rows apart ";
     constexpr std::size_t kDigits = 16;
     const std::optional<std::string> bytes = platform::read_file(stylesheet_path);
-    if (!bytes) return false;
+    if (!bytes) return std::nullopt;
     const std::string_view text(*bytes);
     const std::size_t mark = text.find(kMark);
-    if (mark == std::string_view::npos) return false;
+    if (mark == std::string_view::npos) return std::nullopt;
     const std::size_t line = mark + 1;
     const std::size_t line_end = text.find('\n', line);
     const std::size_t digits = mark + kMark.size();
-    if (line_end == std::string_view::npos || line_end < digits + kDigits) return false;
+    if (line_end == std::string_view::npos || line_end < digits + kDigits) return std::nullopt;
     std::uint64_t marked = 0;
     const auto [end, error] =
         std::from_chars(text.data() + digits, text.data() + digits + kDigits, marked, 16);
-    if (error != std::errc() || end != text.data() + digits + kDigits) return false;
+    if (error != std::errc() || end != text.data() + digits + kDigits) return std::nullopt;
     std::uint64_t digest = 0xCBF29CE484222325ULL;  // FNV-1a, 64 bits
     for (const std::string_view piece : {text.substr(0, line), text.substr(line_end + 1)})
         for (const char c : piece) {
             digest ^= static_cast<unsigned char>(c);
             digest *= 0x100000001B3ULL;
         }
-    return digest == marked;
+    if (digest != marked) return std::nullopt;
+    return digest;
 }
 
 // Reads, checks and compiles the stylesheet file; nullptr with the reason in error.
@@ -161,6 +162,11 @@ long Compilations() {
 }
 
 bool RendersRowsApart(const std::string& stylesheet_path, StylesheetCache* cache) {
+    return RowsApartDigest(stylesheet_path, cache).has_value();
+}
+
+std::optional<std::uint64_t> RowsApartDigest(const std::string& stylesheet_path,
+                                             StylesheetCache* cache) {
     if (cache == nullptr) return ReadRowsApartMark(stylesheet_path);
     {
         const std::lock_guard<std::mutex> lock(cache->lock_);
@@ -168,7 +174,7 @@ bool RendersRowsApart(const std::string& stylesheet_path, StylesheetCache* cache
         if (kept != cache->kept_.end() && kept->second.rows_apart) return *kept->second.rows_apart;
     }
     // Read outside the lock: two threads asking at once both read the same answer.
-    const bool apart = ReadRowsApartMark(stylesheet_path);
+    const std::optional<std::uint64_t> apart = ReadRowsApartMark(stylesheet_path);
     const std::lock_guard<std::mutex> lock(cache->lock_);
     cache->kept_[stylesheet_path].rows_apart = apart;
     return apart;

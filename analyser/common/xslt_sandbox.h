@@ -9,6 +9,7 @@
 
 #include <libxml/tree.h>
 
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -42,6 +43,11 @@ class StylesheetCache;
 // stylesheet, so the file is read once for the cache's life.
 [[nodiscard]] bool RendersRowsApart(const std::string& stylesheet_path,
                                     StylesheetCache* cache = nullptr);
+// The digest of that mark when RendersRowsApart answers true, else nullopt: it names the
+// stylesheet's exact text (the analyser's native CSV writer serves the generated stylesheets
+// whose digests it knows).
+[[nodiscard]] std::optional<std::uint64_t> RowsApartDigest(const std::string& stylesheet_path,
+                                                           StylesheetCache* cache = nullptr);
 
 // The stylesheets of one run: each stylesheet file is compiled at its first transform through the
 // cache and the compiled form serves every later transform through the same path (a run renders
@@ -65,13 +71,13 @@ public:
 private:
     friend bool TransformToString(xmlDoc*, const std::string&, const Parameters&, std::string&,
                                   std::string*, StylesheetCache*);
-    friend bool RendersRowsApart(const std::string&, StylesheetCache*);
+    friend std::optional<std::uint64_t> RowsApartDigest(const std::string&, StylesheetCache*);
 
     // What the cache keeps of a stylesheet file: its compiled form (nullptr until a transform
-    // compiled it) and its rows-apart mark (nullopt until asked).
+    // compiled it) and its rows-apart digest (the outer nullopt until asked).
     struct Kept {
         ::_xsltStylesheet* style = nullptr;  // owned
-        std::optional<bool> rows_apart;
+        std::optional<std::optional<std::uint64_t>> rows_apart;
     };
     mutable std::mutex lock_;
     std::map<std::string, Kept> kept_;

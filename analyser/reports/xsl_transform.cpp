@@ -2,6 +2,7 @@
 
 #include "analyser/common/text_codec.h"
 #include "analyser/common/xslt_sandbox.h"
+#include "analyser/reports/native_csv.h"
 #include "analyser/reports/report_table.h"
 
 namespace XslLib {
@@ -57,6 +58,8 @@ bool RendersRowsApart(const IReport& report, const ClsReportFormat& format,
 bool TransformToString(xmlDoc* document, const std::string& stylesheet_path,
                        const XslParameters& parameters, std::string& output, std::string* error,
                        XsltSandbox::StylesheetCache* cache) {
+    if (const lv2res::CsvLayout* layout = NativeCsv::LayoutFor(stylesheet_path, cache))
+        return NativeCsv::Write(document, *layout, parameters.Items(), output, error);
     return XsltSandbox::TransformToString(document, stylesheet_path, parameters.Items(), output,
                                           error, cache);
 }

@@ -51,7 +51,8 @@ void AddVersionParameters(XslParameters& processor, const ReportRenderContext& c
 inline constexpr std::string_view kNeverReadApart = "Split";
 
 // Transforms document with the stylesheet file and the parameters into output (the serialised
-// result, in the stylesheet's output encoding). False with a message in error when the stylesheet
+// result, in the stylesheet's output encoding). A generated CSV stylesheet, unchanged, is not run:
+// NativeCsv (native_csv.h) writes its output, the same bytes, many times faster. False with a message in error when the stylesheet
 // cannot be read or compiled, uses a refused feature, or the transform fails.
 [[nodiscard]] bool TransformToString(xmlDoc* document, const std::string& stylesheet_path,
                                      const XslParameters& parameters, std::string& output,

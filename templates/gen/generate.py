@@ -11,6 +11,7 @@ Outputs, all in --out:
   Charts/<Id>.tee                      the chart templates, copied from charts/
   lv2res_blob.bin                      every resource, one after another
   lv2res_resources.cpp                 the resource table and the blob embedded with .incbin
+  csv_layouts.cpp                      the CSV stylesheets' records, for the native CSV writer
 """
 
 import argparse
@@ -71,9 +72,21 @@ def named_templates_for(body, library):
     return "\n\n".join(library[name] for name in sorted(wanted))
 
 
+class Field(str):
+    """A CSV field's stylesheet text that also says what the field writes, for the analyser's
+    native CSV writer (csv_layouts.cpp): its kind, the path it reads and, for a percentage, the
+    name of its total. A call of a named template is a field of the template's name."""
+
+    def __new__(cls, text, kind, arg="", total=""):
+        field = super().__new__(cls, text)
+        field.kind, field.arg, field.total = kind, arg, total
+        return field
+
+
 def call(name, **params):
     inner = "".join(f'<xsl:with-param name="{k}" select="{v}"/>' for k, v in params.items())
-    return f'<xsl:call-template name="{name}">{inner}</xsl:call-template>'
+    return Field(f'<xsl:call-template name="{name}">{inner}</xsl:call-template>', name,
+                 next(iter(params.values()), ""))
 
 
 # ---------------------------------------------------------------------------------------------
@@ -420,6 +433,84 @@ def mark_rows_apart(text):
     return text.replace(OUTPUT_LINE, OUTPUT_LINE + mark)
 
 
+# The CSV stylesheets' layouts for the analyser's native CSV writer (analyser/reports/csv_writer.h):
+# what each record of a marked stylesheet writes, field by field, keyed by the stylesheet's
+# rows-apart digest, so that the analyser writes a stylesheet's CSV without libxslt only when the
+# stylesheet it was given is exactly the one generated here. Every CSV field must be a Field of a
+# kind the writer knows; a new kind stops the build until the writer learns it.
+NATIVE_KINDS = {
+    "Literal": "kLiteral", "Number": "kNumber", "Text": "kText", "Percent": "kPercent",
+    "Bytes": "kBytes", "SecondsToHhmmss": "kSecondsToHhmmss", "QuotedDayName": "kQuotedDayName",
+    "HourOfDay": "kHourOfDay", "ContentType": "kContentType", "QuotedErrorCode": "kQuotedErrorCode",
+    "AvgVisitSeconds": "kAvgVisitSeconds", "AvgVisitDisplay": "kAvgVisitDisplay",
+}
+ROWS_COUNT_LIMIT = "[@Index &lt; $RowsCount + 1]"
+NATIVE_PATH = re.compile(r"^(\.\.|\.|@?[A-Za-z][A-Za-z0-9]*)(/(\.\.|\.|@?[A-Za-z][A-Za-z0-9]*))*$")
+DIGEST = re.compile(r"<!-- Rows apart ([0-9a-f]{16}):")
+
+
+def cpp_text(text):
+    if any(ord(c) < 32 or ord(c) > 126 for c in text):
+        fail(f"a CSV layout text that is not printable ASCII: {text!r}")
+    return '"' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
+
+
+def native_level(rid, select, fields):
+    limited = select.endswith(ROWS_COUNT_LIMIT)
+    path = select[:-len(ROWS_COUNT_LIMIT)] if limited else select
+    if not NATIVE_PATH.match(path.removeprefix("/")):
+        fail(f"{rid}: a CSV row selection the native writer cannot follow: {select}")
+    rows = []
+    for field in fields:
+        kind = NATIVE_KINDS.get(getattr(field, "kind", None))
+        if kind is None:
+            fail(f"{rid}: a CSV field the native writer does not know: {field[:60]}")
+        if field.kind != "Literal" and not NATIVE_PATH.match(field.arg):
+            fail(f"{rid}: a CSV field path the native writer cannot follow: {field.arg}")
+        rows.append(f"{{.kind = CsvFieldKind::{kind}, .arg = {cpp_text(field.arg)}, "
+                    f".total = {cpp_text(field.total)}}}")
+    return path, limited, rows
+
+
+def csv_layouts_cpp(layouts):
+    arrays, entries, by_digest = [], [], {}
+    for rid, report, text in layouts:
+        digest = DIGEST.search(text).group(1)
+        # The analyser finds a layout by its stylesheet's digest: stylesheets of the same text
+        # (several content reports) must have the same records.
+        if by_digest.setdefault(digest, report["csv"]) != report["csv"]:
+            fail(f"{rid}: a CSV stylesheet of another report's text with other records")
+        levels = []
+        for n, (select, fields) in enumerate(report["csv"]["levels"]):
+            path, limited, rows = native_level(rid, select, fields)
+            name = f"k{rid}Level{n}"
+            arrays.append(f"constexpr CsvField {name}[] = {{\n    " + ",\n    ".join(rows) + "};")
+            levels.append(f"{{.select = {cpp_text(path)}, .within_rows_count = {str(limited).lower()}, "
+                          f".fields = {name}}}")
+        if len(levels) > 2:
+            fail(f"{rid}: more than two levels of CSV records")
+        inner = f", .inner = {levels[1]}" if len(levels) > 1 else ", .inner = {}"
+        entries.append(f"    {{.report_id = {cpp_text(rid)}, .digest = 0x{digest}ULL, "
+                       f".header = {cpp_text(report['csv']['header'])},\n     .outer = {levels[0]}{inner}}},")
+    return f"""// Generated by templates/gen/generate.py; do not edit.
+#include "templates/csv_layouts.h"
+
+namespace lv2res {{
+namespace {{
+{chr(10).join(arrays)}
+
+const CsvLayout kLayouts[] = {{
+{chr(10).join(entries)}
+}};
+}}  // namespace
+
+std::span<const CsvLayout> csv_layouts() {{
+    return kLayouts;
+}}
+}}  // namespace lv2res
+"""
+
+
 # ---------------------------------------------------------------------------------------------
 # Resource blob and table.
 
@@ -515,11 +606,14 @@ def main():
     csv_skeleton = (xsl_src / "skeleton-csv.xsl").read_text(encoding="ascii")
 
     stylesheets = {}
+    layouts = []
     for report in reports.REPORTS:
         rid = report["id"]
         stylesheets[f"{rid}-htm.xsl"] = html_stylesheet(report, xsl_src, html_skeleton, html_library, reports.GROUPS)
         if "csv" in report:
             stylesheets[f"{rid}-csv.xsl"] = csv_stylesheet(report, csv_skeleton, csv_library)
+            layouts.append((rid, report, stylesheets[f"{rid}-csv.xsl"]))
+    write(args.out / "csv_layouts.cpp", csv_layouts_cpp(layouts))
     for page in ("NoData-htm.xsl", "Reports-htm.xsl"):
         stylesheets[page] = special_page(xsl_src / "pages" / page, html_library)
 

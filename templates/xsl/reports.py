@@ -10,7 +10,7 @@ totals, Csum every shown row summed (a report that shows all its rows), "-" none
 "Totals for results above:" for the shown rows and "Totals:" for the report.
 """
 
-from generate import (CSV_FIELD, PCT_NO_TOTAL, PCT_TOTAL, Col, bytes_, call, count, hms, links, pct,
+from generate import (CSV_FIELD, PCT_NO_TOTAL, PCT_TOTAL, Col, Field, bytes_, call, count, hms, links, pct,
                       rank, received_pct, referrer, rowpct, site_url, text, td, xml_text)
 
 NEW = "2006-06-30-1"
@@ -24,8 +24,8 @@ RESULTS = "/ReportInfo/Results/Result"
 # itself, and a report with a million rows makes millions of them.
 def N(x):
     """Num: the number as stored, 0 when it is not one (NaN is the one number unequal to itself)."""
-    return (f'<xsl:choose><xsl:when test="number({x}) = number({x})"><xsl:value-of select="{x}"/>'
-            f'</xsl:when><xsl:otherwise>0</xsl:otherwise></xsl:choose>')
+    return Field(f'<xsl:choose><xsl:when test="number({x}) = number({x})"><xsl:value-of select="{x}"/>'
+                 f'</xsl:when><xsl:otherwise>0</xsl:otherwise></xsl:choose>', "Number", x)
 
 
 def S(x):
@@ -33,21 +33,21 @@ def S(x):
     The text is found once, into a variable of the record's own (CSV_FIELD, numbered by the
     generator): found for each of its four uses, it costs a good part of a large report's time."""
     v = f"${CSV_FIELD}"
-    return (f'<xsl:variable name="{CSV_FIELD}" select="string({x})"/><xsl:text>"</xsl:text>'
+    return Field(f'<xsl:variable name="{CSV_FIELD}" select="string({x})"/><xsl:text>"</xsl:text>'
             f'<xsl:if test="contains(\'=+-@&#9;&#13;\', substring({v}, 1, 1)) and string-length({v}) &gt; 0'
             f' and {v} != \'-\' and string(number({v})) = \'NaN\'"><xsl:text>\'</xsl:text></xsl:if>'
             f'<xsl:choose><xsl:when test="contains({v}, \'&quot;\')">'
             f'{call("CsvDoubleQuotes", Text=v)}</xsl:when>'
             f'<xsl:otherwise><xsl:value-of select="{v}"/></xsl:otherwise></xsl:choose>'
-            '<xsl:text>"</xsl:text>')
+            '<xsl:text>"</xsl:text>', "Text", x)
 
 
 def L(value):
-    return f'<xsl:text>"{xml_text(value)}"</xsl:text>'
+    return Field(f'<xsl:text>"{xml_text(value)}"</xsl:text>', "Literal", f'"{value}"')
 
 
 def R(value):
-    return f"<xsl:text>{xml_text(value)}</xsl:text>"
+    return Field(f"<xsl:text>{xml_text(value)}</xsl:text>", "Literal", value)
 
 
 def P(attr, total=None):
@@ -56,9 +56,9 @@ def P(attr, total=None):
     whether it is one are found once per document (PCT_TOTAL, global variables the generator
     declares): read from the Totals element for every row, they cost a good part of the field."""
     top, bottom, none = f"number(@{attr})", f"${PCT_TOTAL}{total or attr}", f"${PCT_NO_TOTAL}{total or attr}"
-    return (f'<xsl:choose><xsl:when test="{none} or string({top}) = \'NaN\'">0.0</xsl:when>'
+    return Field(f'<xsl:choose><xsl:when test="{none} or string({top}) = \'NaN\'">0.0</xsl:when>'
             f'<xsl:otherwise><xsl:value-of select="format-number(round({top} div {bottom} * 1000) div 10, \'#0.0\')"/>'
-            '</xsl:otherwise></xsl:choose><xsl:text>%</xsl:text>')
+            '</xsl:otherwise></xsl:choose><xsl:text>%</xsl:text>', "Percent", "@" + attr, total or attr)
 
 
 def B(x):
@@ -71,10 +71,10 @@ def B(x):
         f'<xsl:when test="{b} &gt; {limit} or {b} &lt; -{limit}"><xsl:value-of select="format-number('
         f'round({b} div {unit} * 10) div 10, \'#,##0.0\')"/><xsl:text> {name}</xsl:text></xsl:when>'
         for limit, unit, name in BYTE_UNITS)
-    return (f'<xsl:variable name="{CSV_FIELD}" select="number({x})"/><xsl:text>"</xsl:text><xsl:choose>'
+    return Field(f'<xsl:variable name="{CSV_FIELD}" select="number({x})"/><xsl:text>"</xsl:text><xsl:choose>'
             f'<xsl:when test="string({b}) = \'NaN\'"><xsl:text>0 B</xsl:text></xsl:when>{whens}'
             f'<xsl:otherwise><xsl:value-of select="format-number({b}, \'#,##0\')"/><xsl:text> B</xsl:text>'
-            '</xsl:otherwise></xsl:choose><xsl:text>"</xsl:text>')
+            '</xsl:otherwise></xsl:choose><xsl:text>"</xsl:text>', "Bytes", x)
 
 
 # BytesDisplay's units: the size beyond which a figure is shown in the unit, the unit, its name.
@@ -86,7 +86,7 @@ def H(x):
     return call("SecondsToHhmmss", Seconds=x)
 
 
-E = "<xsl:text></xsl:text>"
+E = Field("<xsl:text></xsl:text>", "Literal", "")
 
 
 # --- Footer groups -------------------------------------------------------------------------------
