@@ -365,6 +365,7 @@ std::string_view trim_default_page(std::string_view url, const std::vector<std::
 // What the columns of one line have given so far.
 struct ParseState {
     LogLine& out;
+    ClfDayCache& clf_day;
     bool have_url = false;
     bool have_date = false;
     bool date_ok = true;
@@ -377,11 +378,52 @@ struct ParseState {
 
 namespace {
 
+// The usual common-format date, "dd/Mon/yyyy:hh:mm:ss +hhmm": 26 bytes, digits and colons at
+// fixed places.
+constexpr std::size_t kClfDateSize = 26;
+
+bool clf_time_digits(const char* t) {
+    return is_digit(t[12]) && is_digit(t[13]) && t[14] == ':' && is_digit(t[15]) &&
+           is_digit(t[16]) && t[17] == ':' && is_digit(t[18]) && is_digit(t[19]);
+}
+
 bool clf_date(std::string_view col, ParseState& st) {  // '1'
     st.have_date = true;
+    st.local_dates = false;
+    ClfDayCache& day = st.clf_day;
+    const char* t = col.data();
+    // The same day and zone as the date read before: read_clf_date and clf_seconds_behind would
+    // give what they gave then, with this line's time (the day's bytes hold no blank, so the
+    // zone is the text after the one at 20).
+    if (day.valid && col.size() == kClfDateSize && std::memcmp(t, day.day, 12) == 0 &&
+        std::memcmp(t + 20, day.zone, 6) == 0 && clf_time_digits(t)) {
+        const auto two = [t](std::size_t at) { return (t[at] - '0') * 10 + (t[at + 1] - '0'); };
+        BrokenDownTime& tm = st.out.local_time;
+        tm.mday = day.mday;
+        tm.mon = day.mon;
+        tm.year = day.year;
+        tm.hour = two(12);
+        tm.min = two(15);
+        tm.sec = two(18);
+        st.seconds_behind = day.seconds_behind;
+        return true;
+    }
     if (!read_clf_date(col, st.out.local_time)) st.date_ok = false;
     st.seconds_behind = clf_seconds_behind(col);
-    st.local_dates = false;
+    // Kept for the lines after it when it has the usual form, which read_clf_date reads at fixed
+    // places (two-digit day, four-digit year, a blank before the zone).
+    day.valid = st.date_ok && col.size() == kClfDateSize && is_digit(t[0]) && is_digit(t[1]) &&
+                t[2] == '/' && t[6] == '/' && is_digit(t[7]) && is_digit(t[8]) &&
+                is_digit(t[9]) && is_digit(t[10]) && t[11] == ':' && clf_time_digits(t) &&
+                t[20] == ' ' && find_char(col.substr(21), ' ') == std::string_view::npos;
+    if (day.valid) {
+        std::memcpy(day.day, t, 12);
+        std::memcpy(day.zone, t + 20, 6);
+        day.mday = st.out.local_time.mday;
+        day.mon = st.out.local_time.mon;
+        day.year = st.out.local_time.year;
+        day.seconds_behind = st.seconds_behind;
+    }
     return true;
 }
 
@@ -648,7 +690,8 @@ ParseResult parse_line(char* line, std::size_t length, const CompiledLayout& fie
     out.clear();
     const char* base = line;
     Tokenizer tok(std::string_view(line, length), fields.first_delimiter());
-    ParseState st{.out = out, .local_w3c_dates = fields.local_w3c_dates()};
+    ParseState st{
+        .out = out, .clf_day = scratch.clf_day, .local_w3c_dates = fields.local_w3c_dates()};
     if (!fields.run_columns(tok, st)) return ParseResult::kWrongService;
     if (!st.have_url) return ParseResult::kNoUrl;
     if (!st.have_date) return ParseResult::kNoDate;
@@ -665,7 +708,23 @@ ParseResult parse_line(char* line, std::size_t length, const CompiledLayout& fie
     if (missing(out.cookie)) out.cookie = {};
     std::string_view query = missing(st.query) ? std::string_view{} : st.query;
 
-    std::int64_t wall = fields_to_seconds(out.local_time);
+    // fields_to_seconds, with the day's seconds kept from the line before when it named the
+    // same day (the day's seconds and the time's add up as they do there).
+    const BrokenDownTime& tm = out.local_time;
+    DaySecondsCache& day = scratch.day_seconds;
+    if (!day.valid || tm.mday != day.mday || tm.mon != day.mon || tm.year != day.year) {
+        BrokenDownTime midnight;
+        midnight.mday = tm.mday;
+        midnight.mon = tm.mon;
+        midnight.year = tm.year;
+        day.valid = true;
+        day.mday = tm.mday;
+        day.mon = tm.mon;
+        day.year = tm.year;
+        day.seconds = fields_to_seconds(midnight);
+    }
+    const std::int64_t wall = day.seconds + static_cast<std::int64_t>(tm.hour) * 3600 +
+                              static_cast<std::int64_t>(tm.min) * 60 + tm.sec;
     if (st.local_dates && options.local_zone != nullptr) {
         out.time = options.local_zone->local_to_utc(wall);
     } else {
