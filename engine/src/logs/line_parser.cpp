@@ -97,6 +97,8 @@ std::string_view strip_referrer_host_dots(char* base, const char* view_base, std
 }  // namespace
 
 std::int32_t method_id(std::string_view method, std::int32_t fallback) {
+    // Most requests are GETs, written in capitals: the first row, found without the search.
+    if (method == kMethods[0].name) return kMethods[0].id;
     if (method.empty() || method.size() > 19) return fallback;
     char upper[20];
     for (std::size_t i = 0; i < method.size(); ++i) upper[i] = to_upper_c(method[i]);
@@ -633,11 +635,12 @@ inline constexpr FieldHandler kHandlerOf = handler_of(Letter);
 template <char... Letters>
 bool run_columns(Tokenizer& tok, ParseState& st) {
     bool ok = true;
-    (void)((!tok.at_end() && (ok = kHandlerOf<Letters>(tok.next(), st))) && ...);
+    (void)((!tok.at_end() && (ok = kHandlerOf<Letters>(tok.next_space_column(), st))) && ...);
     return ok;
 }
 
 bool run_ncsa_columns(Tokenizer& tok, ParseState& st) {
+    // Split by blanks throughout (the tokenizer starts with the layout's first delimiter).
     static_assert(kNcsaFormat == "Shmw1qrcfaz");
     return run_columns<'h', 'm', 'w', '1', 'q', 'r', 'c', 'f', 'a', 'z'>(tok, st);
 }
