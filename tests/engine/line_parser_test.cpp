@@ -424,7 +424,8 @@ TEST(Cleaning, ControlBytesAndCdataEnds) {
 }
 
 // The block-at-a-time cleaning must equal the plain byte-by-byte rule wherever the "]", "]]>"
-// and control bytes fall relative to the 16- and 8-byte blocks.
+// and control bytes fall relative to the 32-, 16- and 8-byte blocks (every other round has few
+// of them, so that whole 32-byte blocks of letters with a lone "]" come up).
 TEST(Cleaning, BlocksAgreeWithTheByteRule) {
     auto reference = [](std::string s) {
         int state = 0;
@@ -445,15 +446,29 @@ TEST(Cleaning, BlocksAgreeWithTheByteRule) {
     std::uint32_t seed = 12345;
     for (int round = 0; round < 20000; ++round) {
         seed = seed * 1664525u + 1013904223u;
-        std::string s(seed % 50, 'x');
+        std::string s(seed % 100, 'x');
+        const std::uint32_t rarity = round % 2 == 0 ? 6 : 40;
         for (char& c : s) {
             seed = seed * 1664525u + 1013904223u;
             // mostly plain letters, so most blocks take the fast path
-            c = (seed >> 24) % 6 == 0 ? alphabet[(seed >> 8) % sizeof alphabet] : 'a';
+            c = (seed >> 24) % rarity == 0 ? alphabet[(seed >> 8) % sizeof alphabet] : 'a';
         }
         std::string cleaned = s;
         lv2::clean_line(cleaned.data(), cleaned.size());
         ASSERT_EQ(cleaned, reference(s)) << round;
+    }
+    // "]]>" and "]]" at every place across the block edges of letters, with a lone "]" before.
+    for (const std::string mark : {"]]>", "]]", "]", "\x01"}) {
+        for (std::size_t at = 0; at + mark.size() <= 80; ++at) {
+            for (std::size_t lone : {std::size_t{0}, std::size_t{15}, std::size_t{31}}) {
+                std::string s(80, 'a');
+                if (lone + 1 < at) s[lone] = ']';
+                s.replace(at, mark.size(), mark);
+                std::string cleaned = s;
+                lv2::clean_line(cleaned.data(), cleaned.size());
+                ASSERT_EQ(cleaned, reference(s)) << mark << " at " << at << " lone " << lone;
+            }
+        }
     }
 }
 

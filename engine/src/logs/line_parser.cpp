@@ -151,7 +151,27 @@ void clean_line(char* line, std::size_t length) {
     const __m128i space = _mm_set1_epi8(0x20);
     const __m128i bracket = _mm_set1_epi8(']');
     const __m128i high = _mm_set1_epi8(static_cast<char>(0x80));
+    const auto skippable = [&](const __m128i v, unsigned& brackets) {
+        // Unsigned "below 0x20" as a signed compare of both sides shifted by 0x80.
+        const __m128i below = _mm_cmplt_epi8(_mm_xor_si128(v, high), _mm_xor_si128(space, high));
+        brackets = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, bracket)));
+        return _mm_movemask_epi8(below) == 0;
+    };
     while (i + 16 <= length) {
+        // Thirty-two bytes with no control byte, no "]]" and no "]" as the last byte change
+        // nothing, wherever a lone "]" stands (one at the end of the first half only opens a run
+        // that the next byte closes).
+        if (state == 0 && i + 32 <= length) {
+            unsigned first = 0, second = 0;
+            const bool plain =
+                skippable(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line + i)), first) &
+                skippable(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line + i + 16)), second);
+            const unsigned brackets = first | second << 16;
+            if (plain && (brackets & (brackets >> 1)) == 0 && (brackets & 0x80000000U) == 0) {
+                i += 32;
+                continue;
+            }
+        }
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + i));
         // Unsigned "below 0x20" as a signed compare of both sides shifted by 0x80.
         __m128i below = _mm_cmplt_epi8(_mm_xor_si128(v, high), _mm_xor_si128(space, high));
