@@ -52,6 +52,59 @@ TEST(LineParser, NcsaCombinedLine) {
     EXPECT_TRUE(p.line.cookie.empty());
 }
 
+// A set's scratch keeps the last usual date and the last day's seconds for the lines after it.
+// Lines read one after the other with one scratch must read as each does with a fresh one:
+// the same day with another time, zone or broken time, another day, month or year, a day
+// without its leading zero, a bad date between good ones, and dates of other grammars.
+TEST(LineParser, DatesReadAfterOtherLinesReadAsOnTheirOwn) {
+    const std::string dates[] = {
+        "[10/Oct/2000:13:55:36 -0700]", "[10/Oct/2000:13:55:37 -0700]",
+        "[10/Oct/2000:23:59:59 +0000]", "[10/Oct/2000:23:59:59 +0130]",
+        "[10/Oct/2000:23:59:59 -0700]", "[10/Oct/2000:99:99:99 -0700]",
+        "[10/Oct/2000:1:2:3 -0700]",    "[10/Oct/2000:13:55:36]",
+        "[10/Oct/2000:13:55:36 -07000]", "[10/Oct/2000:13:55:36 -0700 x]",
+        "[10/Oct/2000:13:5x:36 -0700]", "[10/Oct/2000:13:55:36  -0700]",
+        "[11/Oct/2000:00:00:00 -0700]", "[11/Nov/2000:00:00:00 -0700]",
+        "[11/Nov/2001:00:00:00 -0700]", "[1/Nov/2001:00:00:00 -0700]",
+        "[01/Nov/2001:00:00:00 -0700]", "[01/Xyz/2001:00:00:00 -0700]",
+        "[01/Nov/2001:00:00:01 -0700]", "[31/Feb/2001:12:00:00 +0000]",
+        "[01/Mar/2001:12:00:00 +0000]", "[99/Dec/2001:12:00:00 +0000]",
+        "[10/Oct/2000:13:55:36 -0700]",
+    };
+    const lv2::Layout clf = layout_of("Shmw1qrcfaz");
+    lv2::LineScratch shared;
+    for (const std::string& date : dates) {
+        const std::string text = "1.2.3.4 - - " + date + " \"GET /a HTTP/1.0\" 200 1 \"-\" \"-\"";
+        Parsed alone;
+        parse(alone, text, clf);
+        Parsed after;
+        after.buffer = text;
+        after.result = lv2::parse_line(after.buffer.data(), after.buffer.size(), clf, {}, shared,
+                                       after.line);
+        ASSERT_EQ(after.result, alone.result) << date;
+        EXPECT_EQ(after.line.time, alone.line.time) << date;
+        const lv2::BrokenDownTime& a = after.line.local_time;
+        const lv2::BrokenDownTime& b = alone.line.local_time;
+        EXPECT_TRUE(a.year == b.year && a.mon == b.mon && a.mday == b.mday && a.hour == b.hour &&
+                    a.min == b.min && a.sec == b.sec && a.isdst == b.isdst)
+            << date;
+    }
+    // The day's seconds are kept across grammars: a W3C line after a common one of the same day.
+    const lv2::Layout w3c = layout_of("S39u", lv2::LayoutKind::kW3cOther);
+    for (const std::string& text : {std::string("2000-10-10 13:55:36 /a"),
+                                    std::string("2000-10-11 13:55:36 /a"),
+                                    std::string("2000-10-11 25:61:61 /a")}) {
+        Parsed alone;
+        parse(alone, text, w3c);
+        Parsed after;
+        after.buffer = text;
+        after.result = lv2::parse_line(after.buffer.data(), after.buffer.size(), w3c, {}, shared,
+                                       after.line);
+        ASSERT_EQ(after.result, alone.result) << text;
+        EXPECT_EQ(after.line.time, alone.line.time) << text;
+    }
+}
+
 // The NCSA layout runs its handlers in one function; any other layout runs them step by step.
 // The same columns through both ways read every line alike: whole, common (ending after the
 // bytes), cut short, with a cookie, and with a bad date.
@@ -371,7 +424,8 @@ TEST(Cleaning, ControlBytesAndCdataEnds) {
 }
 
 // The block-at-a-time cleaning must equal the plain byte-by-byte rule wherever the "]", "]]>"
-// and control bytes fall relative to the 16- and 8-byte blocks.
+// and control bytes fall relative to the 32-, 16- and 8-byte blocks (every other round has few
+// of them, so that whole 32-byte blocks of letters with a lone "]" come up).
 TEST(Cleaning, BlocksAgreeWithTheByteRule) {
     auto reference = [](std::string s) {
         int state = 0;
@@ -392,15 +446,29 @@ TEST(Cleaning, BlocksAgreeWithTheByteRule) {
     std::uint32_t seed = 12345;
     for (int round = 0; round < 20000; ++round) {
         seed = seed * 1664525u + 1013904223u;
-        std::string s(seed % 50, 'x');
+        std::string s(seed % 100, 'x');
+        const std::uint32_t rarity = round % 2 == 0 ? 6 : 40;
         for (char& c : s) {
             seed = seed * 1664525u + 1013904223u;
             // mostly plain letters, so most blocks take the fast path
-            c = (seed >> 24) % 6 == 0 ? alphabet[(seed >> 8) % sizeof alphabet] : 'a';
+            c = (seed >> 24) % rarity == 0 ? alphabet[(seed >> 8) % sizeof alphabet] : 'a';
         }
         std::string cleaned = s;
         lv2::clean_line(cleaned.data(), cleaned.size());
         ASSERT_EQ(cleaned, reference(s)) << round;
+    }
+    // "]]>" and "]]" at every place across the block edges of letters, with a lone "]" before.
+    for (const std::string mark : {"]]>", "]]", "]", "\x01"}) {
+        for (std::size_t at = 0; at + mark.size() <= 80; ++at) {
+            for (std::size_t lone : {std::size_t{0}, std::size_t{15}, std::size_t{31}}) {
+                std::string s(80, 'a');
+                if (lone + 1 < at) s[lone] = ']';
+                s.replace(at, mark.size(), mark);
+                std::string cleaned = s;
+                lv2::clean_line(cleaned.data(), cleaned.size());
+                ASSERT_EQ(cleaned, reference(s)) << mark << " at " << at << " lone " << lone;
+            }
+        }
     }
 }
 

@@ -97,6 +97,8 @@ std::string_view strip_referrer_host_dots(char* base, const char* view_base, std
 }  // namespace
 
 std::int32_t method_id(std::string_view method, std::int32_t fallback) {
+    // Most requests are GETs, written in capitals: the first row, found without the search.
+    if (method == kMethods[0].name) return kMethods[0].id;
     if (method.empty() || method.size() > 19) return fallback;
     char upper[20];
     for (std::size_t i = 0; i < method.size(); ++i) upper[i] = to_upper_c(method[i]);
@@ -149,7 +151,27 @@ void clean_line(char* line, std::size_t length) {
     const __m128i space = _mm_set1_epi8(0x20);
     const __m128i bracket = _mm_set1_epi8(']');
     const __m128i high = _mm_set1_epi8(static_cast<char>(0x80));
+    const auto skippable = [&](const __m128i v, unsigned& brackets) {
+        // Unsigned "below 0x20" as a signed compare of both sides shifted by 0x80.
+        const __m128i below = _mm_cmplt_epi8(_mm_xor_si128(v, high), _mm_xor_si128(space, high));
+        brackets = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, bracket)));
+        return _mm_movemask_epi8(below) == 0;
+    };
     while (i + 16 <= length) {
+        // Thirty-two bytes with no control byte, no "]]" and no "]" as the last byte change
+        // nothing, wherever a lone "]" stands (one at the end of the first half only opens a run
+        // that the next byte closes).
+        if (state == 0 && i + 32 <= length) {
+            unsigned first = 0, second = 0;
+            const bool plain =
+                skippable(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line + i)), first) &
+                skippable(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line + i + 16)), second);
+            const unsigned brackets = first | second << 16;
+            if (plain && (brackets & (brackets >> 1)) == 0 && (brackets & 0x80000000U) == 0) {
+                i += 32;
+                continue;
+            }
+        }
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + i));
         // Unsigned "below 0x20" as a signed compare of both sides shifted by 0x80.
         __m128i below = _mm_cmplt_epi8(_mm_xor_si128(v, high), _mm_xor_si128(space, high));
@@ -365,6 +387,7 @@ std::string_view trim_default_page(std::string_view url, const std::vector<std::
 // What the columns of one line have given so far.
 struct ParseState {
     LogLine& out;
+    ClfDayCache& clf_day;
     bool have_url = false;
     bool have_date = false;
     bool date_ok = true;
@@ -377,11 +400,52 @@ struct ParseState {
 
 namespace {
 
+// The usual common-format date, "dd/Mon/yyyy:hh:mm:ss +hhmm": 26 bytes, digits and colons at
+// fixed places.
+constexpr std::size_t kClfDateSize = 26;
+
+bool clf_time_digits(const char* t) {
+    return is_digit(t[12]) && is_digit(t[13]) && t[14] == ':' && is_digit(t[15]) &&
+           is_digit(t[16]) && t[17] == ':' && is_digit(t[18]) && is_digit(t[19]);
+}
+
 bool clf_date(std::string_view col, ParseState& st) {  // '1'
     st.have_date = true;
+    st.local_dates = false;
+    ClfDayCache& day = st.clf_day;
+    const char* t = col.data();
+    // The same day and zone as the date read before: read_clf_date and clf_seconds_behind would
+    // give what they gave then, with this line's time (the day's bytes hold no blank, so the
+    // zone is the text after the one at 20).
+    if (day.valid && col.size() == kClfDateSize && std::memcmp(t, day.day, 12) == 0 &&
+        std::memcmp(t + 20, day.zone, 6) == 0 && clf_time_digits(t)) {
+        const auto two = [t](std::size_t at) { return (t[at] - '0') * 10 + (t[at + 1] - '0'); };
+        BrokenDownTime& tm = st.out.local_time;
+        tm.mday = day.mday;
+        tm.mon = day.mon;
+        tm.year = day.year;
+        tm.hour = two(12);
+        tm.min = two(15);
+        tm.sec = two(18);
+        st.seconds_behind = day.seconds_behind;
+        return true;
+    }
     if (!read_clf_date(col, st.out.local_time)) st.date_ok = false;
     st.seconds_behind = clf_seconds_behind(col);
-    st.local_dates = false;
+    // Kept for the lines after it when it has the usual form, which read_clf_date reads at fixed
+    // places (two-digit day, four-digit year, a blank before the zone).
+    day.valid = st.date_ok && col.size() == kClfDateSize && is_digit(t[0]) && is_digit(t[1]) &&
+                t[2] == '/' && t[6] == '/' && is_digit(t[7]) && is_digit(t[8]) &&
+                is_digit(t[9]) && is_digit(t[10]) && t[11] == ':' && clf_time_digits(t) &&
+                t[20] == ' ' && find_char(col.substr(21), ' ') == std::string_view::npos;
+    if (day.valid) {
+        std::memcpy(day.day, t, 12);
+        std::memcpy(day.zone, t + 20, 6);
+        day.mday = st.out.local_time.mday;
+        day.mon = st.out.local_time.mon;
+        day.year = st.out.local_time.year;
+        day.seconds_behind = st.seconds_behind;
+    }
     return true;
 }
 
@@ -591,11 +655,12 @@ inline constexpr FieldHandler kHandlerOf = handler_of(Letter);
 template <char... Letters>
 bool run_columns(Tokenizer& tok, ParseState& st) {
     bool ok = true;
-    (void)((!tok.at_end() && (ok = kHandlerOf<Letters>(tok.next(), st))) && ...);
+    (void)((!tok.at_end() && (ok = kHandlerOf<Letters>(tok.next_space_column(), st))) && ...);
     return ok;
 }
 
 bool run_ncsa_columns(Tokenizer& tok, ParseState& st) {
+    // Split by blanks throughout (the tokenizer starts with the layout's first delimiter).
     static_assert(kNcsaFormat == "Shmw1qrcfaz");
     return run_columns<'h', 'm', 'w', '1', 'q', 'r', 'c', 'f', 'a', 'z'>(tok, st);
 }
@@ -648,7 +713,8 @@ ParseResult parse_line(char* line, std::size_t length, const CompiledLayout& fie
     out.clear();
     const char* base = line;
     Tokenizer tok(std::string_view(line, length), fields.first_delimiter());
-    ParseState st{.out = out, .local_w3c_dates = fields.local_w3c_dates()};
+    ParseState st{
+        .out = out, .clf_day = scratch.clf_day, .local_w3c_dates = fields.local_w3c_dates()};
     if (!fields.run_columns(tok, st)) return ParseResult::kWrongService;
     if (!st.have_url) return ParseResult::kNoUrl;
     if (!st.have_date) return ParseResult::kNoDate;
@@ -665,7 +731,23 @@ ParseResult parse_line(char* line, std::size_t length, const CompiledLayout& fie
     if (missing(out.cookie)) out.cookie = {};
     std::string_view query = missing(st.query) ? std::string_view{} : st.query;
 
-    std::int64_t wall = fields_to_seconds(out.local_time);
+    // fields_to_seconds, with the day's seconds kept from the line before when it named the
+    // same day (the day's seconds and the time's add up as they do there).
+    const BrokenDownTime& tm = out.local_time;
+    DaySecondsCache& day = scratch.day_seconds;
+    if (!day.valid || tm.mday != day.mday || tm.mon != day.mon || tm.year != day.year) {
+        BrokenDownTime midnight;
+        midnight.mday = tm.mday;
+        midnight.mon = tm.mon;
+        midnight.year = tm.year;
+        day.valid = true;
+        day.mday = tm.mday;
+        day.mon = tm.mon;
+        day.year = tm.year;
+        day.seconds = fields_to_seconds(midnight);
+    }
+    const std::int64_t wall = day.seconds + static_cast<std::int64_t>(tm.hour) * 3600 +
+                              static_cast<std::int64_t>(tm.min) * 60 + tm.sec;
     if (st.local_dates && options.local_zone != nullptr) {
         out.time = options.local_zone->local_to_utc(wall);
     } else {

@@ -97,10 +97,31 @@ struct ParseOptions {
     ZoneCursor* local_zone = nullptr;       // for dates the log writes in local time
 };
 
-// Buffers a set keeps from line to line (its pending line points into them).
+// What the last common-format date column read gave, so that the next line of the same day
+// (nearly every line) compares its date and zone with these bytes and reads only its time.
+struct ClfDayCache {
+    char day[12] = {};   // "dd/Mon/yyyy:" as the column wrote it
+    char zone[6] = {};   // " +hhmm" after the time
+    bool valid = false;  // the bytes above were read in the usual form
+    std::int32_t mday = 0, mon = 0, year = 0;
+    std::int32_t seconds_behind = 0;
+};
+
+// The seconds of the last day a line's date fields named (as fields_to_seconds reads them at
+// midnight): lines come in time order, so most share the day of the line before.
+struct DaySecondsCache {
+    bool valid = false;
+    std::int32_t mday = 0, mon = 0, year = 0;
+    std::int64_t seconds = 0;
+};
+
+// Buffers a set keeps from line to line (its pending line points into them), and what the last
+// line's date gave.
 struct LineScratch {
     std::string joined;
     std::string trimmed;
+    ClfDayCache clf_day;
+    DaySecondsCache day_seconds;
 };
 
 // Cleans a raw line in place: control bytes (and NUL) become "!", TAB/CR/LF stay, and "]]>" is

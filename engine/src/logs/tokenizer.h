@@ -25,6 +25,11 @@ public:
 
     // The next column (cut to kMaxColumn); empty at the end of the line.
     std::string_view next();
+    // next() of the space splitter, for a layout split by blanks throughout.
+    std::string_view next_space_column() {
+        if (pos_ >= line_.size()) return {};
+        return cut(next_space());
+    }
 
     // The space splitter with quotes counted: a blank inside double quotes does not end a column
     // (used when dating a file, where the request line must stay one column).

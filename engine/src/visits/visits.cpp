@@ -279,6 +279,15 @@ void Visits::expire_before(std::int64_t time, const VisitOptions& options) {
 
 std::int32_t Visits::prune_redirects(Visitor& v, const VisitOptions& options, HitPool& pool) {
     if (options.redirect_mode != 1 && options.redirect_mode != 3) return 0;
+    // Most visits hold no redirect: a plain read of the hits tells, and nothing moves.
+    bool any_redirect = false;
+    for (const Hit& h : v.hits) {
+        if (h.is_kept && h.is_redirect) {
+            any_redirect = true;
+            break;
+        }
+    }
+    if (!any_redirect) return 0;
     std::int32_t removed = 0;
     std::size_t kept = 0;
     auto write = v.hits.begin();
