@@ -26,11 +26,11 @@
 #include "requests/kt_tmp_file_man.h"
 #include "stopped_walk.h"
 
+namespace trans_family_test {
+
 namespace fs = std::filesystem;
 using namespace engine_fixture;
 using namespace fops_test;
-
-namespace {
 
 class TransFamily : public ::testing::Test {
 protected:
@@ -78,8 +78,6 @@ protected:
     KT_FileManStd man;
 };
 
-}  // namespace
-
 TEST_F(TransFamily, AStoppedTreeDeleteGoesOnFromItsJournals) {
     stopped_walk::delete_tree(side());
 }
@@ -87,8 +85,6 @@ TEST_F(TransFamily, AStoppedTreeDeleteGoesOnFromItsJournals) {
 TEST_F(TransFamily, AStoppedPermissionChangeGoesOnFromItsJournals) {
     stopped_walk::chmod_tree(side());
 }
-
-namespace {
 
 // A local worker that cannot delete anything in the folder "stuck" or, with `listing`, cannot even
 // list that folder.
@@ -132,8 +128,6 @@ protected:
 private:
     bool listing_;
 };
-
-}  // namespace
 
 // The folder "stuck" keeps its files (every deletion fails) or cannot be listed at all: its child
 // request ends skipped for too many errors, and the parent is done with everything else and ends
@@ -254,3 +248,5 @@ TEST_F(TransFamily, AChildCopyThatRanOutOfTriesLeavesItsParentSuccessful) {
     ASSERT_NE(child, nullptr);
     EXPECT_EQ(child->skipped(), KT_REQ_SKIP_ERRORS);
 }
+
+}  // namespace trans_family_test
