@@ -36,6 +36,7 @@
 #include "options/kt_fman_opts.h"
 #include "qt_app.h"
 #include "requests/kt_tmp_file_man.h"
+#include "test_text.h"
 #include "transfer/client/dsprop/ui/ds_ops.h"
 #include "transfer/client/dsprop/ui/ds_prop.h"
 #include "transfer/client/reqparams/ui/request_sheets.h"
@@ -46,18 +47,13 @@
 #include "transfer/client/requests/ui/dlg_file_cp.h"
 #include "transfer/client/requests/ui/dlg_file_ds.h"
 #include "transfer/client/shell/ui/tarvex_app.h"
+#include "tvx_folders.h"
 
 namespace cmd_host_test {
 
 namespace fs = std::filesystem;
 using namespace tarvex;
 
-KT_String ku(const std::string& s) {
-    return utf8_to_str(s.data(), static_cast<std::uint32_t>(s.size()));
-}
-std::string u8(const KT_String& s) {
-    return kt_utf8_from_utf16(s.data(), s.length());
-}
 std::string FileText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
@@ -184,14 +180,7 @@ protected:
         KT_Informer::set_interactive(true);
         std::string tmpl = (fs::temp_directory_path() / "tarvex-cmd-XXXXXX").string();
         root_ = ::mkdtemp(tmpl.data());
-        fs::create_directories(root_ + "/user");
-        fs::create_directories(root_ + "/requests");
-        ASSERT_TRUE(KT_File::set_path(KT_PATH_USER_DATA, ku(root_ + "/user")));
-        ASSERT_TRUE(KT_File::set_path(KT_PATH_INSTALL_DATA, ku(root_ + "/install")));
-        ASSERT_TRUE(KT_File::set_path(KT_PATH_REQUESTS, ku(root_ + "/requests")));
-        ASSERT_TRUE(KT_File::set_path(KT_PATH_TEMP, ku(root_)));
-        ASSERT_TRUE(KT_TmpFileMan::singleton().init());
-        std::ofstream(root_ + "/user/tarvex.ds").flush();
+        ASSERT_TRUE(tvx_folders::UseLibraryFolders(root_));
         tvx_ = std::make_unique<KT_Tvx>();
         ASSERT_TRUE(tvx_->load_ds(nullptr));
         ui_ = std::make_unique<CCmdUiDialogs>(nullptr, &tvx_->eh());

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../lib/core/test_text.h"
 #include "core/kt_file.h"
 #include "core/kt_init.h"
 #include "core/kt_msg.h"
@@ -32,12 +33,8 @@
 
 namespace lib_rig {
 
-inline KT_String ku(const std::string& s) {
-    return utf8_to_str(s.data(), static_cast<std::uint32_t>(s.size()));
-}
-inline std::string u8(const KT_String& s) {
-    return kt_utf8_from_utf16(s.data(), s.length());
-}
+using ::ku;
+using ::u8;
 
 // Runs the event loop until the condition holds, at most `ms`.
 inline bool SpinUntil(const std::function<bool()>& cond, int ms = 20000) {

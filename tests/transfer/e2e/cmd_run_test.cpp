@@ -26,6 +26,7 @@
 #include "ssh/kt_ssh_key.h"
 #include "sshd_peer.h"
 #include "sshd_trust.h"
+#include "test_text.h"
 #include "vsftpd_peer.h"
 
 namespace {
@@ -39,10 +40,6 @@ std::string lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return s;
-}
-
-KT_String ku(const std::string& s) {
-    return utf8_to_str(s.data(), static_cast<std::uint32_t>(s.size()));
 }
 
 // The server of a log set as the analyser's lines name it.

@@ -20,7 +20,6 @@
 namespace {
 
 using sftptest::Client;
-using sftptest::k;
 using sftptest::read_file;
 
 // How a transfer is broken off once some of it has arrived.
@@ -51,8 +50,8 @@ protected:
     // running beside the transfer; true when the download completed.
     static bool download(Client& c, const std::string& remote, const std::string& local,
                          const std::function<void(KT_TransLogCp&)>& watch = nullptr) {
-        auto log = KT_TransLogCp::local(k(local), KT_FileDataExt());
-        KT_SftpActGet get(KT_TRANS_BINARY, k(remote), log->size(), log.get(), nullptr);
+        auto log = KT_TransLogCp::local(ku(local), KT_FileDataExt());
+        KT_SftpActGet get(KT_TRANS_BINARY, ku(remote), log->size(), log.get(), nullptr);
         std::thread watcher;
         if (watch) watcher = std::thread([&] { watch(*log); });
         const bool done = c.run(get);

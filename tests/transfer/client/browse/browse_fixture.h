@@ -38,6 +38,7 @@
 #include "ssh/kt_ssh_key.h"
 #include "ssh/kt_ssh_sess.h"
 #include "sshd_peer.h"
+#include "test_text.h"
 #include "transfer/client/browse/browse_rules.h"
 #include "transfer/client/browse/ui/browse_frm.h"
 #include "transfer/client/browse/ui/browse_side.h"
@@ -51,6 +52,7 @@
 #include "transfer/client/shell/ui/dlg_app_info.h"
 #include "transfer/client/shell/ui/kt_text.h"
 #include "transfer/client/shell/ui/lib_hooks.h"
+#include "tvx_folders.h"
 #include "vsftpd_peer.h"
 
 namespace browse_window_test {
@@ -59,10 +61,6 @@ namespace fs = std::filesystem;
 using namespace tarvex;
 using platform::Hive;
 using platform::Registry;
-
-inline KT_String ku(const std::string& s) {
-    return utf8_to_str(s.data(), static_cast<std::uint32_t>(s.size()));
-}
 
 // Informers that announce their messages wake their window with an event, as in the program.
 inline void Notify(void* target, unsigned /*msg*/) {
@@ -100,16 +98,11 @@ protected:
         (void)Registry::delete_value(Hive::CurrentUser, kSavedWindowsKey, kSavedWindowsValue);
         std::string tmpl = (fs::temp_directory_path() / "tarvex-browse-XXXXXX").string();
         root_ = ::mkdtemp(tmpl.data());
-        for (const char* dir : {"/user", "/requests", "/local/sub", "/local/r/a", "/in"})
+        for (const char* dir : {"/local/sub", "/local/r/a", "/in"})
             fs::create_directories(root_ + dir);
         std::ofstream(root_ + "/local/one.txt") << "1";
         std::ofstream(root_ + "/local/sub/two.txt") << "22";
-        ASSERT_TRUE(KT_File::set_path(KT_PATH_USER_DATA, ku(root_ + "/user")));
-        ASSERT_TRUE(KT_File::set_path(KT_PATH_INSTALL_DATA, ku(root_ + "/install")));
-        ASSERT_TRUE(KT_File::set_path(KT_PATH_REQUESTS, ku(root_ + "/requests")));
-        ASSERT_TRUE(KT_File::set_path(KT_PATH_TEMP, ku(root_)));
-        ASSERT_TRUE(KT_TmpFileMan::singleton().init());
-        std::ofstream(root_ + "/user/tarvex.ds").flush();
+        ASSERT_TRUE(tvx_folders::UseLibraryFolders(root_));
         tvx_ = std::make_unique<KT_Tvx>();
         ASSERT_TRUE(tvx_->load_ds(nullptr));
         ASSERT_TRUE(tvx_->start());

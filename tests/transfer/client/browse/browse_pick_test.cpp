@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "browse_fixture.h"
 #include "core/kt_file.h"
 #include "core/kt_informer.h"
 #include "core/kt_msg.h"
@@ -47,88 +48,18 @@ namespace browse_pick_test {
 namespace fs = std::filesystem;
 using namespace tarvex;
 
-KT_String ku(const std::string& s) {
-    return utf8_to_str(s.data(), static_cast<std::uint32_t>(s.size()));
-}
-
-void Notify(void* target, unsigned /*msg*/) {
-    QCoreApplication::postEvent(static_cast<QObject*>(target), new QEvent(InformerEventType()));
-}
-
-class BrowsePick : public ::testing::Test {
+// The browse windows' fixture whose command processor opens the picking form for PICK.
+class BrowsePick : public browse_window_test::BrowseWindow {
 protected:
-    static void TearDownTestSuite() { peers::VsftpdPeers::release(); }
-
     void SetUp() override {
-        qt_test::App();
-        KT_Informer::set_interactive(true);
-        KT_Informer::set_ntf_msg(static_cast<unsigned>(InformerEventType()));
-        KT_Informer::set_notifier(&Notify);
-        std::string tmpl = (fs::temp_directory_path() / "tarvex-pick-XXXXXX").string();
-        root_ = ::mkdtemp(tmpl.data());
-        for (const char* dir : {"/user", "/requests", "/results"})
-            fs::create_directories(root_ + dir);
-        ASSERT_TRUE(KT_File::set_path(KT_PATH_USER_DATA, ku(root_ + "/user")));
-        ASSERT_TRUE(KT_File::set_path(KT_PATH_INSTALL_DATA, ku(root_ + "/install")));
-        ASSERT_TRUE(KT_File::set_path(KT_PATH_REQUESTS, ku(root_ + "/requests")));
-        ASSERT_TRUE(KT_File::set_path(KT_PATH_TEMP, ku(root_)));
-        ASSERT_TRUE(KT_TmpFileMan::singleton().init());
-        std::ofstream(root_ + "/user/tarvex.ds").flush();
-        tvx_ = std::make_unique<KT_Tvx>();
-        ASSERT_TRUE(tvx_->load_ds(nullptr));
-        ASSERT_TRUE(tvx_->start());
-        started_ = true;
+        BrowseWindow::SetUp();
+        if (HasFatalFailure()) return;
+        fs::create_directories(root_ + "/results");
         ui_ = std::make_unique<CCmdUiDialogs>(nullptr, &tvx_->eh());
         ui_->open_pick = [this](KT_DsTreeNode* ds, const KT_String& path, PickDone done) {
             return PickWindowEnd(OpenPickWindow(*tvx_, ds, path, std::move(done)));
         };
         proc_ = std::make_unique<CCmdProc>(*tvx_, *ui_);
-    }
-    void TearDown() override {
-        for (CBrowseSplt* window : CBrowseSplt::Windows()) delete window;
-        if (started_) {
-            for (int i = 0; i < 500 && !tvx_->stop(); ++i) Pump(20);
-        }
-        proc_.reset();
-        ui_.reset();
-        if (tvx_)
-            while (KT_Msg* msg = tvx_->informer().pop()) KT_Informer::destroy(msg);
-        tvx_.reset();
-        KT_Informer::set_notifier(nullptr);
-        std::error_code ec;
-        fs::remove_all(root_, ec);
-    }
-
-    // The main window's dispatch as far as a closed window's going needs it: an unused manager
-    // whose window is hidden loses its connections, the end of its last one lets the window go.
-    void Pump(int ms) {
-        while (KT_Msg* msg = tvx_->informer().pop()) {
-            if (msg->type() == KT_MSG_MAN_NTF) {
-                const auto* man = static_cast<const KT_MsgManNtf*>(msg);
-                const KT_FileManId id = man->id();
-                if (man->ntf() == kManNtfUnused) {
-                    const KT_Informer* informer = tvx_->man_informer(id);
-                    if (informer && !informer->visible())
-                        (void)tvx_->grell_man_all(id, KT_MANAGE_DISCONNECT, KT_String());
-                } else {
-                    (void)msg->process();
-                    if (man->ntf() == KT_MAN_NTF_IDLE) OnBrowseManagerIdle(*tvx_, id);
-                }
-            } else if (msg->type() != KT_MSG_CMD) {
-                (void)msg->process();
-            }
-            KT_Informer::destroy(msg);
-        }
-        QApplication::processEvents(QEventLoop::AllEvents, ms);
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QThread::msleep(static_cast<unsigned long>(ms));
-    }
-    bool WaitFor(const std::function<bool()>& done, int seconds = 30) {
-        for (int i = 0; i < seconds * 50; ++i) {
-            if (done()) return true;
-            Pump(20);
-        }
-        return done();
     }
 
     // vsftpd with the folders "x/a" and "x/b" and a file in its work folder.
@@ -147,13 +78,8 @@ protected:
             EXPECT_EQ(::chown((setup.work + p).c_str(), setup.uid, setup.gid), 0);
         return server;
     }
-    // The pick address of a folder below the server's work folder. The test's line carries the
-    // password (the analyser's never does: the client asks for it).
-    static std::string FtpUri(peers::Peer* server, const std::string& path) {
-        const peers::VsftpdSetup& setup = peers::VsftpdPeers::get().setup();
-        return "ftp://" + setup.user + ":" + setup.password +
-               "@127.0.0.1:" + std::to_string(server->port()) + setup.work + path;
-    }
+    // The server as the result file names it. The pick addresses come from FtpUri: the test's
+    // line carries the password (the analyser's never does: the client asks for it).
     static std::string Server(peers::Peer* server) {
         return "ftp://127.0.0.1:" + std::to_string(server->port());
     }
@@ -193,14 +119,8 @@ protected:
         return -1;
     }
 
-    static constexpr std::uint32_t kManNtfUnused = 13;
-    std::string root_;
     std::string result_;
     int picks_ = 0;
-    std::unique_ptr<KT_Tvx> tvx_;
-    std::unique_ptr<CCmdUiDialogs> ui_;
-    std::unique_ptr<CCmdProc> proc_;
-    bool started_ = false;
 };
 
 TEST_F(BrowsePick, OkWritesTheServerAndTheSelectedOrCurrentFolder) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/kt_utf8.h"
+#include "test_text.h"
 #include "transfer/client/browse/browse_rules.h"
 #include "transfer/client/browse/saved_windows.h"
 #include "transfer/client/browse/sync_browse.h"
@@ -16,12 +17,6 @@ namespace browse_rules_test {
 
 using namespace tarvex;
 
-KT_String ku(const std::string& s) {
-    return utf8_to_str(s.data(), static_cast<std::uint32_t>(s.size()));
-}
-std::string u8(const KT_String& s) {
-    return kt_utf8_from_utf16(s.data(), s.length());
-}
 // "/a/b" as the path syntax of a server splits it: the root "/" and the names.
 KT_PathDef P(const std::string& text) {
     KT_PathDef path;

@@ -10,18 +10,12 @@
 
 #include "core/kt_storage.h"
 #include "core/kt_utf8.h"
+#include "test_text.h"
 #include "transfer/client/browse/clip_rules.h"
 
 namespace clip_rules_test {
 
 using namespace tarvex;
-
-KT_String ku(const std::string& s) {
-    return utf8_to_str(s.data(), static_cast<std::uint32_t>(s.size()));
-}
-std::string u8(const KT_String& s) {
-    return kt_utf8_from_utf16(s.data(), s.length());
-}
 
 // A cut of two entries, one a folder, of "/srv/logs" on the second instance of an FTP server.
 CFileClipData Sample() {

@@ -31,7 +31,7 @@ inline tarvex::CDsPropPage* PageByCaption(tarvex::CDsProp& sheet, const QString&
     return nullptr;
 }
 
-using tvx_test::ku;
+using ::ku;
 
 class DsRig : public tvx_test::TvxTest {
 protected:

@@ -8,6 +8,7 @@
 
 #include "core/kt_utf8.h"
 #include "requests/kt_req_records.h"
+#include "test_text.h"
 
 namespace log_fixtures {
 
@@ -39,8 +40,6 @@ KT_FileReqLog Lines(const Es&... elems) {
     return log;
 }
 
-inline std::string u8(const KT_String& s) {
-    return kt_utf8_from_utf16(s.data(), s.length());
-}
+using ::u8;
 
 }  // namespace log_fixtures

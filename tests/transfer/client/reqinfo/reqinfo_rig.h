@@ -22,15 +22,15 @@
 #include "qt_app.h"
 #include "requests/kt_msg_ext.h"
 #include "requests/kt_tmp_file_man.h"
+#include "test_text.h"
 #include "transfer/client/reqinfo/ui/dlg_req_info_log.h"
+#include "tvx_folders.h"
 
 namespace reqinfo_rig {
 
 namespace fs = std::filesystem;
 
-inline KT_String ku(const std::string& s) {
-    return utf8_to_str(s.data(), static_cast<std::uint32_t>(s.size()));
-}
+using ::ku;
 
 inline std::string FileText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -44,14 +44,7 @@ protected:
         KT_Informer::set_interactive(false);
         std::string tmpl = (fs::temp_directory_path() / "tarvex-reqinfo-XXXXXX").string();
         root_ = ::mkdtemp(tmpl.data());
-        fs::create_directories(root_ + "/user");
-        fs::create_directories(root_ + "/requests");
-        ASSERT_TRUE(KT_File::set_path(KT_PATH_USER_DATA, ku(root_ + "/user")));
-        ASSERT_TRUE(KT_File::set_path(KT_PATH_INSTALL_DATA, ku(root_ + "/install")));
-        ASSERT_TRUE(KT_File::set_path(KT_PATH_REQUESTS, ku(root_ + "/requests")));
-        ASSERT_TRUE(KT_File::set_path(KT_PATH_TEMP, ku(root_)));
-        ASSERT_TRUE(KT_TmpFileMan::singleton().init());
-        std::ofstream(root_ + "/user/tarvex.ds").flush();
+        ASSERT_TRUE(tvx_folders::UseLibraryFolders(root_));
         tvx_ = std::make_unique<KT_Tvx>();
         ASSERT_TRUE(tvx_->load_ds(nullptr));
     }

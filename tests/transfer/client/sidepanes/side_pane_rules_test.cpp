@@ -7,15 +7,13 @@
 
 #include "core/kt_speed.h"
 #include "core/kt_utf8.h"
+#include "test_text.h"
 #include "transfer/client/browse/side_pane_rules.h"
 
 namespace side_pane_rules_test {
 
 using namespace tarvex;
 
-KT_String ku(const std::string& s) {
-    return utf8_to_str(s.data(), static_cast<std::uint32_t>(s.size()));
-}
 std::string U8(const KT_String& s) {
     return kt_utf8_from_utf16(s.view().data(), s.view().size());
 }

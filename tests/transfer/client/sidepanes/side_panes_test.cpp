@@ -45,6 +45,7 @@
 #include "ssh/kt_ssh_sess.h"
 #include "sshd_peer.h"
 #include "sshd_trust.h"
+#include "test_text.h"
 #include "transfer/client/browse/browse_rules.h"
 #include "transfer/client/browse/ui/browse_frm.h"
 #include "transfer/client/browse/ui/browse_side.h"
@@ -69,10 +70,6 @@ namespace fs = std::filesystem;
 using namespace tarvex;
 using platform::Hive;
 using platform::Registry;
-
-KT_String ku(const std::string& s) {
-    return utf8_to_str(s.data(), static_cast<std::uint32_t>(s.size()));
-}
 
 void Notify(void* target, unsigned /*msg*/) {
     QCoreApplication::postEvent(static_cast<QObject*>(target), new QEvent(InformerEventType()));

@@ -9,7 +9,7 @@
 #include "core/kt_string.h"
 #include "log_capture.h"
 
-namespace {
+namespace crypto_test {
 
 std::vector<unsigned char> from_hex(const std::string& hex) {
     std::vector<unsigned char> out;
@@ -224,4 +224,4 @@ TEST(Base64, DecodingEdges) {
     EXPECT_EQ(odd.at(0), 19 << 2) << "an unknown character counts as 0";
 }
 
-}  // namespace
+}  // namespace crypto_test

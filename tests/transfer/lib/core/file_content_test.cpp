@@ -10,7 +10,7 @@
 #include "core/kt_stoppable.h"
 #include "log_capture.h"
 
-namespace {
+namespace file_content_test {
 
 namespace fs = std::filesystem;
 using platform_test::TempDir;
@@ -233,4 +233,4 @@ TEST(KtFileRewrite, LineEndsAndCase) {
     EXPECT_EQ(read_content(path), "MIXED CASE");
 }
 
-}  // namespace
+}  // namespace file_content_test

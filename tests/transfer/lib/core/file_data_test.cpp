@@ -9,7 +9,7 @@
 
 #include "core/kt_file_data.h"
 
-namespace {
+namespace file_data_test {
 
 KT_FileDataExt ext(const char16_t* name, bool dir, std::int64_t size = 0, std::int64_t tm = -1,
                    const char16_t* accf = u"", const char16_t* owner = u"") {
@@ -167,4 +167,4 @@ TEST(FileData, Extensions) {
             << std::string(c.name, c.name + std::char_traits<char16_t>::length(c.name));
 }
 
-}  // namespace
+}  // namespace file_data_test

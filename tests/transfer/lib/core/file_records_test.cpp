@@ -10,7 +10,7 @@
 #include "core/kt_file_frag.h"
 #include "core/kt_storage.h"
 
-namespace {
+namespace file_records_test {
 
 TEST(FileRecords, EntryRecordKeepsItsFieldsAndNothingElse) {
     KT_FileDataExt e(u"a.txt", u"Mar 13 2005", 1234, u"-rw-r--r--", u"user", u"group",
@@ -275,4 +275,4 @@ TEST(FileFilter, ContentOfABuffer) {
     EXPECT_TRUE(e.matches_content("a Needle here", 13));
 }
 
-}  // namespace
+}  // namespace file_records_test

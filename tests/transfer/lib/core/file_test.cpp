@@ -14,7 +14,7 @@
 #include "core/kt_file_find.h"
 #include "log_capture.h"
 
-namespace {
+namespace file_test {
 
 namespace fs = std::filesystem;
 using platform_test::ScopedEnv;
@@ -247,4 +247,4 @@ TEST(KtFileFind, Masks) {
     }
 }
 
-}  // namespace
+}  // namespace file_test

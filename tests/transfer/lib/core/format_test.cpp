@@ -6,7 +6,7 @@
 #include "core/kt_format.h"
 #include "core/kt_string.h"
 
-namespace {
+namespace format_test {
 
 TEST(KtFormat, Conversions) {
     struct Row {
@@ -52,4 +52,4 @@ TEST(KtFormat, HugeWidthIsClipped) {
     EXPECT_EQ(s.back(), u'1');
 }
 
-}  // namespace
+}  // namespace format_test

@@ -10,7 +10,7 @@
 #include "core/kt_informer.h"
 #include "log_capture.h"
 
-namespace {
+namespace informer_test {
 
 // Counts notifications; restores the process-wide informer settings afterwards.
 class InformerTest : public ::testing::Test {
@@ -234,4 +234,4 @@ TEST(ErrSeen, KeepsTheLastTextOfThisThread) {
     while (KT_Msg* m = informer.pop()) KT_Informer::destroy(m);
 }
 
-}  // namespace
+}  // namespace informer_test

@@ -15,7 +15,7 @@
 #include "core/kt_thread.h"
 #include "log_capture.h"
 
-namespace {
+namespace init_test {
 
 // The test environment has started the library once; a second start and stop pair is counted by
 // Xerces-C, so the library stays usable afterwards.
@@ -78,4 +78,4 @@ TEST(KtInit, IgnoreSigpipe) {
     ASSERT_EQ(sigaction(SIGPIPE, &before, nullptr), 0);
 }
 
-}  // namespace
+}  // namespace init_test

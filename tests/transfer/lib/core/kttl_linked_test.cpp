@@ -6,7 +6,7 @@
 #include "core/kttl_slist.h"
 #include "log_capture.h"
 
-namespace {
+namespace kttl_linked_test {
 
 using KTTL::KT_DListVal;
 using KTTL::KT_SListVal;
@@ -170,4 +170,4 @@ TEST(KttlHMap, ValueMap) {
     EXPECT_EQ(map.lookup(0), 0);
 }
 
-}  // namespace
+}  // namespace kttl_linked_test

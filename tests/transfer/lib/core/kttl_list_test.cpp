@@ -10,7 +10,7 @@
 #include "core/kttl_slist.h"
 #include "log_capture.h"
 
-namespace {
+namespace kttl_list_test {
 
 using KTTL::KT_ListPtr;
 using KTTL::KT_ListPtrSrt;
@@ -210,4 +210,4 @@ TEST(KttlList, Iterators) {
     EXPECT_TRUE(none.at_end());
 }
 
-}  // namespace
+}  // namespace kttl_list_test

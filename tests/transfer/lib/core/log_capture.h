@@ -7,6 +7,7 @@
 
 #include "core/kt_log.h"
 #include "core/kt_utf8.h"
+#include "test_text.h"
 
 class LogCapture {
 public:
@@ -59,8 +60,3 @@ private:
     KT_LogMan::Sink old_sink_ = nullptr;
     void* old_context_ = nullptr;
 };
-
-// Readable output of KT_String in assertions.
-inline std::string u8(const KT_String& s) {
-    return kt_utf8_from_utf16(s.data(), s.length());
-}

@@ -10,7 +10,7 @@
 #include "core/kt_log.h"
 #include "log_capture.h"
 
-namespace {
+namespace log_test {
 
 namespace fs = std::filesystem;
 using platform_test::TempDir;
@@ -168,4 +168,4 @@ TEST(KtLogMask, AppliedToEveryLine) {
     EXPECT_EQ(capture.lines()[0], "DEBUG [7] <<< PASS ***");
 }
 
-}  // namespace
+}  // namespace log_test

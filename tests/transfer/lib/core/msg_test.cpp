@@ -6,7 +6,7 @@
 #include "log_capture.h"
 #include "requests/kt_msg_ext.h"
 
-namespace {
+namespace msg_test {
 
 class Processor : public KT_MsgProcessor {
 public:
@@ -130,4 +130,4 @@ TEST(KtMsg, TreeScanOwnsItsNodes) {
     EXPECT_EQ(deleted, 0) << "cleared nodes belong to whoever took them";
 }
 
-}  // namespace
+}  // namespace msg_test

@@ -7,7 +7,7 @@
 #include "core/kt_storage.h"
 #include "log_capture.h"
 
-namespace {
+namespace path_test {
 
 std::vector<std::string> names(const KT_PathDef& p) {
     std::vector<std::string> out;
@@ -194,4 +194,4 @@ TEST(KtPathDef, BinaryRoundTripAndCorruptForms) {
     EXPECT_TRUE(KT_PathDefDir(path_of({u"z"}), false) < dir) << "files before folders";
 }
 
-}  // namespace
+}  // namespace path_test

@@ -9,7 +9,7 @@
 #include "core/kt_opts.h"
 #include "log_capture.h"
 
-namespace {
+namespace records_test {
 
 std::string text_of(const KT_Stream& s) {
     return s.empty() ? std::string()
@@ -221,4 +221,4 @@ TEST(KtFileEdit, OrderAndBinaryForm) {
     EXPECT_EQ(partial.list().list_count(), 0u) << "a cut list is refused whole";
 }
 
-}  // namespace
+}  // namespace records_test

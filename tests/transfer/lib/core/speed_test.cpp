@@ -3,7 +3,7 @@
 #include "core/kt_speed.h"
 #include "log_capture.h"
 
-namespace {
+namespace speed_test {
 
 class ScopedClock {
 public:
@@ -69,4 +69,4 @@ TEST(KtSpeed, IdleTimeEarnsAtMostTheWindow) {
     EXPECT_GT(burst, 0);
 }
 
-}  // namespace
+}  // namespace speed_test

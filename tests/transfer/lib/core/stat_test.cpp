@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <string>
+#include <thread>
 
+#include "core/kt_err_handler.h"
 #include "core/kt_stat.h"
 #include "log_capture.h"
 
-namespace {
+namespace stat_test {
 
 TEST(KtStat, LogsOnlyTheFirstFailure) {
     LogCapture log;
@@ -105,15 +108,6 @@ TEST(KtLog, CoreToOffWritesNothing) {
     EXPECT_EQ(log.count_containing("Setting log level to: OFF."), 1u);
 }
 
-}  // namespace
-
-#include <atomic>
-#include <thread>
-
-#include "core/kt_err_handler.h"
-
-namespace {
-
 class Recorder : public KT_ErrHandler {
 public:
     std::vector<std::pair<int, std::string>> got;
@@ -168,4 +162,4 @@ TEST(KtErrHandler, LastErr) {
     EXPECT_EQ(errno, 0);
 }
 
-}  // namespace
+}  // namespace stat_test

@@ -9,13 +9,9 @@
 #include "core/kt_storage.h"
 #include "core/kt_string_std.h"
 #include "log_capture.h"
+#include "test_text.h"
 
-namespace {
-
-std::string bytes_of(const KT_Stream& s) {
-    return s.empty() ? std::string()
-                     : std::string(reinterpret_cast<const char*>(s.data()), s.length());
-}
+namespace storage_test {
 
 KT_Stream stream_of(const std::string& bytes, unsigned step = 1) {
     KT_Stream s(step);
@@ -392,4 +388,4 @@ TEST(KtStringText, ReadAndWriteUtf8) {
     EXPECT_EQ(bytes_of(out), "h\xC3\xA9\xE2\x82\xAC");
 }
 
-}  // namespace
+}  // namespace storage_test

@@ -2,12 +2,13 @@
 
 #include <climits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/kt_string.h"
 #include "log_capture.h"
 
-namespace {
+namespace string_test {
 
 using Strings = std::vector<std::u16string>;
 
@@ -268,12 +269,6 @@ TEST(KtString, AppendsInPlaceNeverTouchCopies) {
     EXPECT_TRUE(t.begins_with(KT_String(u"abcdefcdeabcdabcd"), true));
 }
 
-}  // namespace
-
-#include <thread>
-
-namespace {
-
 // Copies of one block are made and dropped on several threads at once; only the reference count
 // is shared, and it changes atomically (ThreadSanitizer checks this in the sanitizer stage).
 TEST(KtString, CopiesAcrossThreads) {
@@ -292,4 +287,4 @@ TEST(KtString, CopiesAcrossThreads) {
     EXPECT_EQ(shared, u"shared text of some length");
 }
 
-}  // namespace
+}  // namespace string_test

@@ -16,7 +16,7 @@
 #include "core/kt_trans_log_cp.h"
 #include "core/kt_trans_log_head.h"
 
-namespace {
+namespace sublog_test {
 
 constexpr std::int64_t kHead = KT_TransLogHead::kSize;
 
@@ -490,4 +490,4 @@ TEST_F(SubLog, ALocalJournalWritesThroughWithoutAFileOfItsOwn) {
     EXPECT_EQ(read("dest"), "12ab");
 }
 
-}  // namespace
+}  // namespace sublog_test

@@ -6,7 +6,7 @@
 #include "core/kt_thread.h"
 #include "detached_threads.h"
 
-namespace {
+namespace test_env {
 
 class LibraryEnvironment : public ::testing::Environment {
 public:
@@ -19,4 +19,4 @@ public:
 
 const auto* const registered = ::testing::AddGlobalTestEnvironment(new LibraryEnvironment);
 
-}  // namespace
+}  // namespace test_env

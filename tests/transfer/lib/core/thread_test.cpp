@@ -12,7 +12,7 @@
 #include "core/kt_thread.h"
 #include "log_capture.h"
 
-namespace {
+namespace thread_test {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
@@ -374,4 +374,4 @@ TEST_F(ThreadPool, ManyConcurrentStarts) {
     EXPECT_LE(KT_Thread::man().threads(), 16u);
 }
 
-}  // namespace
+}  // namespace thread_test

@@ -8,7 +8,7 @@
 #include "core/kt_time.h"
 #include "log_capture.h"
 
-namespace {
+namespace time_test {
 
 // Sets the process's zone for one test and puts the previous one back.
 class ScopedTz {
@@ -157,4 +157,4 @@ TEST(KtTimeInt, MeasuresTheInjectedClock) {
     EXPECT_EQ(t.diff(), 0);
 }
 
-}  // namespace
+}  // namespace time_test

@@ -3,7 +3,7 @@
 #include "core/kt_uri.h"
 #include "log_capture.h"
 
-namespace {
+namespace uri_test {
 
 struct SplitCase {
     const char16_t* uri;
@@ -102,4 +102,4 @@ TEST(UriTest, Classifications) {
     EXPECT_FALSE(KT_UriMan::is_local_path(KT_String(u"c:/")));
 }
 
-}  // namespace
+}  // namespace uri_test

@@ -7,7 +7,7 @@
 #include "core/kt_utf8.h"
 #include "log_capture.h"
 
-namespace {
+namespace utf8_test {
 
 TEST(Utf8, EncodeCarriesBytesAndDecodeReverses) {
     const KT_String e = utf8_encode(u"\u00e9");
@@ -85,4 +85,4 @@ TEST(KtStringStd, LocaleConversion) {
     EXPECT_STREQ(KT_StringStd(u"").data(), "");
 }
 
-}  // namespace
+}  // namespace utf8_test

@@ -9,7 +9,7 @@
 #include "core/kt_xml.h"
 #include "log_capture.h"
 
-namespace {
+namespace xml_test {
 
 std::string text_of(const KT_Stream& s) {
     return s.empty() ? std::string()
@@ -186,4 +186,4 @@ TEST(KtXml, Utf8Transcoding) {
     EXPECT_FALSE(xml_to_utf8(KT_String(u"\xDC00"), bytes));
 }
 
-}  // namespace
+}  // namespace xml_test

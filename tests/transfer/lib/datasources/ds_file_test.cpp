@@ -11,9 +11,9 @@
 #include "datasources/kt_ds_sources.h"
 #include "ds_test_util.h"
 
-using namespace ds_test;
+namespace ds_file_test {
 
-namespace {
+using namespace ds_test;
 
 // A tree of the fixture (tree.ds: groups with their own proxy and data-connection settings,
 // sources that inherit or not, favourites of a source and of a folder).
@@ -35,7 +35,7 @@ TEST(DsFileTest, FixtureLoadsAndSavesBackByteIdentical) {
     EXPECT_EQ(top_names(l.tree),
               (std::vector<std::string>{"My Computer", "Ftp", "Http", "SFtp", "My Favorites"}));
     const std::string out = l.dir.file("copy.ds");
-    ASSERT_TRUE(l.tree.save(w(out), false));
+    ASSERT_TRUE(l.tree.save(ku(out), false));
     EXPECT_EQ(l.dir.read("copy.ds"), fixture_bytes);
 
     // A save without changes writes nothing: the removed file is not made again.
@@ -247,7 +247,7 @@ TEST(DsFileTest, BlowfishFileLoadsAndIsRewrittenInTheNewForm) {
     ASSERT_TRUE(again.load(&asked2)) << u8(again.last_error());
     std::string out = l.dir.file("plain.ds");
     again.set_pass(KT_String());
-    ASSERT_TRUE(again.save(w(out), false));
+    ASSERT_TRUE(again.save(ku(out), false));
     EXPECT_EQ(l.dir.read("plain.ds"), plain);
     std::filesystem::remove(l.dir.file());
     again.set_pass(u"master");
@@ -307,7 +307,7 @@ TEST(DsFileTest, NewFormDetectsAChangedByte) {
 TEST(DsFileTest, TextExportListsTheSites) {
     Loaded l(fixture("tree.ds"));
     ASSERT_TRUE(l.ok);
-    ASSERT_TRUE(l.tree.save(w(l.dir.file("sites.txt")), true));
+    ASSERT_TRUE(l.tree.save(ku(l.dir.file("sites.txt")), true));
     EXPECT_EQ(l.dir.read("sites.txt"),
               "NAME:Website3\r\nTYPE:FTP\r\nSERVER:ftp.example.org\r\nUSER:logs\r\n\r\n"
               "NAME:Mirror\r\nTYPE:FTP\r\nSERVER:mirror.example.net\r\nUSER:anonymous\r\n\r\n"
@@ -317,4 +317,4 @@ TEST(DsFileTest, TextExportListsTheSites) {
               "NAME:Websites\r\nTYPE:FAVORITE\r\n\r\n");
 }
 
-}  // namespace
+}  // namespace ds_file_test

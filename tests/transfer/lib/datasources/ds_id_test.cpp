@@ -7,7 +7,7 @@
 #include "core/kt_ds_id.h"
 #include "core/kt_storage.h"
 
-namespace {
+namespace ds_id_test {
 
 TEST(DsIdTest, EqualityTakesEveryField) {
     const KT_DsId base(2, u"SITE", u"HOST", u"anonymous", 1);
@@ -76,4 +76,4 @@ TEST(DsIdTest, ShortStorageFailsAndKeepsTheValue) {
     EXPECT_EQ(man.impl(), 7u);
 }
 
-}  // namespace
+}  // namespace ds_id_test

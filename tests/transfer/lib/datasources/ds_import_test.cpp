@@ -6,9 +6,9 @@
 #include "datasources/kt_ds_sources.h"
 #include "ds_test_util.h"
 
-using namespace ds_test;
+namespace ds_import_test {
 
-namespace {
+using namespace ds_test;
 
 class ImportTest : public ::testing::Test {
 protected:
@@ -18,7 +18,7 @@ protected:
     }
     bool import(KT_IMPORT_TYPE type, const std::string& content) {
         dir.write(content, "import.src");
-        return tree.load(nullptr, type, w(dir.file("import.src")), &errors);
+        return tree.load(nullptr, type, ku(dir.file("import.src")), &errors);
     }
     // The child named `name` of the node, or null.
     static KT_DsTreeNode* child(const KT_DsTreeNode* node, const char16_t* name) {
@@ -164,4 +164,4 @@ TEST_F(ImportTest, OwnFileAddsWhatIsNew) {
     EXPECT_EQ(websites->list().size(), 1u);
 }
 
-}  // namespace
+}  // namespace ds_import_test

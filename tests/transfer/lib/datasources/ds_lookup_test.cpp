@@ -8,9 +8,9 @@
 #include "ds_test_util.h"
 #include "net/kt_login.h"
 
-using namespace ds_test;
+namespace ds_lookup_test {
 
-namespace {
+using namespace ds_test;
 
 // Ftp > Logvane > Website3 > LogSet1 (an FTP source of user "logs" on ftp.example.org), and a
 // plain and a secure source elsewhere.
@@ -177,4 +177,4 @@ TEST_F(LookupTest, InstancesOrderAndUses) {
     EXPECT_EQ(order(info), (std::vector<std::string>{"LogSet1#1", "LogSet1#0", "Other#0"}));
 }
 
-}  // namespace
+}  // namespace ds_lookup_test

@@ -20,16 +20,9 @@
 #include "datasources/kt_ds_pool.h"
 #include "datasources/kt_ds_tree.h"
 #include "options/kt_trans_opts.h"
+#include "test_text.h"
 
 namespace ds_test {
-
-inline std::string u8(const KT_String& s) {
-    return kt_utf8_from_utf16(s.data(), s.length());
-}
-
-inline KT_String w(const std::string& s) {
-    return utf8_to_str(s.data(), static_cast<std::uint32_t>(s.size()));
-}
 
 // The pool as the tree sees it, with the managers the test registers.
 class FakePool : public KT_DsPool {
@@ -71,7 +64,7 @@ public:
         std::string tmpl = (std::filesystem::temp_directory_path() / "tvx-ds-XXXXXX").string();
         dir_ = ::mkdtemp(tmpl.data());
         before_ = KT_File::path(KT_PATH_USER_DATA, false);
-        EXPECT_TRUE(KT_File::set_path(KT_PATH_USER_DATA, w(dir_)));
+        EXPECT_TRUE(KT_File::set_path(KT_PATH_USER_DATA, ku(dir_)));
     }
     ~DataDir() {
         (void)KT_File::set_path(KT_PATH_USER_DATA, before_);
@@ -106,7 +99,7 @@ public:
 
 protected:
     void process_err(unsigned char code, const KT_String& text) override {
-        all.emplace_back(code, ds_test::u8(text));
+        all.emplace_back(code, u8(text));
     }
 };
 
@@ -129,7 +122,7 @@ private:
 // The names of the root's children in order.
 inline std::vector<std::string> top_names(const KT_DsTree& tree) {
     std::vector<std::string> out;
-    for (const auto& c : tree.root()->list()) out.push_back(ds_test::u8(c->name()));
+    for (const auto& c : tree.root()->list()) out.push_back(u8(c->name()));
     return out;
 }
 

@@ -7,9 +7,9 @@
 #include "datasources/kt_ds_sources.h"
 #include "ds_test_util.h"
 
-using namespace ds_test;
+namespace ds_tree_test {
 
-namespace {
+using namespace ds_test;
 
 std::string saved_keys(const KT_DsTreeNode& node, const KT_DsTreeView* tree) {
     KT_Stream out(256);
@@ -388,4 +388,4 @@ TEST(DsParamsTest, AnonymousPasswordNeedsAnFtpGroup) {
     EXPECT_TRUE(q.init(tree, in)) << "the topmost FTP group still gives it";
 }
 
-}  // namespace
+}  // namespace ds_tree_test

@@ -12,9 +12,9 @@
 #include "engine_fixture.h"
 #include "requests/kt_file_req_ops.h"
 
-using namespace engine_fixture;
+namespace file_man_caps_test {
 
-namespace {
+using namespace engine_fixture;
 
 KT_PathDef split(const char16_t* text) {
     KT_PathDef path;
@@ -166,4 +166,4 @@ TEST(FileManCaps, FragmentsAreSharedByTheUnreservedWorkers) {
     EXPECT_EQ(workers, 3u);
 }
 
-}  // namespace
+}  // namespace file_man_caps_test

@@ -20,9 +20,9 @@
 #include "requests/kt_msg_ext.h"
 #include "requests/kt_req_tasks.h"
 
-using namespace engine_fixture;
+namespace file_man_common_test {
 
-namespace {
+using namespace engine_fixture;
 
 KT_FileManId site_id(std::uint32_t instance = 1) {
     return KT_FileManId(KT_DsId(1, KT_String(u"Local"), KT_String(u"logs"), KT_String()), instance);
@@ -54,8 +54,6 @@ std::vector<std::uint32_t> kinds(const std::vector<std::pair<std::uint32_t, KT_S
     for (const auto& n : notes) out.push_back(n.first);
     return out;
 }
-
-}  // namespace
 
 TEST(FileManCommon, EachRecordIsAPrivateCloneAndANewGeneration) {
     KT_FileManStd man;
@@ -430,3 +428,5 @@ TEST(FileManCommon, AManagerWithoutParametersAnnouncesAnEmptyName) {
     EXPECT_TRUE(notes[0].second.empty());
     EXPECT_EQ(man.opts().ngrells(), KT_FileManStdOpts().ngrells());
 }
+
+}  // namespace file_man_common_test

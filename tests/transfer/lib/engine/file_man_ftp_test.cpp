@@ -14,15 +14,12 @@
 #include "engine/kt_file_man_ftp.h"
 #include "engine_fixture.h"
 #include "requests/kt_file_req_ops.h"
+#include "test_text.h"
 #include "vsftpd_peer.h"
 
+namespace file_man_ftp_test {
+
 using namespace engine_fixture;
-
-namespace {
-
-KT_String ks(const std::string& s) {
-    return utf8_to_str(s.data(), static_cast<std::uint32_t>(s.size()));
-}
 
 // The user's side of login questions: the password to type, or a refusal when empty.
 std::string g_answer_pass;
@@ -41,7 +38,7 @@ void ask_hook(KT_Informer* informer, bool) {
         informer->set_ans(KT_ANS_NO);
         return;
     }
-    static_cast<KT_PassAsk*>(informer->params())->pass = ks(g_answer_pass);
+    static_cast<KT_PassAsk*>(informer->params())->pass = ku(g_answer_pass);
     informer->set_ans(KT_ANS_YES);
 }
 
@@ -75,8 +72,8 @@ protected:
     KT_FileManFtpConn conn(const peers::Peer& p, const std::string& pass) {
         const auto& setup = peers::VsftpdPeers::get().setup();
         KT_FileManFtpConn c;
-        c.server = ks("127.0.0.1:" + std::to_string(p.port()));
-        c.login = KT_FtpLoginData(ks(setup.user), ks(pass), KT_String());
+        c.server = ku("127.0.0.1:" + std::to_string(p.port()));
+        c.login = KT_FtpLoginData(ku(setup.user), ku(pass), KT_String());
         c.opts.ftp().set_tmout_cmd_resp(10);
         c.opts.ftp().set_tmout_welcome(5);
         c.opts.set_ngrells(1);
@@ -115,8 +112,6 @@ protected:
             GTEST_SKIP() << "vsftpd did not start: " << why_; \
         }                                                     \
     }
-
-}  // namespace
 
 TEST_F(FileManFtp, ALoginAnswerReplacesARejectedPassword) {
     VSFTPD_PLAIN(peer);
@@ -172,8 +167,6 @@ TEST_F(FileManFtp, TheServerCheckRunsOnce) {
     EXPECT_EQ(count_status(man, u"Server check"), 0);
 }
 
-namespace {
-
 // A window of the user interface as the informer's target: shown or hidden.
 struct FakeWindow {
     std::atomic<bool> shown{false};
@@ -200,8 +193,6 @@ int pump_keep_alives(KT_FileManFtp& man, unsigned ms, bool stop_at_first) {
     }
     return n;
 }
-
-}  // namespace
 
 TEST_F(FileManFtp, ConnectionsAreKeptAliveOnlyWhileTheWindowIsShown) {
     VSFTPD_PLAIN(peer);
@@ -245,3 +236,7 @@ TEST_F(FileManFtp, AnOpenQuestionCountsAsAUserOfTheManager) {
     EXPECT_EQ(man.nreqs(nullptr), 0u);
     g_counted = nullptr;
 }
+
+#undef VSFTPD_PLAIN
+
+}  // namespace file_man_ftp_test

@@ -40,9 +40,9 @@
 #include "stopped_tree.h"
 #include "test_pki.h"
 
-using namespace engine_fixture;
+namespace file_man_http_test {
 
-namespace {
+using namespace engine_fixture;
 
 const KT_String kSite(u"site");
 
@@ -1338,4 +1338,6 @@ INSTANTIATE_TEST_SUITE_P(Servers, FileManHttp, ::testing::Values(Server::nginx, 
                              return info.param == Server::nginx ? "nginx" : "apache";
                          });
 
-}  // namespace
+#undef PEER_READY
+
+}  // namespace file_man_http_test

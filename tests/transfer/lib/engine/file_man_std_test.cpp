@@ -13,10 +13,10 @@
 #include "engine_fixture.h"
 #include "requests/kt_file_req_ops.h"
 
+namespace file_man_std_test {
+
 namespace fs = std::filesystem;
 using namespace engine_fixture;
-
-namespace {
 
 class Recv : public KT_FileTreeNtfRecv {
 public:
@@ -70,8 +70,6 @@ protected:
     int scans = 0;
     KT_FileManStd man;
 };
-
-}  // namespace
 
 TEST_F(FileManStd, AListingFillsTheTreeAndTheNextOneRemovesVanishedEntries) {
     fs::create_directory(scratch.at("sub"));
@@ -154,3 +152,5 @@ TEST_F(FileManStd, NewSettingsReachTheWorkersAndCountWorkers) {
     ASSERT_EQ(list(), KT_REQ_STAT_READY);
     EXPECT_EQ(man.ngrells(), 2u);
 }
+
+}  // namespace file_man_std_test

@@ -9,10 +9,10 @@
 #include "engine/kt_file_man_sync.h"
 #include "engine_fixture.h"
 
+namespace file_man_sync_test {
+
 namespace fs = std::filesystem;
 using namespace engine_fixture;
-
-namespace {
 
 class FileManSync : public ::testing::Test {
 protected:
@@ -25,8 +25,6 @@ protected:
     ParentReq parent{eh};
     KT_FileManStd man;
 };
-
-}  // namespace
 
 TEST_F(FileManSync, ExistsListsTheParentFolder) {
     std::ofstream(scratch.at("here")) << "x";
@@ -78,3 +76,5 @@ TEST_F(FileManSync, ScanWaitFillsTheStoreAndResolvesLinks) {
     ASSERT_TRUE(KT_FileManSync::scan_wait(parent, store, man, path_of(scratch.at("gone"))));
     EXPECT_FALSE(parent.executed());
 }
+
+}  // namespace file_man_sync_test

@@ -12,7 +12,7 @@
 #include "engine/kt_file_tree.h"
 #include "engine_fixture.h"
 
-namespace {
+namespace file_tree_browse_test {
 
 KT_PathDef path(std::initializer_list<const char16_t*> names) {
     KT_PathDef p;
@@ -102,8 +102,6 @@ KT_FileFilter excluding(const char16_t* masks) {
     EXPECT_TRUE(f.elem(1).set_str_patt(KT_String(masks)));
     return f;
 }
-
-}  // namespace
 
 TEST_F(FileTreeBrowse, TheFilterHidesListedEntriesAndTheyAreNotCounted) {
     tree.set_filter(excluding(u"*.tmp"), true, true);
@@ -306,3 +304,5 @@ TEST_F(FileTreeBrowse, StatusChangesAndFlagsOfItems) {
     EXPECT_EQ(recv.events[0].kind, KT_TREE_ITEM_STATUS);
     EXPECT_EQ(recv.events[0].name, u"sub");
 }
+
+}  // namespace file_tree_browse_test

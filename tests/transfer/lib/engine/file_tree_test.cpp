@@ -8,7 +8,7 @@
 #include "core/kt_msg.h"
 #include "engine/kt_file_tree.h"
 
-namespace {
+namespace file_tree_test {
 
 constexpr auto kQueued = static_cast<KT_TREE_NTF>(1);
 constexpr auto kStarted = static_cast<KT_TREE_NTF>(2);
@@ -60,8 +60,6 @@ protected:
     KT_FileTree tree;
     Recv recv;
 };
-
-}  // namespace
 
 TEST_F(FileTree, AListingCreatesTheFoldersOnItsWayWithAParentLinkOnlyInTheListedOne) {
     scan(path({u"/", u"home", u"user"}), {file(u"a", 3)});
@@ -137,8 +135,6 @@ TEST_F(FileTree, AnExpectedEntryStaysOnlyWhenTheNextListingHasIt) {
     EXPECT_FALSE(tree.find(made));
 }
 
-namespace {
-
 KT_FileDataDav dav(const char16_t* name, bool dir, std::initializer_list<const char16_t*> tokens) {
     KT_FileDataDav e{KT_String(name), dir};
     for (const char16_t* t : tokens)
@@ -152,8 +148,6 @@ void scan_dav(KT_FileTree& tree, const KT_PathDef& p, const KT_FileDataDav& e) {
     ASSERT_TRUE(msg.insert(new KT_FileTreeNode(true, e, KT_TREE_NODE_NEW)));
     ASSERT_TRUE(tree.process_ntf(&msg));
 }
-
-}  // namespace
 
 TEST_F(FileTree, TheInformationOfAWebDavEntryShowsEachLockEndingWithItsToken) {
     const KT_PathDef dir = path({u"/", u"dav"});
@@ -216,14 +210,10 @@ TEST_F(FileTree, LockEffectsReachTheWholeSubtreeAndAListingWithOtherLocksIsAChan
     EXPECT_TRUE(locked(file_at, u"t9"));
 }
 
-namespace {
-
 bool g_has_subdirs = false;
 bool subdirs_hook(const KT_String&) {
     return g_has_subdirs;
 }
-
-}  // namespace
 
 TEST_F(FileTree, TheNotEmptyMarkFollowsTheHookAndIsNeverCleared) {
     const KT_PathDef dir = path({u"/", u"srv"});
@@ -247,3 +237,5 @@ TEST_F(FileTree, TheNotEmptyMarkFollowsTheHookAndIsNeverCleared) {
     EXPECT_TRUE(item->fdc().not_empty());
     KT_FileData::set_impl_dir_nempty(nullptr);
 }
+
+}  // namespace file_tree_test

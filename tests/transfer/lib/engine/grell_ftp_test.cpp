@@ -28,14 +28,12 @@
 #include "sftp_client.h"
 #include "vsftpd_peer.h"
 
+namespace grell_ftp_test {
+
 using namespace engine_fixture;
-using sftptest::k;
 using sftptest::random_bytes;
 using sftptest::read_file;
 using sftptest::sha256;
-using sftptest::to_u8;
-
-namespace {
 
 class GrellFtp : public RemoteManTest<KT_FileManFtp> {
 protected:
@@ -56,8 +54,8 @@ protected:
     static const peers::VsftpdSetup& setup() { return peers::VsftpdPeers::get().setup(); }
     KT_FileManFtpConn conn(bool use_cwd) const {
         KT_FileManFtpConn c;
-        c.server = k("127.0.0.1:" + std::to_string(peer_->port()));
-        c.login = KT_FtpLoginData(k(setup().user), k(setup().password), KT_String());
+        c.server = ku("127.0.0.1:" + std::to_string(peer_->port()));
+        c.login = KT_FtpLoginData(ku(setup().user), ku(setup().password), KT_String());
         c.opts.ftp().set_tmout_cmd_resp(10);
         c.opts.ftp().set_tmout_welcome(5);
         c.opts.ftp().set_use_cwd(use_cwd);
@@ -157,7 +155,7 @@ TEST_F(GrellFtp, AFailedCommandEndsWithTheServersReply) {
     EXPECT_EQ(run(new KT_FileReqMkdir(eh_, path_of(dir_ + "/no/such/parent"))), KT_REQ_STAT_ERROR);
     const std::vector<KT_String> texts = eh_.texts();
     ASSERT_FALSE(texts.empty());
-    EXPECT_NE(to_u8(texts.back()).find("FTP: "), std::string::npos) << to_u8(texts.back());
+    EXPECT_NE(u8(texts.back()).find("FTP: "), std::string::npos) << u8(texts.back());
 }
 
 TEST_F(GrellFtp, DownloadAndUploadAreByteExact) {
@@ -180,7 +178,7 @@ TEST_F(GrellFtp, LinksResolveToFoldersOrFiles) {
         KT_FileDataExt entry =
             this->entry(c.name, target, c.dir ? KT_FD_LNK : KT_FD_LNK | KT_FD_DIR);
         (void)notes();
-        EXPECT_EQ(run(new KT_FileReqResLnk(eh_, path_of(dir_ + "/" + c.name), k(target), &entry)),
+        EXPECT_EQ(run(new KT_FileReqResLnk(eh_, path_of(dir_ + "/" + c.name), ku(target), &entry)),
                   KT_REQ_STAT_READY);
         EXPECT_EQ(entry.is_dir(), c.dir);
         const Notes n = notes();
@@ -193,13 +191,13 @@ TEST_F(GrellFtp, LinksResolveToFoldersOrFiles) {
 }
 
 TEST_F(GrellFtp, TheCurrentFolderIsReportedAfterAChangeInto) {
-    EXPECT_EQ(run(new KT_FileReqPwd(eh_, nullptr, k(dir_))), KT_REQ_STAT_READY);
+    EXPECT_EQ(run(new KT_FileReqPwd(eh_, nullptr, ku(dir_))), KT_REQ_STAT_READY);
     Notes n = notes();
     ASSERT_EQ(n.pwds.size(), 1u);
     EXPECT_EQ(n.pwds[0], dir_);
     EXPECT_TRUE(contains(n.statuses, "CWD " + dir_ + "/"));
     // A folder that does not exist is tolerated on a live connection: the server's folder stays.
-    EXPECT_EQ(run(new KT_FileReqPwd(eh_, nullptr, k(dir_ + "/missing"))), KT_REQ_STAT_READY);
+    EXPECT_EQ(run(new KT_FileReqPwd(eh_, nullptr, ku(dir_ + "/missing"))), KT_REQ_STAT_READY);
     n = notes();
     ASSERT_EQ(n.pwds.size(), 1u);
     EXPECT_EQ(n.pwds[0], dir_);
@@ -240,15 +238,15 @@ TEST_F(GrellFtp, ServerToServerCopyFromVsftpdToPyftpdlib) {
 
     KT_FileManFtp dst_man;
     KT_FileManFtpConn c = conn(true);
-    c.server = k("127.0.0.1:" + std::to_string(dst_peer->port()));
-    c.login = KT_FtpLoginData(k(config.user), k(config.password), KT_String());
+    c.server = ku("127.0.0.1:" + std::to_string(dst_peer->port()));
+    c.login = KT_FtpLoginData(ku(config.user), ku(config.password), KT_String());
     dst_man.set_params(c);
 
     FxpParent parent(eh_, man_.get(), &dst_man);
     const KT_PathMan unix_paths;
     KT_PathDef dst_path;
     ASSERT_TRUE(unix_paths.split_path(KT_String(u"/fxp-copy.bin"), dst_path));
-    auto log = KT_TransLogCp::local(k(home + "/unused"), KT_FileDataExt());
+    auto log = KT_TransLogCp::local(ku(home + "/unused"), KT_FileDataExt());
     ASSERT_TRUE(log);
     EXPECT_EQ(run(new KT_FileReqCopy({unix_paths, dst_path}, parent, log.get(), remote(src),
                                      nullptr, KT_FileReqCopy::kSrc, 0, 1, 0)),
@@ -290,7 +288,7 @@ TEST_F(GrellFtp, ACompareStepRecordsWhetherTheDataAreEqual) {
     };
     for (const Case& c : {Case{"same.bin", true}, Case{"other.bin", false}}) {
         SCOPED_TRACE(c.name);
-        auto log = KT_TransLogCp::local(k(local), KT_FileDataExt());
+        auto log = KT_TransLogCp::local(ku(local), KT_FileDataExt());
         ASSERT_TRUE(log);
         EXPECT_EQ(
             run(new KT_FileReqCopy(remote(dir_ + "/" + c.name), parent, log.get(), remote(local),
@@ -316,4 +314,4 @@ TEST_F(GrellFtp, UploadsResumeOnlyAfterAnEarlierAttempt) {
     resumed_upload(content, 300000, false);
 }
 
-}  // namespace
+}  // namespace grell_ftp_test

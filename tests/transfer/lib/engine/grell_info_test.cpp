@@ -10,7 +10,7 @@
 #include "engine/kt_grell_info.h"
 #include "net/kt_sess_msg.h"
 
-namespace {
+namespace grell_info_test {
 
 // Keeps every call it gets.
 struct Recorder : KT_GrellInfoNtfRecv {
@@ -211,4 +211,4 @@ TEST(GrellInfo, MinimumConnectionsNameTheWorkersToConnect) {
     EXPECT_EQ(ids, (std::vector<std::uint32_t>{2, 3}));
 }
 
-}  // namespace
+}  // namespace grell_info_test

@@ -11,9 +11,9 @@
 #include "net/kt_sess_msg.h"
 #include "requests/kt_file_req_ops.h"
 
-using namespace engine_fixture;
+namespace grell_pool_test {
 
-namespace {
+using namespace engine_fixture;
 
 struct GrellNote {
     int kind;
@@ -30,8 +30,6 @@ std::vector<GrellNote> grell_notes(LocalPool& pool) {
     }
     return out;
 }
-
-}  // namespace
 
 TEST(GrellPool, PersistentWorkersAreAnnouncedThenConnectedOnce) {
     LocalPool pool(3);
@@ -140,3 +138,5 @@ TEST(GrellPool, AnElapsedKeepAliveIntervalQueuesAKeepAliveForThatWorker) {
     bool running = false;
     EXPECT_EQ(pool.grell_at(1, &running), 2u);
 }
+
+}  // namespace grell_pool_test

@@ -25,13 +25,12 @@
 #include "sftp_client.h"
 #include "sshd_peer.h"
 
+namespace grell_sftp_test {
+
 using namespace engine_fixture;
-using sftptest::k;
 using sftptest::random_bytes;
 using sftptest::read_file;
 using sftptest::sha256;
-
-namespace {
 
 // 2100-01-01 00:00 UTC: beyond the signed 32-bit range, within the protocol's unsigned one.
 constexpr std::int64_t kY2100 = 4102444800;
@@ -53,8 +52,8 @@ protected:
 
     KT_FileManSftpConn conn() const {
         KT_FileManSftpConn c;
-        c.server = k("127.0.0.1:" + std::to_string(peer_->port()));
-        c.login = KT_SshLoginData(k(setup_->user), k(setup_->password));
+        c.server = ku("127.0.0.1:" + std::to_string(peer_->port()));
+        c.login = KT_SshLoginData(ku(setup_->user), ku(setup_->password));
         c.opts.set_ngrells(1);
         c.opts.set_ngrells_rsrv(0);
         return c;
@@ -222,7 +221,7 @@ TEST_F(GrellSftp, UploadsKeepTheSourceTimeWithinTheUnsignedRange) {
         KT_FileDataExt src;
         src.set_tm(KT_Time(tc.time));
         src.add_flags(KT_FD_TIME);
-        auto log = KT_TransLogCp::local(k(local), src);
+        auto log = KT_TransLogCp::local(ku(local), src);
         ASSERT_TRUE(log);
         const std::string dst = dir_ + "/" + tc.name;
         EXPECT_EQ(run(new KT_FileReqCopy(remote(dst), parent, log.get(), remote(local), nullptr,
@@ -290,7 +289,7 @@ TEST_F(GrellSftp, TheCurrentFolderIsTheLoginFolderOrTheOneAskedFor) {
     // The server's folder of the login (the account's home).
     EXPECT_EQ(n.pwds[0].rfind('/', 0), 0u) << n.pwds[0];
     EXPECT_TRUE(std::filesystem::is_directory(n.pwds[0])) << n.pwds[0];
-    EXPECT_EQ(run(new KT_FileReqPwd(eh_, nullptr, k(dir_))), KT_REQ_STAT_READY);
+    EXPECT_EQ(run(new KT_FileReqPwd(eh_, nullptr, ku(dir_))), KT_REQ_STAT_READY);
     n = notes();
     ASSERT_EQ(n.pwds.size(), 1u);
     EXPECT_EQ(n.pwds[0], dir_);
@@ -306,4 +305,4 @@ TEST_F(GrellSftp, UploadsResumeOnlyAfterAnEarlierAttempt) {
     resumed_upload(content, 300000, false);
 }
 
-}  // namespace
+}  // namespace grell_sftp_test

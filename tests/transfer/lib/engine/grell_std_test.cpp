@@ -16,10 +16,10 @@
 #include "engine_fixture.h"
 #include "requests/kt_file_req_ops.h"
 
+namespace grell_std_test {
+
 namespace fs = std::filesystem;
 using namespace engine_fixture;
-
-namespace {
 
 void touch(const fs::path& p, const std::string& content = "x") {
     std::ofstream(p) << content;
@@ -83,8 +83,6 @@ protected:
     RecordingEh eh;
     LocalPool pool;
 };
-
-}  // namespace
 
 TEST(GrellStdModes, ModeTextAndBitsRoundTrip) {
     struct Case {
@@ -334,3 +332,5 @@ TEST_F(GrellStd, DisconnectEndsTheThreadAndTheNextRequestStartsANewOne) {
     EXPECT_EQ(run(pool, new KT_FileReqMkdir(eh, path_of(scratch.at("after")))), KT_REQ_STAT_READY);
     EXPECT_TRUE(fs::is_directory(scratch.at("after")));
 }
+
+}  // namespace grell_std_test

@@ -27,12 +27,11 @@
 #include "test_pki.h"
 #include "vsftpd_peer.h"
 
+namespace grell_trans_fops_remote_test {
+
 namespace fs = std::filesystem;
 using namespace engine_fixture;
 using namespace fops_test;
-using sftptest::k;
-
-namespace {
 
 // The server side: the server's file manager with the test's folder on the server, the journal
 // folder and the queue of transfer workers.
@@ -119,8 +118,6 @@ protected:
 using FopsFtp = OverVsftpd<FopsRemote<KT_FileManFtp>>;
 using FopsSftp = OverSshd<FopsRemote<KT_FileManSftp>>;
 
-}  // namespace
-
 TEST_F(FopsFtp, DeletesATreeButNotWhatItsLinksPointTo) {
     tree_delete();
 }
@@ -160,8 +157,6 @@ TEST_F(FopsFtp, MovingAFolderOntoAnExistingOneMergesIt) {
 TEST_F(FopsSftp, MovingAFolderOntoAnExistingOneMergesIt) {
     merge_move();
 }
-
-namespace {
 
 // nginx's WebDAV site (started once for the suite), its data source as a file manager, the
 // journal folder and the queue of transfer workers.
@@ -230,7 +225,7 @@ protected:
         std::vector<std::string> texts;
         while (KT_Msg* msg = man_.informer().pop()) {
             if (auto* g = dynamic_cast<KT_MsgGrellNtf*>(msg); g && g->ntf() == KT_GRELL_STATUS)
-                texts.push_back(u8s(g->status()));
+                texts.push_back(u8(g->status()));
             KT_Informer::destroy(msg);
         }
         return texts;
@@ -240,8 +235,6 @@ protected:
     KT_FileManHttp man_;
     KT_FileTransQueue queue_;
 };
-
-}  // namespace
 
 TEST_F(FopsDav, DeleteAtOnceRemovesACollectionWithOneRequest) {
     struct Case {
@@ -331,3 +324,5 @@ TEST_F(FopsDav, DeletionsAndMovesLockTheNamedEntriesFirst) {
         for (const auto& lck : held) EXPECT_TRUE(lck.token.empty());
     }
 }
+
+}  // namespace grell_trans_fops_remote_test

@@ -31,11 +31,11 @@
 #include "requests/kt_trans_log_records.h"
 #include "requests/kt_trans_req_kinds.h"
 
+namespace grell_trans_fops_test {
+
 namespace fs = std::filesystem;
 using namespace engine_fixture;
 using namespace fops_test;
-
-namespace {
 
 // Sets an environment variable for the scope of a test.
 class ScopedEnv {
@@ -108,8 +108,6 @@ protected:
     KT_FileManStd man;
     KT_FileTransQueue queue;
 };
-
-}  // namespace
 
 TEST_F(TransFops, DeletesATreeButNotWhatItsLinksPointTo) {
     write(at("work/tree/a.txt"), "a");
@@ -388,8 +386,6 @@ TEST_F(TransFops, MakesADirectoryWithItsParentsOnlyWhenAsked) {
     }
 }
 
-namespace {
-
 // A local worker that fails every deletion of an entry named "stuck.txt".
 class StuckStd : public KT_GrellStd {
 public:
@@ -414,8 +410,6 @@ public:
 protected:
     KT_Grell* create_grell() override { return new StuckStd(&informer()); }
 };
-
-}  // namespace
 
 TEST_F(TransFops, AnEntryThatKeepsFailingIsSkippedAndTheRestDeleted) {
     write(at("work/dir/stuck.txt"), "s");
@@ -478,8 +472,6 @@ TEST_F(TransFops, DeletionsOfTheSameNamesDifferByTheirFilters) {
     EXPECT_FALSE(a->is_dupl(*names));
 }
 
-namespace {
-
 // The running file managers by the identities that journals name.
 class OneLookup : public KT_TransManLookup {
 public:
@@ -521,8 +513,6 @@ std::unique_ptr<KT_FileReq> rebuilt(const KT_String& journal, KT_FileReqMan& man
         return nullptr;
     return req;
 }
-
-}  // namespace
 
 TEST_F(TransFops, ARestoredDeleteGoesOnAndKeepsWhatWasSkipped) {
     write(at("work/a.txt"), "a");
@@ -611,3 +601,5 @@ TEST_F(TransFops, TheTransferManagerRebuildsEveryKindFromItsJournal) {
     EXPECT_EQ(made, (std::set<KT_REQ_TYPE>{KT_REQ_TYPE_TRANS_REN, KT_REQ_TYPE_TRANS_RM,
                                            KT_REQ_TYPE_TRANS_MKDIR}));
 }
+
+}  // namespace grell_trans_fops_test

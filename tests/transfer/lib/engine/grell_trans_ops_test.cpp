@@ -44,13 +44,12 @@
 #include "sshd_peer.h"
 #include "vsftpd_peer.h"
 
+namespace grell_trans_ops_test {
+
 namespace fs = std::filesystem;
 using namespace engine_fixture;
 using fops_test::names_of;
 using fops_test::use_journal_folder;
-using sftptest::k;
-
-namespace {
 
 using fops_test::run_on;
 
@@ -59,7 +58,7 @@ std::vector<std::string> journal_msgs(KT_TransLogTrans& log) {
     KT_FileReqLog lines;
     EXPECT_TRUE(log.add_log_lines(lines));
     std::vector<std::string> out;
-    for (const auto& l : lines.list_elems()) out.push_back(u8s(l->main()));
+    for (const auto& l : lines.list_elems()) out.push_back(u8(l->main()));
     return out;
 }
 
@@ -87,8 +86,6 @@ std::unique_ptr<R> rebuilt(std::unique_ptr<R> req) {
     }
     return back;
 }
-
-}  // namespace
 
 // ---- journals and checks without a server ----
 
@@ -262,12 +259,10 @@ TEST(TransOpsWatch, MailAddressesArePlainAddrSpecs) {
     };
     for (const Row& r : rows)
         EXPECT_EQ(KT_GrellTransMisc::mail_addr_ok(KT_String(r.addr)), r.ok)
-            << u8s(KT_String(r.addr));
+            << u8(KT_String(r.addr));
 }
 
 // ---- permissions on FTP and SFTP servers ----
-
-namespace {
 
 template <class Man>
 class PermRemote : public RemoteManTest<Man> {
@@ -328,8 +323,6 @@ protected:
 using PermFtp = OverVsftpd<PermRemote<KT_FileManFtp>>;
 using PermSftp = OverSshd<PermRemote<KT_FileManSftp>>;
 
-}  // namespace
-
 TEST_F(PermFtp, ChangesATreeWithSiteChmodAndLeavesLinksAlone) {
     recursive_chmod();
     std::string why;
@@ -346,8 +339,6 @@ TEST_F(PermSftp, ChangesATreeWithSetstatAndLeavesLinksAlone) {
 }
 
 // ---- WebDAV locks on Apache, a crawl on nginx ----
-
-namespace {
 
 const KT_String kSite(u"site");
 
@@ -424,7 +415,7 @@ protected:
         KT_HttpActPropfind act(KT_String(std::u16string_view(dir)), false);
         EXPECT_TRUE(http->exec(&err, act, nullptr, true));
         std::map<std::string, std::vector<KT_HttpDavLock>> out;
-        for (const KT_HttpDavItem& item : act.items()) out[u8s(item.entry.name())] = item.locks;
+        for (const KT_HttpDavItem& item : act.items()) out[u8(item.entry.name())] = item.locks;
         return out;
     }
 
@@ -455,8 +446,6 @@ public:
         if (peers::in_ci()) FAIL() << "the server did not start: " << why_; \
         GTEST_SKIP() << "the server did not start: " << why_;               \
     }
-
-}  // namespace
 
 TEST_F(HttpOps, LockAndUnlockRequestsOnApache) {
     HTTP_PEER(true);
@@ -533,7 +522,7 @@ TEST_F(HttpOps, RawListingWritesTheServersAnswer) {
         while (KT_Msg* msg = man.informer().pop()) {
             if (auto* l = dynamic_cast<KT_MsgSessLog*>(msg);
                 l && l->log().type() == KT_SESS_LOG_LIST)
-                lines.push_back(u8s(l->log().msg()));
+                lines.push_back(u8(l->log().msg()));
             KT_Informer::destroy(msg);
         }
         if (!on) {
@@ -570,7 +559,7 @@ TEST_F(HttpOps, MakeDirectoryFollowsTheSiteDocuments) {
         {u"/docs/b.html", false, u"/docs/refused", KT_REQ_STAT_ERROR, false, false},
     };
     for (const Row& r : rows) {
-        const std::string where = u8s(KT_String(std::u16string_view(r.path)));
+        const std::string where = u8(KT_String(std::u16string_view(r.path)));
         SCOPED_TRACE(where);
         KT_FileManHttp man;
         KT_FileManParamsHttp p = site_params(peer_->port());
@@ -620,8 +609,6 @@ TEST_F(HttpOps, ALockRequestRebuiltFromItsJournalKeepsItsTimeOut) {
     EXPECT_TRUE(seconds_left(held["f.txt"][0].timeout, 4000)) << held["f.txt"][0].timeout;
 }
 
-namespace {
-
 // A small site of linked pages below /plain/ (an index page without WebDAV).
 void write_site(const std::string& root) {
     fs::create_directories(root + "/sub");
@@ -636,8 +623,6 @@ void write_site(const std::string& root) {
     httptest::write_file(root + "/sub/c.html", "<html><body>end</body></html>");
     httptest::write_file(root + "/pic.png", "png");
 }
-
-}  // namespace
 
 TEST_F(HttpOps, CrawlVisitsTheSiteOnceAndWritesItsSiteMap) {
     HTTP_PEER(false);
@@ -718,7 +703,7 @@ TEST_F(HttpOps, ACrawlGoesOnFromItsPageRecords) {
     ASSERT_EQ(run_on(queue(), crawl), KT_REQ_STAT_READY);
     std::vector<std::string> visited;
     for (const KT_PathDefDir& page : crawl->log().visited())
-        visited.push_back(u8s(page.def().last()));
+        visited.push_back(u8(page.def().last()));
     std::sort(visited.begin(), visited.end());
     // b.html is linked from the index page only, which was not fetched again.
     EXPECT_EQ(visited, (std::vector<std::string>{"a.html", "c.html", "index.html"}));
@@ -745,8 +730,6 @@ TEST_F(HttpOps, CrawlStopsAtItsPageCap) {
 
 // ---- watch ----
 
-namespace {
-
 // Waits up to `seconds` for the condition.
 template <class F>
 bool wait_for(F cond, int seconds) {
@@ -756,8 +739,6 @@ bool wait_for(F cond, int seconds) {
     }
     return cond();
 }
-
-}  // namespace
 
 TEST(TransOpsWatch, AStoppedServerMailsOnceAndItsReturnMailsOnce) {
     std::string why;
@@ -790,7 +771,7 @@ TEST(TransOpsWatch, AStoppedServerMailsOnceAndItsReturnMailsOnce) {
     const auto collect = [&] {
         while (KT_Msg* msg = queue->informer().pop()) {
             if (auto* m = dynamic_cast<KT_MsgEmail*>(msg))
-                mails.emplace_back(u8s(m->addr()), u8s(m->msg()));
+                mails.emplace_back(u8(m->addr()), u8(m->msg()));
             KT_Informer::destroy(msg);
         }
     };
@@ -884,3 +865,7 @@ TEST(TransOpsWatch, AnAddressThatIsNoAddrSpecGetsNoMail) {
     EXPECT_FALSE(mailed);
     KT_GrellTransMisc::set_watch_templates(KT_String(), KT_String());
 }
+
+#undef HTTP_PEER
+
+}  // namespace grell_trans_ops_test

@@ -42,11 +42,10 @@
 #include "stopped_tree.h"
 #include "vsftpd_peer.h"
 
+namespace grell_trans_remote_test {
+
 namespace fs = std::filesystem;
 using namespace engine_fixture;
-using sftptest::k;
-
-namespace {
 
 std::string slurp(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -231,8 +230,6 @@ protected:
 using TransFtp = OverVsftpd<TransRemote<KT_FileManFtp>>;
 using TransSftp = OverSshd<TransRemote<KT_FileManSftp>>;
 
-}  // namespace
-
 TEST_F(TransFtp, CopiesATreeFromTheServerAndBack) {
     round_trip();
 }
@@ -265,8 +262,6 @@ TEST_F(TransSftp, ADownloadGoesOnFromItsSubJournal) {
     resumed_download(3 << 20, 1 << 20);
 }
 
-namespace {
-
 // A synchronisation from the scripted FTP peer (its canned listing for every folder) into a local
 // folder that holds a file the source does not list.
 class TransFtpScript : public ::testing::Test {
@@ -290,8 +285,6 @@ protected:
     Scratch scratch_;
 };
 
-}  // namespace
-
 TEST_F(TransFtpScript, ADoubtfulServerListingDeletesNothing) {
     struct Case {
         const char* what;
@@ -312,8 +305,8 @@ TEST_F(TransFtpScript, ADoubtfulServerListingDeletesNothing) {
                                                      c.listing + keep + "]}"));
         KT_FileManFtp ftp;
         KT_FileManFtpConn conn;
-        conn.server = k("127.0.0.1:" + std::to_string(peer->port()));
-        conn.login = KT_FtpLoginData(k("u"), k("p"), KT_String());
+        conn.server = ku("127.0.0.1:" + std::to_string(peer->port()));
+        conn.login = KT_FtpLoginData(ku("u"), ku("p"), KT_String());
         conn.opts.ftp().set_tmout_cmd_resp(10);
         conn.opts.ftp().set_tmout_welcome(5);
         conn.opts.set_ngrells(1);
@@ -339,8 +332,6 @@ TEST_F(TransFtpScript, ADoubtfulServerListingDeletesNothing) {
     }
 }
 
-namespace {
-
 // The running file managers by the identities that journals name.
 using copy_child::ManLookup;
 
@@ -359,8 +350,6 @@ public:
 };
 
 using copy_child::man_id;
-
-}  // namespace
 
 TEST_F(TransFtpScript, ACopyJournalIsRestoredQueued) {
     RestoreMan man;  // registers the copy request's kind
@@ -415,8 +404,8 @@ TEST_F(TransFtpScript, AStoppedDownloadGoesOnFromItsSubJournalAfterARestart) {
     KT_FileManFtp ftp;
     auto conn_to = [](const peers::Peer& peer) {
         KT_FileManFtpConn conn;
-        conn.server = k("127.0.0.1:" + std::to_string(peer.port()));
-        conn.login = KT_FtpLoginData(k("u"), k("p"), KT_String());
+        conn.server = ku("127.0.0.1:" + std::to_string(peer.port()));
+        conn.login = KT_FtpLoginData(ku("u"), ku("p"), KT_String());
         conn.opts.ftp().set_tmout_cmd_resp(10);
         conn.opts.ftp().set_tmout_welcome(5);
         conn.opts.set_ngrells(1);
@@ -486,8 +475,6 @@ TEST_F(TransFtpScript, AStoppedDownloadGoesOnFromItsSubJournalAfterARestart) {
     EXPECT_EQ(leftovers_after_wait(scratch_.at("requests")), 0u);
 }
 
-namespace {
-
 // The number after `key` in the text's last line that holds `key`; -1 without one.
 long long last_number_after(const std::string& text, const std::string& key) {
     const std::size_t at = text.rfind(key);
@@ -499,10 +486,6 @@ long long last_number_after(const std::string& text, const std::string& key) {
         v = std::stoll(text.substr(i));
     return v;
 }
-
-}  // namespace
-
-namespace {
 
 // A download killed with SIGKILL in the middle of the file goes on from its journal in the next
 // process: only the missing bytes are fetched, and the file ends up byte for byte the server's.
@@ -603,8 +586,6 @@ void TransRemote<Man>::killed_upload(const std::string& proto, const std::string
     EXPECT_EQ(leftovers_after_wait(journals), 0u);
 }
 
-}  // namespace
-
 TEST_F(TransFtp, AKilledDownloadGoesOnFromItsJournal) {
     if (!copy_child::kTimingHolds) GTEST_SKIP() << "timing of a killed child";
     const auto& setup = peers::VsftpdPeers::get().setup();
@@ -667,8 +648,6 @@ TEST_F(TransSftp, AKilledUploadGoesOnBehindWhatTheServerHolds) {
     EXPECT_TRUE(resumed);
 }
 
-namespace {
-
 // A file of several megabytes from a server that can resume comes in fragments on the workers
 // the manager has (two here, a megabyte at least each: two halves), each fetched from its
 // offset, and ends byte for byte the server's.
@@ -695,8 +674,6 @@ void TransRemote<Man>::fragments(const std::string& content) {
     EXPECT_TRUE(this->got_ending(" (" + half + " - " + whole + ")"));
     EXPECT_EQ(leftovers_after_wait(scratch_.at("requests")), 0u);
 }
-
-}  // namespace
 
 TEST_F(TransFtp, ALargeFileComesInFragmentsOnSeveralConnections) {
     const std::string log = peer_->dir() + "/vsftpd.log";
@@ -876,3 +853,5 @@ TEST_F(TransFtp, AnEditedFileGoesBackToTheServerAfterConfirmation) {
         queue_.reset();
     }
 }
+
+}  // namespace grell_trans_remote_test

@@ -32,10 +32,10 @@
 #include "requests/kt_req_tasks.h"
 #include "requests/kt_tmp_file_man.h"
 
+namespace grell_trans_test {
+
 namespace fs = std::filesystem;
 using namespace engine_fixture;
-
-namespace {
 
 std::string read(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -166,8 +166,6 @@ void make_tree(const fs::path& root) {
             write(root / (std::string(dir) + "f" + std::to_string(i) + ".txt"),
                   std::string(dir) + std::string(100 * (i + 1), static_cast<char>('a' + i)));
 }
-
-}  // namespace
 
 TEST_F(GrellTrans, CopiesATreeAndWritesTheResultFile) {
     make_tree(src());
@@ -754,8 +752,6 @@ TEST_F(GrellTrans, TheTopRequestShowsTheProgressOfTheWholeFamily) {
     EXPECT_TRUE(top->req_prerm());
 }
 
-namespace {
-
 KTTL::KT_ListVal<KT_String> names_of(std::initializer_list<const char16_t*> names) {
     KTTL::KT_ListVal<KT_String> out;
     for (const char16_t* n : names) (void)out.append(KT_String(n));
@@ -766,8 +762,6 @@ KTTL::KT_ListVal<KT_String> names_of(std::initializer_list<const char16_t*> name
 KT_FileManId local_id() {
     return KT_FileManId(KT_DsId(1, KT_String(u"local"), KT_String(), KT_String()), 1);
 }
-
-}  // namespace
 
 // A comparison reads both sides, records one outcome per entry (also for entries on one side
 // only) and changes nothing on either side.
@@ -909,8 +903,6 @@ TEST_F(GrellTrans, TheDescriptionNamesTheFilesAndBothSides) {
     EXPECT_EQ(std::u16string(req->descr().view()), u"a.log, b.log->c.log [" + pre + u" #1]");
 }
 
-namespace {
-
 // A transfer manager without its thread: its informer keeps what the requests sent.
 class SilentMan : public KT_FileTransMan {
 public:
@@ -930,8 +922,6 @@ public:
 KT_FileManId named_id(const char16_t* name) {
     return KT_FileManId(KT_DsId(1, KT_String(name), KT_String(), KT_String()), 1);
 }
-
-}  // namespace
 
 // A family runs at most as many requests at once as the smaller worker count of its two
 // managers; the count of started requests is kept at the top request.
@@ -1012,3 +1002,5 @@ TEST_F(GrellTrans, NewAndRestartedTopRequestsAnnounceAHistoryChange) {
     ASSERT_TRUE(rm->restart(nullptr, nullptr));
     EXPECT_EQ(man.hist_ntfs(), std::vector<KT_String>{KT_String(u"left")});
 }
+
+}  // namespace grell_trans_test

@@ -34,16 +34,11 @@
 #include "peer_rig.h"
 #include "requests/kt_file_req_ops.h"
 #include "sshd_peer.h"
+#include "test_text.h"
 #include "vsftpd_peer.h"
 
 namespace engine_fixture {
 
-inline KT_String ku(const std::string& s) {
-    return utf8_to_str(s.data(), static_cast<std::uint32_t>(s.size()));
-}
-inline std::string u8s(const KT_String& s) {
-    return kt_utf8_from_utf16(s.data(), s.length());
-}
 inline bool contains(const std::vector<std::string>& texts, const std::string& text) {
     return std::find(texts.begin(), texts.end(), text) != texts.end();
 }
@@ -144,7 +139,7 @@ protected:
         std::map<std::string, KT_FileDataExt> entries;
         for (const auto& node : store.nodes()) {
             const auto& data = static_cast<const KT_FileDataExt&>(node->data());
-            entries.emplace(u8s(data.name()), data);
+            entries.emplace(u8(data.name()), data);
         }
         return entries;
     }
@@ -155,7 +150,7 @@ protected:
         while (KT_Msg* msg = man_->informer().pop()) {
             if (auto* l = dynamic_cast<KT_MsgSessLog*>(msg);
                 l && l->log().type() == KT_SESS_LOG_LIST)
-                lines.push_back(u8s(l->log().msg()));
+                lines.push_back(u8(l->log().msg()));
             KT_Informer::destroy(msg);
         }
         return lines;
@@ -185,15 +180,15 @@ protected:
         const KT_PathMan man;
         while (KT_Msg* msg = man_->informer().pop()) {
             if (auto* g = dynamic_cast<KT_MsgGrellNtf*>(msg); g && g->ntf() == KT_GRELL_STATUS)
-                n.statuses.push_back(u8s(g->status()));
+                n.statuses.push_back(u8(g->status()));
             if (auto* e = dynamic_cast<KT_MsgTreeExp*>(msg); e && e->fd())
-                n.perms.push_back(u8s(e->fd()->accf()));
+                n.perms.push_back(u8(e->fd()->accf()));
             if (auto* l = dynamic_cast<KT_MsgTreeResLnk*>(msg))
-                n.links.emplace_back(u8s(l->lnk()), l->is_dir());
+                n.links.emplace_back(u8(l->lnk()), l->is_dir());
             if (auto* w = dynamic_cast<KT_MsgTreePwd*>(msg)) {
                 KT_String text;
                 EXPECT_TRUE(man.build_path(text, w->path(), true, 0));
-                n.pwds.push_back(u8s(text));
+                n.pwds.push_back(u8(text));
             }
             KT_Informer::destroy(msg);
         }

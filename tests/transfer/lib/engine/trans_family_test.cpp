@@ -28,11 +28,11 @@
 #include "requests/kt_tmp_file_man.h"
 #include "stopped_walk.h"
 
+namespace trans_family_test {
+
 namespace fs = std::filesystem;
 using namespace engine_fixture;
 using namespace fops_test;
-
-namespace {
 
 class TransFamily : public ::testing::Test {
 protected:
@@ -89,8 +89,6 @@ protected:
     KT_FileManStd man;
 };
 
-}  // namespace
-
 TEST_F(TransFamily, AStoppedTreeDeleteGoesOnFromItsJournals) {
     stopped_walk::delete_tree(side());
 }
@@ -102,8 +100,6 @@ TEST_F(TransFamily, AStoppedPermissionChangeGoesOnFromItsJournals) {
 TEST_F(TransFamily, AStoppedTreeMoveGoesOnFromItsJournals) {
     stopped_walk::move_tree(side());
 }
-
-namespace {
 
 // A local worker that cannot delete anything in the folder "stuck" or, with `listing`, cannot even
 // list that folder.
@@ -147,8 +143,6 @@ protected:
 private:
     bool listing_;
 };
-
-}  // namespace
 
 // The folder "stuck" keeps its files (every deletion fails) or cannot be listed at all: its child
 // request ends skipped for too many errors, and the parent is done with everything else and ends
@@ -448,3 +442,4 @@ TEST_F(TransFamily, ASkipOfTheEntryInErrorReachesTheChildThatFails) {
     // The folder's request ends with the highest reason of its entries.
     EXPECT_EQ(child->skipped(), KT_REQ_SKIP_ERRORS);
 }
+}  // namespace trans_family_test

@@ -7,16 +7,9 @@
 
 #include "core/kt_utf8.h"
 #include "facade/kt_cmd_line.h"
+#include "test_text.h"
 
-namespace {
-
-std::string u8(const KT_String& s) {
-    return kt_utf8_from_utf16(s.data(), s.length());
-}
-
-KT_String w(const std::string& s) {
-    return utf8_to_str(s.data(), static_cast<std::uint32_t>(s.size()));
-}
+namespace cmd_line_test {
 
 std::vector<std::string> list(const KT_CmdWords& words) {
     std::vector<std::string> out;
@@ -28,7 +21,7 @@ std::vector<std::string> list(const KT_CmdWords& words) {
 void separate(const std::string& line, KT_CmdWords& words, KT_CmdWords& switches) {
     KT_CmdWords raw;
     KT_Stream stream(64);
-    ASSERT_TRUE(KT_CmdLine::split(w(line), raw));
+    ASSERT_TRUE(KT_CmdLine::split(ku(line), raw));
     ASSERT_TRUE(KT_CmdLine::write_words(raw, stream));
     KT_CmdWords back;
     ASSERT_TRUE(KT_CmdLine::read_words(stream, back));
@@ -100,9 +93,9 @@ TEST(CmdLine, PopParam) {
     };
     for (const Row& r : rows) {
         KT_CmdWords sw;
-        for (const auto& s : r.switches) ASSERT_TRUE(sw.append(w(s)));
+        for (const auto& s : r.switches) ASSERT_TRUE(sw.append(ku(s)));
         KT_String value(u"unchanged");
-        const bool found = KT_CmdLine::pop_param(sw, w(r.name), r.with_value ? &value : nullptr);
+        const bool found = KT_CmdLine::pop_param(sw, ku(r.name), r.with_value ? &value : nullptr);
         SCOPED_TRACE(r.name);
         EXPECT_EQ(found, r.found);
         if (found && r.with_value) {
@@ -147,7 +140,7 @@ TEST(CmdLine, Timing) {
     for (const Row& r : rows) {
         SCOPED_TRACE(r.value);
         KT_CmdTiming t{.mirror_tm = 9, .dayspec = 0, .tm_def = 0};
-        EXPECT_EQ(KT_CmdLine::parse_timing(w(r.value), t), r.ok);
+        EXPECT_EQ(KT_CmdLine::parse_timing(ku(r.value), t), r.ok);
         if (!r.ok) {
             EXPECT_EQ(t.mirror_tm, 9u) << "a refused value changes nothing";
             continue;
@@ -171,7 +164,7 @@ TEST(CmdLine, Label) {
     };
     for (const Row& r : rows) {
         std::uint32_t label = 77;
-        EXPECT_EQ(KT_CmdLine::parse_label(w(r.text), label), r.ok) << r.text;
+        EXPECT_EQ(KT_CmdLine::parse_label(ku(r.text), label), r.ok) << r.text;
         EXPECT_EQ(label, r.ok ? r.label : 77u) << r.text;
     }
 }
@@ -194,14 +187,14 @@ TEST(CmdLine, Redact) {
         {"no uri here", "no uri here"},
         {"://:@", "://:@"},
     };
-    for (const Row& r : rows) EXPECT_EQ(u8(KT_CmdLine::redact(w(r.in))), r.out) << r.in;
+    for (const Row& r : rows) EXPECT_EQ(u8(KT_CmdLine::redact(ku(r.in))), r.out) << r.in;
     // An argument is one URI, blanks and all.
-    EXPECT_EQ(u8(KT_CmdLine::redact_uri(w("ftp://u:pa ss@h/x"))), "ftp://u:***@h/x");
+    EXPECT_EQ(u8(KT_CmdLine::redact_uri(ku("ftp://u:pa ss@h/x"))), "ftp://u:***@h/x");
 }
 
 TEST(CmdLine, LinesThatMustNotRun) {
-    EXPECT_EQ(u8(KT_CmdLine::check(w("CP \"a b\" c"))), "");
-    EXPECT_EQ(u8(KT_CmdLine::check(w("CP \"a b c"))),
+    EXPECT_EQ(u8(KT_CmdLine::check(ku("CP \"a b\" c"))), "");
+    EXPECT_EQ(u8(KT_CmdLine::check(ku("CP \"a b c"))),
               "The command line has a quote that is never closed.");
     KT_String nul(u"CP a");
     nul += u'\x01';
@@ -216,4 +209,4 @@ TEST(CmdLine, LinesThatMustNotRun) {
     EXPECT_EQ(u8(KT_CmdLine::check(KT_String())), "");
 }
 
-}  // namespace
+}  // namespace cmd_line_test

@@ -21,11 +21,10 @@
 #include "requests/kt_file_req_task.h"
 #include "requests/kt_req_params.h"
 
+namespace cmd_proc_test {
+
 using ds_test::DataDir;
 using ds_test::FakePool;
-using ds_test::w;
-
-namespace {
 
 // Keeps the errors and the notifications it is given.
 class RecInformer : public KT_Informer {
@@ -122,7 +121,7 @@ private:
         c.fop = fop;
         calls.push_back(std::move(c));
         if (next_id == 0) {
-            why = w(fail_why);
+            why = ku(fail_why);
             inf.set_err(2, why);
         }
         return next_id;
@@ -142,7 +141,7 @@ protected:
     }
 
     bool run(const std::string& line, KT_CMD_ORIGIN origin = KT_CMD_LOCAL) {
-        return proc.run(w(line), origin);
+        return proc.run(ku(line), origin);
     }
     std::string result() const {
         std::ifstream in(result_file, std::ios::binary);
@@ -155,7 +154,7 @@ protected:
     }
     KT_DsTreeNode* at(const std::string& loc) {
         KT_DsTreeInfo info;
-        if (!tree.get_info(info, KT_DS_NODE_TVX, w(loc), nullptr, KT_DS_INFO_GROUPS, KT_String()))
+        if (!tree.get_info(info, KT_DS_NODE_TVX, ku(loc), nullptr, KT_DS_INFO_GROUPS, KT_String()))
             return nullptr;
         return info.list().empty() ? nullptr : info.list()[0]->orig();
     }
@@ -445,7 +444,7 @@ TEST_F(CmdProcTest, UnregisterOfAFixedFolderKeepsTheMarksBelowIt) {
 TEST_F(CmdProcTest, LinesFromTheNetwork) {
     const std::string inside = dir.dir() + "/net";
     std::filesystem::create_directory(inside);
-    proc.set_net_result_dir(w(inside));
+    proc.set_net_result_dir(ku(inside));
     const std::string ok_file = inside + "/r.txt";
     const std::string src = " ftp://h/x.log " + out;
     struct Row {
@@ -503,21 +502,21 @@ TEST_F(CmdProcTest, LinesThatMustNotRun) {
         std::string error;
         bool file;
     };
-    KT_String nul = w("CP " + res + " ftp://h/a");
+    KT_String nul = ku("CP " + res + " ftp://h/a");
     nul += KT_String(std::u16string_view(u"\0b", 2));
-    nul += w(" " + out);
-    KT_String huge = w("CP " + res + " ftp://h/");
+    nul += ku(" " + out);
+    KT_String huge = ku("CP " + res + " ftp://h/");
     huge += KT_String(std::u16string(1 << 20, u'a'));
-    huge += w(" " + out);
+    huge += ku(" " + out);
     const Row rows[] = {
-        {w("CP " + res + " \"ftp://h/a " + out),
+        {ku("CP " + res + " \"ftp://h/a " + out),
          "The command line has a quote that is never closed.", true},
         {nul,
          "The command line holds the control character 0 at column " +
              std::to_string(3 + res.size() + 11) + ".",
          true},
         {huge, "The command line is longer than 32768 characters.", true},
-        {w("STOP " + res + " \"12"), "The command line has a quote that is never closed.", false},
+        {ku("STOP " + res + " \"12"), "The command line has a quote that is never closed.", false},
     };
     for (const Row& r : rows) {
         host.inf.errors.clear();
@@ -584,7 +583,7 @@ public:
 TEST_F(CmdProcTest, TheHostSeesEachCommandFirst) {
     AdjustingProc host_proc(host);
     // Without a destination the host is offered the source's file name.
-    EXPECT_TRUE(host_proc.run(w("CP /NOERR ftp://h/a/x.log")));
+    EXPECT_TRUE(host_proc.run(ku("CP /NOERR ftp://h/a/x.log")));
     EXPECT_EQ(host_proc.asked, 1);
     EXPECT_TRUE(host_proc.seen_noerr);
     EXPECT_EQ(host_proc.seen_dst, "x.log");
@@ -593,13 +592,13 @@ TEST_F(CmdProcTest, TheHostSeesEachCommandFirst) {
     EXPECT_TRUE(cp().del_src());
 
     // NOINFO skips the step.
-    EXPECT_TRUE(host_proc.run(w("CP /NOINFO ftp://h/a/y.log " + out)));
+    EXPECT_TRUE(host_proc.run(ku("CP /NOINFO ftp://h/a/y.log " + out)));
     EXPECT_EQ(host_proc.asked, 1);
 
     // A cancelled command goes into the result file only.
     host_proc.go = false;
     host.inf.errors.clear();
-    EXPECT_FALSE(host_proc.run(w("CP \"/RESULT=" + result_file + "\" ftp://h/a/z.log " + out)));
+    EXPECT_FALSE(host_proc.run(ku("CP \"/RESULT=" + result_file + "\" ftp://h/a/z.log " + out)));
     EXPECT_EQ(result(), "1.0\r\n0\r\nError\r\nCancelled");
     EXPECT_TRUE(host.inf.errors.empty());
     EXPECT_EQ(host.calls.size(), 2u);
@@ -607,8 +606,8 @@ TEST_F(CmdProcTest, TheHostSeesEachCommandFirst) {
     // UNREG asks only when the URI names more than one data source.
     reg_log_set();
     const int before = host_proc.asked;
-    EXPECT_TRUE(host_proc.run(w("UNREG tarvex://FTP|Logvane|Website3|LogSet1|")));
+    EXPECT_TRUE(host_proc.run(ku("UNREG tarvex://FTP|Logvane|Website3|LogSet1|")));
     EXPECT_EQ(host_proc.asked, before);
 }
 
-}  // namespace
+}  // namespace cmd_proc_test

@@ -13,11 +13,10 @@
 #include "facade/kt_cmd_proc.h"
 #include "tvx_fixture.h"
 
-namespace {
+namespace cmd_tvx_test {
 
 namespace fs = std::filesystem;
 using tvx_test::eventually;
-using tvx_test::ku;
 
 std::string file_text(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -86,4 +85,4 @@ TEST_F(CmdTvx, AFactoryThatMakesNoRequestWritesItsReason) {
     drain();
 }
 
-}  // namespace
+}  // namespace cmd_tvx_test

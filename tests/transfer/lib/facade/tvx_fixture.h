@@ -23,15 +23,9 @@
 #include "datasources/kt_ds_node.h"
 #include "facade/kt_tvx.h"
 #include "requests/kt_tmp_file_man.h"
+#include "test_text.h"
 
 namespace tvx_test {
-
-inline KT_String ku(const std::string& s) {
-    return utf8_to_str(s.data(), static_cast<std::uint32_t>(s.size()));
-}
-inline std::string u8(const KT_String& s) {
-    return kt_utf8_from_utf16(s.data(), s.length());
-}
 
 // Waits up to 20 s for the condition.
 inline bool eventually(const std::function<bool()>& cond) {

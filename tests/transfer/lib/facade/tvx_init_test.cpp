@@ -11,12 +11,9 @@
 #include "core/kt_init.h"
 #include "facade/kt_tvx.h"
 #include "ftp/kt_ftp_login.h"
+#include "test_text.h"
 
-namespace {
-
-KT_String ks(const std::string& s) {
-    return KT_String(std::u16string(s.begin(), s.end()));
-}
+namespace tvx_init_test {
 
 class TvxInit : public ::testing::Test {
 protected:
@@ -25,7 +22,7 @@ protected:
         user_ = ::mkdtemp(tmpl.data());
         user_before_ = KT_File::path(KT_PATH_USER_DATA, false);
         install_before_ = KT_File::path(KT_PATH_INSTALL_DATA, false);
-        ASSERT_TRUE(KT_File::set_path(KT_PATH_USER_DATA, ks(user_)));
+        ASSERT_TRUE(KT_File::set_path(KT_PATH_USER_DATA, ku(user_)));
     }
     void TearDown() override {
         (void)KT_File::set_path(KT_PATH_USER_DATA, user_before_);
@@ -47,25 +44,25 @@ protected:
 
 TEST_F(TvxInit, ShippedDefaultsDecideTheServerType) {
     ASSERT_TRUE(std::filesystem::exists(std::string(TVX_SHARE_DIR) + "/ftp-syst.def"));
-    ASSERT_TRUE(KT_File::set_path(KT_PATH_INSTALL_DATA, ks(TVX_SHARE_DIR)));
+    ASSERT_TRUE(KT_File::set_path(KT_PATH_INSTALL_DATA, ku(TVX_SHARE_DIR)));
     start();
-    EXPECT_EQ(KT_FtpActSyst::detect(ks("UNIX Type: L8")), 2);
+    EXPECT_EQ(KT_FtpActSyst::detect(ku("UNIX Type: L8")), 2);
     // Only the definitions know this one.
-    EXPECT_EQ(KT_FtpActSyst::detect(ks("MACOS Peter's Server")), 2);
+    EXPECT_EQ(KT_FtpActSyst::detect(ku("MACOS Peter's Server")), 2);
 }
 
 TEST_F(TvxInit, TheUsersOwnFileWins) {
     std::ofstream(user_ + "/ftp-syst.def") << "MACOS*, 6\n";
-    ASSERT_TRUE(KT_File::set_path(KT_PATH_INSTALL_DATA, ks(TVX_SHARE_DIR)));
+    ASSERT_TRUE(KT_File::set_path(KT_PATH_INSTALL_DATA, ku(TVX_SHARE_DIR)));
     start();
-    EXPECT_EQ(KT_FtpActSyst::detect(ks("MACOS Peter's Server")), 6);
+    EXPECT_EQ(KT_FtpActSyst::detect(ku("MACOS Peter's Server")), 6);
 }
 
 TEST_F(TvxInit, NoFileLeavesTheWordsAlone) {
-    ASSERT_TRUE(KT_File::set_path(KT_PATH_INSTALL_DATA, ks(user_ + "/none")));
+    ASSERT_TRUE(KT_File::set_path(KT_PATH_INSTALL_DATA, ku(user_ + "/none")));
     start();
-    EXPECT_EQ(KT_FtpActSyst::detect(ks("MACOS Peter's Server")), 0);
-    EXPECT_EQ(KT_FtpActSyst::detect(ks("UNIX Type: L8")), 2);
+    EXPECT_EQ(KT_FtpActSyst::detect(ku("MACOS Peter's Server")), 0);
+    EXPECT_EQ(KT_FtpActSyst::detect(ku("UNIX Type: L8")), 2);
 }
 
-}  // namespace
+}  // namespace tvx_init_test

@@ -14,10 +14,10 @@
 #include "requests/kt_file_req_info_man.h"
 #include "tvx_fixture.h"
 
+namespace tvx_life_test {
+
 using namespace tvx_test;
 namespace fs = std::filesystem;
-
-namespace {
 
 // The bytes of a committed journal header (as a per-file sub-journal has it).
 std::string journal_bytes() {
@@ -66,8 +66,6 @@ protected:
     std::string req_dir() const { return root_ + "/requests"; }
     bool has(const char* name) const { return fs::exists(req_dir() + "/" + name); }
 };
-
-}  // namespace
 
 TEST_F(TvxLife, MissingDefinitionFilesAreNoFailure) {
     std::ofstream(root_ + "/user/wpatt-err.def") << "Request %s failed.";
@@ -133,8 +131,6 @@ TEST_F(TvxLife, LoadingRequestsFromAnEmptyFolderStartsNothing) {
     EXPECT_FALSE(tvx_->contains_reqs());
 }
 
-namespace {
-
 class TvxRctrl : public TvxTest {
 protected:
     void SetUp() override {
@@ -152,8 +148,6 @@ protected:
     std::string saved_runtime_;
     std::string runtime_;
 };
-
-}  // namespace
 
 TEST_F(TvxRctrl, TheSystemServerRestartsOnItsOwnSocket) {
     KT_InetAddr first;
@@ -215,3 +209,5 @@ TEST_F(TvxLife, ARequestLeftByTheLastRunIsRestoredOnItsManagers) {
     EXPECT_EQ(tvx_->man_ids().size(), mans.size()) << "the restored request holds them";
     drain();
 }
+
+}  // namespace tvx_life_test

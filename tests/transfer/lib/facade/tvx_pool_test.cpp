@@ -14,13 +14,11 @@
 #include "requests/kt_trans_file_set.h"
 #include "tvx_fixture.h"
 
+namespace tvx_pool_test {
+
 using namespace tvx_test;
 
-namespace {
-
 class TvxPool : public TvxTest {};
-
-}  // namespace
 
 TEST_F(TvxPool, AnIdWithoutInstanceTakesTheFirstFreeNumber) {
     const KT_DsId ds = local_ds();
@@ -254,8 +252,6 @@ TEST_F(TvxPool, AManagerARequestWorksOnIsNeverDeleted) {
     drain();
 }
 
-namespace {
-
 // A local manager whose cached tree knows the test's folder from a listing.
 class TvxBrowse : public TvxTest {
 protected:
@@ -286,8 +282,6 @@ protected:
     KT_FileManId id_;
     KT_PathMan rules_;
 };
-
-}  // namespace
 
 TEST_F(TvxBrowse, SetPathWithCompareOnlyMovesTheScannedPathWhenNothingChanged) {
     bool changed = false;
@@ -344,3 +338,5 @@ TEST_F(TvxPool, ChangedSettingsReachTheRunningInstances) {
     EXPECT_TRUE(tvx_->bookmarks(KT_FileManId(ds, 9)) == KT_BookmarkMan());
     drain();
 }
+
+}  // namespace tvx_pool_test

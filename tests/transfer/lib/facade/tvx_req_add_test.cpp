@@ -8,9 +8,9 @@
 #include "requests/kt_file_req_info_man.h"
 #include "tvx_fixture.h"
 
-using namespace tvx_test;
+namespace tvx_req_add_test {
 
-namespace {
+using namespace tvx_test;
 
 class TvxReqAdd : public TvxTest {
 protected:
@@ -68,4 +68,4 @@ TEST_F(TvxReqAdd, ALoadedJournalIsListedWithItsStartTimeAndResumeDefault) {
     drain();
 }
 
-}  // namespace
+}  // namespace tvx_req_add_test

@@ -16,10 +16,10 @@
 #include "tvx_fixture.h"
 #include "vsftpd_peer.h"
 
+namespace tvx_reqs_test {
+
 using namespace tvx_test;
 namespace fs = std::filesystem;
-
-namespace {
 
 std::string slurp(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -37,8 +37,6 @@ std::vector<std::string> errors_of(KT_Tvx& tvx) {
 }
 
 class TvxReqs : public TvxTest {};
-
-}  // namespace
 
 TEST_F(TvxReqs, UnusableTextsAreReportedAndMakeNothing) {
     const KT_FileManId local(local_ds(), 0);
@@ -98,8 +96,6 @@ TEST_F(TvxReqs, CopyChecksRefuseAFolderIntoItself) {
         << "never between two data sources";
 }
 
-namespace {
-
 // A data source of the tree on vsftpd, with a folder of the test's own on the server.
 class TvxFtp : public TvxTest {
 protected:
@@ -156,8 +152,6 @@ protected:
     unsigned uid_ = 0;
     unsigned gid_ = 0;
 };
-
-}  // namespace
 
 TEST_F(TvxFtp, ACopyFromTextsDownloadsThroughTheTransferManager) {
     const std::string content(70000, 'k');
@@ -362,3 +356,5 @@ TEST_F(TvxReqs, AWatchOnADataSourceWhoseManagerIsBlockedGetsANewInstance) {
         << "a named instance must run";
     drain();
 }
+
+}  // namespace tvx_reqs_test

@@ -15,10 +15,10 @@
 #include "test_pki.h"
 #include "tvx_fixture.h"
 
+namespace tvx_updt_test {
+
 using namespace tvx_test;
 namespace fs = std::filesystem;
-
-namespace {
 
 constexpr std::uint64_t ver(std::uint64_t a, std::uint64_t b, std::uint64_t c, std::uint64_t d) {
     return (a << 48) | (b << 32) | (c << 16) | d;
@@ -31,8 +31,6 @@ int listed_checks(KT_Tvx& tvx) {
         if (info && info->fileop() == KT_FILEOP_UPDATE_DEF) ++n;
     return n;
 }
-
-}  // namespace
 
 TEST(AutoUpdtVersion, FourPartsOfSixteenBitsEach) {
     struct Case {
@@ -62,8 +60,6 @@ TEST(AutoUpdtVersion, FourPartsOfSixteenBitsEach) {
         }
     }
 }
-
-namespace {
 
 class AutoUpdt : public TvxTest {
 protected:
@@ -99,8 +95,6 @@ protected:
     KT_AutoUpdtMan man_;
     int n_ = 0;
 };
-
-}  // namespace
 
 TEST_F(AutoUpdt, ANewerVersionComesWithItsPageAndNotes) {
     queue();
@@ -183,8 +177,6 @@ TEST_F(AutoUpdt, TheDataSourceKeepsTheConfiguredHostOverHttps) {
     EXPECT_EQ(static_cast<KT_DsTreeNodeHttp*>(node)->params_http().security(), 1u);
 }
 
-namespace {
-
 // nginx serving the definition over TLS with the test PKI's certificate for "localhost".
 class AutoUpdtNginx : public AutoUpdt {
 protected:
@@ -237,8 +229,6 @@ peers::Peer* AutoUpdtNginx::peer_ = nullptr;
 std::uint16_t AutoUpdtNginx::tls_port_ = 0;
 std::string AutoUpdtNginx::why_;
 
-}  // namespace
-
 TEST_F(AutoUpdtNginx, OneCheckQueuesOneDownloadOverHttps) {
     man_.set_host(ku("localhost:" + std::to_string(tls_port_)));
     ASSERT_TRUE(man_.init(*tvx_));
@@ -275,3 +265,5 @@ TEST_F(AutoUpdtNginx, OneCheckQueuesOneDownloadOverHttps) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     drain();
 }
+
+}  // namespace tvx_updt_test

@@ -17,7 +17,6 @@
 namespace ftp_ctl_test {
 
 using ftptest::Client;
-using ftptest::ks;
 
 std::string addr(const peers::Peer& peer) {
     return "127.0.0.1:" + std::to_string(peer.port());
@@ -68,7 +67,7 @@ TEST(FtpCtlTest, MultiLineWelcomeIsOneReplyAndFeaturesNegotiate) {
     EXPECT_TRUE(c.man.utf8_mode());
     // In UTF-8 mode a path travels as UTF-8 and the log shows its characters.
     KT_FtpActCd cd(
-        ks("/d\xC3\xAD"
+        ku("/d\xC3\xAD"
            "a"));
     c.exec(cd);
     EXPECT_TRUE(cd.success());
@@ -166,7 +165,7 @@ TEST(FtpCtlTest, TransferAcknowledgmentWithoutDataConnectionIsIgnored) {
     KT_FtpActUsrDef stat(KT_String(u"STAT"));
     c.exec(stat);
     EXPECT_TRUE(stat.success());
-    EXPECT_EQ(ftptest::u8(c.man.reply()), "Status.");
+    EXPECT_EQ(u8(c.man.reply()), "Status.");
 }
 
 TEST(FtpCtlTest, PwdWithoutQuotedPathTimesOut) {
@@ -244,7 +243,7 @@ TEST(FtpCtlTest, UserNameWithLineBreakIsNotSent) {
 class FtpSystTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(KT_File::set_path(KT_PATH_USER_DATA, ks(TVX_FTP_DATA)));
+        ASSERT_TRUE(KT_File::set_path(KT_PATH_USER_DATA, ku(TVX_FTP_DATA)));
         KT_FtpActSyst::init_defs(KT_String(u"ftp-syst.def"));
     }
     void TearDown() override { KT_FtpActSyst::set_defs(KT_String()); }
@@ -266,7 +265,7 @@ TEST_F(FtpSystTest, DefinitionsComeBeforeTheWords) {
         {"Nothing known", 0},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(KT_FtpActSyst::detect(ks(c.reply)), c.type) << c.reply;
+        EXPECT_EQ(KT_FtpActSyst::detect(ku(c.reply)), c.type) << c.reply;
     }
 }
 

@@ -21,7 +21,7 @@
 #include "log_capture.h"
 #include "net/kt_telnet.h"
 
-namespace {
+namespace ftp_data_test {
 
 using namespace std::chrono_literals;
 
@@ -466,4 +466,4 @@ TEST(FtpDataChan, ListenerOnABusyPortFailsWithinItsTimeOut) {
     ::close(busy);
 }
 
-}  // namespace
+}  // namespace ftp_data_test

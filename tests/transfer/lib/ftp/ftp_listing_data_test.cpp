@@ -15,7 +15,7 @@
 #include "core/kt_utf8.h"
 #include "ftp/kt_ftp_server.h"
 
-namespace {
+namespace ftp_listing_data_test {
 
 struct Row {
     std::string id, dialect, kind;
@@ -172,4 +172,4 @@ TEST(FtpListingData, EveryLineParsesOrIsCounted) {
     for (const auto& [id, d] : differs) EXPECT_TRUE(used.count(id)) << "unused case " << id;
 }
 
-}  // namespace
+}  // namespace ftp_listing_data_test

@@ -7,7 +7,7 @@
 
 #include "ftp/kt_ftp_reply.h"
 
-namespace {
+namespace ftp_reply_test {
 
 std::string printable(const KT_String& s) {
     std::string out;
@@ -202,4 +202,4 @@ TEST(FtpReply, PwdPath) {
     }
 }
 
-}  // namespace
+}  // namespace ftp_reply_test

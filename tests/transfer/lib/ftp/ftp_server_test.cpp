@@ -6,7 +6,7 @@
 
 #include "ftp/kt_ftp_server.h"
 
-namespace {
+namespace ftp_server_test {
 
 std::string ascii(std::u16string_view s) {
     std::string out;
@@ -250,4 +250,4 @@ TEST(FtpListReader, Latin1NamesAreRead) {
     EXPECT_EQ(l.entries[0].name(), KT_String(u"caf\u00e9"));
 }
 
-}  // namespace
+}  // namespace ftp_server_test

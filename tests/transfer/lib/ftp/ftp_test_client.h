@@ -18,16 +18,9 @@
 #include "net/kt_file_man_base.h"
 #include "net/kt_sess_msg.h"
 #include "net/kt_tls.h"
+#include "test_text.h"
 
 namespace ftptest {
-
-inline std::string u8(const KT_String& s) {
-    return kt_utf8_from_utf16(s.data(), s.length());
-}
-
-inline KT_String ks(const std::string& s) {
-    return utf8_to_str(s.data(), static_cast<std::uint32_t>(s.size()));
-}
 
 // Keeps the session-log lines and the posted connection states; a login question gets the
 // password in `login_pass` (empty: refused).
@@ -46,7 +39,7 @@ public:
         std::lock_guard guard(m_);
         ++questions_;
         if (kind != KT_ASK_LOGIN || login_pass.empty()) return KT_ANS_NO;
-        static_cast<KT_PassAsk*>(params)->pass = ks(login_pass);
+        static_cast<KT_PassAsk*>(params)->pass = ku(login_pass);
         return KT_ANS_YES;
     }
 
@@ -109,8 +102,8 @@ struct Client {
            const std::string& acct = "") {
         man.set_informer(&informer);
         man.set_file_man(&fman);
-        man.set_conn_params(KT_String(), ks(server), KT_ProxyOptsFtp());
-        man.set_login_data(KT_FtpLoginData(ks(user), ks(pass), ks(acct)));
+        man.set_conn_params(KT_String(), ku(server), KT_ProxyOptsFtp());
+        man.set_login_data(KT_FtpLoginData(ku(user), ku(pass), ku(acct)));
         man.opts().set_tmout_cmd_resp(10);
         man.opts().set_tmout_welcome(5);
         man.set_tmout(10000);
@@ -119,7 +112,7 @@ struct Client {
     // TLS with a context that trusts `ca_file`.
     bool use_tls(KT_FTP_TLS mode, const std::string& ca_file) {
         KT_String error;
-        if (!tls.init(KT_String(), KT_String(), KT_String(), ks(ca_file), KT_String(), &error))
+        if (!tls.init(KT_String(), KT_String(), KT_String(), ku(ca_file), KT_String(), &error))
             return false;
         man.set_tls_ctx(&tls);
         man.set_tls_mode(mode);

@@ -15,7 +15,7 @@
 #include "ftp_script_peer.h"
 #include "ftp_trans_util.h"
 
-namespace {
+namespace ftp_trans_script_test {
 
 using namespace ftptest;
 using namespace std::chrono_literals;
@@ -64,10 +64,10 @@ TEST_F(FtpTransScript, PassiveConnectsToTheControlPeerWhatever227Names) {
     KT_FtpActPasv pasv;
     c.exec(pasv);
     ASSERT_TRUE(pasv.success());
-    EXPECT_EQ(ftptest::u8(c.man.server_addr().as_str(KT_IADDR_NUMERIC)),
+    EXPECT_EQ(u8(c.man.server_addr().as_str(KT_IADDR_NUMERIC)),
               "192.168.1.2:" + std::to_string(port));
     c.man.clear_pasv_addr();
-    EXPECT_EQ(ftptest::u8(c.man.server_addr().numeric()), "127.0.0.1");
+    EXPECT_EQ(u8(c.man.server_addr().numeric()), "127.0.0.1");
 }
 
 TEST_F(FtpTransScript, UnusablePassiveRepliesFailWithoutHanging) {
@@ -398,7 +398,7 @@ TEST_F(FtpTransPyftpd, ListingOfARealServer) {
     std::filesystem::create_directories(*home_ + "/listed/sub");
     write_file(*home_ + "/listed/a.txt", "abc");
     Client c(server(), "tvxftp", "Tvx-ftp-4711");
-    KT_FtpActCd cd(ks("/listed"));
+    KT_FtpActCd cd(ku("/listed"));
     c.exec(cd);
     ASSERT_TRUE(cd.success()) << dump(c);
     const Listed l = list(c);
@@ -412,10 +412,10 @@ TEST_F(FtpTransPyftpd, ListingOfARealServer) {
 TEST_F(FtpTransPyftpd, FragmentsDownloadIntoTheJournalAndUploadFromIt) {
     const std::string content = random_bytes(1000000, 8);
     write_file(*home_ + "/frag.bin", content);
-    KT_FileDataExt src(ks("frag.bin"), KT_String(), static_cast<std::int64_t>(content.size()),
+    KT_FileDataExt src(ku("frag.bin"), KT_String(), static_cast<std::int64_t>(content.size()),
                        KT_String(), KT_String(), KT_String(), KT_Time(), KT_String(), KT_String());
     src.set_flags(KT_FD_SZ_EXACT);
-    auto log = KT_TransLogCp::kept(ks(local_ + "/journal"), src, true);
+    auto log = KT_TransLogCp::kept(ku(local_ + "/journal"), src, true);
     ASSERT_TRUE(log);
     // Added out of order: the list keeps them by start.
     ASSERT_TRUE(log->frags().add(KT_FRAG_PENDING, 600000, 1000000));
@@ -423,7 +423,7 @@ TEST_F(FtpTransPyftpd, FragmentsDownloadIntoTheJournalAndUploadFromIt) {
     ASSERT_TRUE(log->frags().add(KT_FRAG_PENDING, 250000, 600000));
     Client c(server(), "tvxftp", "Tvx-ftp-4711");
     for (KT_FileFrag* frag : log->frags().frags()) {
-        KT_FtpActGet get(frag, ks("frag.bin"), log.get());
+        KT_FtpActGet get(frag, ku("frag.bin"), log.get());
         c.exec(get);
         ASSERT_TRUE(get.success()) << frag->start << "\n" << dump(c);
         EXPECT_TRUE(frag->complete());
@@ -434,7 +434,7 @@ TEST_F(FtpTransPyftpd, FragmentsDownloadIntoTheJournalAndUploadFromIt) {
     EXPECT_GE(index_of(sent(c), "REST 600000"), 0);
     EXPECT_EQ(c.pwd(), "/");
 
-    KT_FtpActPut put(log.get(), KT_TRANS_BINARY, KT_String(), ks("frag-back.bin"), 0);
+    KT_FtpActPut put(log.get(), KT_TRANS_BINARY, KT_String(), ku("frag-back.bin"), 0);
     c.exec(put);
     ASSERT_TRUE(put.success()) << dump(c);
     EXPECT_EQ(sha256(read_file(*home_ + "/frag-back.bin")), sha256(content));
@@ -447,9 +447,9 @@ TEST_F(FtpTransPyftpd, ComparedDownloadStopsAtTheFirstDifference) {
     other[123456] = static_cast<char>(other[123456] ^ 1);
     for (const std::string* held : {&content, static_cast<const std::string*>(&other)}) {
         write_file(local_ + "/held.bin", *held);
-        auto log = KT_TransLogCp::local(ks(local_ + "/held.bin"), KT_FileDataExt());
+        auto log = KT_TransLogCp::local(ku(local_ + "/held.bin"), KT_FileDataExt());
         KT_FileComparator cmp(KT_CMP_EXACT);
-        KT_FtpActGet get(KT_TRANS_BINARY, ks("cmp.bin"), 0, log.get(), &cmp);
+        KT_FtpActGet get(KT_TRANS_BINARY, ku("cmp.bin"), 0, log.get(), &cmp);
         Client c(server(), "tvxftp", "Tvx-ftp-4711");
         c.exec(get);
         EXPECT_EQ(cmp.equal(), held == &content) << dump(c);
@@ -459,4 +459,4 @@ TEST_F(FtpTransPyftpd, ComparedDownloadStopsAtTheFirstDifference) {
     }
 }
 
-}  // namespace
+}  // namespace ftp_trans_script_test

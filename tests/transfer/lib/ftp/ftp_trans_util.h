@@ -27,16 +27,16 @@ inline void write_file(const std::string& path, const std::string& content) {
 
 inline bool download(Client& c, const std::string& remote, const std::string& local,
                      std::int64_t offset = 0) {
-    auto log = KT_TransLogCp::local(ks(local), KT_FileDataExt());
-    KT_FtpActGet get(KT_TRANS_BINARY, ks(remote), offset, log.get(), nullptr);
+    auto log = KT_TransLogCp::local(ku(local), KT_FileDataExt());
+    KT_FtpActGet get(KT_TRANS_BINARY, ku(remote), offset, log.get(), nullptr);
     c.exec(get);
     return get.success();
 }
 
 inline bool upload(Client& c, const std::string& local, const std::string& remote,
                    std::int64_t offset = 0, bool srv_check_ok = false) {
-    auto log = KT_TransLogCp::local(ks(local), KT_FileDataExt());
-    KT_FtpActPut put(log.get(), KT_TRANS_BINARY, ks(local), ks(remote), offset);
+    auto log = KT_TransLogCp::local(ku(local), KT_FileDataExt());
+    KT_FtpActPut put(log.get(), KT_TRANS_BINARY, ku(local), ku(remote), offset);
     put.set_srv_check_ok(srv_check_ok);
     put.set_eh(&c.errors);
     c.exec(put);
@@ -65,9 +65,9 @@ inline Listed list(Client& c) {
     out.unparsed = act.unparsed();
     out.dropped = act.dropped();
     for (const auto& node : store.nodes()) {
-        out.names.push_back(ftptest::u8(node->data().name()));
+        out.names.push_back(u8(node->data().name()));
         out.flags.push_back(node->data().flags());
-        out.links.push_back(ftptest::u8(node->data().lnk()));
+        out.links.push_back(u8(node->data().lnk()));
     }
     return out;
 }

@@ -18,7 +18,7 @@
 #include "ftp_trans_util.h"
 #include "vsftpd_peer.h"
 
-namespace {
+namespace ftp_trans_vsftpd_test {
 
 using namespace ftptest;
 
@@ -169,8 +169,8 @@ TEST_F(FtpTransVsftpd, BrokenDownloadResumesWithRestByteExactly) {
     {
         // Slow enough to break in the middle: the request is stopped after 1 MiB.
         KT_Session::set_bwt_speed_in(4e6);
-        auto log = KT_TransLogCp::local(ks(file), KT_FileDataExt());
-        KT_FtpActGet get(KT_TRANS_BINARY, ks("resume.bin"), 0, log.get(), nullptr);
+        auto log = KT_TransLogCp::local(ku(file), KT_FileDataExt());
+        KT_FtpActGet get(KT_TRANS_BINARY, ku("resume.bin"), 0, log.get(), nullptr);
         std::atomic<bool> done{false};
         std::thread breaker([&] {
             while (!done && log->progress_pos() < (1 << 20))
@@ -236,7 +236,7 @@ TEST_F(FtpTransVsftpd, LimitedPortsRotateOverActiveTransfers) {
     c.man.opts().set_conn_mode(KT_FTP_ACTIVE);
     c.man.opts().set_limit_ports(true);
     ASSERT_TRUE(c.man.opts().set_port_ranges(
-        ks(std::to_string(base) + "-" + std::to_string(base + 2))));
+        ku(std::to_string(base) + "-" + std::to_string(base + 2))));
     for (int i = 0; i < 4; ++i) ASSERT_TRUE(download(c, "small.bin", local_ + "/s")) << dump(c);
     std::vector<unsigned> ports;
     for (const auto& l : sent(c)) {
@@ -272,7 +272,7 @@ TEST_F(FtpTransVsftpd, DataConnectionsThroughHttpAndSocksProxies) {
         po.set_pasv(false);
         po.set_addr(KT_String(u"127.0.0.1"));
         po.set_port(proxy->port());
-        c.man.set_conn_params(KT_String(), ks(at(*peer)), po);
+        c.man.set_conn_params(KT_String(), ku(at(*peer)), po);
         c.man.opts().set_conn_mode(tc.mode);
         const std::string file = local_ + "/proxied";
         ASSERT_TRUE(download(c, "proxied.bin", file)) << dump(c) << proxy->log();
@@ -287,7 +287,7 @@ TEST_F(FtpTransVsftpd, ListingOfARealServer) {
     std::filesystem::create_directories(setup().work + "/lsdir/sub");
     remote_file("lsdir/a.txt", "abc");
     Client c(at(*peer), user(), pass());
-    KT_FtpActCd cd(ks("lsdir"));
+    KT_FtpActCd cd(ku("lsdir"));
     c.exec(cd);
     ASSERT_TRUE(cd.success()) << dump(c);
     const Listed l = list(c);
@@ -342,7 +342,7 @@ TEST_F(FtpTransVsftpd, ServerToServerFromVsftpdToPyftpdlib) {
 
     Client dst("127.0.0.1:" + std::to_string(dst_peer->port()), config.user, config.password);
     ThreadSource source(src);
-    KT_FtpActPutDirect put(partner, ks("fxp.bin"), ks("fxp-copy.bin"), &source, 0);
+    KT_FtpActPutDirect put(partner, ku("fxp.bin"), ku("fxp-copy.bin"), &source, 0);
     dst.exec(put);
     source.join();
     EXPECT_TRUE(put.success()) << dump(dst) << dst_peer->log();
@@ -353,4 +353,6 @@ TEST_F(FtpTransVsftpd, ServerToServerFromVsftpdToPyftpdlib) {
     peers::remove_tree(home);
 }
 
-}  // namespace
+#undef VSFTPD
+
+}  // namespace ftp_trans_vsftpd_test

@@ -16,7 +16,6 @@
 namespace ftp_vsftpd_test {
 
 using ftptest::Client;
-using ftptest::ks;
 
 class FtpVsftpdTest : public ::testing::Test {
 protected:
@@ -211,7 +210,7 @@ TEST_F(FtpVsftpdTest, ThroughFtpProxyWithUserAtHost) {
     po.set_type(static_cast<KT_PROXY_FTP>(KT_FTP_PROXY_USER_AT));
     po.set_addr(KT_String(u"127.0.0.1"));
     po.set_port(proxy->port());
-    c->man.set_conn_params(KT_String(), ks("127.0.0.1:" + std::to_string(peer->port())), po);
+    c->man.set_conn_params(KT_String(), ku("127.0.0.1:" + std::to_string(peer->port())), po);
     EXPECT_EQ(c->pwd(), setup().work);
     const std::string expected =
         "USER " + setup().user + "@127.0.0.1:" + std::to_string(peer->port());
@@ -241,12 +240,14 @@ TEST_F(FtpVsftpdTest, ThroughHttpAndSocksProxies) {
         po.set_type(tc.kind);
         po.set_addr(KT_String(u"127.0.0.1"));
         po.set_port(proxy->port());
-        c->man.set_conn_params(KT_String(), ks("127.0.0.1:" + std::to_string(peer->port())), po);
+        c->man.set_conn_params(KT_String(), ku("127.0.0.1:" + std::to_string(peer->port())), po);
         EXPECT_EQ(c->pwd(), setup().work);
         // The welcome is awaited through the tunnel as on a direct connection.
         EXPECT_LT(line_at(*c, ">>> 220"), line_at(*c, "<<< USER"));
         EXPECT_TRUE(c->errors.texts().empty());
     }
 }
+
+#undef VSFTPD
 
 }  // namespace ftp_vsftpd_test

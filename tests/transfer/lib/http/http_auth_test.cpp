@@ -10,7 +10,7 @@
 #include "http/kt_ntlm.h"
 #include "net/kt_http_hdr.h"
 
-namespace {
+namespace http_auth_test {
 
 std::string hex(const std::string& bytes) {
     static const char d[] = "0123456789abcdef";
@@ -248,4 +248,4 @@ TEST(NtlmTest, ChallengeReaderBounds) {
     EXPECT_FALSE(m.read(reinterpret_cast<const unsigned char*>(type1.data()), type1.size()));
 }
 
-}  // namespace
+}  // namespace http_auth_test

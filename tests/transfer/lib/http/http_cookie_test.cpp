@@ -7,7 +7,7 @@
 
 #include "http/kt_http_cookie.h"
 
-namespace {
+namespace http_cookie_test {
 
 constexpr std::int64_t kNow = 1800000000;
 
@@ -115,4 +115,4 @@ TEST(HttpCookieTest, ControlCharactersRefused) {
     EXPECT_FALSE(kt_http_parse_cookie(std::string("a\x01=b"), "h", "/", kNow, c));
 }
 
-}  // namespace
+}  // namespace http_cookie_test

@@ -4,7 +4,7 @@
 
 #include "http/kt_http_dav.h"
 
-namespace {
+namespace http_dav_test {
 
 std::string multistatus(const std::string& responses) {
     return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<D:multistatus xmlns:D=\"DAV:\">" +
@@ -120,4 +120,4 @@ TEST(HttpDavTest, RequestHeaders) {
     EXPECT_EQ(move.target(), "/a%20b");
 }
 
-}  // namespace
+}  // namespace http_dav_test

@@ -8,7 +8,7 @@
 
 #include "net/kt_http_hdr.h"
 
-namespace {
+namespace http_hdr_test {
 
 template <class T, class... A>
 std::unique_ptr<KT_HttpHdrElem> make(A&&... a) {
@@ -132,4 +132,4 @@ TEST(HttpHdrTest, VersionsOrderAndParse) {
     EXPECT_EQ(KT_HttpVer(1, 0).as_str(), u"1.0");
 }
 
-}  // namespace
+}  // namespace http_hdr_test

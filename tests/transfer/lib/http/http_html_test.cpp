@@ -8,7 +8,7 @@
 #include "http/kt_html.h"
 #include "http/kt_sitemap.h"
 
-namespace {
+namespace http_html_test {
 
 std::vector<std::string> links_of(const std::string& page, std::vector<KT_String> links = {}) {
     EXPECT_TRUE(KT_HtmlHelper::get_links(page, links));
@@ -93,4 +93,4 @@ TEST(SiteMapTest, TextAndXml) {
     EXPECT_EQ(export_map(paths, false, 2, u"h", false), "");
 }
 
-}  // namespace
+}  // namespace http_html_test

@@ -7,7 +7,7 @@
 
 #include "http/kt_http_resp.h"
 
-namespace {
+namespace http_resp_test {
 
 class Collect : public KT_HttpRespSink {
 public:
@@ -339,4 +339,4 @@ TEST(HttpRespTest, StatusLines) {
     }
 }
 
-}  // namespace
+}  // namespace http_resp_test

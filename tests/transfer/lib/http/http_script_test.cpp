@@ -11,7 +11,7 @@
 #include "http_peers.h"
 #include "net_test_util.h"
 
-namespace {
+namespace http_script_test {
 
 using httptest::Errors;
 
@@ -215,4 +215,4 @@ TEST_F(ScriptTest, StopEndsTheRequest) {
     EXPECT_FALSE(again.success());
 }
 
-}  // namespace
+}  // namespace http_script_test

@@ -14,7 +14,7 @@
 #include "net_test_util.h"
 #include "test_pki.h"
 
-namespace {
+namespace http_server_test {
 
 using httptest::Errors;
 
@@ -429,4 +429,6 @@ TEST_F(ApacheTest, WebDavRound) {
     dav_round(*man, apache().peer->dir() + "/www", file("dav.txt"));
 }
 
-}  // namespace
+#undef SUITE_READY
+
+}  // namespace http_server_test

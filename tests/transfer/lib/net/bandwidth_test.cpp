@@ -6,7 +6,7 @@
 #include "net/kt_session.h"
 #include "net_test_util.h"
 
-namespace {
+namespace bandwidth_test {
 
 std::atomic<std::int64_t> g_now{0};
 std::int64_t fake_clock() {
@@ -93,4 +93,4 @@ TEST_F(BandwidthTest, NoLimitOrOutsideWindowIsUnlimited) {
     EXPECT_EQ(KT_Session::send_allowance(), 0xFFFFFFFFu) << "outside every window";
 }
 
-}  // namespace
+}  // namespace bandwidth_test

@@ -5,7 +5,7 @@
 #include "net/kt_login.h"
 #include "net_test_util.h"
 
-namespace {
+namespace login_test {
 
 TEST(LoginTest, TrimmingAndEquality) {
     KT_LoginData a(KT_String(u" u "), KT_String(u" p "));
@@ -113,4 +113,4 @@ TEST(LoginTest, OnlyTheStoredDataCountAndANewIdentityDropsTheAcceptedLogin) {
     }
 }
 
-}  // namespace
+}  // namespace login_test

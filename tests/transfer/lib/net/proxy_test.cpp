@@ -13,7 +13,7 @@
 #include "net_test_util.h"
 #include "peer_rig.h"
 
-namespace {
+namespace proxy_test {
 
 std::string random_password() {
     unsigned char bytes[9];
@@ -258,4 +258,4 @@ TEST(ProxyStubTest, Socks4BindAnnouncesProxyAddress) {
     ASSERT_TRUE(client.inbox.wait_size(14));
 }
 
-}  // namespace
+}  // namespace proxy_test

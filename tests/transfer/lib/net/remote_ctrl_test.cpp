@@ -18,7 +18,7 @@
 #include "net_test_util.h"
 #include "peer_rig.h"
 
-namespace {
+namespace remote_ctrl_test {
 
 std::string frame(std::uint32_t type, const std::string& payload) {
     std::string out;
@@ -261,4 +261,4 @@ TEST(RemoteCtrlFramesTest, Malformed) {
     EXPECT_EQ(KT_RemoteCtrlFrames::next(in, type, payload), KT_RemoteCtrlFrames::kIncomplete);
 }
 
-}  // namespace
+}  // namespace remote_ctrl_test

@@ -13,7 +13,7 @@
 #include "net/kt_session.h"
 #include "net_test_util.h"
 
-namespace {
+namespace session_test {
 
 TEST(ConnectorTest, EchoRoundTripThroughOwnListener) {
     nettest::RecordingInformer informer;
@@ -196,10 +196,6 @@ TEST(SessOptsTest, SaveLoadAndParams) {
     EXPECT_TRUE(c.no_delay());
 }
 
-}  // namespace
-
-namespace {
-
 class ReportingSession : public nettest::CollectSession {
 public:
     ReportingSession(KT_Socket& s, KT_CommBase* owner, const KT_InetAddr& peer,
@@ -254,10 +250,6 @@ TEST(SessionTest, InformationAndTotals) {
     EXPECT_EQ(own.back().trans_in(), 0);
     EXPECT_TRUE(zero_totals);
 }
-
-}  // namespace
-
-namespace {
 
 // A peer that dies with output still on its way to it: the session fails with an error at once,
 // not when the time-out (30 s here) ends a session that spins on a dead socket.
@@ -373,4 +365,4 @@ TEST(SessionTest, DeadPeerFailsAtOnce) {
     }
 }
 
-}  // namespace
+}  // namespace session_test

@@ -3,7 +3,7 @@
 #include "net/kt_socket.h"
 #include "net_test_util.h"
 
-namespace {
+namespace socket_test {
 
 struct Forms {
     const char16_t* host;
@@ -82,4 +82,4 @@ TEST(SocketTest, ShutdownTwiceCallsOnce) {
     EXPECT_FALSE(s.valid());
 }
 
-}  // namespace
+}  // namespace socket_test

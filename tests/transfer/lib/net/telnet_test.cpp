@@ -8,7 +8,7 @@
 #include "net/kt_telnet.h"
 #include "net_test_util.h"
 
-namespace {
+namespace telnet_test {
 
 class LineSession : public KT_TelnetSess {
 public:
@@ -142,4 +142,4 @@ TEST(TelnetTest, OpenWithoutPortUsesTelnetPort) {
     EXPECT_EQ(man.addr().port(), 23);
 }
 
-}  // namespace
+}  // namespace telnet_test

@@ -13,7 +13,7 @@
 #include "peer_rig.h"
 #include "test_pki.h"
 
-namespace {
+namespace tls_test {
 
 class TlsClient : public nettest::TestConnector {
 public:
@@ -253,4 +253,4 @@ TEST_F(TlsTest, ContextStepsNameTheirFailure) {
         << u8(error);
 }
 
-}  // namespace
+}  // namespace tls_test

@@ -14,7 +14,7 @@
 #include "peer_rig.h"
 #include "test_pki.h"
 
-namespace {
+namespace trust_test {
 
 std::string read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -155,4 +155,4 @@ TEST_F(TrustTest, CreatedCertificatePassesOpenssl) {
     EXPECT_EQ(info_key.st_mode & 0777, 0600u);
 }
 
-}  // namespace
+}  // namespace trust_test

@@ -10,7 +10,7 @@
 #include "options/kt_req_settings.h"
 #include "options/kt_trans_opts.h"
 
-namespace {
+namespace net_opts_test {
 
 template <class R>
 std::string saved(const R& rec, const R& ref) {
@@ -191,4 +191,4 @@ TEST_F(TransOptsTest, LoadingSetsTheSharedSettings) {
     EXPECT_EQ(rec.pane_info().layout(KT_String(u"LIST_")).clr_bckg(), 255u);
 }
 
-}  // namespace
+}  // namespace net_opts_test

@@ -10,14 +10,11 @@
 #include "datasources/kt_ds_sources.h"
 #include "net/kt_login.h"
 #include "requests/kt_ds_params.h"
+#include "test_text.h"
+
+namespace ds_params_test {
 
 using namespace ds_test;
-
-namespace {
-
-std::string bytes_of(const KT_Stream& s) {
-    return {reinterpret_cast<const char*>(s.data()), s.length()};
-}
 
 std::string params_fixture() {
     std::ifstream in(std::string(TVX_REQ_DATA) + "/params.ds", std::ios::binary);
@@ -343,4 +340,4 @@ TEST(RequestParamRecords, KindsAssignCloneAndReadBack) {
     EXPECT_FALSE(cp_back == cp);
 }
 
-}  // namespace
+}  // namespace ds_params_test

@@ -6,7 +6,7 @@
 #include "requests/kt_req_records.h"
 #include "requests/kt_trans_ask.h"
 
-namespace {
+namespace journal_ask_test {
 
 using journal_test::JournalFolder;
 using journal_test::path_of;
@@ -186,10 +186,6 @@ TEST_F(JournalAsk, RepeatedMessagesShowTheirCount) {
     EXPECT_EQ(log.flags() & KT_FILE_REQ_LOG_ERR, KT_FILE_REQ_LOG_ERR);
 }
 
-}  // namespace
-
-namespace {
-
 KT_TransLogFileGrpFop fop_of(const KT_PathDef& path, bool dir, std::uint8_t state,
                              std::uint8_t op) {
     KT_TransLogFileGrpFop r;
@@ -198,8 +194,6 @@ KT_TransLogFileGrpFop fop_of(const KT_PathDef& path, bool dir, std::uint8_t stat
     r.op = op;
     return r;
 }
-
-}  // namespace
 
 TEST_F(JournalAsk, FileOperationsBecomeLogLinesByTheirState) {
     struct Case {
@@ -242,3 +236,5 @@ TEST_F(JournalAsk, FileOperationsBecomeLogLinesByTheirState) {
     EXPECT_EQ(ended.list_elems()[4]->detail(), u"Error");
     EXPECT_EQ(ended.list_elems()[4]->state(), 2);
 }
+
+}  // namespace journal_ask_test

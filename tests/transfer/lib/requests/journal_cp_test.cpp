@@ -11,7 +11,7 @@
 #include "requests/kt_msg_ext.h"
 #include "requests/kt_trans_log_trans_cp.h"
 
-namespace {
+namespace journal_cp_test {
 
 using journal_test::JournalFolder;
 using journal_test::path_of;
@@ -699,8 +699,6 @@ TEST_F(JournalCp, SetsChangeOnlyWhileTheRequestIsIdle) {
     EXPECT_TRUE(log->set_src() == other);
 }
 
-}  // namespace
-
 // The log on display belongs to one request family: a new query puts a journal's family on
 // display and sends its lines, copy lines among them; other families send nothing; clearing ends
 // the display.
@@ -856,3 +854,5 @@ TEST_F(JournalCp, ChangesOfTheFamilyOnDisplaySendTheirLines) {
     EXPECT_EQ(ui.pop(), nullptr);
     KT_TransLogTrans::set_log_informer(nullptr);
 }
+
+}  // namespace journal_cp_test

@@ -2,7 +2,7 @@
 // parent journal.
 #include "journal_fixture.h"
 
-namespace {
+namespace journal_file_test {
 
 using journal_test::JournalFolder;
 using journal_test::TestLog;
@@ -155,4 +155,4 @@ TEST_F(JournalFile, RestoreRegistersTheNameSoNewNamesStayAbove) {
     EXPECT_EQ(native(next_name()), (folder() / "tvx-0000000000000041.tmp").string());
 }
 
-}  // namespace
+}  // namespace journal_file_test

@@ -9,7 +9,7 @@
 #include "requests/kt_trans_log_trans_ren.h"
 #include "requests/kt_trans_log_trans_rm.h"
 
-namespace {
+namespace journal_fops_test {
 
 using journal_test::JournalFolder;
 using journal_test::path_of;
@@ -25,8 +25,6 @@ KT_FileManId man_id() {
 }
 
 class JournalFops : public JournalFolder {};
-
-}  // namespace
 
 TEST_F(JournalFops, EachKindReadsBackWhatItWrote) {
     const KT_String rm_name = next_name();
@@ -186,3 +184,5 @@ TEST_F(JournalFops, TheDescriptionNamesTheFolders) {
     EXPECT_TRUE(holds(mk, u"Location: /p"));
     EXPECT_FALSE(holds(mk, u"/p/new"));
 }
+
+}  // namespace journal_fops_test

@@ -4,7 +4,7 @@
 
 #include "journal_fixture.h"
 
-namespace {
+namespace journal_names_test {
 
 using journal_test::JournalFolder;
 
@@ -129,4 +129,4 @@ TEST_F(JournalNames, AFolderThatIsALinkIsRefused) {
     EXPECT_FALSE(KT_TmpFileMan::singleton().init());
 }
 
-}  // namespace
+}  // namespace journal_names_test

@@ -3,14 +3,11 @@
 #include "datasources/kt_ds_pool.h"
 #include "journal_fixture.h"
 #include "requests/kt_req_params.h"
+#include "test_text.h"
 
-namespace {
+namespace journal_params_cp_test {
 
 using journal_test::JournalFolder;
-
-std::string bytes_of(const KT_Stream& s) {
-    return {reinterpret_cast<const char*>(s.data()), s.length()};
-}
 
 // The length of the common part of a default record.
 std::size_t common_len() {
@@ -264,4 +261,4 @@ TEST_F(CopyParamsInJournal, ChangedReplaceTextsAreRewrittenInPlace) {
     EXPECT_EQ(back.params.repl_srch().length(), 200u);
 }
 
-}  // namespace
+}  // namespace journal_params_cp_test

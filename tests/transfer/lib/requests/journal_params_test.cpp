@@ -1,15 +1,12 @@
 // The common parameter record, file sets and the file specification.
 #include "journal_fixture.h"
 #include "requests/kt_trans_file_set.h"
+#include "test_text.h"
 
-namespace {
+namespace journal_params_test {
 
 using journal_test::path_of;
 using journal_test::TestParams;
-
-std::string bytes_of(const KT_Stream& s) {
-    return {reinterpret_cast<const char*>(s.data()), s.length()};
-}
 
 TEST(JournalParams, DefaultRecord) {
     TestParams p;
@@ -160,4 +157,4 @@ TEST(JournalFileSpec, TwoStepsFillBothSides) {
     EXPECT_TRUE(spec.id_man_dst() == KT_FileManId());
 }
 
-}  // namespace
+}  // namespace journal_params_test

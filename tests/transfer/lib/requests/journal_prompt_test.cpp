@@ -5,7 +5,7 @@
 #include "journal_fixture.h"
 #include "requests/kt_trans_log_file.h"
 
-namespace {
+namespace journal_prompt_test {
 
 using journal_test::JournalFolder;
 using journal_test::path_of;
@@ -159,4 +159,4 @@ TEST_F(JournalPrompt, ABlockReservesItsRoomInOneStep) {
     EXPECT_EQ(std::filesystem::file_size(p), 100032u) << "room inside the file changes nothing";
 }
 
-}  // namespace
+}  // namespace journal_prompt_test

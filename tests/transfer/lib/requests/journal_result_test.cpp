@@ -2,7 +2,7 @@
 #include "journal_fixture.h"
 #include "requests/kt_result_file.h"
 
-namespace {
+namespace journal_result_test {
 
 using journal_test::JournalFolder;
 
@@ -95,10 +95,6 @@ TEST_F(JournalResult, AKillBetweenWriteAndRenameLeavesTheTargetUntouched) {
     EXPECT_EQ(read(rest[0]), seen);
 }
 
-}  // namespace
-
-namespace {
-
 using journal_test::TestLog;
 
 class JournalRequestResult : public JournalFolder {
@@ -156,4 +152,4 @@ TEST_F(JournalRequestResult, SnapshotAndActiveStatuses) {
     EXPECT_EQ(log->req_status(), KT_REQ_STAT_CANCELLED);
 }
 
-}  // namespace
+}  // namespace journal_result_test

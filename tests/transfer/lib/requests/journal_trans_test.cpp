@@ -2,7 +2,7 @@
 // back (equal keys, records cut short, damaged files, names outside the journal folder).
 #include "journal_fixture.h"
 
-namespace {
+namespace journal_trans_test {
 
 using journal_test::JournalFolder;
 using journal_test::path_of;
@@ -394,4 +394,4 @@ TEST_F(JournalTrans, SomeProcessedAndSkipped) {
     EXPECT_TRUE(log->some_skipped());
 }
 
-}  // namespace
+}  // namespace journal_trans_test

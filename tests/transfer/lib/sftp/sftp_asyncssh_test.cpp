@@ -13,14 +13,12 @@
 #include "core/kt_path.h"
 #include "sftp_client.h"
 
-namespace {
+namespace sftp_asyncssh_test {
 
 using sftptest::Client;
-using sftptest::k;
 using sftptest::KeyStoreScope;
 using sftptest::random_bytes;
 using sftptest::read_file;
-using sftptest::to_u8;
 
 const char kPython[] = "/usr/bin/python3";
 
@@ -46,7 +44,7 @@ public:
             ++messages;
             // The message owns its nodes and deletes them with itself.
             for (unsigned i = 0; i < scan->list().list_count(); ++i) {
-                names.push_back(to_u8(scan->list().at(i)->data().name()));
+                names.push_back(u8(scan->list().at(i)->data().name()));
             }
             return;
         }
@@ -75,8 +73,8 @@ protected:
         return "/" + name;
     }
     bool download(Client& c, const std::string& remote, const std::string& local) {
-        auto log = KT_TransLogCp::local(k(local), KT_FileDataExt());
-        KT_SftpActGet get(KT_TRANS_BINARY, k(remote), 0, log.get(), nullptr);
+        auto log = KT_TransLogCp::local(ku(local), KT_FileDataExt());
+        KT_SftpActGet get(KT_TRANS_BINARY, ku(remote), 0, log.get(), nullptr);
         return c.run(get);
     }
 
@@ -101,7 +99,7 @@ TEST_F(SftpAsyncsshTest, OldCiphersAndZlib) {
         const std::string local = local_ + "/got";
         ASSERT_TRUE(download(client, remote, local)) << client.error() << peer->log();
         EXPECT_TRUE(read_file(local) == content);
-        auto log = KT_TransLogCp::local(k(local), KT_FileDataExt());
+        auto log = KT_TransLogCp::local(ku(local), KT_FileDataExt());
         KT_SftpActPut put(log.get(), KT_TRANS_BINARY, KT_String(), KT_String(u"/up.bin"), 0);
         ASSERT_TRUE(client.run(put)) << client.error();
         EXPECT_TRUE(read_file(root_ + "/up.bin") == content);
@@ -185,7 +183,7 @@ TEST_F(SftpAsyncsshTest, StatusWithoutMessage) {
     const std::string remote = put_remote("keep.txt", "x");
     PEER_START(peer, sftp_peer(root_, "deny"));
     Client client(peer->port(), "tvx", "pw");
-    KT_SftpActDel del(k(remote));
+    KT_SftpActDel del(ku(remote));
     EXPECT_FALSE(client.run(del));
     EXPECT_EQ(client.error(), "SFTP: Permission denied.");
     EXPECT_TRUE(client.man.live()) << "a refused request leaves the connection up";
@@ -212,8 +210,8 @@ TEST_F(SftpAsyncsshTest, ServerResetFailsTheTransferAtOnce) {
         client.man.sftp_opts().set_tmout_msg_resp(60);
         const auto start = std::chrono::steady_clock::now();
         if (c.upload) {
-            auto log = KT_TransLogCp::local(k(local), KT_FileDataExt());
-            KT_SftpActPut put(log.get(), KT_TRANS_BINARY, k(local), KT_String(u"/up.bin"), 0);
+            auto log = KT_TransLogCp::local(ku(local), KT_FileDataExt());
+            KT_SftpActPut put(log.get(), KT_TRANS_BINARY, ku(local), KT_String(u"/up.bin"), 0);
             EXPECT_FALSE(client.run(put));
         } else {
             EXPECT_FALSE(download(client, remote, local_ + "/got"));
@@ -253,4 +251,4 @@ TEST_F(SftpAsyncsshTest, HostilePeersEndCleanly) {
     }
 }
 
-}  // namespace
+}  // namespace sftp_asyncssh_test

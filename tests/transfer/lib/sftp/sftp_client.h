@@ -23,6 +23,7 @@
 #include "sftp/kt_sftp_man.h"
 #include "sftp/kt_sftp_trans.h"
 #include "ssh/kt_ssh_sess.h"
+#include "test_text.h"
 
 namespace sftptest {
 
@@ -36,9 +37,6 @@ protected:
     }
 };
 
-inline KT_String k(const std::string& s) {
-    return utf8_to_str(s.data(), static_cast<std::uint32_t>(s.size()));
-}
 inline std::string read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream s;
@@ -60,15 +58,11 @@ inline std::string random_bytes(std::size_t n, unsigned seed) {
     return s;
 }
 
-inline std::string to_u8(const KT_String& s) {
-    return kt_utf8_from_utf16(s.data(), s.length());
-}
-
 // The known-host-key store in a file of its own, emptied before and after.
 class KeyStoreScope {
 public:
     KeyStoreScope() : dir_(peers::temp_dir("keys")) {
-        (void)KT_File::set_path(KT_PATH_TRUST_KEYS, k(dir_ + "/trusted-pks.bin"));
+        (void)KT_File::set_path(KT_PATH_TRUST_KEYS, ku(dir_ + "/trusted-pks.bin"));
         KT_SshSess::man_key().clear();
     }
     ~KeyStoreScope() {
@@ -91,8 +85,8 @@ public:
         man.set_informer(&informer);
         man.set_file_man(&fm);
         man.set_tmout(20000);
-        man.set_conn_params(KT_String(), KT_ProxyOptsSsh(), k("127.0.0.1:" + std::to_string(port)));
-        KT_SshLoginData login(k(user), k(pass));
+        man.set_conn_params(KT_String(), KT_ProxyOptsSsh(), ku("127.0.0.1:" + std::to_string(port)));
+        KT_SshLoginData login(ku(user), ku(pass));
         man.set_login_data(login);
         // The tests name every algorithm they want; the weak ones are allowed here.
         man.sftp_opts().set_ciphers(KT_String(u"none"));
@@ -109,8 +103,8 @@ public:
     void use_key(const std::string& file, const std::string& pass = "") {
         KT_SshLoginData login = man.login_data();
         login.set_auth(KT_SSH_AUTH_PUBLIC_KEY);
-        login.set_pk_fname(k(file));
-        login.set_pk_pass(k(pass));
+        login.set_pk_fname(ku(file));
+        login.set_pk_pass(ku(pass));
         man.set_login_data(login);
     }
     KT_SshAlgs algs() {

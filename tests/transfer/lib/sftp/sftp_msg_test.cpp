@@ -11,7 +11,7 @@
 #include "peer_rig.h"
 #include "sftp/kt_sftp_msg.h"
 
-namespace {
+namespace sftp_msg_test {
 
 std::string stream_hex(const KT_Stream& s) {
     static const char* digits = "0123456789abcdef";
@@ -240,4 +240,4 @@ TEST(TransLogCpTest, KeptDataResumeAndFragments) {
     peers::remove_tree(dir);
 }
 
-}  // namespace
+}  // namespace sftp_msg_test

@@ -17,15 +17,13 @@
 #include "sftp_client.h"
 #include "sshd_peer.h"
 
-namespace {
+namespace sftp_sshd_test {
 
 using sftptest::Client;
-using sftptest::k;
 using sftptest::KeyStoreScope;
 using sftptest::random_bytes;
 using sftptest::read_file;
 using sftptest::sha256;
-using sftptest::to_u8;
 
 class SftpSshdTest : public ::testing::Test {
 protected:
@@ -49,14 +47,14 @@ protected:
     // Downloads into a local file through a sub-journal that writes it directly.
     bool download(Client& c, const std::string& remote, const std::string& local,
                   std::int64_t offset = 0) {
-        auto log = KT_TransLogCp::local(k(local), KT_FileDataExt());
-        KT_SftpActGet get(KT_TRANS_BINARY, k(remote), offset, log.get(), nullptr);
+        auto log = KT_TransLogCp::local(ku(local), KT_FileDataExt());
+        KT_SftpActGet get(KT_TRANS_BINARY, ku(remote), offset, log.get(), nullptr);
         return c.run(get);
     }
     bool upload(Client& c, const std::string& local, const std::string& remote,
                 std::int64_t offset = 0) {
-        auto log = KT_TransLogCp::local(k(local), KT_FileDataExt());
-        KT_SftpActPut put(log.get(), KT_TRANS_BINARY, k(local), k(remote), offset);
+        auto log = KT_TransLogCp::local(ku(local), KT_FileDataExt());
+        KT_SftpActPut put(log.get(), KT_TRANS_BINARY, ku(local), ku(remote), offset);
         return c.run(put);
     }
     bool round_trip(Client& c, std::size_t size, unsigned seed) {
@@ -369,21 +367,21 @@ TEST_F(SftpSshdTest, ListsADirectory) {
         KT_FileListStore store;
         store.add_mask(KT_String(u"*.log"));
         target.store = &store;
-        ASSERT_TRUE(syntax.split_path(k(dir), target.dir));
+        ASSERT_TRUE(syntax.split_path(ku(dir), target.dir));
         KT_SftpActList list(&target, false);
         ASSERT_TRUE(c.run(list)) << c.error();
         std::set<std::string> got;
-        for (const auto& node : store.nodes()) got.insert(to_u8(node->data().name()));
+        for (const auto& node : store.nodes()) got.insert(u8(node->data().name()));
         EXPECT_EQ(got, names) << "the mask keeps the log files only";
         bool raw = false;
         for (const std::string& line : c.informer.lines())
             raw = raw || line.rfind("a.txt\t\t5\t", 0) == 0;
         EXPECT_TRUE(raw) << "the raw listing shows every entry";
         for (const auto& node : store.nodes()) {
-            if (to_u8(node->data().name()) != "f7.log") continue;
+            if (u8(node->data().name()) != "f7.log") continue;
             EXPECT_EQ(node->data().size(), 7);
             EXPECT_TRUE(node->data().flags() & KT_FD_SZ_EXACT);
-            EXPECT_EQ(to_u8(node->data().accf()), "-rw-r--r--");
+            EXPECT_EQ(u8(node->data().accf()), "-rw-r--r--");
         }
     }
 }
@@ -404,13 +402,13 @@ TEST_F(SftpSshdTest, DownloadsAreExactAndResume) {
     Client c(sshd->port(), setup_.user, setup_.password);
     const std::string journal = local_ + "/journal";
     {
-        auto log = KT_TransLogCp::kept(k(journal), KT_FileDataExt());
+        auto log = KT_TransLogCp::kept(ku(journal), KT_FileDataExt());
         ASSERT_TRUE(log->store_data(0, content.data(), 6000));
         ASSERT_TRUE(log->set_size(6000));
     }
-    auto log = KT_TransLogCp::kept(k(journal), KT_FileDataExt());
+    auto log = KT_TransLogCp::kept(ku(journal), KT_FileDataExt());
     EXPECT_EQ(log->size(), 6000);
-    KT_SftpActGet get(KT_TRANS_BINARY, k(remote), 5000, log.get(), nullptr);
+    KT_SftpActGet get(KT_TRANS_BINARY, ku(remote), 5000, log.get(), nullptr);
     ASSERT_TRUE(c.run(get)) << c.error();
     EXPECT_EQ(log->size(), static_cast<std::int64_t>(content.size()));
     const std::string held = read_file(journal).substr(static_cast<std::size_t>(log->data_offset()));
@@ -447,39 +445,39 @@ TEST_F(SftpSshdTest, SimpleActions) {
     PEER_START(sshd, peers::sshd_spec(setup_, peers::SshdConfig::kDefaults));
     Client c(sshd->port(), setup_.user, setup_.password);
     const std::string w = setup_.work;
-    KT_SftpActMkDir mkdir(k(w + "/d"));
+    KT_SftpActMkDir mkdir(ku(w + "/d"));
     ASSERT_TRUE(c.run(mkdir)) << c.error();
     struct stat st {};
     EXPECT_EQ(::stat((w + "/d").c_str(), &st), 0);
     remote_file("x.txt", "x");
-    KT_SftpActRen ren(k(w + "/x.txt"), k(w + "/d/y.txt"));
+    KT_SftpActRen ren(ku(w + "/x.txt"), ku(w + "/d/y.txt"));
     ASSERT_TRUE(c.run(ren)) << c.error();
     KT_SftpFileAttr attr;
     attr.flags = KT_SftpFileAttr::kPerm;
     attr.perm = 0640;
-    KT_SftpActSetstat setstat(attr, k(w + "/d/y.txt"));
+    KT_SftpActSetstat setstat(attr, ku(w + "/d/y.txt"));
     ASSERT_TRUE(c.run(setstat)) << c.error();
     ASSERT_EQ(::stat((w + "/d/y.txt").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
     ASSERT_EQ(::symlink("d/y.txt", (w + "/link").c_str()), 0);
-    KT_SftpActRdLnk rdlnk(k(w + "/link"));
+    KT_SftpActRdLnk rdlnk(ku(w + "/link"));
     ASSERT_TRUE(c.run(rdlnk)) << c.error();
-    EXPECT_EQ(to_u8(rdlnk.target()), "d/y.txt");
-    KT_SftpActDel del(k(w + "/d/y.txt"));
+    EXPECT_EQ(u8(rdlnk.target()), "d/y.txt");
+    KT_SftpActDel del(ku(w + "/d/y.txt"));
     ASSERT_TRUE(c.run(del)) << c.error();
-    KT_SftpActRmDir rmdir(k(w + "/d"));
+    KT_SftpActRmDir rmdir(ku(w + "/d"));
     ASSERT_TRUE(c.run(rmdir)) << c.error();
     EXPECT_NE(::stat((w + "/d").c_str(), &st), 0);
     KT_SftpActPwd pwd;
     ASSERT_TRUE(c.run(pwd)) << c.error();
-    EXPECT_EQ(to_u8(pwd.path()).front(), '/');
+    EXPECT_EQ(u8(pwd.path()).front(), '/');
     // A file the account may not remove: the server's text behind the prefix.
     const std::string guarded = setup_.keys + "/ssh_host_rsa_key.pub";
-    KT_SftpActDel refused(k(guarded));
+    KT_SftpActDel refused(ku(guarded));
     EXPECT_FALSE(c.run(refused));
     EXPECT_EQ(c.error().rfind("SFTP: Permission denied", 0), 0u) << c.error();
     // A missing file.
-    KT_SftpActDel missing(k(w + "/nothing"));
+    KT_SftpActDel missing(ku(w + "/nothing"));
     EXPECT_FALSE(c.run(missing));
     EXPECT_EQ(c.error().rfind("SFTP: No such file", 0), 0u) << c.error();
     // All actions ran on one connection.
@@ -500,8 +498,8 @@ TEST_F(SftpSshdTest, BrokenDownloadResumes) {
         KT_Session::set_bwt_speed_in(8.0 * 1000 * 1000);
         Client c(port, setup_.user, setup_.password);
         c.man.set_tmout(60000);
-        auto log = KT_TransLogCp::kept(k(journal), KT_FileDataExt());
-        KT_SftpActGet get(KT_TRANS_BINARY, k(remote), 0, log.get(), nullptr);
+        auto log = KT_TransLogCp::kept(ku(journal), KT_FileDataExt());
+        KT_SftpActGet get(KT_TRANS_BINARY, ku(remote), 0, log.get(), nullptr);
         std::chrono::steady_clock::time_point killed;
         std::thread killer([&] {
             (void)nettest::eventually([&] { return log->progress_pos() > 2 * 1000 * 1000; }, 20000);
@@ -518,9 +516,9 @@ TEST_F(SftpSshdTest, BrokenDownloadResumes) {
         EXPECT_LT(log->size(), static_cast<std::int64_t>(content.size()));
     }
     Client c(port, setup_.user, setup_.password);
-    auto log = KT_TransLogCp::kept(k(journal), KT_FileDataExt());
+    auto log = KT_TransLogCp::kept(ku(journal), KT_FileDataExt());
     const std::int64_t resume = log->size();
-    KT_SftpActGet get(KT_TRANS_BINARY, k(remote), resume, log.get(), nullptr);
+    KT_SftpActGet get(KT_TRANS_BINARY, ku(remote), resume, log.get(), nullptr);
     ASSERT_TRUE(c.run(get)) << c.error();
     EXPECT_TRUE(read_file(journal).substr(static_cast<std::size_t>(log->data_offset())) == content);
 }
@@ -532,15 +530,15 @@ TEST_F(SftpSshdTest, FragmentsAndComparisons) {
     const std::string remote = remote_file("frag.bin", content);
     PEER_START(sshd, peers::sshd_spec(setup_, peers::SshdConfig::kDefaults));
     Client c(sshd->port(), setup_.user, setup_.password);
-    KT_FileDataExt src(k("frag.bin"), KT_String(), static_cast<std::int64_t>(content.size()),
+    KT_FileDataExt src(ku("frag.bin"), KT_String(), static_cast<std::int64_t>(content.size()),
                        KT_String(), KT_String(), KT_String(), KT_Time(), KT_String(), KT_String());
     src.add_flags(KT_FD_SZ_EXACT);
-    auto log = KT_TransLogCp::kept(k(local_ + "/frags"), src, true);
+    auto log = KT_TransLogCp::kept(ku(local_ + "/frags"), src, true);
     log->frags().add({.start = 0, .end = 100000, .pos = 0});
     log->frags().add({.start = 100000, .end = 110000, .pos = 100000});
     log->frags().add({.start = 110000, .end = 300000, .pos = 110000});
     for (KT_FileFrag* frag : log->frags().frags()) {
-        KT_SftpActGet get(frag, KT_TRANS_BINARY, k(remote), log.get());
+        KT_SftpActGet get(frag, KT_TRANS_BINARY, ku(remote), log.get());
         ASSERT_TRUE(c.run(get)) << c.error();
         EXPECT_TRUE(frag->complete());
     }
@@ -551,25 +549,25 @@ TEST_F(SftpSshdTest, FragmentsAndComparisons) {
     EXPECT_TRUE(log->extract_frags(out, 0, nullptr));
     ::close(out);
     EXPECT_TRUE(read_file(joined) == content);
-    KT_SftpActPut put(log.get(), KT_TRANS_BINARY, KT_String(), k(setup_.work + "/joined.bin"), 0);
+    KT_SftpActPut put(log.get(), KT_TRANS_BINARY, KT_String(), ku(setup_.work + "/joined.bin"), 0);
     ASSERT_TRUE(c.run(put)) << c.error();
     EXPECT_TRUE(read_file(setup_.work + "/joined.bin") == content);
 
     // The same bytes compare equal; a changed byte is found and the download stops early.
-    auto same = KT_TransLogCp::local(k(local_ + "/copy"), KT_FileDataExt());
+    auto same = KT_TransLogCp::local(ku(local_ + "/copy"), KT_FileDataExt());
     std::ofstream(local_ + "/copy", std::ios::binary) << content;
     KT_FileComparator equal(KT_CMP_EXACT);
-    KT_SftpActGet cmp1(KT_TRANS_BINARY, k(remote), 0, same.get(), &equal);
+    KT_SftpActGet cmp1(KT_TRANS_BINARY, ku(remote), 0, same.get(), &equal);
     ASSERT_TRUE(c.run(cmp1)) << c.error();
     EXPECT_TRUE(equal.equal());
     std::string changed = content;
     changed[150000] ^= 1;
     std::ofstream(local_ + "/copy", std::ios::binary) << changed;
     KT_FileComparator differ(KT_CMP_EXACT);
-    KT_SftpActGet cmp2(KT_TRANS_BINARY, k(remote), 0, same.get(), &differ);
+    KT_SftpActGet cmp2(KT_TRANS_BINARY, ku(remote), 0, same.get(), &differ);
     ASSERT_TRUE(c.run(cmp2)) << c.error();
     EXPECT_FALSE(differ.equal());
     EXPECT_EQ(read_file(local_ + "/copy"), changed) << "a comparison writes nothing";
 }
 
-}  // namespace
+}  // namespace sftp_sshd_test

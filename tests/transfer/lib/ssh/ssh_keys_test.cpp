@@ -14,7 +14,7 @@
 #include "ssh/kt_ssh_key.h"
 #include "ssh/kt_ssh_wire.h"
 
-namespace {
+namespace ssh_keys_test {
 
 KT_String kt_text(const std::string& s) {
     return utf8_to_str(s.data(), static_cast<std::uint32_t>(s.size()));
@@ -212,4 +212,4 @@ TEST_F(SshKeysTest, TrustStore) {
     ASSERT_TRUE(KT_File::set_path(KT_PATH_TRUST_KEYS, KT_String()));
 }
 
-}  // namespace
+}  // namespace ssh_keys_test

@@ -16,7 +16,7 @@
 #include "ssh/kt_ssh_packet.h"
 #include "ssh/kt_ssh_wire.h"
 
-namespace {
+namespace ssh_transport_test {
 
 std::string bytes(const KT_Stream& s) {
     return std::string(reinterpret_cast<const char*>(s.data()), s.length());
@@ -368,4 +368,4 @@ TEST(SshCryptoTest, LegacyProviderInItsOwnContext) {
     ERR_clear_error();
 }
 
-}  // namespace
+}  // namespace ssh_transport_test
