@@ -158,7 +158,7 @@ bool KT_FileReqTransCp::restart(KT_Stoppable* parent, KT_FileReqObs* obs) {
 
 bool KT_FileReqTransCp::can_retry() {
     // A refused server is not connected to again and again until the retries run out.
-    if ((src_ && src_->refused()) || (dst_ && dst_->refused())) return false;
+    if (server_refused()) return false;
     bool own = false;
     const bool ok = fam_can_retry(own);
     return own ? KT_FileReq::can_retry() : ok;

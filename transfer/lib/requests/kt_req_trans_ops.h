@@ -9,11 +9,11 @@
 #include "core/kt_file_data.h"
 #include "core/kt_string.h"
 #include "core/kttl_list.h"
+#include "requests/kt_req_queue.h"
 #include "requests/kt_req_types.h"
 
 class KT_FileReq;
 class KT_FileReqInfo;
-class KT_FileReqQueue;
 class KT_FileReqTransParams;
 class KT_TransFileSet;
 class KT_TransLogTrans;
@@ -54,6 +54,13 @@ public:
     // The queues acting as source and destination in the current phase.
     virtual KT_FileReqQueue* man_src() const = 0;
     virtual KT_FileReqQueue* man_dst() const = 0;
+    // Whether the user refused the server of either side: a failure is not tried again then,
+    // every later connection would be refused too.
+    bool server_refused() const {
+        KT_FileReqQueue* src = man_src();
+        KT_FileReqQueue* dst = man_dst();
+        return (src && src->refused()) || (dst && dst->refused());
+    }
 
     // ---- journal and family, for the transfer manager ----
     // The request's journal; null for a request that keeps none.
