@@ -36,6 +36,7 @@
 #include "transfer/client/dsprop/ui/ds_proto_sheet.h"
 #include "transfer/client/dstree/ui/dlg_import.h"
 #include "transfer/client/dstree/ui/ds_actions.h"
+#include "transfer/client/dstree/ui/ds_tree_view.h"
 #include "transfer/client/dstree/ui/wizards.h"
 #include "transfer/client/fileops/file_op_rules.h"
 #include "transfer/client/fileops/ui/file_ops.h"
@@ -182,6 +183,9 @@ public:
     void Show() override {
         frame_->AddTrayIcon();
         if (KT_Informer::interactive()) frame_->show();
+    }
+    void RestoreTreeState() override {
+        if (auto* ds = qobject_cast<CDsFrm*>(frame_->DataSourcePane())) ds->RestoreTreeState();
     }
     QWidget* OfferNetworkSetup() override {
         return OpenNetworkWizard(tvx_, frame_.get(),

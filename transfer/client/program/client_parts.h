@@ -35,6 +35,9 @@ public:
     virtual QWidget* widget() = 0;
     // Shows the window (not in a dispatch instance, which has no windows).
     virtual void Show() = 0;
+    // Once the data sources are loaded: the data-source window's saved state (or, without one,
+    // its top level opened).
+    virtual void RestoreTreeState() = 0;
     // The first start's network setup wizard (the connection wizard offered at its end), opened
     // beside the window: start-up goes on without waiting for it. Null when none opened.
     virtual QWidget* OfferNetworkSetup() = 0;

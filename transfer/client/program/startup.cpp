@@ -150,6 +150,7 @@ void Startup::OfferToUser() {
 void Startup::AfterLoading() {
     if (KT_Informer::interactive() && AutoUpdateDue(app_.user_name, std::time(nullptr)))
         (void)auto_update_.init(*tvx_);
+    window_->RestoreTreeState();
     (void)tvx_->man_info().set_hist(false, true);
     window_->Show();
 }

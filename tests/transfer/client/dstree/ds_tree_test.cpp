@@ -365,15 +365,18 @@ TEST_F(DsTree, TheFramesBarsFollowTheViewsRangeAndPageAtOnce) {
     }
 }
 
-// Without a saved state the frame shows the top level opened; a saved state decides alone.
+// Restored after loading: without a saved state the top level opens; a saved state decides alone.
 TEST_F(DsTree, WithoutASavedStateTheTopLevelIsOpened) {
     ASSERT_GT(view_->topLevelItemCount(), 0);
+    view_->topLevelItem(0)->setExpanded(false);
+    frame_->RestoreTreeState();
     EXPECT_TRUE(view_->topLevelItem(0)->isExpanded());
     MakeUiKey();
     view_->topLevelItem(0)->setExpanded(false);
     frame_.reset();  // saves on the way out
     auto again = std::make_unique<CDsFrm>();
     again->Attach(*tvx_);
+    again->RestoreTreeState();
     EXPECT_FALSE(again->View()->topLevelItem(0)->isExpanded());
 }
 

@@ -774,12 +774,13 @@ void CDsFrm::Attach(KT_Tvx& facade) {
         pending_favorites_.reset();
         facade.tree().set_fvrts(favorites);
     }
-    // Without a saved state (the first start) the top level is shown opened.
-    if (!view_->LoadTreeState()) {
-        for (int i = 0; i < view_->topLevelItemCount(); ++i)
-            view_->topLevelItem(i)->setExpanded(true);
-    }
+    (void)view_->LoadTreeState();
     UpdateTabs();
+}
+
+void CDsFrm::RestoreTreeState() {
+    if (view_->LoadTreeState()) return;
+    for (int i = 0; i < view_->topLevelItemCount(); ++i) view_->topLevelItem(i)->setExpanded(true);
 }
 
 void CDsFrm::UpdateTabs() {

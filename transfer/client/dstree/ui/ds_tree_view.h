@@ -165,6 +165,9 @@ public:
     // Attaches the view to the facade's tree (in the mode a loaded layout asked for) and
     // restores the saved state of that mode.
     void Attach(KT_Tvx& facade);
+    // Once the data sources are loaded (start-up): the saved state of the current mode, or,
+    // without one (the first start), the top level opened.
+    void RestoreTreeState();
     [[nodiscard]] CDsView* View() const { return view_; }
     [[nodiscard]] CSheetCtrl* Tabs() const { return tabs_; }
     [[nodiscard]] CFrameBars& bars() const { return *bars_; }
