@@ -75,7 +75,8 @@ public:
         Clock::duration create_cpu{};      // processor time of all the create pass's threads
         Clock::duration flush{};           // the files of both passes flushed to disk at the end
         long stylesheet_compilations = 0;  // during the create pass
-        int stylesheets_used = 0;          // different stylesheets the create pass used
+        int stylesheets_used = 0;  // different stylesheets the create pass compiled (not the
+                                   // CSV ones it wrote natively, NativeCsv)
     };
 
     // Lines the engine reads per call.
