@@ -146,15 +146,21 @@ QAction* CInnerFrm::action(Command command) const {
     return actions_[static_cast<std::size_t>(command)];
 }
 
+FrameFacts CInnerFrm::facts() const {
+    return {.leaf_panes = splitter().LeafCount(),
+            .always_on_top = topmost_,
+            .mode = mode,
+            .can_find = CanFind(),
+            .has_search_text = !search_text.isEmpty()};
+}
+
 void CInnerFrm::UpdateCommands() {
-    action(Command::AlwaysOnTop)->setChecked(topmost_);
-    action(Command::Transparency)->setChecked(mode != TransparencyMode::Off);
-    const bool can_find = CanFind();
-    action(Command::Find)->setEnabled(can_find);
-    action(Command::FindNext)->setEnabled(can_find && !search_text.isEmpty());
-    const bool panes = splitter().LeafCount() > 1;
-    action(Command::NextPane)->setEnabled(panes);
-    action(Command::PrevPane)->setEnabled(panes);
+    const FrameFacts now = facts();
+    for (std::size_t i = 0; i < actions_.size(); ++i) {
+        const FrameCommandState state = FrameCommandRule(static_cast<Command>(i), now);
+        actions_[i]->setEnabled(state.enabled);
+        if (actions_[i]->isCheckable()) actions_[i]->setChecked(state.checked);
+    }
 }
 
 void CInnerFrm::EditTransparency() {
