@@ -128,7 +128,6 @@ void CInnerFrm::CreateActions() {
     for (const Row& row : rows) {
         auto* act = new QAction(QString::fromLatin1(row.text), this);
         act->setShortcut(row.keys);
-        act->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         if (row.run) {
             const auto run = row.run;
             connect(act, &QAction::triggered, this, [this, run] { (this->*run)(); });
@@ -140,6 +139,15 @@ void CInnerFrm::CreateActions() {
     top->setCheckable(true);
     connect(top, &QAction::triggered, this, [this](bool on) { SetAlwaysOnTop(on); });
     action(Command::Transparency)->setCheckable(true);
+    ScopeShortcuts();
+}
+
+void CInnerFrm::ScopeShortcuts() {
+    // Only the outermost frame answers the keys: the frames nested in it have the same
+    // shortcuts, and two of them in reach of the focus would cancel each other out.
+    const Qt::ShortcutContext context =
+        isWindow() ? Qt::WidgetWithChildrenShortcut : Qt::WidgetShortcut;
+    for (QAction* act : actions_) act->setShortcutContext(context);
 }
 
 QAction* CInnerFrm::action(Command command) const {
@@ -337,6 +345,7 @@ bool CInnerFrm::CanRemovePane(QWidget*) {
 
 void CInnerFrm::changeEvent(QEvent* event) {
     PaneFrame::changeEvent(event);
+    if (event->type() == QEvent::ParentChange) ScopeShortcuts();
     if (event->type() != QEvent::ActivationChange || !isActiveWindow()) return;
     // The focus on the frame itself goes down through splitters of a single pane.
     const QWidget* focus = QApplication::focusWidget();

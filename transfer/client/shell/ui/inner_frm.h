@@ -95,6 +95,8 @@ protected:
 private:
     void MovePaneFocus(int step);
     void CreateActions();
+    // The actions' shortcuts reach the whole frame when it is a window of its own, else nothing.
+    void ScopeShortcuts();
     // Tells the user that the text was not found and forgets it.
     void NotFound();
     std::vector<QAction*> actions_;
