@@ -181,7 +181,21 @@ constexpr std::array kRows = std::to_array<BrowseCommandRow>({
     {.id = kBcTransferBar,
      .text = "T&ransfer Bar",
      .prompt = "Show or hide the transferbar\nToggle TransferBar"},
+    {.id = kBcAlwaysOnTop,
+     .text = "&Always on Top",
+     .prompt = "Set as the topmost window\nSet as topmost"},
+    {.id = kBcTransparency,
+     .text = "Transparen&cy",
+     .prompt = "Enable/disable the window transparency\nWindow transparency"},
     {.id = kBcFilterMenu, .text = "&Filter", .prompt = "Set filter parameters\nParameters"},
+    {.id = kBcNextPane,
+     .text = "&Next Pane\tTab",
+     .keys = "Tab; F6",
+     .prompt = "Switch to the next window pane\nNext Pane"},
+    {.id = kBcPrevPane,
+     .text = "&Prev. Pane\tShift+Tab",
+     .keys = "Shift+Tab; Shift+F6",
+     .prompt = "Switch back to the previous window pane\nPrevious Pane"},
     {.id = kBcLargeIcons,
      .text = "&Large icons",
      .prompt = "Display items by using large icons.\nLarge Icons"},
@@ -478,7 +492,10 @@ const BrowseCommandRow* FindBrowseCommand(int id) {
 BrowseCmdState BrowseCommandState(int id, const BrowseCmdContext& c) {
     if (const auto toggle = PaneToggleOf(id)) return PaneToggleState(*toggle, c);
     if (IsAppCommand(id)) return On(id != kBcAbout || c.focus_in);
-    if (IsFrameCommand(id)) return On(true);
+    if (const auto frame = FrameCommandOf(id)) {
+        const FrameCommandState state = FrameCommandRule(*frame, c.frame);
+        return {.enabled = state.enabled, .checked = state.checked};
+    }
     if (auto state = SelectionState(id, c)) return *state;
     if (auto state = SideState(id, c)) return *state;
     if (id >= kBcDriveFirst && id <= kBcDriveLast) return On(c.side);
@@ -556,16 +573,25 @@ bool IsAppCommand(int id) {
 }
 
 bool IsFrameCommand(int id) {
+    return FrameCommandOf(id).has_value();
+}
+
+std::optional<FrameCommand> FrameCommandOf(int id) {
     switch (id) {
         case kBcFind:
+            return FrameCommand::Find;
         case kBcFindNext:
+            return FrameCommand::FindNext;
         case kBcNextPane:
+            return FrameCommand::NextPane;
         case kBcPrevPane:
+            return FrameCommand::PrevPane;
         case kBcAlwaysOnTop:
+            return FrameCommand::AlwaysOnTop;
         case kBcTransparency:
-            return true;
+            return FrameCommand::Transparency;
         default:
-            return false;
+            return std::nullopt;
     }
 }
 

@@ -13,6 +13,7 @@
 
 #include "core/kt_file_data.h"
 #include "core/kt_string.h"
+#include "transfer/client/shell/frame_settings.h"
 
 namespace tarvex {
 
@@ -225,6 +226,9 @@ struct BrowseCmdContext {
     bool can_transfer_left = false;
     bool extended_transfer = false;
     bool sync_browsing = false;
+
+    // The window's frame: its panes, always on top, transparency and search.
+    FrameFacts frame;
 };
 
 struct BrowseCmdState {
@@ -233,8 +237,8 @@ struct BrowseCmdState {
 };
 
 // The state of a command; commands the table does not know are disabled. The frame's own
-// commands (find, pane focus, always on top, transparency) and the application's are answered by
-// their owners and come out enabled here.
+// commands (find, pane focus, always on top, transparency) follow the frame's rule over the
+// context's frame facts; the application's are answered by their owner and come out enabled here.
 [[nodiscard]] BrowseCmdState BrowseCommandState(int id, const BrowseCmdContext& context);
 
 // The pane a View menu toggle adds or removes: side 1 or 2 and the pane's bit of the layout word
@@ -249,6 +253,8 @@ struct PaneToggle {
 // focus, always on top, transparency), whose owners answer their states.
 [[nodiscard]] bool IsAppCommand(int id);
 [[nodiscard]] bool IsFrameCommand(int id);
+// The frame command behind a menu id; none for the window's other commands.
+[[nodiscard]] std::optional<FrameCommand> FrameCommandOf(int id);
 
 // ---- what some commands do, without windows
 

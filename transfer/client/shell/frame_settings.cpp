@@ -17,6 +17,23 @@ int FadeStep(int opacity, int min_opacity, bool pointer_inside, bool hold_over) 
     return std::max({opacity - kFadeDecrement, min_opacity, kFadeFloor});
 }
 
+FrameCommandState FrameCommandRule(FrameCommand command, const FrameFacts& facts) {
+    switch (command) {
+        case FrameCommand::AlwaysOnTop:
+            return {.enabled = true, .checked = facts.always_on_top};
+        case FrameCommand::Transparency:
+            return {.enabled = true, .checked = facts.mode != TransparencyMode::Off};
+        case FrameCommand::Find:
+            return {.enabled = facts.can_find};
+        case FrameCommand::FindNext:
+            return {.enabled = facts.can_find && facts.has_search_text};
+        case FrameCommand::NextPane:
+        case FrameCommand::PrevPane:
+            return {.enabled = facts.leaf_panes > 1};
+    }
+    return {};
+}
+
 bool WriteFrameRecord(KT_Storage& storage, const FrameRecord& record) {
     return storage.write_le(static_cast<std::uint8_t>(record.always_on_top ? 1 : 0)) &&
            storage.write_le(record.mode) && storage.write_le(record.min_opacity) &&

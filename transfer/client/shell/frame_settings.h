@@ -32,6 +32,26 @@ struct FrameRecord {
 // 5 less per tick down to the larger of the minimum and 40; else unchanged.
 [[nodiscard]] int FadeStep(int opacity, int min_opacity, bool pointer_inside, bool hold_over);
 
+// The commands every frame offers, and what their states depend on.
+enum class FrameCommand { AlwaysOnTop, Transparency, Find, FindNext, NextPane, PrevPane };
+
+struct FrameFacts {
+    int leaf_panes = 0;  // the leaf panes of the frame's splitter, nested frames included
+    bool always_on_top = false;
+    TransparencyMode mode = TransparencyMode::Off;
+    bool can_find = false;  // the focus is a tree or a list with at least one item
+    bool has_search_text = false;
+};
+
+struct FrameCommandState {
+    bool enabled = false;
+    bool checked = false;
+};
+
+// Always on Top and Transparency are always enabled and checked while on; Find needs a tree or
+// list with items, Find Next also a search text; moving between panes needs two panes.
+[[nodiscard]] FrameCommandState FrameCommandRule(FrameCommand command, const FrameFacts& facts);
+
 // Writes the record; false when a field could not be written whole.
 [[nodiscard]] bool WriteFrameRecord(KT_Storage& storage, const FrameRecord& record);
 // Reads the fields in order into `record` (which keeps the values of the fields not reached);

@@ -1,5 +1,6 @@
 // The browse window's command rules without windows: which commands a focus in a text field, in
-// a file pane with or without read-only entries, on a local or a remote side enables and checks;
+// a file pane with or without read-only entries, on a local or a remote side enables and checks
+// (the frame's pane, always-on-top, transparency and find entries among them);
 // the worker that Connect and Disconnect choose; the custom command's trimming; Unlock's merged
 // locks; the bookmark entries of the menu.
 #include <gtest/gtest.h>
@@ -42,6 +43,8 @@ BrowseCmdContext RemoteFiles() {
     c.side_exists[0] = true;
     c.side_panes[0] = 0x03;
     c.view_panes = 2;
+    c.frame.leaf_panes = 2;
+    c.frame.can_find = true;
     return c;
 }
 
@@ -135,6 +138,25 @@ void ConnectedSelected(BrowseCmdContext& c) {
 }
 void SheetOpen(BrowseCmdContext& c) {
     c.ds_sheet_open = true;
+}
+void OneLeafPane(BrowseCmdContext& c) {
+    c.frame.leaf_panes = 1;
+}
+void OnTop(BrowseCmdContext& c) {
+    c.frame.always_on_top = true;
+}
+void FixedTransparency(BrowseCmdContext& c) {
+    c.frame.mode = TransparencyMode::Fixed;
+}
+void Fading(BrowseCmdContext& c) {
+    c.frame.mode = TransparencyMode::Automatic;
+}
+void SearchText(BrowseCmdContext& c) {
+    c.frame.has_search_text = true;
+}
+void SearchTextNothingToSearch(BrowseCmdContext& c) {
+    c.frame.has_search_text = true;
+    c.frame.can_find = false;
 }
 
 TEST(BrowseCmdRules, TableOfRepresentativeCommands) {
@@ -305,6 +327,34 @@ TEST(BrowseCmdRules, TableOfRepresentativeCommands) {
          .id = kBcNoBookmarks,
          .change = Nothing,
          .enabled = false},
+        {.what = "next pane of two", .id = kBcNextPane, .change = Nothing, .enabled = true},
+        {.what = "prev. pane of two", .id = kBcPrevPane, .change = Nothing, .enabled = true},
+        {.what = "next pane of one", .id = kBcNextPane, .change = OneLeafPane, .enabled = false},
+        {.what = "prev. pane of one", .id = kBcPrevPane, .change = OneLeafPane, .enabled = false},
+        {.what = "always on top, off", .id = kBcAlwaysOnTop, .change = Nothing, .enabled = true},
+        {.what = "always on top, on",
+         .id = kBcAlwaysOnTop,
+         .change = OnTop,
+         .enabled = true,
+         .checked = true},
+        {.what = "transparency off", .id = kBcTransparency, .change = Nothing, .enabled = true},
+        {.what = "fixed transparency",
+         .id = kBcTransparency,
+         .change = FixedTransparency,
+         .enabled = true,
+         .checked = true},
+        {.what = "fading transparency",
+         .id = kBcTransparency,
+         .change = Fading,
+         .enabled = true,
+         .checked = true},
+        {.what = "find in a pane with entries", .id = kBcFind, .change = Nothing, .enabled = true},
+        {.what = "find next without a text", .id = kBcFindNext, .change = Nothing, .enabled = false},
+        {.what = "find next with a text", .id = kBcFindNext, .change = SearchText, .enabled = true},
+        {.what = "find next with nothing to search",
+         .id = kBcFindNext,
+         .change = SearchTextNothingToSearch,
+         .enabled = false},
         {.what = "an unknown id", .id = 12345, .change = Nothing, .enabled = false},
     };
     for (const Case& row : cases) {
@@ -339,6 +389,10 @@ TEST(BrowseCmdRules, EveryCommandOfTheTableIsKnownOnceWithItsPromptAndTooltip) {
     EXPECT_EQ(std::string(FindBrowseCommand(kBcRefresh)->keys), "F5");
     EXPECT_EQ(std::string(FindBrowseCommand(kBcCopy)->keys), "Ctrl+C; Ctrl+Ins");
     EXPECT_EQ(std::string(FindBrowseCommand(kBcParentDirectory)->toolbar), "Up");
+    EXPECT_EQ(std::string(FindBrowseCommand(kBcNextPane)->keys), "Tab; F6");
+    EXPECT_EQ(std::string(FindBrowseCommand(kBcPrevPane)->keys), "Shift+Tab; Shift+F6");
+    for (const int id : {kBcAlwaysOnTop, kBcTransparency, kBcNextPane, kBcPrevPane})
+        EXPECT_NE(FindBrowseCommand(id), nullptr) << id;
     EXPECT_EQ(FindBrowseCommand(4711), nullptr);
 }
 

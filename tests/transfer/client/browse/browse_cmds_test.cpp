@@ -6,7 +6,8 @@
 // change the manager of vsftpd's side; Properties renames on sshd; Custom Command and Disconnect
 // All reach vsftpd; Set as Default Directory stores the folder; Watch Server Status queues the
 // request of its sheet; the Filter button asks once, then switches the filter; bookmarks, the
-// terminal and the drive menu of a local side.
+// terminal and the drive menu of a local side; Next and Prev. Pane move the focus between the
+// panes and Always on Top switches the window's flag.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -16,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
+#include <QTest>
 
 #include <cstdlib>
 
@@ -24,6 +26,7 @@
 #include "test_pki.h"
 #include "transfer/client/browse/ui/browse_cmds.h"
 #include "transfer/client/browse/ui/file_prop.h"
+#include "transfer/client/panes/ui/file_splitter.h"
 #include "transfer/client/reqparams/ui/request_sheets.h"
 #include "transfer/client/reqparams/ui/trans_par_base.h"
 
@@ -440,6 +443,73 @@ TEST_F(BrowseCommands, EveryShortcutOfTheWindowNamesOneCommand) {
     ASSERT_NE(bar, nullptr);
     ASSERT_GE(bar->actions().size(), 3);
     EXPECT_EQ(bar->actions()[2]->menu(), window->findChild<QMenu*>(QStringLiteral("dataSource")));
+}
+
+// The View menu's frame entries: Next and Prev. Pane walk the focus through the window's panes
+// and wrap around, from the menu and from the keyboard; Always on Top switches the window's flag
+// and its check mark.
+TEST_F(BrowseCommands, NextAndPrevPaneMoveTheFocusAndAlwaysOnTopSwitchesTheFlag) {
+    CBrowseSplt* window = LocalWindow(true);
+    ASSERT_NE(window, nullptr);
+    auto* bar = window->findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    QMenu* view = nullptr;
+    for (QAction* item : bar->actions())
+        if (item->menu() && item->text() == QStringLiteral("&View")) view = item->menu();
+    ASSERT_NE(view, nullptr);
+    for (const int id : {kBcAlwaysOnTop, kBcTransparency, kBcNextPane, kBcPrevPane}) {
+        ASSERT_NE(window->command(id), nullptr) << id;
+        EXPECT_TRUE(view->actions().contains(window->command(id))) << id;
+    }
+
+    const FileSplitter& panes = window->splitter();
+    const int leaves = panes.LeafCount();
+    ASSERT_GE(leaves, 2);
+    const auto focused = [&panes] {
+        int index = 0;
+        return panes.GetFocusPane(&index) ? index : -1;
+    };
+    const auto lands = [this, &focused](int index) {
+        return WaitFor([&focused, index] { return focused() == index; }, 5);
+    };
+    const int start = focused();
+    ASSERT_GE(start, 0);
+    EXPECT_TRUE(Enabled(window, kBcNextPane));
+    ASSERT_TRUE(window->RunCommand(kBcNextPane));
+    EXPECT_TRUE(lands((start + 1) % leaves));
+    ASSERT_TRUE(window->RunCommand(kBcPrevPane));
+    EXPECT_TRUE(lands(start));
+    // Around the ends: back from the first pane to the last, on from the last to the first.
+    ASSERT_TRUE(Focus(window, panes.GetPaneAt(0)));
+    ASSERT_TRUE(window->RunCommand(kBcPrevPane));
+    EXPECT_TRUE(lands(leaves - 1));
+    ASSERT_TRUE(window->RunCommand(kBcNextPane));
+    EXPECT_TRUE(lands(0));
+    // The keys of the menu entries do the same.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_TRUE(lands(1 % leaves));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_TRUE(lands(0));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6);
+    EXPECT_TRUE(lands(1 % leaves));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6, Qt::ShiftModifier);
+    EXPECT_TRUE(lands(0));
+
+    EXPECT_FALSE(window->window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_FALSE(window->command(kBcAlwaysOnTop)->isChecked());
+    ASSERT_TRUE(window->RunCommand(kBcAlwaysOnTop));
+    EXPECT_TRUE(window->window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(window->command(kBcAlwaysOnTop)->isChecked());
+    EXPECT_TRUE(window->commands()->State(kBcAlwaysOnTop).checked);
+    EXPECT_TRUE(window->window()->isVisible()) << "the window stays shown when its flag changes";
+    ASSERT_TRUE(window->RunCommand(kBcAlwaysOnTop));
+    EXPECT_FALSE(window->window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_FALSE(window->command(kBcAlwaysOnTop)->isChecked());
+    // Transparency shows its check while a mode is set.
+    EXPECT_FALSE(window->commands()->State(kBcTransparency).checked);
+    window->mode = TransparencyMode::Fixed;
+    EXPECT_TRUE(window->commands()->State(kBcTransparency).checked);
+    window->mode = TransparencyMode::Off;
 }
 
 TEST_F(BrowseCommands, LockAndUnlockOfOneLockReachTheWebDavServerWithoutAsking) {

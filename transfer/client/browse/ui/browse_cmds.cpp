@@ -413,6 +413,7 @@ BrowseCmdContext CBrowseCmds::Context() const {
     FillSideContext(c);
     FillPaneContext(c);
     FillWindowContext(c);
+    c.frame = window_.facts();
     return c;
 }
 
@@ -449,7 +450,9 @@ bool CBrowseCmds::RunDialog(QDialog& dialog) const {
 
 bool CBrowseCmds::Run(int id) {
     if (!State(id).enabled) return false;
-    if (id >= kBcDriveFirst && id <= kBcDriveLast) {
+    if (const auto frame = FrameCommandOf(id)) {
+        window_.action(*frame)->trigger();
+    } else if (id >= kBcDriveFirst && id <= kBcDriveLast) {
         ChooseDrive(id);
     } else if (id >= kBcBookmarkFirst && id <= kBcBookmarkLast) {
         ChooseBookmark(id);

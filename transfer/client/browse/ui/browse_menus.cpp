@@ -8,8 +8,6 @@
 #include <QToolBar>
 #include <QToolButton>
 
-#include <optional>
-
 #include "transfer/client/browse/browse_cmd_rules.h"
 #include "transfer/client/shell/ui/gui_helpers.h"
 #include "transfer/client/shell/ui/inner_frm.h"
@@ -17,26 +15,6 @@
 namespace tarvex {
 
 namespace {
-
-// The frame base's commands by id; the others are the window's own.
-std::optional<CInnerFrm::Command> FrameCommand(int id) {
-    switch (id) {
-        case kBcFind:
-            return CInnerFrm::Command::Find;
-        case kBcFindNext:
-            return CInnerFrm::Command::FindNext;
-        case kBcNextPane:
-            return CInnerFrm::Command::NextPane;
-        case kBcPrevPane:
-            return CInnerFrm::Command::PrevPane;
-        case kBcAlwaysOnTop:
-            return CInnerFrm::Command::AlwaysOnTop;
-        case kBcTransparency:
-            return CInnerFrm::Command::Transparency;
-        default:
-            return std::nullopt;
-    }
-}
 
 // The application's commands shown in the Help and View menus.
 const char* AppCommandText(int id) {
@@ -88,6 +66,16 @@ bool IsCheckable(int id) {
     }
 }
 
+// The status prompt, tooltip and shortcuts of a command's row.
+void Describe(QAction& action, const BrowseCommandRow& row) {
+    const QString prompt = QString::fromUtf8(row.prompt);
+    const auto cut = prompt.indexOf(QLatin1Char('\n'));
+    action.setStatusTip(cut < 0 ? prompt : prompt.left(cut));
+    if (cut >= 0) action.setToolTip(prompt.mid(cut + 1));
+    if (*row.keys != '\0')
+        action.setShortcuts(QKeySequence::listFromString(QString::fromUtf8(row.keys)));
+}
+
 }  // namespace
 
 BrowseMenus::BrowseMenus(CInnerFrm& window, std::function<void(int id)> run)
@@ -104,24 +92,22 @@ BrowseMenus::BrowseMenus(CInnerFrm& window, std::function<void(int id)> run)
 }
 
 QAction* BrowseMenus::MakeAction(int id) {
-    if (const auto frame = FrameCommand(id)) {
+    const BrowseCommandRow* row = FindBrowseCommand(id);
+    if (const auto frame = FrameCommandOf(id)) {
+        // The frame's own action, with this window's prompt and shortcuts; it keeps its
+        // shortcut context and its handler.
         QAction* own = window_.action(*frame);
+        own->setData(id);
+        if (row) Describe(*own, *row);
         actions_[id] = own;
         return own;
     }
-    const BrowseCommandRow* row = FindBrowseCommand(id);
     const char* text = row ? row->text : AppCommandText(id);
     auto* action = new QAction(QString::fromUtf8(text ? text : ""), &window_);
     action->setData(id);
     if (row) {
-        const QString prompt = QString::fromUtf8(row->prompt);
-        const auto cut = prompt.indexOf(QLatin1Char('\n'));
-        action->setStatusTip(cut < 0 ? prompt : prompt.left(cut));
-        if (cut >= 0) action->setToolTip(prompt.mid(cut + 1));
-        if (*row->keys != '\0') {
-            action->setShortcuts(QKeySequence::listFromString(QString::fromUtf8(row->keys)));
-            action->setShortcutContext(Qt::WindowShortcut);
-        }
+        Describe(*action, *row);
+        if (*row->keys != '\0') action->setShortcutContext(Qt::WindowShortcut);
         if (*row->toolbar != '\0') action->setIconText(QString::fromUtf8(row->toolbar));
     }
     action->setCheckable(IsCheckable(id));

@@ -128,7 +128,6 @@ void CInnerFrm::CreateActions() {
     for (const Row& row : rows) {
         auto* act = new QAction(QString::fromLatin1(row.text), this);
         act->setShortcut(row.keys);
-        act->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         if (row.run) {
             const auto run = row.run;
             connect(act, &QAction::triggered, this, [this, run] { (this->*run)(); });
@@ -140,21 +139,36 @@ void CInnerFrm::CreateActions() {
     top->setCheckable(true);
     connect(top, &QAction::triggered, this, [this](bool on) { SetAlwaysOnTop(on); });
     action(Command::Transparency)->setCheckable(true);
+    ScopeShortcuts();
+}
+
+void CInnerFrm::ScopeShortcuts() {
+    // Only the outermost frame answers the keys: the frames nested in it have the same
+    // shortcuts, and two of them in reach of the focus would cancel each other out.
+    const Qt::ShortcutContext context =
+        isWindow() ? Qt::WidgetWithChildrenShortcut : Qt::WidgetShortcut;
+    for (QAction* act : actions_) act->setShortcutContext(context);
 }
 
 QAction* CInnerFrm::action(Command command) const {
     return actions_[static_cast<std::size_t>(command)];
 }
 
+FrameFacts CInnerFrm::facts() const {
+    return {.leaf_panes = splitter().LeafCount(),
+            .always_on_top = topmost_,
+            .mode = mode,
+            .can_find = CanFind(),
+            .has_search_text = !search_text.isEmpty()};
+}
+
 void CInnerFrm::UpdateCommands() {
-    action(Command::AlwaysOnTop)->setChecked(topmost_);
-    action(Command::Transparency)->setChecked(mode != TransparencyMode::Off);
-    const bool can_find = CanFind();
-    action(Command::Find)->setEnabled(can_find);
-    action(Command::FindNext)->setEnabled(can_find && !search_text.isEmpty());
-    const bool panes = splitter().LeafCount() > 1;
-    action(Command::NextPane)->setEnabled(panes);
-    action(Command::PrevPane)->setEnabled(panes);
+    const FrameFacts now = facts();
+    for (std::size_t i = 0; i < actions_.size(); ++i) {
+        const FrameCommandState state = FrameCommandRule(static_cast<Command>(i), now);
+        actions_[i]->setEnabled(state.enabled);
+        if (actions_[i]->isCheckable()) actions_[i]->setChecked(state.checked);
+    }
 }
 
 void CInnerFrm::EditTransparency() {
@@ -331,6 +345,7 @@ bool CInnerFrm::CanRemovePane(QWidget*) {
 
 void CInnerFrm::changeEvent(QEvent* event) {
     PaneFrame::changeEvent(event);
+    if (event->type() == QEvent::ParentChange) ScopeShortcuts();
     if (event->type() != QEvent::ActivationChange || !isActiveWindow()) return;
     // The focus on the frame itself goes down through splitters of a single pane.
     const QWidget* focus = QApplication::focusWidget();

@@ -76,8 +76,10 @@ public:
 
     // The commands every frame offers, with their shortcuts; added to the frame so the
     // shortcuts work while the focus is inside it. UpdateCommands sets their states.
-    enum class Command { AlwaysOnTop, Transparency, Find, FindNext, NextPane, PrevPane };
+    using Command = FrameCommand;
     [[nodiscard]] QAction* action(Command command) const;
+    // What the states of those commands depend on at the moment.
+    [[nodiscard]] FrameFacts facts() const;
     void UpdateCommands();
     // "Transparen&cy": edits the settings in the transparency dialog and applies them on OK.
     void EditTransparency();
@@ -93,6 +95,8 @@ protected:
 private:
     void MovePaneFocus(int step);
     void CreateActions();
+    // The actions' shortcuts reach the whole frame when it is a window of its own, else nothing.
+    void ScopeShortcuts();
     // Tells the user that the text was not found and forgets it.
     void NotFound();
     std::vector<QAction*> actions_;
