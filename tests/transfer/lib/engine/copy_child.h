@@ -7,12 +7,16 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "core/kt_ds_id.h"
+#include "core/kt_file.h"
+#include "core/kt_trans_log_cp.h"
 #include "requests/kt_trans_req_kinds.h"
 
 namespace copy_child {
@@ -45,6 +49,28 @@ public:
 // The identity the child gives its managers: "server" and "local".
 inline KT_FileManId man_id(const char16_t* name) {
     return KT_FileManId(KT_DsId(1, KT_String(name), KT_String(), KT_String()), 1);
+}
+
+// The bytes a per-file sub-journal on disk says it has received: its stored length, or the sum
+// over its fragments. Its file may be growing: the data area runs ahead of that record, and only
+// the record says what a restart goes on from. -1 when the file holds no whole sub-journal (yet).
+inline std::int64_t received(const std::filesystem::path& file) {
+    KT_TransLogCp sub(nullptr, KT_File::from_native(file.string()));
+    if (!sub.restore()) return -1;
+    return sub.multi_frag() ? sub.frags().done_size() : sub.stored();
+}
+
+// For copy_child::killed: true once a sub-journal in `journals` (other than the copy journal)
+// records at least `bytes` received, so that the kill leaves a download to go on with.
+inline std::function<bool(const std::string&)> sub_journal_holds(std::filesystem::path journals,
+                                                                 std::int64_t bytes) {
+    return [journals = std::move(journals), bytes](const std::string& journal) {
+        std::error_code ec;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(journals, ec))
+            if (e.is_regular_file(ec) && e.path() != journal && received(e.path()) >= bytes)
+                return true;
+        return false;
+    };
 }
 
 // Starts the copy child with its output on a pipe, waits until `reached` answers true and kills

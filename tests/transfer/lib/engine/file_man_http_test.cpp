@@ -724,18 +724,12 @@ TEST_F(FileManHttp, AKilledDownloadGoesOnFromItsJournal) {
     std::filesystem::create_directories(down);
     ASSERT_TRUE(KT_File::set_path(KT_PATH_REQUESTS, kt_http_text(journals.string())));
     ASSERT_TRUE(KT_TmpFileMan::singleton().init());
-    const auto held = [&journals](const std::string& journal) {
-        std::error_code ec;
-        for (const auto& e : std::filesystem::recursive_directory_iterator(journals, ec))
-            if (e.is_regular_file(ec) && e.path() != journal && e.file_size(ec) >= (1u << 20))
-                return true;
-        return false;
-    };
+    // Killed once the sub-journal records a megabyte received.
     std::string why;
     const std::string journal =
         copy_child::killed({"http", "127.0.0.1:" + std::to_string(port()), "-", "/kill", "big.bin",
                             down.string(), journals.string(), "2000000"},
-                           "", held, why);
+                           "", copy_child::sub_journal_holds(journals, 1 << 20), why);
     ASSERT_FALSE(journal.empty()) << why;
     EXPECT_FALSE(std::filesystem::exists(down / "big.bin"));
     const std::string access = peer().peer->dir() + "/access.log";

@@ -538,18 +538,12 @@ void TransRemote<Man>::killed_download(const std::string& proto, const std::stri
     this->remote_file("big.bin", content);
     const fs::path local = scratch_.at("local");
     const fs::path journals = scratch_.at("requests");
-    // Killed once a sub-journal holds a megabyte.
-    const auto held = [&journals](const std::string& journal) {
-        std::error_code ec;
-        for (const auto& e : fs::recursive_directory_iterator(journals, ec))
-            if (e.is_regular_file(ec) && e.path() != journal && e.file_size(ec) >= (1u << 20))
-                return true;
-        return false;
-    };
+    // Killed once a sub-journal records a megabyte received (its file's length says nothing: the
+    // bytes are written before the length that makes them count).
     std::string why;
     const std::string journal = copy_child::killed(
         {proto, addr, user, this->dir_, "big.bin", local.string(), journals.string(), "2000000"},
-        password, held, why);
+        password, copy_child::sub_journal_holds(journals, 1 << 20), why);
     ASSERT_FALSE(journal.empty()) << why;
     EXPECT_FALSE(fs::exists(local / "big.bin"));
 
