@@ -163,9 +163,11 @@ void clean_line(char* line, std::size_t length) {
         // that the next byte closes).
         if (state == 0 && i + 32 <= length) {
             unsigned first = 0, second = 0;
-            const bool plain =
-                skippable(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line + i)), first) &
-                skippable(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line + i + 16)), second);
+            // Both halves are looked at (no short cut): the brackets of both are needed.
+            const auto* at = reinterpret_cast<const __m128i*>(line + i);
+            const unsigned low = skippable(_mm_loadu_si128(at), first) ? 1U : 0U;
+            const unsigned high_half = skippable(_mm_loadu_si128(at + 1), second) ? 1U : 0U;
+            const bool plain = (low & high_half) != 0;
             const unsigned brackets = first | second << 16;
             if (plain && (brackets & (brackets >> 1)) == 0 && (brackets & 0x80000000U) == 0) {
                 i += 32;
