@@ -212,8 +212,9 @@ CDlgReqInfoLog::CDlgReqInfoLog(KT_Tvx& tvx, QWidget* parent)
         {kCmdCopy, QKeySequence(Qt::CTRL | Qt::Key_C)},
         {kCmdFind, QKeySequence(Qt::CTRL | Qt::Key_F)},
         {kCmdFindNext, QKeySequence(Qt::CTRL | Qt::Key_G)}};
-    for (const auto& [command, key] : keys) {
-        auto* shortcut = new QShortcut(key, this);
+    for (const auto& entry : keys) {
+        const int command = entry.first;
+        auto* shortcut = new QShortcut(entry.second, this);
         connect(shortcut, &QShortcut::activated, this, [this, command] { PostCommand(command); });
     }
     (void)RestoreWindowPlacement(this, kLayoutKey);
