@@ -1,10 +1,15 @@
 #include "analyser/reports/native_csv.h"
 
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 #include <libxml/xmlmemory.h>
 #include <libxml/xpath.h>
 #include <libxslt/xsltInternals.h>
 
 #include <array>
+#include <charconv>
+#include <limits>
+#include <system_error>
 #include <cstring>
 #include <unordered_map>
 #include <utility>
@@ -404,75 +409,104 @@ void AppendHourOfDay(const char* text, double h, std::string& out) {
     }
 }
 
-void AppendField(const Field& field, xmlNode* row, Work& work, std::string& out) {
+// A field's node as the record reads it: found or not (an empty node-set), and its string value.
+struct Value {
+    bool found = false;
+    const char* text = "";
+};
+
+void AppendField(const Field& field, Value value, Work& work, std::string& out) {
     if (field.kind == CsvFieldKind::kLiteral) {
         out += field.literal;
         return;
     }
     // A path that selects nothing is an empty node-set: an empty text, a number that is NaN.
-    const xmlNode* node = First(row, field.path);
-    const char* text = node == nullptr ? "" : TextOf(node, work.scratch);
-    const double number = node == nullptr ? std::nan("") : ToNumber(text);
+    const char* text = value.text;
+    const auto number_of = [&] { return value.found ? ToNumber(text) : std::nan(""); };
     switch (field.kind) {
     case CsvFieldKind::kLiteral:
         break;
     case CsvFieldKind::kNumber:
-        if (std::isnan(number)) out.push_back('0');
+        if (std::isnan(number_of())) out.push_back('0');
         else out += text;
         break;
     case CsvFieldKind::kText:
         AppendQuotedText(text, out);
         break;
-    case CsvFieldKind::kPercent:
+    case CsvFieldKind::kPercent: {
+        const double number = number_of();
         if (!(field.total > 0 || field.total < 0) || std::isnan(number))
             out += "0.0";
         else
             work.memo.Append(XPathRound(number / field.total * 1000) / 10, kPercentPattern, out);
         out.push_back('%');
         break;
+    }
     case CsvFieldKind::kBytes:
-        AppendBytes(number, work.memo, out);
+        AppendBytes(number_of(), work.memo, out);
         break;
     case CsvFieldKind::kSecondsToHhmmss:
-        AppendDuration(number, work.memo, out);
+        AppendDuration(number_of(), work.memo, out);
         break;
     case CsvFieldKind::kQuotedDayName:
         out.push_back('"');
-        out += NamedText(kDayNames, number, "???");
+        out += NamedText(kDayNames, number_of(), "???");
         out.push_back('"');
         break;
     case CsvFieldKind::kHourOfDay:
-        AppendHourOfDay(text, number, out);
+        AppendHourOfDay(text, number_of(), out);
         break;
     case CsvFieldKind::kContentType:
-        out += NamedText(kContentTypes, number, "\"Unknown\"");
+        out += NamedText(kContentTypes, number_of(), "\"Unknown\"");
         break;
     case CsvFieldKind::kQuotedErrorCode:
         out.push_back('"');
-        out += NamedText(kErrorCodes, number, "Unknown Error");
+        out += NamedText(kErrorCodes, number_of(), "Unknown Error");
         out.push_back('"');
         break;
     case CsvFieldKind::kAvgVisitSeconds:
-        AppendAvgVisitSeconds(number, field.total, out);
+        AppendAvgVisitSeconds(number_of(), field.total, out);
         break;
     case CsvFieldKind::kAvgVisitDisplay: {
         std::string seconds;
-        AppendAvgVisitSeconds(number, field.total, seconds);
+        AppendAvgVisitSeconds(number_of(), field.total, seconds);
         AppendDuration(ToNumber(seconds.c_str()), work.memo, out);
         break;
     }
     }
 }
 
-void AppendRecord(const Level& level, xmlNode* row, Work& work, std::string& out) {
+// One record of the level: value_of(path) answers a field's node from the row.
+template <class ValueOf>
+void AppendRecord(const Level& level, ValueOf& value_of, Work& work, std::string& out) {
     bool first = true;
     for (const Field& field : level.fields) {
         if (!first) out.push_back(',');
         first = false;
-        AppendField(field, row, work, out);
+        AppendField(field, field.kind == CsvFieldKind::kLiteral ? Value{} : value_of(field.path),
+                    work, out);
     }
     out += "\r\n";
 }
+
+// Whether a row of the level is written: every row, or (within_rows_count) those whose Index is
+// below $RowsCount + 1.
+template <class ValueOf>
+bool Within(const Level& level, double rows_count, ValueOf& value_of, const Path& index_path) {
+    if (!level.within_rows_count) return true;
+    const Value index = value_of(index_path);
+    return index.found && ToNumber(index.text) < rows_count + 1;
+}
+
+// The value of a path from a node of a document's tree.
+struct TreeValues {
+    xmlNode* row = nullptr;
+    std::string* scratch = nullptr;
+    Value operator()(const Path& path) const {
+        const xmlNode* node = First(row, path);
+        return node == nullptr ? Value{} : Value{true, TextOf(node, *scratch)};
+    }
+};
 
 // ---- Output --------------------------------------------------------------------------------
 
@@ -482,6 +516,363 @@ double NumberParameter(const XsltSandbox::Parameters& parameters, std::string_vi
     for (const auto& [key, value] : parameters)
         if (key == name) return ToNumber(value.c_str());
     return fallback;
+}
+
+// A layout made ready for the documents of one shape (their totals) and the parameters.
+struct CompiledLayout {
+    CompiledLayout(xmlDoc* document, const lv2res::CsvLayout& layout,
+             const XsltSandbox::Parameters& parameters)
+        : include_header(NumberParameter(parameters, "IncludeHeader", kDefaultIncludeHeader) == 1),
+          rows_count(NumberParameter(parameters, "RowsCount", kDefaultRowsCount)),
+          outer(CompileLevel(layout.outer, document)),
+          has_inner(!layout.inner.select.empty()),
+          inner(has_inner ? CompileLevel(layout.inner, document) : Level{}) {}
+
+    bool include_header;
+    double rows_count;
+    Level outer;
+    bool has_inner;
+    Level inner;
+    Path index_path = ParsePath("@Index");
+};
+
+// ---- Rows written as they are parsed --------------------------------------------------------------
+
+// The rows of a document parsed with libxml2's SAX interface, each outer row held in a small tree
+// of its own (elements, attributes and texts, reused from row to row) only until its records are
+// written: no document tree, no allocation per node. What would make the document's tree differ
+// from what the events tell (a document type, an entity reference, a comment or processing
+// instruction inside a row, a text of blanks the tree may leave out) stops the writing; the
+// caller then builds the tree.
+class RowStream {
+public:
+    RowStream(const CompiledLayout& compiled, const RowsCheck& check, std::string& output)
+        : compiled_(compiled), check_(check), output_(output) {}
+
+    bool Run(std::string_view text) {
+        if (text.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) return false;
+        xmlParserCtxt* ctxt =
+            xmlCreateMemoryParserCtxt(text.data(), static_cast<int>(text.size()));
+        if (ctxt == nullptr) return false;
+        xmlSAXHandler handler{};
+        handler.initialized = XML_SAX2_MAGIC;
+        handler.startElementNs = &RowStream::StartElement;
+        handler.endElementNs = &RowStream::EndElement;
+        handler.characters = &RowStream::Characters;
+        handler.cdataBlock = &RowStream::Cdata;
+        handler.comment = &RowStream::Comment;
+        handler.processingInstruction = &RowStream::Instruction;
+        handler.internalSubset = &RowStream::Subset;
+        handler.externalSubset = &RowStream::Subset;
+        handler.reference = &RowStream::Reference;
+        *ctxt->sax = handler;
+        ctxt->userData = ctxt;
+        ctxt->_private = this;
+        // The options the documents are read with (ReportDocumentReader), entities replaced:
+        // without a document type only the predefined ones and character references exist,
+        // which the tree holds replaced too.
+        (void)xmlCtxtUseOptions(ctxt, XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOERROR |
+                                          XML_PARSE_NOWARNING | XML_PARSE_COMPACT |
+                                          XML_PARSE_HUGE | XML_PARSE_NOENT);
+        const int status = xmlParseDocument(ctxt);
+        const bool well_formed = status == 0 && ctxt->wellFormed != 0;
+        xmlFreeParserCtxt(ctxt);
+        return well_formed && !stopped_ && results_seen_ && numbered_ &&
+               rows_ == check_.count && (rows_ == 0 || first_index_ == check_.first_index);
+    }
+
+private:
+    struct Node {
+        const char* name = nullptr;  // nullptr: a text
+        bool in_namespace = false;
+        int parent = -1;
+        int first_child = -1;
+        int last_child = -1;
+        int next = -1;
+        std::uint32_t first_attribute = 0;
+        std::uint32_t attributes_end = 0;
+        std::uint32_t text = 0;  // a text's offset in texts_, NUL-terminated
+    };
+    struct Attribute {
+        const char* name;
+        bool in_namespace;
+        std::uint32_t value;  // offset in texts_, NUL-terminated
+    };
+
+    static RowStream& Of(void* ctx) {
+        return *static_cast<RowStream*>(static_cast<xmlParserCtxt*>(ctx)->_private);
+    }
+    static void Stop(void* ctx) {
+        Of(ctx).stopped_ = true;
+        xmlStopParser(static_cast<xmlParserCtxt*>(ctx));
+    }
+
+    std::uint32_t Keep(const xmlChar* text, std::size_t size) {
+        const auto at = static_cast<std::uint32_t>(texts_.size());
+        texts_.append(reinterpret_cast<const char*>(text), size);
+        texts_.push_back('\0');
+        return at;
+    }
+
+    int AddNode(Node node) {
+        const int index = static_cast<int>(nodes_.size());
+        node.parent = current_;
+        if (current_ >= 0) {
+            Node& parent = nodes_[static_cast<std::size_t>(current_)];
+            if (parent.last_child >= 0) nodes_[static_cast<std::size_t>(parent.last_child)].next = index;
+            else parent.first_child = index;
+            parent.last_child = index;
+        }
+        nodes_.push_back(node);
+        return index;
+    }
+
+    // The row check of ReportDocumentReader: Results' children all named like the run's rows,
+    // numbered on without a gap.
+    void CheckRow(const xmlChar* localname, int nb_attributes, const xmlChar** attributes) {
+        if (!numbered_) return;
+        if (std::string_view(reinterpret_cast<const char*>(localname)) != check_.row_name) {
+            numbered_ = false;
+            return;
+        }
+        const xmlChar** index = nullptr;
+        for (int i = 0; i < nb_attributes && index == nullptr; ++i)
+            if (xmlStrEqual(attributes[i * 5], BAD_CAST "Index")) index = attributes + i * 5;
+        const char* begin = index == nullptr ? "" : reinterpret_cast<const char*>(index[3]);
+        const char* end = index == nullptr ? begin : reinterpret_cast<const char*>(index[4]);
+        long value = 0;
+        const auto [stop, error] = std::from_chars(begin, end, value);
+        if (error != std::errc() || stop != end || (rows_ > 0 && value != first_index_ + rows_)) {
+            numbered_ = false;
+            return;
+        }
+        if (rows_ == 0) first_index_ = value;
+        ++rows_;
+    }
+
+    static void StartElement(void* ctx, const xmlChar* localname, const xmlChar* /*prefix*/,
+                             const xmlChar* uri, int /*nb_namespaces*/,
+                             const xmlChar** /*namespaces*/, int nb_attributes,
+                             int nb_defaulted, const xmlChar** attributes) {
+        RowStream& self = Of(ctx);
+        if (nb_defaulted != 0) return Stop(ctx);
+        ++self.depth_;
+        if (self.depth_ == 2 && !self.results_seen_ && xmlStrEqual(localname, BAD_CAST "Results")) {
+            self.results_seen_ = true;
+            self.in_results_ = true;
+        } else if (self.depth_ == 3 && self.in_results_) {
+            self.CheckRow(localname, nb_attributes, attributes);
+        }
+        if (self.row_ < 0) {
+            // Outside a row: follow the outer select, an absolute path of child steps.
+            const Path& select = self.compiled_.outer.select;
+            const auto at = static_cast<std::size_t>(self.depth_ - 1);
+            const bool matches = at < select.size() && self.matched_ == self.depth_ - 1 &&
+                                 uri == nullptr && NameIs(localname, select[at].name);
+            if (matches) self.matched_ = self.depth_;
+            if (!matches || static_cast<std::size_t>(self.depth_) != select.size()) return;
+            self.nodes_.clear();
+            self.attributes_.clear();
+            self.texts_.clear();
+            self.current_ = -1;
+        }
+        Node node;
+        node.name = reinterpret_cast<const char*>(localname);
+        node.in_namespace = uri != nullptr;
+        node.first_attribute = static_cast<std::uint32_t>(self.attributes_.size());
+        for (int i = 0; i < nb_attributes; ++i) {
+            const xmlChar** a = attributes + i * 5;
+            self.attributes_.push_back({reinterpret_cast<const char*>(a[0]), a[2] != nullptr,
+                                        self.Keep(a[3], static_cast<std::size_t>(a[4] - a[3]))});
+        }
+        node.attributes_end = static_cast<std::uint32_t>(self.attributes_.size());
+        self.current_ = self.AddNode(node);
+        if (self.row_ < 0) self.row_ = self.current_;
+    }
+
+    static void EndElement(void* ctx, const xmlChar* /*localname*/, const xmlChar* /*prefix*/,
+                           const xmlChar* /*uri*/) {
+        RowStream& self = Of(ctx);
+        if (self.depth_ == 2) self.in_results_ = false;
+        if (self.matched_ == self.depth_) --self.matched_;
+        --self.depth_;
+        if (self.row_ < 0) return;
+        if (self.current_ == self.row_) {
+            self.WriteRow();
+            self.row_ = -1;
+            self.current_ = -1;
+            return;
+        }
+        self.current_ = self.nodes_[static_cast<std::size_t>(self.current_)].parent;
+    }
+
+    void AddText(const xmlChar* text, int size) {
+        Node node;
+        node.text = Keep(text, static_cast<std::size_t>(size));
+        (void)AddNode(node);
+    }
+
+    static void Characters(void* ctx, const xmlChar* text, int size) {
+        RowStream& self = Of(ctx);
+        if (self.row_ < 0) return;
+        // A text of blanks alone is kept by the tree when it is all its element holds so far and
+        // the element ends right after it; elsewhere the tree may leave it out.
+        bool blanks = true;
+        for (int i = 0; i < size && blanks; ++i) blanks = IS_BLANK_CH(text[i]);
+        if (blanks) {
+            const xmlParserCtxt* parser = static_cast<xmlParserCtxt*>(ctx);
+            const xmlChar* next = parser->input != nullptr ? parser->input->cur : nullptr;
+            const bool element_ends = next != nullptr && next[0] == '<' && next[1] == '/';
+            if (!element_ends || self.nodes_[static_cast<std::size_t>(self.current_)].first_child >= 0)
+                return Stop(ctx);
+        }
+        self.AddText(text, size);
+    }
+
+    static void Cdata(void* ctx, const xmlChar* text, int size) {
+        RowStream& self = Of(ctx);
+        if (self.row_ >= 0) self.AddText(text, size);
+    }
+
+    static void Comment(void* ctx, const xmlChar* /*text*/) {
+        if (Of(ctx).row_ >= 0) Stop(ctx);
+    }
+    static void Instruction(void* ctx, const xmlChar* /*target*/, const xmlChar* /*data*/) {
+        if (Of(ctx).row_ >= 0) Stop(ctx);
+    }
+    static void Subset(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) { Stop(ctx); }
+    static void Reference(void* ctx, const xmlChar*) { Stop(ctx); }
+
+    // XPath's string value of a node of the row: its descendant texts, in order.
+    void AppendText(int node, std::string& out) const {
+        for (int child = nodes_[static_cast<std::size_t>(node)].first_child; child >= 0;
+             child = nodes_[static_cast<std::size_t>(child)].next) {
+            const Node& c = nodes_[static_cast<std::size_t>(child)];
+            if (c.name == nullptr) out += texts_.c_str() + c.text;
+            else AppendText(child, out);
+        }
+    }
+
+    // The first node the path selects from node (an element of the row), as Each finds it; the
+    // paths never leave the row (Streams checks them).
+    Value Find(int node, const Path& path, std::size_t step, std::string& scratch) const {
+        if (step == path.size()) {
+            const Node& n = nodes_[static_cast<std::size_t>(node)];
+            const int only = n.first_child;
+            if (only < 0) return {true, ""};
+            const Node& o = nodes_[static_cast<std::size_t>(only)];
+            if (o.next < 0 && o.name == nullptr) return {true, texts_.c_str() + o.text};
+            scratch.clear();
+            AppendText(node, scratch);
+            return {true, scratch.c_str()};
+        }
+        const Step& s = path[step];
+        const Node& n = nodes_[static_cast<std::size_t>(node)];
+        switch (s.axis) {
+        case Step::Axis::kSelf:
+            return Find(node, path, step + 1, scratch);
+        case Step::Axis::kParent:
+            return Find(n.parent, path, step + 1, scratch);
+        case Step::Axis::kChild:
+            for (int child = n.first_child; child >= 0;
+                 child = nodes_[static_cast<std::size_t>(child)].next) {
+                const Node& c = nodes_[static_cast<std::size_t>(child)];
+                if (c.name == nullptr || c.in_namespace || s.name != c.name) continue;
+                const Value found = Find(child, path, step + 1, scratch);
+                if (found.found) return found;
+            }
+            return {};
+        case Step::Axis::kAttribute:
+            for (std::uint32_t a = n.first_attribute; a < n.attributes_end; ++a)
+                if (!attributes_[a].in_namespace && s.name == attributes_[a].name)
+                    return {true, texts_.c_str() + attributes_[a].value};
+            return {};
+        }
+        return {};
+    }
+
+    struct Values {
+        const RowStream* stream;
+        int node;
+        std::string* scratch;
+        Value operator()(const Path& path) const { return stream->Find(node, path, 0, *scratch); }
+    };
+
+    // Each node the path of child steps selects from node, in document order.
+    template <class Visit>
+    void EachChild(int node, const Path& path, std::size_t step, Visit& visit) const {
+        if (step == path.size()) return visit(node);
+        for (int child = nodes_[static_cast<std::size_t>(node)].first_child; child >= 0;
+             child = nodes_[static_cast<std::size_t>(child)].next) {
+            const Node& c = nodes_[static_cast<std::size_t>(child)];
+            if (c.name != nullptr && !c.in_namespace && path[step].name == c.name)
+                EachChild(child, path, step + 1, visit);
+        }
+    }
+
+    void WriteRow() {
+        const CompiledLayout& c = compiled_;
+        Values values{this, row_, &work_.scratch};
+        Values index{this, row_, &index_scratch_};
+        if (!Within(c.outer, c.rows_count, index, c.index_path)) return;
+        AppendRecord(c.outer, values, work_, output_);
+        if (!c.has_inner) return;
+        auto write_inner = [&](int inner_row) {
+            Values inner_values{this, inner_row, &work_.scratch};
+            Values inner_index{this, inner_row, &index_scratch_};
+            if (Within(c.inner, c.rows_count, inner_index, c.index_path))
+                AppendRecord(c.inner, inner_values, work_, output_);
+        };
+        EachChild(row_, c.inner.select, 0, write_inner);
+    }
+
+    const CompiledLayout& compiled_;
+    const RowsCheck& check_;
+    std::string& output_;
+    Work work_;
+    std::string index_scratch_;
+    std::vector<Node> nodes_;
+    std::vector<Attribute> attributes_;
+    std::string texts_;
+    int depth_ = 0;
+    int matched_ = 0;  // how many of the outer select's steps the open elements match
+    int row_ = -1;     // the outer row being read, or -1
+    int current_ = -1;
+    bool stopped_ = false;
+    bool results_seen_ = false;
+    bool in_results_ = false;
+    bool numbered_ = true;
+    long rows_ = 0;
+    long first_index_ = 0;
+};
+
+// Whether a level's paths stay within the rows the stream holds: the outer select of child steps
+// only, the inner one too, and no field leaving its row for the outer row's parent or reading
+// past an attribute.
+bool Streams(const CompiledLayout& compiled) {
+    const auto fields_stay = [](const Level& level, int depth) {
+        for (const Field& field : level.fields) {
+            int d = depth;
+            for (std::size_t i = 0; i < field.path.size(); ++i) {
+                const Step& step = field.path[i];
+                if (step.axis == Step::Axis::kParent && --d < 0) return false;
+                if (step.axis == Step::Axis::kChild) ++d;
+                if (step.axis == Step::Axis::kAttribute && i + 1 != field.path.size()) return false;
+            }
+        }
+        return true;
+    };
+    const auto children_only = [](const Path& path) {
+        for (const Step& step : path)
+            if (step.axis != Step::Axis::kChild) return false;
+        return true;
+    };
+    if (compiled.outer.select.empty() || !children_only(compiled.outer.select) ||
+        !fields_stay(compiled.outer, 0))
+        return false;
+    if (!compiled.has_inner) return true;
+    return children_only(compiled.inner.select) &&
+           fields_stay(compiled.inner, static_cast<int>(compiled.inner.select.size()));
 }
 
 }  // namespace
@@ -500,34 +891,54 @@ bool Write(xmlDoc* document, const lv2res::CsvLayout& layout,
         if (error != nullptr) *error = "no document to transform";
         return false;
     }
-    if (NumberParameter(parameters, "IncludeHeader", kDefaultIncludeHeader) == 1) {
+    const CompiledLayout compiled(document, layout, parameters);
+    if (compiled.include_header) {
         output += layout.header;
         output += "\r\n";
     }
-    const double rows_count = NumberParameter(parameters, "RowsCount", kDefaultRowsCount);
-    const Path index_path = ParsePath("@Index");
-    const auto within = [&](const Level& level, xmlNode* row) {
-        if (!level.within_rows_count) return true;
-        const xmlNode* index = First(row, index_path);
-        std::string scratch;
-        return index != nullptr && ToNumber(TextOf(index, scratch)) < rows_count + 1;
-    };
-    const Level outer = CompileLevel(layout.outer, document);
-    const bool has_inner = !layout.inner.select.empty();
-    const Level inner = has_inner ? CompileLevel(layout.inner, document) : Level{};
     Work work;
+    std::string index_scratch;
     auto write_inner = [&](xmlNode* row) {
-        if (within(inner, row)) AppendRecord(inner, row, work, output);
+        TreeValues values{row, &work.scratch};
+        TreeValues index{row, &index_scratch};
+        if (Within(compiled.inner, compiled.rows_count, index, compiled.index_path))
+            AppendRecord(compiled.inner, values, work, output);
         return true;
     };
     auto write_outer = [&](xmlNode* row) {
-        if (!within(outer, row)) return true;
-        AppendRecord(outer, row, work, output);
-        if (has_inner) (void)Each(row, inner.select, 0, write_inner);
+        TreeValues values{row, &work.scratch};
+        TreeValues index{row, &index_scratch};
+        if (!Within(compiled.outer, compiled.rows_count, index, compiled.index_path)) return true;
+        AppendRecord(compiled.outer, values, work, output);
+        if (compiled.has_inner) (void)Each(row, compiled.inner.select, 0, write_inner);
         return true;
     };
-    (void)Each(reinterpret_cast<xmlNode*>(document), outer.select, 0, write_outer);
+    (void)Each(reinterpret_cast<xmlNode*>(document), compiled.outer.select, 0, write_outer);
     return true;
+}
+
+RowsWriter::RowsWriter(xmlDoc* shape, const lv2res::CsvLayout& layout,
+                       const XsltSandbox::Parameters& parameters)
+    : layout_(layout),
+      compiled_(shape == nullptr ? nullptr
+                                 : std::make_shared<const CompiledLayout>(shape, layout, parameters)),
+      streams_(compiled_ != nullptr &&
+               Streams(*static_cast<const CompiledLayout*>(compiled_.get()))) {}
+
+RowsWriter::~RowsWriter() = default;
+
+bool RowsWriter::Write(std::string_view text, const RowsCheck& check, std::string& output) const {
+    output.clear();
+    if (!streams_) return false;
+    const auto& compiled = *static_cast<const CompiledLayout*>(compiled_.get());
+    if (compiled.include_header) {
+        output += layout_.header;
+        output += "\r\n";
+    }
+    RowStream stream(compiled, check, output);
+    if (stream.Run(text)) return true;
+    output.clear();
+    return false;
 }
 
 }  // namespace NativeCsv

@@ -14,7 +14,9 @@
 
 #include <libxml/tree.h>
 
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "analyser/common/xslt_sandbox.h"
 #include "templates/csv_layouts.h"
@@ -34,5 +36,42 @@ namespace NativeCsv {
 [[nodiscard]] bool Write(xmlDoc* document, const lv2res::CsvLayout& layout,
                          const XsltSandbox::Parameters& parameters, std::string& output,
                          std::string* error = nullptr);
+
+// What the rows of a run must be for its records to be written (ReportDocumentReader's check of a
+// run): Results' children all named row_name, numbered (Index) from first_index on without a gap,
+// count of them.
+struct RowsCheck {
+    std::string_view row_name;
+    long first_index = 0;
+    long count = 0;
+};
+
+// Write for the documents that share one document's shape (all but their rows: Totals, the
+// root), written from their text as it is parsed, without building their tree: a row is held only
+// until its records are written. The create pass renders a large report's rows run by run this
+// way, each run a document of the same head and tail.
+class RowsWriter {
+public:
+    // shape: a document of the same head and tail, whose totals the records read.
+    RowsWriter(xmlDoc* shape, const lv2res::CsvLayout& layout,
+               const XsltSandbox::Parameters& parameters);
+    ~RowsWriter();
+    RowsWriter(const RowsWriter&) = delete;
+    RowsWriter& operator=(const RowsWriter&) = delete;
+
+    // Writes into output what Write writes for the document the text parses into (read with the
+    // options ReportDocumentReader reads with), when its rows pass the check. False, output
+    // empty, when they do not, when the text is not well-formed, or when it holds what the
+    // events of a parse cannot tell as its tree would (a document type, an entity reference, a
+    // comment inside a row, blanks the tree might leave out): the caller then builds the tree.
+    // Several threads may write at once.
+    [[nodiscard]] bool Write(std::string_view text, const RowsCheck& check,
+                             std::string& output) const;
+
+private:
+    const lv2res::CsvLayout& layout_;
+    std::shared_ptr<const void> compiled_;  // the layout made ready (native_csv.cpp)
+    bool streams_ = false;
+};
 
 }  // namespace NativeCsv

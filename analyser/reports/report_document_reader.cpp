@@ -274,6 +274,10 @@ bool RowReader::NextRows(long rows, std::size_t bytes, std::string& text, long& 
 
 XMLUtils::XmlDocPtr RowReader::Parse(std::string_view rows, long first_index, long count,
                                      std::string_view leave_out) const {
+    return ParseDocument(DocumentText(rows, leave_out), first_index, count);
+}
+
+std::string RowReader::DocumentText(std::string_view rows, std::string_view leave_out) const {
     std::string part;
     part.reserve(head_.size() + rows.size() + tail_.size());
     part.append(head_);
@@ -282,6 +286,11 @@ XMLUtils::XmlDocPtr RowReader::Parse(std::string_view rows, long first_index, lo
     else
         AppendLeavingOut(part, rows, leave_out);
     part.append(tail_);
+    return part;
+}
+
+XMLUtils::XmlDocPtr RowReader::ParseDocument(std::string_view part, long first_index,
+                                             long count) const {
     XMLUtils::XmlDocPtr doc(xmlReadMemory(part.data(), static_cast<int>(part.size()), nullptr,
                                           nullptr, kLoadOptions));
     if (!doc) return nullptr;

@@ -49,6 +49,15 @@ public:
     // nothing but what Open kept: runs may be parsed on several threads at once.
     [[nodiscard]] XMLUtils::XmlDocPtr Parse(std::string_view rows, long first_index, long count,
                                             std::string_view leave_out = {}) const;
+    // Parse in two steps: the text of a run's document (what precedes the rows, the rows, with
+    // leave_out left out, and what follows them), then its parse and check. A caller that can
+    // read the text without a tree (NativeCsv::RowsWriter) tries that first.
+    [[nodiscard]] std::string DocumentText(std::string_view rows,
+                                           std::string_view leave_out = {}) const;
+    [[nodiscard]] XMLUtils::XmlDocPtr ParseDocument(std::string_view document, long first_index,
+                                                    long count) const;
+    // The name of the rows (the first row's), once open.
+    [[nodiscard]] const std::string& RowName() const { return row_name_; }
 
 private:
     static constexpr std::size_t kReadBytes = std::size_t{1} << 20;

@@ -5,6 +5,7 @@
 #include <exception>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -12,6 +13,7 @@
 
 #include "analyser/common/xml_utils.h"
 #include "analyser/common/xslt_sandbox.h"
+#include "analyser/reports/native_csv.h"
 #include "analyser/reports/run_state.h"
 #include "analyser/reports/stylesheet_problems.h"
 #include "analyser/reports/xsl_transform.h"
@@ -106,6 +108,11 @@ RowsApart TransformRowsApart(xmlDoc* first, long first_rows,
         }
         written = written && file.write(output);
     }
+    // The CSV of an unchanged generated stylesheet is written from each run's text as it is
+    // parsed, without its tree (the first document has the runs' head and tail, so their totals).
+    const lv2res::CsvLayout* native = NativeCsv::LayoutFor(sheet, context.stylesheets);
+    std::optional<NativeCsv::RowsWriter> rows_writer;
+    if (native != nullptr) rows_writer.emplace(first, *native, later.Items());
     // The runs are read one after another, rendered on several threads at once and written in
     // their order. A thread holds one of the pass's run places (when it has a budget) from before
     // it reads a run until its result is written: the earliest run not yet written always holds
@@ -150,12 +157,17 @@ RowsApart TransformRowsApart(xmlDoc* first, long first_rows,
             std::string output;
             std::string run_error;
             try {
-                XMLUtils::XmlDocPtr doc =
-                    reader.Parse(text, first_index, count, XslLib::kNeverReadApart);
+                const std::string document = reader.DocumentText(text, XslLib::kNeverReadApart);
                 std::string().swap(text);
-                parsed = doc != nullptr;
-                rendered = parsed && XslLib::TransformToString(doc.get(), sheet, later, output,
-                                                               &run_error, context.stylesheets);
+                if (rows_writer &&
+                    rows_writer->Write(document, {reader.RowName(), first_index, count}, output)) {
+                    parsed = rendered = true;
+                } else {
+                    XMLUtils::XmlDocPtr doc = reader.ParseDocument(document, first_index, count);
+                    parsed = doc != nullptr;
+                    rendered = parsed && XslLib::TransformToString(doc.get(), sheet, later, output,
+                                                                   &run_error, context.stylesheets);
+                }
             } catch (const std::exception&) {
                 parsed = true;  // out of memory: the run is not rendered, nor the file
                 rendered = false;

@@ -9,12 +9,14 @@
 #include <libxml/tree.h>
 
 #include <filesystem>
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "analyser/common/xml_utils.h"
 #include "analyser/common/xslt_sandbox.h"
+#include "analyser/reports/report_document_reader.h"
 #include "analyser/reports/xsl_parameters.h"
 #include "analyser/reports/xsl_transform.h"
 #include "platform/atomic_file.h"
@@ -261,6 +263,196 @@ TEST_F(NativeCsvTest, EditedStylesheetsGoThroughLibxslt) {
     EXPECT_TRUE(output.starts_with("Rank,Hits,HitsPct"));
     EXPECT_EQ(cache.Size(), 0);
     fs::remove_all(folder);
+}
+
+// ---- Rows written as they are parsed ----------------------------------------------------------
+
+// A document's rows written by RowsWriter from its text and by Write from its tree, the text and
+// the tree made as the create pass makes a run's (ReportDocumentReader::RowReader, all rows in
+// one run numbered from 1).
+struct Streamed {
+    bool opened = false;     // laid out as the report writer writes (rows on lines of their own)
+    bool tree = false;       // the run's tree passes the reader's check
+    bool streamed = false;   // RowsWriter wrote it
+    std::string from_tree;
+    std::string from_text;
+};
+
+Streamed StreamBothWays(const fs::path& file, const lv2res::CsvLayout& layout,
+                        const XsltSandbox::Parameters& parameters, long first_index = 1) {
+    Streamed out;
+    ReportDocumentReader::RowReader reader;
+    std::string rows;
+    long count = 0;
+    if (!reader.Open(file.string()) ||
+        !reader.NextRows(1, std::numeric_limits<std::size_t>::max(), rows, count))
+        return out;
+    out.opened = true;
+    const std::string text = reader.DocumentText(rows);
+    XMLUtils::XmlDocPtr tree = reader.ParseDocument(text, first_index, count);
+    out.tree = tree != nullptr;
+    // The shape (the totals) comes from the whole text even when the check refuses the rows.
+    XMLUtils::XmlDocPtr shape = XMLUtils::ParseXml(text);
+    if (tree) {
+        EXPECT_TRUE(NativeCsv::Write(tree.get(), layout, parameters, out.from_tree));
+    }
+    const NativeCsv::RowsWriter writer(shape.get(), layout, parameters);
+    out.streamed =
+        writer.Write(text, {reader.RowName(), first_index, count}, out.from_text);
+    if (!out.streamed) {
+        EXPECT_EQ(out.from_text, "");
+    }
+    return out;
+}
+
+void WriteFile(const fs::path& path, const std::string& text) {
+    ASSERT_TRUE(platform::write_file_atomic(path.string(), text));
+}
+
+class RowsWriterTest : public NativeCsvTest {
+protected:
+    void SetUp() override {
+        folder_ = fs::temp_directory_path() / ("rows-writer-" + std::to_string(getpid()));
+        fs::create_directories(folder_);
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+    fs::path folder_;
+};
+
+// Every analysis document the program wrote for the sample logs, through every layout with every
+// parameter set: written from the text, byte for byte what the tree gives.
+TEST_F(RowsWriterTest, WritesWhatTheTreeGivesForTheProgramsDocuments) {
+    int streamed = 0;
+    for (const auto& entry :
+         fs::recursive_directory_iterator(std::string(LV_REPORTS_TEST_DATA) + "/native-csv")) {
+        if (entry.path().extension() != ".xml") continue;
+        for (const lv2res::CsvLayout& layout : lv2res::csv_layouts()) {
+            const bool own = entry.path().stem() == layout.report_id;
+            for (std::size_t p = 0; p < (own ? kParameterSets.size() : 1); ++p) {
+                const Streamed out = StreamBothWays(entry.path(), layout, kParameterSets[p]);
+                if (!out.opened) break;  // no rows: never read in runs
+                if (!out.tree) {  // rows not numbered: never read in runs either
+                    ASSERT_FALSE(out.streamed) << entry.path();
+                    break;
+                }
+                ASSERT_TRUE(out.streamed) << entry.path() << " through " << layout.report_id;
+                ASSERT_EQ(out.from_text, out.from_tree)
+                    << entry.path() << " through " << layout.report_id << ", parameters " << p;
+                ++streamed;
+            }
+        }
+    }
+    EXPECT_GT(streamed, 58 * 20);
+}
+
+// The same documents with every row's value made odd (quotes, markup characters, blanks, empty
+// texts, non-ASCII, odd numbers), written out as text again.
+TEST_F(RowsWriterTest, WritesWhatTheTreeGivesForOddValues) {
+    int streamed = 0;
+    for (const char* id : {"TopUrls", "PathAnalysis", "Referrers", "TopBrowsers", "Visitors",
+                           "TotalsByHour", "ErrorsByCode", "SearchPhrases"}) {
+        const fs::path source =
+            std::string(LV_REPORTS_TEST_DATA) + "/native-csv/sample/" + id + ".xml";
+        if (!fs::exists(source)) continue;
+        for (std::size_t seed = 0; seed < kOddValues.size(); seed += 3) {
+            XMLUtils::XmlDocPtr doc = XMLUtils::ParseXml(ReadText(source));
+            ASSERT_NE(doc, nullptr) << source;
+            std::size_t k = 0;
+            xmlNode* results = ChildNamed(xmlDocGetRootElement(doc.get()), "Results");
+            // Values only below the rows: their numbering (Index) stays.
+            // Each row on a line of its own, as the report writer writes them.
+            std::vector<xmlNode*> rows;
+            for (xmlNode* row = results->children; row != nullptr; row = row->next)
+                if (row->type == XML_ELEMENT_NODE) rows.push_back(row);
+            for (xmlNode* row : rows) {
+                MakeOdd(row, k, seed);
+                xmlAddPrevSibling(row, xmlNewText(BAD_CAST "\n"));
+            }
+            xmlAddChild(results, xmlNewText(BAD_CAST "\n"));
+            xmlAddPrevSibling(results, xmlNewText(BAD_CAST "\n"));
+            xmlAddNextSibling(results, xmlNewText(BAD_CAST "\n"));
+            xmlChar* bytes = nullptr;
+            int size = 0;
+            xmlDocDumpMemoryEnc(doc.get(), &bytes, &size, "UTF-8");
+            const fs::path file = folder_ / (std::string(id) + ".xml");
+            WriteFile(file, std::string(reinterpret_cast<char*>(bytes), static_cast<std::size_t>(size)));
+            xmlFree(bytes);
+            for (const lv2res::CsvLayout& layout : lv2res::csv_layouts()) {
+                if (layout.report_id != id) continue;
+                const Streamed out = StreamBothWays(file, layout, kParameterSets[0]);
+                ASSERT_TRUE(out.opened) << id;
+                if (!out.tree) {  // rows not numbered: never read in runs
+                    ASSERT_FALSE(out.streamed) << id;
+                    continue;
+                }
+                if (!out.streamed) continue;
+                ASSERT_EQ(out.from_text, out.from_tree) << id << ", seed " << seed;
+                ++streamed;
+            }
+        }
+    }
+    EXPECT_GT(streamed, 20);
+}
+
+// What the events of a parse cannot tell as the tree would, and rows the reader refuses: not
+// written from the text (the caller builds the tree); what is written is what the tree gives.
+TEST_F(RowsWriterTest, LeavesToTheTreeWhatItCannotTell) {
+    const std::string head =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ReportInfo Version=\"1\">\n"
+        "<Totals><Hits>10</Hits><Visits>4</Visits></Totals>\n<Results>\n";
+    const std::string tail = "</Results>\n</ReportInfo>\n";
+    const std::string row2 =
+        "<Result Index=\"2\" Hits=\"3\" Visits=\"1\" Bytes=\"9\"><Uri2><Raw>/b</Raw></Uri2></Result>\n";
+    struct Case {
+        std::string text;
+        bool streams;
+        long first_index = 1;
+    };
+    const std::vector<Case> cases = {
+        // Written as the program writes: streamed.
+        {head + "<Result Index=\"1\" Hits=\"5\" Visits=\"2\" Bytes=\"700\"><Uri2><Raw><![CDATA[/a&b]]>"
+                "</Raw></Uri2></Result>\n" + row2 + tail, true},
+        // A text of blanks alone in its element: the tree keeps it, so does the stream.
+        {head + "<Result Index=\"1\" Hits=\"1\"><Uri2><Raw>  </Raw></Uri2></Result>\n" + tail, true},
+        // Entities and character references, in texts and attributes.
+        {head + "<Result Index=\"1\" Hits=\"&#52;2\"><Uri2><Raw>&lt;&amp;&#x20AC;&quot;</Raw></Uri2>"
+                "</Result>\n" + tail, true},
+        // Blanks between a row's elements: the tree may leave them out.
+        {head + "<Result Index=\"1\" Hits=\"1\">\n  <Uri2><Raw>/a</Raw></Uri2>\n</Result>\n" + tail, false},
+        // A text of blanks before a CDATA section: the tree leaves it out.
+        {head + "<Result Index=\"1\" Hits=\"1\"><Uri2><Raw> <![CDATA[/a]]></Raw></Uri2></Result>\n" + tail,
+         false},
+        // A comment or a processing instruction inside a row.
+        {head + "<Result Index=\"1\" Hits=\"1\"><!-- c --><Uri2><Raw>/a</Raw></Uri2></Result>\n" + tail, false},
+        {head + "<Result Index=\"1\" Hits=\"1\"><Uri2><?pi x?><Raw>/a</Raw></Uri2></Result>\n" + tail, false},
+        // A document type.
+        {"<?xml version=\"1.0\"?>\n<!DOCTYPE ReportInfo [<!ENTITY e \"x\">]>\n<ReportInfo>\n<Results>\n"
+         "<Result Index=\"1\" Hits=\"1\"><Uri2><Raw>&e;</Raw></Uri2></Result>\n" + tail, false},
+        // Rows the reader refuses: a gap in the numbering, a row of another name, a run that
+        // begins elsewhere.
+        {head + "<Result Index=\"1\" Hits=\"1\"/>\n<Result Index=\"3\" Hits=\"1\"/>\n" + tail, false},
+        {head + "<Result Index=\"1\" Hits=\"1\"/>\n<Other Index=\"2\" Hits=\"1\"/>\n" + tail, false},
+        {head + "<Result Index=\"1\" Hits=\"1\"/>\n" + row2 + tail, false, 2},
+        // Not well-formed.
+        {head + "<Result Index=\"1\" Hits=\"1\"><Uri2></Result>\n" + tail, false},
+    };
+    const lv2res::CsvLayout* top_urls = nullptr;
+    for (const lv2res::CsvLayout& layout : lv2res::csv_layouts())
+        if (layout.report_id == "TopUrls") top_urls = &layout;
+    ASSERT_NE(top_urls, nullptr);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const fs::path file = folder_ / ("case-" + std::to_string(i) + ".xml");
+        WriteFile(file, cases[i].text);
+        const Streamed out = StreamBothWays(file, *top_urls, kParameterSets[0], cases[i].first_index);
+        ASSERT_TRUE(out.opened) << i;
+        EXPECT_EQ(out.streamed, cases[i].streams) << i << ": " << cases[i].text;
+        if (out.streamed) {
+            EXPECT_EQ(out.from_text, out.from_tree) << i;
+        }
+        if (cases[i].streams) {
+            EXPECT_TRUE(out.tree) << i;
+        }
+    }
 }
 
 TEST_F(NativeCsvTest, NoDocumentIsAnError) {
