@@ -367,9 +367,16 @@ void AppendQuotedText(std::string_view v, std::string& out) {
     if (!v.empty() && kFormulaStarts.find(v.front()) != std::string_view::npos && v != "-" &&
         std::isnan(ToNumber(std::string(v).c_str())))
         out.push_back('\'');
-    for (const char c : v) {
-        if (c == '"') out.push_back('"');
-        out.push_back(c);
+    // Each quote doubled: the text appended a stretch between quotes at a time.
+    while (!v.empty()) {
+        const std::size_t quote = v.find('"');
+        if (quote == std::string_view::npos) {
+            out += v;
+            break;
+        }
+        out += v.substr(0, quote + 1);
+        out.push_back('"');
+        v.remove_prefix(quote + 1);
     }
     out.push_back('"');
 }
