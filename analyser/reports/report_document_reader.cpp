@@ -85,6 +85,8 @@ XMLUtils::XmlDocPtr ReadCut(int fd, long most_rows) {
 // Where the markup that starts at `at` (a '<') ends, skipped whole when it is a CDATA section, a
 // comment or a processing instruction (their text may hold '<'); npos when it does not end.
 std::size_t SkipMarkup(std::string_view text, std::size_t at) {
+    // Only "<!" and "<?" begin one of them: an element's tag is passed at once.
+    if (at + 1 >= text.size() || (text[at + 1] != '!' && text[at + 1] != '?')) return at + 1;
     for (const auto& [open, close] :
          {std::pair<std::string_view, std::string_view>{"<![CDATA[", "]]>"},
           {"<!--", "-->"},
@@ -123,7 +125,7 @@ void AppendLeavingOut(std::string& out, std::string_view rows, std::string_view 
     std::size_t kept_from = 0;
     std::size_t at = rows.find('<');
     while (at != std::string_view::npos && at < rows.size()) {
-        if (rows.substr(at).starts_with(open)) {
+        if (at + 1 < rows.size() && rows[at + 1] == open[1] && rows.substr(at).starts_with(open)) {
             const std::size_t end = EndOfTextElement(rows, at, open, close);
             if (end != std::string_view::npos) {
                 out.append(rows.substr(kept_from, at - kept_from));
