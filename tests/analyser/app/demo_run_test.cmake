@@ -3,7 +3,8 @@
 # none of Qt's notices of a run without a display. With NO_RUNTIME_DIR, XDG_RUNTIME_DIR is unset.
 # With LOGS (a list of log files), a first run makes the demo site, its log folder then holds
 # those logs in place of the sample, and the checked run is the second one; with HITS, the
-# summary's analysis document must count that many hits.
+# summary's analysis document must count that many hits; with MESSAGE, the program's output must
+# hold that text (a message the run showed, which the demo run prints).
 file(REMOVE_RECURSE ${HOME})
 file(MAKE_DIRECTORY ${HOME}/runtime)
 file(CHMOD ${HOME}/runtime DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
@@ -56,6 +57,12 @@ if(DEFINED HITS)
   string(REGEX MATCH "<Hits>([0-9]+)</Hits>" found "${summary}")
   if(NOT CMAKE_MATCH_1 STREQUAL HITS)
     message(FATAL_ERROR "the summary counts '${CMAKE_MATCH_1}' hits, not ${HITS}")
+  endif()
+endif()
+if(DEFINED MESSAGE)
+  string(FIND "${output}" "${MESSAGE}" found)
+  if(found EQUAL -1)
+    message(FATAL_ERROR "no message '${MESSAGE}' in the output:\n${output}\n${errors}")
   endif()
 endif()
 message(STATUS "report set: ${index}")
