@@ -14,8 +14,8 @@ LogFileDateRange Ordered(LogFileDateRange range) {
 }
 
 LogFileDateRange DateFile(const std::string& path, std::int64_t size, const std::string& zone) {
-    return Ordered(Engine::Current().GetLogFileDateRange2(TextCodec::TextToEngineBytes(path),
-                                                          size, zone));
+    return Ordered(
+        Engine::Current().GetLogFileDateRange2(TextCodec::TextToEngineBytes(path), size, zone));
 }
 
 }  // namespace LogDating

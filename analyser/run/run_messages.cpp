@@ -32,7 +32,7 @@ std::string Figures(const MemoryFigures& figures) {
 
 // Why the engine passed over a data line, as a line of the no-hits message.
 struct PassedOver {
-    std::int64_t RunLineFigures::* count;
+    std::int64_t RunLineFigures::*count;
     std::string_view why;
 };
 constexpr PassedOver kPassedOver[] = {
@@ -173,9 +173,9 @@ std::string NoHitsCounted(const RunLineFigures& figures, const std::vector<std::
         reasons.push_back(std::to_string(count) + " " + std::string(reason.why));
     }
     if (passed_over == 0) return {};
-    std::vector<std::string> named(logs.begin(),
-                                   logs.begin() + static_cast<std::ptrdiff_t>(
-                                                      std::min(logs.size(), kNamedLogs)));
+    std::vector<std::string> named(
+        logs.begin(),
+        logs.begin() + static_cast<std::ptrdiff_t>(std::min(logs.size(), kNamedLogs)));
     if (logs.size() > kNamedLogs)
         named.push_back("and " + std::to_string(logs.size() - kNamedLogs) + " more");
     const std::string read = figures.lines_read == 1

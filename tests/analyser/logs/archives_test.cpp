@@ -280,9 +280,9 @@ TEST(LogDating, OnlyASpanWithBothEndsFoundIsPutInOrder) {
     struct Case {
         EngineTime first, last, ordered_first, ordered_last;
     };
-    for (const Case& c : {Case{100, 200, 100, 200}, Case{200, 100, 100, 200},
-                          Case{150, 150, 150, 150}, Case{0, 0, 0, 0}, Case{0, 100, 0, 100},
-                          Case{2147483647, 0, 2147483647, 0}}) {
+    for (const Case& c :
+         {Case{100, 200, 100, 200}, Case{200, 100, 100, 200}, Case{150, 150, 150, 150},
+          Case{0, 0, 0, 0}, Case{0, 100, 0, 100}, Case{2147483647, 0, 2147483647, 0}}) {
         const LogFileDateRange ordered =
             LogDating::Ordered({.result = 1, .first = c.first, .last = c.last});
         EXPECT_EQ(ordered.result, 1);

@@ -460,7 +460,7 @@ TEST_F(RunnerTest, LinesThatGiveNoHitAreExplainedWithTheLogsRead) {
     };
     for (const Case& c :
          {Case{.figures = {.result = 1, .lines_read = 7, .bad_date = 4, .outside_window = 3},
-               .told = true},
+         .told = true},
           Case{.figures = {.result = 1, .lines_read = 7, .hits = 1, .bad_date = 6}, .told = false},
           Case{.figures = {.result = 1, .lines_read = 4}, .told = false}}) {
         SCOPED_TRACE(std::to_string(c.figures.lines_read) + " lines, " +
