@@ -88,6 +88,8 @@ void TimeFamily::uninit_all() {
     keep_per_day = false;
     totals_by_day.clear();
     visits_per_day.clear();
+    last_day_ = nullptr;
+    last_visits_day_ = nullptr;
     day_list.clear();
     visits_day_list.clear();
     bandwidth_day_list.clear();
@@ -107,17 +109,24 @@ void TimeFamily::prepare() {
 }
 
 DayTotals& TimeFamily::day_entry(std::int32_t day_number, const BrokenDownTime& t) {
+    if (last_day_ != nullptr && last_day_number_ == day_number) return *last_day_;
     auto [it, inserted] = totals_by_day.try_emplace(day_number);
     if (inserted) it->second.date = local_midnight(t);
+    last_day_ = &it->second;
+    last_day_number_ = day_number;
     return it->second;
 }
 
 VisitsDay& TimeFamily::visits_day_entry(std::int32_t day_number, const BrokenDownTime& t) {
+    if (last_visits_day_ != nullptr && last_visits_day_number_ == day_number)
+        return *last_visits_day_;
     auto [it, inserted] = visits_per_day.try_emplace(day_number);
     if (inserted) {
         it->second.date = local_midnight(t);
         it->second.day_number = day_number;
     }
+    last_visits_day_ = &it->second;
+    last_visits_day_number_ = day_number;
     return it->second;
 }
 

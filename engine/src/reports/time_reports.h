@@ -117,6 +117,12 @@ private:
     void clear_fixed_tables();
     DayTotals& day_entry(std::int32_t day_number, const BrokenDownTime& t);
     VisitsDay& visits_day_entry(std::int32_t day_number, const BrokenDownTime& t);
+    // The day entries found last: visits close nearly in time order, so most fall on the day
+    // of the visit before (map entries never move; both are forgotten when the maps are emptied).
+    DayTotals* last_day_ = nullptr;
+    VisitsDay* last_visits_day_ = nullptr;
+    std::int32_t last_day_number_ = 0;
+    std::int32_t last_visits_day_number_ = 0;
 };
 
 class ContentTypeBytesFamily final : public ReportFamily {
