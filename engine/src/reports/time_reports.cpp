@@ -306,6 +306,7 @@ const ContentTypeBytes* ContentTypeBytesFamily::next() {
 void DurationFamily::init_all() {
     duration_sum = 0;
     visit_count = 0;
+    short_histogram = {};
     histogram.clear();
     items = {};
 }
@@ -316,6 +317,11 @@ void DurationFamily::count_visit(const Visitor& visitor) {
     const std::int64_t duration = elapsed_seconds(first->time, last_hit_time(visitor));
     duration_sum += duration;
     ++visit_count;
+    if (duration < kShortDurations) {
+        if (short_histogram.empty()) short_histogram.resize(kShortDurations);
+        ++short_histogram[static_cast<std::size_t>(duration)];
+        return;
+    }
     ++histogram[duration];
 }
 
@@ -333,8 +339,11 @@ void DurationFamily::summary_data_init(const Visits* visits) {
         }
     }
     items[4] = visit_count > 0 ? duration_sum / visit_count : 0;
-    items[5] = histogram_median(
-        std::map<std::int64_t, std::int32_t>(histogram.begin(), histogram.end()), visit_count);
+    std::map<std::int64_t, std::int32_t> ordered(histogram.begin(), histogram.end());
+    for (std::size_t d = 0; d < short_histogram.size(); ++d)
+        if (short_histogram[d] != 0)
+            ordered.emplace(static_cast<std::int64_t>(d), short_histogram[d]);
+    items[5] = histogram_median(ordered, visit_count);
 }
 
 }  // namespace lv2::reports
