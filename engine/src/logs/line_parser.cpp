@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -50,8 +51,9 @@ constexpr std::array<MethodRow, 28> kMethods{{
     {.name = "NOTIFY", .id = 27},
 }};
 
+// A column left empty or written "-" (five tests a line: compared here, not through memcmp).
 bool missing(std::string_view col) {
-    return col.empty() || col == "-";
+    return col.empty() || (col.size() == 1 && col[0] == '-');
 }
 
 std::int64_t leading_number(std::string_view col) {
@@ -485,9 +487,19 @@ namespace {
 // fixed places.
 constexpr std::size_t kClfDateSize = 26;
 
+// "hh:mm:ss" at t + 12: its eight bytes tested as one word (colons at bytes 2 and 5, digits
+// elsewhere: 0x30 to 0x39 in the high and low nibbles, where adding 6 carries out of a byte's low
+// nibble only past 9).
 bool clf_time_digits(const char* t) {
-    return is_digit(t[12]) && is_digit(t[13]) && t[14] == ':' && is_digit(t[15]) &&
-           is_digit(t[16]) && t[17] == ':' && is_digit(t[18]) && is_digit(t[19]);
+    static_assert(std::endian::native == std::endian::little);  // byte 0 is the word's low byte
+    constexpr std::uint64_t kColonBytes = 0x0000FF0000FF0000ULL;
+    constexpr std::uint64_t kHigh = 0xF0F0F0F0F0F0F0F0ULL;
+    constexpr std::uint64_t kZeros = 0x3030303030303030ULL;
+    std::uint64_t w = 0;
+    std::memcpy(&w, t + 12, 8);
+    if ((w & kColonBytes) != (0x00003A00003A0000ULL)) return false;
+    const std::uint64_t d = (w & ~kColonBytes) | (kZeros & kColonBytes);
+    return (d & kHigh) == kZeros && ((d + 0x0606060606060606ULL) & kHigh) == kZeros;
 }
 
 bool clf_date(std::string_view col, ParseState& st) {  // '1'
@@ -652,7 +664,9 @@ bool request(std::string_view col, ParseState& st) {  // 'q'
         st.out.url = col;
         return true;
     }
-    st.out.method = method_id(col.substr(0, sp));
+    // Most requests are GETs: those take no call of the method search.
+    const bool get = sp == 3 && col[0] == 'G' && col[1] == 'E' && col[2] == 'T';
+    st.out.method = get ? LV2_METHOD_GET : method_id(col.substr(0, sp));
     const std::size_t sp2 = find_char(col, ' ', sp + 1);
     st.out.url =
         sp2 == std::string_view::npos ? col.substr(sp + 1) : col.substr(sp + 1, sp2 - sp - 1);
