@@ -286,7 +286,8 @@ bool KT_FileReqTransCp::update_prog(const KT_PathDefDir& src, std::int32_t perce
 bool KT_FileReqTransCp::set_params(KT_FileReqTransParams* params, const KT_TransFileSet& src,
                                    const KT_TransFileSet& dst) {
     const std::unique_ptr<KT_FileReqTransParams> owned(params);
-    if (!log_.set_sets(src, dst)) return false;
+    // A child copies its own folder: only its top request takes new sets.
+    if (is_child() || !log_.set_sets(src, dst)) return false;
     src_set_ = src;
     dst_set_ = dst;
     params_changed();

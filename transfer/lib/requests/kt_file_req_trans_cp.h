@@ -180,6 +180,15 @@ public:
     bool req_preterm() override;
     // A new top request tells the windows of its managers that their history changed.
     bool req_initialized() override;
+    // A task aimed at a request of the family reaches its children too when it follows
+    // families (information, history, skipping an error, parameters); KT_TASK_ALL,
+    // KT_TASK_ACTIVE and KT_TASK_HISTORY select top requests.
+    bool run_task(const KT_FileReqTask& task, std::uint32_t& child_id) override {
+        return fam_run_task(task, child_id);
+    }
+    // A subfolder's copy whose parent folder was skipped on the user's request is skipped with
+    // it.
+    KT_REQ_SKIP skip_reason() const override { return fam_skipped(); }
     // A top request restarted from a final status starts its journal anew (its children are
     // released for removal and their journals deleted) and tells them as well; a child goes on
     // from its journal.

@@ -74,6 +74,7 @@ bool KT_FileReqTransOne::restart(KT_Stoppable* parent, KT_FileReqObs* obs) {
         fam_reset_usage();
     }
     if (!KT_FileReq::restart(parent, obs)) return false;
+    skip_err_ = false;
     if (!hidden()) (void)man_ntf(kManHistChanged);
     return true;
 }
@@ -189,7 +190,8 @@ bool KT_FileReqTransOne::is_hist() const {
 
 bool KT_FileReqTransOne::set_hist(bool on) {
     if (!jlog_.set_req_hist(on)) return false;
-    return man_ntf(kManHistChanged);
+    // A hidden child is in no history the windows show.
+    return hidden() || man_ntf(kManHistChanged);
 }
 
 void KT_FileReqTransOne::journal_msg(const KT_String& text) {
@@ -226,7 +228,8 @@ bool KT_FileReqTransOne::set_params(KT_FileReqTransParams* params, const KT_Tran
         if (!jlog_.set_trans_params(*owned)) return false;
         changed = true;
     }
-    if (take_sets(src, dst)) {
+    // A child works on its own folder: only its top request takes new sets.
+    if (!is_child() && take_sets(src, dst)) {
         sets_from_log();
         changed = true;
     }
