@@ -239,17 +239,13 @@ bool KT_TransWalk::run_one(const KT_PathDefDir& path, KT_FileReq* child, bool& o
 
 bool KT_TransWalk::failed(const KT_PathDefDir& path, std::uint8_t op, std::uint32_t& skip) {
     skip = KT_REQ_SKIP_NONE;
-    auto* owner = dynamic_cast<KT_FileReqTransOne*>(&req_);
-    if (owner && owner->take_skip_err()) {
-        bool yes = false;
-        const KT_PathDef& at = path.def();
-        const KT_FileData entry(at.entries() > at.first_ind() ? at.last() : KT_String(),
-                                path.is_dir());
-        if (!ask(KT_LOG_ASK_SKIP_ERR, path.def(), entry, yes)) return false;
-        if (yes) {
-            skip = KT_REQ_SKIP_USER;
-            return record(path, KT_FOP_SKIP_USER, op, KT_REQ_SKIP_USER);
-        }
+    const KT_PathDef& at = path.def();
+    const KT_FileData entry(at.entries() > at.first_ind() ? at.last() : KT_String(), path.is_dir());
+    bool yes = false;
+    if (!user_skip(at, entry, yes)) return false;
+    if (yes) {
+        skip = KT_REQ_SKIP_USER;
+        return record(path, KT_FOP_SKIP_USER, op, KT_REQ_SKIP_USER);
     }
     const std::uint32_t n = req_.max_err_cnt();
     const std::uint32_t limit = n == 0 ? kEntryTries : std::max<std::uint32_t>(1, n - 1);
@@ -259,6 +255,13 @@ bool KT_TransWalk::failed(const KT_PathDefDir& path, std::uint8_t op, std::uint3
     }
     skip = KT_REQ_SKIP_ERRORS;
     return record(path, KT_FOP_SKIP_ERRORS, op, KT_REQ_SKIP_ERRORS);
+}
+
+bool KT_TransWalk::user_skip(const KT_PathDef& path, const KT_FileData& entry, bool& yes) {
+    yes = false;
+    auto* fam = dynamic_cast<KT_TransFamily*>(&req_);
+    if (!fam || !fam->take_skip_err()) return true;
+    return ask(KT_LOG_ASK_SKIP_ERR, path, entry, yes);
 }
 
 // ---- automatic locks ----

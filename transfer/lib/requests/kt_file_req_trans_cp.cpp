@@ -152,6 +152,7 @@ bool KT_FileReqTransCp::restart(KT_Stoppable* parent, KT_FileReqObs* obs) {
         }
     }
     if (!KT_FileReq::restart(parent, obs)) return false;
+    fam_clr_skip_err();
     if (!is_child()) man_ntf(kManHistChanged);
     return true;
 }

@@ -150,7 +150,12 @@ public:
     // Pauses, resumes or skips one entry of the log: the requests carrying it out at the source,
     // the destination and a child copy request hear of it, then the journal records it.
     bool log_cmd(std::uint32_t seq, KT_REQ_LOG_CTRL_CMD cmd) override;
-    bool req_skip_err() override { return false; }
+    // The user asked to skip the entry in error: the next file or folder of the request that
+    // fails asks whether to skip it.
+    bool req_skip_err() override {
+        fam_req_skip_err();
+        return true;
+    }
     bool req_browse() override { return false; }
     // Takes the record over; the folders change while the request neither runs nor is paused.
     bool set_params(KT_FileReqTransParams* params, const KT_TransFileSet& src,

@@ -74,7 +74,7 @@ bool KT_FileReqTransOne::restart(KT_Stoppable* parent, KT_FileReqObs* obs) {
         fam_reset_usage();
     }
     if (!KT_FileReq::restart(parent, obs)) return false;
-    skip_err_ = false;
+    fam_clr_skip_err();
     if (!hidden()) (void)man_ntf(kManHistChanged);
     return true;
 }

@@ -156,12 +156,9 @@ public:
     // The user asked to skip the entry in error: the next failure of an entry asks whether to
     // skip it (KT_TransWalk::failed). The task that asks reaches the children too.
     bool req_skip_err() override {
-        skip_err_ = true;
+        fam_req_skip_err();
         return true;
     }
-    // Whether the user asked to skip an entry in error; the request is cleared.
-    bool take_skip_err() { return skip_err_.exchange(false); }
-    bool skip_err_requested() const { return skip_err_.load(); }
     // Asks the user interface for a browse window on the manager.
     bool req_browse() override;
     // Takes the record over (a record of the request's kind replaces the parameters); the sets
@@ -221,6 +218,5 @@ private:
     KT_TransLogTrans& jlog_;
     std::atomic<std::uint32_t> parent_id_{0};
     std::atomic<bool> by_copy_{false};
-    std::atomic<bool> skip_err_{false};
     KT_FileReqMan* man_;
 };

@@ -7,6 +7,7 @@
 // request's status lock or a journal's lock is held by the same thread after it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -66,6 +67,16 @@ public:
     const std::vector<KT_TransFamily*>& fam_children_locked() const { return children_; }
     KT_FileReq& fam_req() const { return self_; }
 
+    // The user asked to skip the entry in error (the request's req_skip_err): the next entry of
+    // the request that fails asks whether to skip it. A task aimed at the top request reaches
+    // the family's requests too.
+    void fam_req_skip_err() { skip_err_ = true; }
+    // Whether the user asked to skip an entry in error; the request is cleared.
+    bool take_skip_err() { return skip_err_.exchange(false); }
+    bool skip_err_requested() const { return skip_err_.load(); }
+    // A request that starts anew forgets a request to skip.
+    void fam_clr_skip_err() { skip_err_ = false; }
+
 protected:
     explicit KT_TransFamily(KT_FileReq& self) : self_(self) {}
     ~KT_TransFamily() = default;
@@ -84,4 +95,5 @@ private:
     bool same_kind_ = false;
     std::vector<KT_TransFamily*> children_;
     std::uint32_t usage_ = 0;
+    std::atomic<bool> skip_err_{false};
 };

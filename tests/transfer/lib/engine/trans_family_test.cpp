@@ -260,6 +260,89 @@ TEST_F(TransFamily, AChildCopyThatRanOutOfTriesLeavesItsParentSuccessful) {
     EXPECT_EQ(child->skipped(), KT_REQ_SKIP_ERRORS);
 }
 
+// The source folder of a copy request (empty for other kinds).
+KT_PathDef copy_folder(KT_FileReq& req) {
+    auto* cp = dynamic_cast<KT_FileReqTransCp*>(&req);
+    return cp ? cp->src_set().path() : KT_PathDef();
+}
+
+// The file "pipe" in the subfolder "sub" is never read as a file. The user asks the top copy to
+// skip the entry in error while the subfolder's request runs: the request reaches the child, whose
+// failing file asks (forced execution answers yes) and is skipped on the user's request at its
+// first failure; everything else is copied and the copy ends Ready.
+TEST_F(TransFamily, ACopySkipsTheFileInErrorOnTheUsersRequest) {
+    write(scratch.at("src/sub/a.txt"), "a");
+    ASSERT_EQ(::mkfifo(scratch.at("src/sub/pipe").c_str(), 0600), 0);
+    write(scratch.at("src/c.txt"), "c");
+    fs::create_directories(scratch.at("dst"));
+    std::atomic<bool> asked{false};
+    stopped_walk::HookedQueue queue([&](KT_FileReq& r) {
+        const KT_PathDef folder = copy_folder(r);
+        if (folder.entries() <= folder.first_ind() || folder.last() != u"sub" ||
+            asked.exchange(true))
+            return;
+        auto* child = dynamic_cast<KT_FileReqTransCp*>(&r);
+        ASSERT_NE(child, nullptr);
+        KT_FileReq* top = child->req_root();
+        ASSERT_NE(top, child);
+        auto* tasks = dynamic_cast<KT_FileReqMan*>(r.man_resp());
+        ASSERT_NE(tasks, nullptr);
+        ASSERT_TRUE(tasks->add_task(KT_FileReqTaskSkipErr(top->id())));
+        ASSERT_TRUE(eventually([child] { return child->skip_err_requested(); }));
+    });
+    queue.set_keep_finished(true);
+    KT_FileReqTransParamsCp params;
+    params.set_forced_exec(KT_FEXEC_ON);
+    auto* req = new KT_FileReqTransCp(
+        &man, &man, KT_TransFileSet(path_of(scratch.at("src")), KTTL::KT_ListVal<KT_String>()),
+        KT_TransFileSet(path_of(scratch.at("dst")), KTTL::KT_ListVal<KT_String>()), params);
+    ASSERT_EQ(run_on(queue, req), KT_REQ_STAT_READY);
+    ASSERT_TRUE(asked.load());
+    EXPECT_EQ(read(scratch.at("dst/sub/a.txt")), "a");
+    EXPECT_EQ(read(scratch.at("dst/c.txt")), "c");
+    EXPECT_FALSE(fs::exists(scratch.at("dst/sub/pipe")));
+    auto* child = dynamic_cast<KT_FileReqTransCp*>(
+        req->log().req_cp(KT_PathDefDir(path_of(scratch.at("src/sub")), true)));
+    ASSERT_NE(child, nullptr);
+    EXPECT_FALSE(child->skip_err_requested());
+    EXPECT_EQ(child->log().status(KT_PathDefDir(path_of(scratch.at("src/sub/pipe")), false),
+                                  nullptr, nullptr, nullptr, nullptr, nullptr),
+              KT_CP_SKIP_USER);
+    // Skipped at once: no further attempt was counted against it.
+    EXPECT_FALSE(journal_has(child->log(), u"The file pipe is skipped after"));
+}
+
+// The source folder of a copy cannot be listed. Without the user's skip the copy tries again
+// until its tries run out and fails; with the skip requested the folder in error is skipped on
+// the user's request at its first failure and the copy ends Ready, skipped by the user.
+TEST_F(TransFamily, ACopyWhoseFolderFailsIsSkippedOnlyOnTheUsersRequest) {
+    struct Case {
+        bool skip;
+        KT_REQ_STAT status;
+        KT_REQ_SKIP reason;
+    };
+    for (const Case c : {Case{true, KT_REQ_STAT_READY, KT_REQ_SKIP_USER},
+                         Case{false, KT_REQ_STAT_ERROR, KT_REQ_SKIP_NONE}}) {
+        SCOPED_TRACE(c.skip);
+        write(scratch.at("stuck/a.txt"), "a");
+        fs::create_directories(scratch.at("dst"));
+        StuckPool stuck(true);
+        KT_FileTransQueue queue(1, 3);
+        queue.set_keep_finished(true);
+        KT_FileReqTransParamsCp params;
+        params.set_forced_exec(KT_FEXEC_ON);
+        auto* req = new KT_FileReqTransCp(
+            &stuck, &man,
+            KT_TransFileSet(path_of(scratch.at("stuck")), KTTL::KT_ListVal<KT_String>()),
+            KT_TransFileSet(path_of(scratch.at("dst")), KTTL::KT_ListVal<KT_String>()), params);
+        if (c.skip) ASSERT_TRUE(req->req_skip_err());
+        EXPECT_EQ(run_on(queue, req), c.status);
+        EXPECT_EQ(req->skipped(), c.reason);
+        EXPECT_FALSE(req->skip_err_requested());
+        EXPECT_FALSE(fs::exists(scratch.at("dst/a.txt")));
+    }
+}
+
 namespace {
 
 // One request-log message as the window receives it.
