@@ -335,7 +335,9 @@ TEST_F(TransFamily, ACopyWhoseFolderFailsIsSkippedOnlyOnTheUsersRequest) {
             &stuck, &man,
             KT_TransFileSet(path_of(scratch.at("stuck")), KTTL::KT_ListVal<KT_String>()),
             KT_TransFileSet(path_of(scratch.at("dst")), KTTL::KT_ListVal<KT_String>()), params);
-        if (c.skip) ASSERT_TRUE(req->req_skip_err());
+        if (c.skip) {
+            ASSERT_TRUE(req->req_skip_err());
+        }
         EXPECT_EQ(run_on(queue, req), c.status);
         EXPECT_EQ(req->skipped(), c.reason);
         EXPECT_FALSE(req->skip_err_requested());
