@@ -138,6 +138,14 @@ bool KT_FileReqTransCp::req_initialized() {
     return KT_FileReq::req_initialized();
 }
 
+bool KT_FileReqTransCp::req_processed() {
+    if (!is_child() && src_ && dst_) {
+        check_man(*this, log_.id_man_src(), true);
+        check_man(*this, log_.id_man_dst(), true);
+    }
+    return KT_FileReq::req_processed();
+}
+
 bool KT_FileReqTransCp::restart(KT_Stoppable* parent, KT_FileReqObs* obs) {
     if (!processed()) return false;
     if (!is_child()) {
@@ -188,6 +196,13 @@ bool KT_FileReqTransCp::bind_mans(KT_TransManLookup& lookup) {
 
 bool KT_FileReqTransCp::is_hist() const {
     return log_.req_hist();
+}
+
+bool KT_FileReqTransCp::set_hist(bool on) {
+    if (!log_.set_req_hist(on)) return false;
+    // A hidden child is in no history the windows show.
+    if (!hidden()) man_ntf(kManHistChanged);
+    return true;
 }
 
 void KT_FileReqTransCp::journal_msg(const KT_String& text) {

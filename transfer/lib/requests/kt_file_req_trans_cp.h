@@ -141,8 +141,9 @@ public:
     // ---- KT_FileReqTransOps: the journal and the binding of a restored request ----
     bool is_child() const override { return !log_.own_params(); }
     bool is_hist() const override;
-    bool check_hist() override { return true; }
-    bool set_hist(bool on) override { return log_.set_req_hist(on); }
+    bool check_hist() override { return !hist_due(*this) || set_hist(true); }
+    // Records the history mark; the windows of both managers are told that the history changed.
+    bool set_hist(bool on) override;
     void journal_msg(const KT_String& text) override;
     // Answers a log query through the journal; the message goes to the log informer.
     bool get_log(KT_FileReq* req, std::uint32_t query, std::uint8_t flags, KT_PROC_CHECK check,
@@ -185,6 +186,9 @@ public:
     bool req_preterm() override;
     // A new top request tells the windows of its managers that their history changed.
     bool req_initialized() override;
+    // A top request that ended has the usage and the visibility of its source and destination
+    // managers checked again.
+    bool req_processed() override;
     // A task aimed at a request of the family reaches its children too when it follows
     // families (information, history, skipping an error, parameters); KT_TASK_ALL,
     // KT_TASK_ACTIVE and KT_TASK_HISTORY select top requests.

@@ -50,11 +50,7 @@ constexpr std::uint32_t kManBrowse = 12;
 }  // namespace
 
 bool KT_FileReqTransOne::req_processed() {
-    auto* queue = dynamic_cast<KT_FileReqMan*>(man_resp());
-    KT_DsPool* pool = KT_DsPool::get();
-    KT_Informer* pool_ntf = pool ? pool->informer() : nullptr;
-    if (!is_child() && queue && man_ && pool_ntf)
-        (void)queue->add_task(KT_FileReqTaskUsgChck(pool_ntf, man_id()));
+    if (!is_child() && man_) check_man(*this, man_id(), true);
     return KT_FileReq::req_processed();
 }
 

@@ -140,7 +140,7 @@ public:
     bool is_child() const override { return parent_id_.load() != 0 || jlog_.has_link(); }
     std::uint32_t parent_id() const override { return parent_id_.load(); }
     bool is_hist() const override;
-    bool check_hist() override { return true; }
+    bool check_hist() override { return !hist_due(*this) || set_hist(true); }
     // Records the history mark; the manager's windows are told that the history changed.
     bool set_hist(bool on) override;
     void journal_msg(const KT_String& text) override;
