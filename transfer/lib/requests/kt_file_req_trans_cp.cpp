@@ -140,8 +140,8 @@ bool KT_FileReqTransCp::req_initialized() {
 
 bool KT_FileReqTransCp::req_processed() {
     if (!is_child() && src_ && dst_) {
-        check_man(*this, log_.id_man_src(), true);
-        check_man(*this, log_.id_man_dst(), true);
+        check_man(*this, log_.id_man_src());
+        check_man(*this, log_.id_man_dst());
     }
     return KT_FileReq::req_processed();
 }

@@ -50,7 +50,7 @@ constexpr std::uint32_t kManBrowse = 12;
 }  // namespace
 
 bool KT_FileReqTransOne::req_processed() {
-    if (!is_child() && man_) check_man(*this, man_id(), true);
+    if (!is_child() && man_) check_man(*this, man_id());
     return KT_FileReq::req_processed();
 }
 

@@ -14,11 +14,11 @@ bool KT_FileReqTransOps::hist_due(KT_FileReq& req) {
     return queue && queue->auto_hist(&req);
 }
 
-void KT_FileReqTransOps::check_man(KT_FileReq& req, const KT_FileManId& man, bool visibility) {
+void KT_FileReqTransOps::check_man(KT_FileReq& req, const KT_FileManId& man) {
     auto* queue = dynamic_cast<KT_FileReqMan*>(req.man_resp());
     KT_DsPool* pool = KT_DsPool::get();
     KT_Informer* pool_ntf = pool ? pool->informer() : nullptr;
     if (!queue || !pool_ntf) return;
     (void)queue->add_task(KT_FileReqTaskUsgChck(pool_ntf, man));
-    if (visibility) (void)queue->add_task(KT_FileReqTaskVisChck(pool_ntf, man));
+    (void)queue->add_task(KT_FileReqTaskVisChck(pool_ntf, man));
 }

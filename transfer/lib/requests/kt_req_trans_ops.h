@@ -37,10 +37,10 @@ public:
     // rule selects its final status.
     bool hist_due(KT_FileReq& req);
     // `req` (the request of these operations, a top request) ended: the usage of `man` is
-    // checked (kind 13 when nothing unprocessed uses it any more) and, when `visibility`, its
-    // visibility too, since an ended request no longer keeps its managers shown. Both checks
-    // run on the request's queue and answer through the pool's informer; nothing without them.
-    static void check_man(KT_FileReq& req, const KT_FileManId& man, bool visibility);
+    // checked (kind 13 when nothing unprocessed uses it any more) and its visibility too, since
+    // an ended request no longer keeps its managers shown. Both checks run on the request's
+    // queue and answer through the pool's informer; nothing without them.
+    static void check_man(KT_FileReq& req, const KT_FileManId& man);
 
     // Journal.
     virtual void journal_msg(const KT_String& text) = 0;

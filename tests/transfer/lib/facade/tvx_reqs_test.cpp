@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -330,8 +331,16 @@ TEST_F(TvxReqs, OneManagerRequestsTellTheUserInterfaceAboutTheirManager) {
     ASSERT_TRUE(tvx_->add_task(KT_FileReqTaskBrowse(ids.at(0))));
     EXPECT_TRUE(eventually([&] { return seen(12); }));
     EXPECT_FALSE(seen(5));
+    // The history rule of the defaults moves a request that ended ready into the history.
+    ASSERT_TRUE(tvx_->add_task(KT_FileReqTaskHist(ids.at(0), true)));
+    EXPECT_TRUE(eventually([&] { return seen(5); }));
+    ntfs.clear();
+    // One that is there already is not moved again; the user's move tells the windows anyway.
+    ASSERT_TRUE(tvx_->add_task(KT_FileReqTaskHist(ids.at(0), true)));
     ASSERT_TRUE(tvx_->add_task(KT_FileReqTaskHist(ids.at(0), false)));
     EXPECT_TRUE(eventually([&] { return seen(5); }));
+    EXPECT_EQ(std::count_if(ntfs.begin(), ntfs.end(), [](const auto& n) { return n.second == 5; }),
+              1);
     for (int i = 0; i < 200 && !tvx_->stop(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     drain();
