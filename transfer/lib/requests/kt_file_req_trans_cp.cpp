@@ -138,6 +138,14 @@ bool KT_FileReqTransCp::req_initialized() {
     return KT_FileReq::req_initialized();
 }
 
+bool KT_FileReqTransCp::req_processed() {
+    if (!is_child() && src_ && dst_) {
+        check_man(*this, log_.id_man_src());
+        check_man(*this, log_.id_man_dst());
+    }
+    return KT_FileReq::req_processed();
+}
+
 bool KT_FileReqTransCp::restart(KT_Stoppable* parent, KT_FileReqObs* obs) {
     if (!processed()) return false;
     if (!is_child()) {
@@ -152,6 +160,7 @@ bool KT_FileReqTransCp::restart(KT_Stoppable* parent, KT_FileReqObs* obs) {
         }
     }
     if (!KT_FileReq::restart(parent, obs)) return false;
+    fam_clr_skip_err();
     if (!is_child()) man_ntf(kManHistChanged);
     return true;
 }
@@ -187,6 +196,13 @@ bool KT_FileReqTransCp::bind_mans(KT_TransManLookup& lookup) {
 
 bool KT_FileReqTransCp::is_hist() const {
     return log_.req_hist();
+}
+
+bool KT_FileReqTransCp::set_hist(bool on) {
+    if (!log_.set_req_hist(on)) return false;
+    // A hidden child is in no history the windows show.
+    if (!hidden()) man_ntf(kManHistChanged);
+    return true;
 }
 
 void KT_FileReqTransCp::journal_msg(const KT_String& text) {
@@ -286,7 +302,8 @@ bool KT_FileReqTransCp::update_prog(const KT_PathDefDir& src, std::int32_t perce
 bool KT_FileReqTransCp::set_params(KT_FileReqTransParams* params, const KT_TransFileSet& src,
                                    const KT_TransFileSet& dst) {
     const std::unique_ptr<KT_FileReqTransParams> owned(params);
-    if (!log_.set_sets(src, dst)) return false;
+    // A child copies its own folder: only its top request takes new sets.
+    if (is_child() || !log_.set_sets(src, dst)) return false;
     src_set_ = src;
     dst_set_ = dst;
     params_changed();

@@ -26,9 +26,21 @@ public:
     // Family and history.
     virtual bool is_child() const = 0;
     virtual bool is_hist() const = 0;
-    // Moves the request to the history when the history rules say so.
+    // Moves the request to the history when the history rules say so (hist_due).
     virtual bool check_hist() = 0;
+    // Records the history mark. A request that is not hidden tells its managers that their
+    // history changed (manager notification 5): each manager's visibility is checked again
+    // then, so that a request that enters the history no longer keeps its managers shown.
     virtual bool set_hist(bool on) = 0;
+    // Whether `req` (the request of these operations) goes to the history now: a top request
+    // out of the history, ended, whose parameters allow the history and whose queue's history
+    // rule selects its final status.
+    bool hist_due(KT_FileReq& req);
+    // `req` (the request of these operations, a top request) ended: the usage of `man` is
+    // checked (kind 13 when nothing unprocessed uses it any more) and its visibility too, since
+    // an ended request no longer keeps its managers shown. Both checks run on the request's
+    // queue and answer through the pool's informer; nothing without them.
+    static void check_man(KT_FileReq& req, const KT_FileManId& man);
 
     // Journal.
     virtual void journal_msg(const KT_String& text) = 0;
