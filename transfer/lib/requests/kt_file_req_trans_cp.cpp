@@ -139,6 +139,7 @@ bool KT_FileReqTransCp::req_initialized() {
 }
 
 bool KT_FileReqTransCp::req_processed() {
+    note_skipped(*this);
     if (!is_child() && src_ && dst_) {
         check_man(*this, log_.id_man_src());
         check_man(*this, log_.id_man_dst());
@@ -154,6 +155,7 @@ bool KT_FileReqTransCp::restart(KT_Stoppable* parent, KT_FileReqObs* obs) {
         fam_release_children();
         if (!log_.file_name().empty() && !log_.restart(false)) return false;
         fam_reset_usage();
+        forget_skipped();
         {
             std::lock_guard<std::mutex> g(l_prog_);
             total_ = 0;
@@ -199,7 +201,9 @@ bool KT_FileReqTransCp::is_hist() const {
 }
 
 bool KT_FileReqTransCp::set_hist(bool on) {
+    if (!processed()) return false;
     if (!log_.set_req_hist(on)) return false;
+    update_descr(false, false);
     // A hidden child is in no history the windows show.
     if (!hidden()) man_ntf(kManHistChanged);
     return true;

@@ -136,6 +136,7 @@ public:
     void get_info(KT_FileReqInfo& info) const override {
         KT_FileReq::get_info(info);
         log_.get_info(info);
+        complete_info(*this, info);
     }
 
     // ---- KT_FileReqTransOps: the journal and the binding of a restored request ----

@@ -50,6 +50,7 @@ constexpr std::uint32_t kManBrowse = 12;
 }  // namespace
 
 bool KT_FileReqTransOne::req_processed() {
+    note_skipped(*this);
     if (!is_child() && man_) check_man(*this, man_id());
     return KT_FileReq::req_processed();
 }
@@ -68,6 +69,7 @@ bool KT_FileReqTransOne::restart(KT_Stoppable* parent, KT_FileReqObs* obs) {
         if (!jlog_.file_name().empty() && (!jlog_.del_sublogs() || !jlog_.restart(false)))
             return false;
         fam_reset_usage();
+        forget_skipped();
     }
     if (!KT_FileReq::restart(parent, obs)) return false;
     fam_clr_skip_err();
@@ -185,7 +187,9 @@ bool KT_FileReqTransOne::is_hist() const {
 }
 
 bool KT_FileReqTransOne::set_hist(bool on) {
+    if (!processed()) return false;
     if (!jlog_.set_req_hist(on)) return false;
+    update_descr(false, false);
     // A hidden child is in no history the windows show.
     return hidden() || man_ntf(kManHistChanged);
 }
@@ -207,6 +211,7 @@ bool KT_FileReqTransOne::log_cmd(std::uint32_t seq, KT_REQ_LOG_CTRL_CMD cmd) {
 void KT_FileReqTransOne::get_info(KT_FileReqInfo& info) const {
     KT_FileReq::get_info(info);
     jlog_.get_info(info);
+    complete_info(*this, info);
 }
 
 bool KT_FileReqTransOne::req_status_changed() {

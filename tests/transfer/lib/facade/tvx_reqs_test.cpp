@@ -332,8 +332,16 @@ TEST_F(TvxReqs, OneManagerRequestsTellTheUserInterfaceAboutTheirManager) {
     EXPECT_TRUE(eventually([&] { return seen(12); }));
     EXPECT_FALSE(seen(5));
     // The history rule of the defaults moves a request that ended ready into the history.
+    const auto in_hist = [&] {
+        (void)seen(0);
+        const KT_FileReqInfo* info = tvx_->man_info().at(ids.at(0));
+        return info && (info->flags() & KT_REQ_INFO_HIST) != 0;
+    };
+    EXPECT_FALSE(in_hist());
     ASSERT_TRUE(tvx_->add_task(KT_FileReqTaskHist(ids.at(0), true)));
     EXPECT_TRUE(eventually([&] { return seen(5); }));
+    // Its information says so, so the windows of active requests drop it.
+    EXPECT_TRUE(eventually(in_hist)) << "the request's information shows it in the history";
     ntfs.clear();
     // One that is there already is not moved again; the user's move tells the windows anyway.
     ASSERT_TRUE(tvx_->add_task(KT_FileReqTaskHist(ids.at(0), true)));
