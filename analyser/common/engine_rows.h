@@ -40,6 +40,22 @@ struct LogFileDateRange {
     EngineTime last = 0;
 };
 
+// The lines of the current run as the engine read them (Lv2_GetRunStats): the lines read, the
+// hits they made, and the data lines passed over, by why. Empty lines, directives, comments and
+// requests for the site's ignored paths are not among them: they are no fault of the log.
+struct RunLineFigures {
+    std::int32_t result = 0;
+    std::int64_t lines_read = 0;
+    std::int64_t hits = 0;
+    std::int64_t unknown_layout = 0;  // no layout recognised for the line
+    std::int64_t no_url = 0;
+    std::int64_t no_date = 0;
+    std::int64_t bad_date = 0;        // a date column that could not be read
+    std::int64_t other_service = 0;   // another service of the server (IIS native layout)
+    std::int64_t outside_window = 0;  // before or after the run's dates
+    std::int64_t too_long = 0;        // over 64 KiB
+};
+
 struct SeparatorCounts {
     std::int32_t result = 0;
     std::int32_t commas = 0;

@@ -188,6 +188,24 @@ MemoryFigures EngineLibrary::Lv2_GetMemoryAsCurrency() {
     return figures;
 }
 
+RunLineFigures EngineLibrary::Lv2_GetRunStats() {
+    Lv2RunStats stats{};
+    RunLineFigures figures;
+    figures.result = exports_->Lv2_GetRunStats(&stats);
+    if (figures.result == 0) return figures;
+    figures.lines_read = stats.lines_read;
+    figures.hits = stats.hits;
+    figures.unknown_layout = stats.skipped[LV2_SKIP_UNKNOWN_LAYOUT];
+    figures.no_url = stats.skipped[LV2_SKIP_NO_URL];
+    figures.no_date = stats.skipped[LV2_SKIP_NO_DATE];
+    figures.bad_date = stats.skipped[LV2_SKIP_BAD_DATE];
+    figures.other_service = stats.skipped[LV2_SKIP_WRONG_SERVICE];
+    figures.outside_window =
+        stats.skipped[LV2_SKIP_BEFORE_WINDOW] + stats.skipped[LV2_SKIP_AFTER_WINDOW];
+    figures.too_long = stats.skipped[LV2_SKIP_TOO_LONG];
+    return figures;
+}
+
 LogFileDateRange EngineLibrary::GetLogFileDateRange2(std::string_view path, std::int64_t file_size,
                                                      std::string_view zone) {
     LogFileDateRange range;

@@ -5,8 +5,8 @@
 #include <system_error>
 
 #include "analyser/common/file_utils.h"
-#include "analyser/common/i_engine.h"
 #include "analyser/common/text_codec.h"
+#include "analyser/logs/log_dating.h"
 #include "analyser/logs/zip_utils.h"
 
 namespace fs = std::filesystem;
@@ -133,8 +133,7 @@ void ClsLogSet::DateFile(ClsLocalFso& file, std::int32_t kind, ScanNotices& noti
         last = directory.LastDateTime_t;
         dated = true;
     } else {
-        const LogFileDateRange range = Engine::Current().GetLogFileDateRange2(
-            TextCodec::TextToEngineBytes(file.FullPath()), file.Size, TzStr);
+        const LogFileDateRange range = LogDating::DateFile(file.FullPath(), file.Size, TzStr);
         dated = range.result != 0;
         first = range.first;
         last = range.last;

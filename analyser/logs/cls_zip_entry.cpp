@@ -1,10 +1,9 @@
 #include "analyser/logs/cls_zip_entry.h"
 
 #include "analyser/common/file_utils.h"
-#include "analyser/common/i_engine.h"
-#include "analyser/common/text_codec.h"
 #include "analyser/logs/cls_zip_entries.h"
 #include "analyser/logs/local_cache.h"
+#include "analyser/logs/log_dating.h"
 
 ClsZipEntry::ClsZipEntry(ClsZipEntries* parent) : parent_(parent) {
     if (parent_ != nullptr) DnsDays = parent_->Site().DnsDays;
@@ -48,8 +47,8 @@ void ClsZipEntry::DateCachedCopy() {
     if (parent_ == nullptr) return;
     const std::string& folder = parent_->Site().UnzippedLogsFolderWithSlash;
     if (LocalCache::CachedFileSize(folder, CacheKey()) != SizeExpanded) return;
-    const LogFileDateRange range = Engine::Current().GetLogFileDateRange2(
-        TextCodec::TextToEngineBytes(UnzippedFullPath()), SizeExpanded, parent_->ZoneName());
+    const LogFileDateRange range =
+        LogDating::DateFile(UnzippedFullPath(), SizeExpanded, parent_->ZoneName());
     FirstDateTime_t = range.first;
     LastDateTime_t = range.last;
 }

@@ -38,6 +38,7 @@ void ClsRunner::DoRun() {
     create_cancelled_ = false;
     failures_.clear();
     left_out_ = {};
+    line_figures_ = {};
     times_ = {};
     site_ = Globals::CurrentWebsite();
     if (!RunSettings || LogSets == nullptr || site_ == nullptr) {
@@ -92,7 +93,10 @@ void ClsRunner::DoRun() {
         WriteReportSet();
         TellFailures();
         TellLogsLeftOut();
-        if (run_succeeded_) RecordRun();
+        if (run_succeeded_) {
+            TellNoHitsCounted();
+            RecordRun();
+        }
     }
     CleanUp();
     // A report set that was written but not recorded stays: the user was told where it is.

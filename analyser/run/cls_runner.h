@@ -172,6 +172,8 @@ private:
     void NoteFailure(const IReport& report, const std::string& why);
     void TellFailures();
     void TellLogsLeftOut();
+    // When the logs' lines gave no hit, why they were passed over, and which logs they were.
+    void TellNoHitsCounted();
 
     // Recording and clean-up.
     void RecordRun();
@@ -214,6 +216,8 @@ private:
     // The log folders the re-scan could not list and the chosen files that could not be opened,
     // named once when the run ends.
     RunMessages::LeftOutLogs left_out_;
+    // The engine's figures of the lines the analysis read.
+    RunLineFigures line_figures_;
     std::int32_t dns_percent_ = -1;
     std::vector<std::string> failures_;
 };

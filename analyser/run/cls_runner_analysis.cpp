@@ -302,6 +302,7 @@ bool ClsRunner::ReadAllLines() {
         if (Cancelled()) break;
     } while (status != 0);
     (void)engine.Visitors_ExpireAll();
+    line_figures_ = engine.Lv2_GetRunStats();
     EndStage(IRunProgress::kAnalyze);
     return !Cancelled();
 }

@@ -15,6 +15,7 @@
 #include "analyser/common/ui_hooks.h"
 #include "analyser/common/win_api.h"
 #include "analyser/common/xslt_sandbox.h"
+#include "analyser/logs/cls_local_fso.h"
 #include "analyser/reports/cls_report_formats.h"
 #include "analyser/reports/cls_run_settings.h"
 #include "analyser/reports/report_categories.h"
@@ -234,6 +235,19 @@ void ClsRunner::TellLogsLeftOut() {
     ElapsedTime::Instance().Stop();
     UiHooks::MessageBox(RunMessages::LogsLeftOut(left_out_, false), MsgButtons::Ok,
                         MsgIcon::Exclamation);
+    ElapsedTime::Instance().Start();
+}
+
+void ClsRunner::TellNoHitsCounted() {
+    std::vector<std::string> logs;
+    for (const RunLog& log : logs_) {
+        const std::string& name = log.IsArchiveEntry() ? log.file->FullPath() : log.path;
+        if (std::ranges::find(logs, name) == logs.end()) logs.push_back(name);
+    }
+    const std::string text = RunMessages::NoHitsCounted(line_figures_, logs);
+    if (text.empty()) return;
+    ElapsedTime::Instance().Stop();
+    UiHooks::MessageBox(text, MsgButtons::Ok, MsgIcon::Exclamation);
     ElapsedTime::Instance().Start();
 }
 

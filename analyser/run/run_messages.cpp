@@ -1,5 +1,8 @@
 #include "analyser/run/run_messages.h"
 
+#include <algorithm>
+#include <cstddef>
+
 #include "analyser/common/utils.h"
 
 namespace RunMessages {
@@ -26,6 +29,23 @@ std::string Figures(const MemoryFigures& figures) {
            line("Available physical memory: ", figures.available_physical) +
            line("Available virtual memory:    ", figures.available_virtual);
 }
+
+// Why the engine passed over a data line, as a line of the no-hits message.
+struct PassedOver {
+    std::int64_t RunLineFigures::*count;
+    std::string_view why;
+};
+constexpr PassedOver kPassedOver[] = {
+    {.count = &RunLineFigures::unknown_layout, .why = "in a layout that was not recognised"},
+    {.count = &RunLineFigures::bad_date, .why = "with a date that could not be read"},
+    {.count = &RunLineFigures::no_date, .why = "without a date"},
+    {.count = &RunLineFigures::no_url, .why = "without a requested URL"},
+    {.count = &RunLineFigures::other_service, .why = "of another service than the web server"},
+    {.count = &RunLineFigures::outside_window, .why = "outside the dates of the report set"},
+    {.count = &RunLineFigures::too_long, .why = "longer than 64 KiB"},
+};
+// How many logs the no-hits message names before it counts the rest.
+constexpr std::size_t kNamedLogs = 3;
 
 }  // namespace
 
@@ -140,6 +160,33 @@ std::string EngineStatus(std::int32_t status) {
     return "The analysis engine stopped with the error status " + std::to_string(status) +
            " while it was reading the log files." + std::string(kParagraph) +
            "The report set has not been created.";
+}
+
+std::string NoHitsCounted(const RunLineFigures& figures, const std::vector<std::string>& logs) {
+    if (figures.hits > 0) return {};
+    std::vector<std::string> reasons;
+    std::int64_t passed_over = 0;
+    for (const PassedOver& reason : kPassedOver) {
+        const std::int64_t count = figures.*reason.count;
+        if (count <= 0) continue;
+        passed_over += count;
+        reasons.push_back(std::to_string(count) + " " + std::string(reason.why));
+    }
+    if (passed_over == 0) return {};
+    std::vector<std::string> named(
+        logs.begin(),
+        logs.begin() + static_cast<std::ptrdiff_t>(std::min(logs.size(), kNamedLogs)));
+    if (logs.size() > kNamedLogs)
+        named.push_back("and " + std::to_string(logs.size() - kNamedLogs) + " more");
+    const std::string read = figures.lines_read == 1
+                                 ? std::string("1 line was read")
+                                 : std::to_string(figures.lines_read) + " lines were read";
+    return "No request could be counted from the logs, so the reports of this report set are "
+           "empty." +
+           std::string(kParagraph) + read + " from" + std::string(kLine) + Lines(named) +
+           std::string(kParagraph) + "Lines passed over:" + std::string(kLine) + Lines(reasons) +
+           std::string(kParagraph) +
+           "Please check that the log folder holds the access logs of a web server.";
 }
 
 std::string SearchDefinitionsRefused(const std::vector<std::string>& errors) {

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "analyser/common/engine_rows.h"
+
 namespace RunMessages {
 
 inline constexpr std::string_view kParagraph = "\n\n";
@@ -57,6 +59,11 @@ struct LeftOutLogs {
 
 // The engine stopped reading the logs with an error status.
 [[nodiscard]] std::string EngineStatus(std::int32_t status);
+// The run read lines but counted no hit from them: how many lines were passed over for each
+// reason, and the logs read (the first few named). "" when a hit was counted or no data line was
+// passed over (logs of directives or empty lines only, requests for ignored paths only).
+[[nodiscard]] std::string NoHitsCounted(const RunLineFigures& figures,
+                                        const std::vector<std::string>& logs);
 // The search providers, engines, host names and query variables the engine refused.
 [[nodiscard]] std::string SearchDefinitionsRefused(const std::vector<std::string>& errors);
 // The reports that failed in the save or create pass, one line each.

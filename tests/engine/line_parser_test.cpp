@@ -1,11 +1,14 @@
 // Cleaning, splitting and reading one data line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "logs/line_parser.h"
 #include "logs/tokenizer.h"
+#include "text_util.h"
 #include "time_zone.h"
 
 namespace {
@@ -69,6 +72,8 @@ TEST(LineParser, DatesReadAfterOtherLinesReadAsOnTheirOwn) {
         "[01/Nov/2001:00:00:00 -0700]", "[01/Xyz/2001:00:00:00 -0700]",
         "[01/Nov/2001:00:00:01 -0700]", "[31/Feb/2001:12:00:00 +0000]",
         "[01/Mar/2001:12:00:00 +0000]", "[99/Dec/2001:12:00:00 +0000]",
+        "[10/Oct/2000:13:55:36 -0700]", "[10/Oct/2000:13:55:3: -0700]",
+        "[10/Oct/2000:13:55:3/ -0700]", "[10/Oct/2000:13-55:36 -0700]",
         "[10/Oct/2000:13:55:36 -0700]",
     };
     const lv2::Layout clf = layout_of("Shmw1qrcfaz");
@@ -342,6 +347,86 @@ TEST(DefaultPages, NamesAreTriedInOrderAtEverySlash) {
     }
 }
 
+// The trimming rules written plainly: each name in order, at every place before the first "?"
+// (a slash for a name that begins with one), compared without case, ending the URL or followed
+// by "/", "?" or ";"; the first match loses the name but its first byte.
+std::string plainly_trimmed(const std::string& url, const std::vector<std::string>& names) {
+    const std::size_t end = std::min(url.find('?'), url.size());
+    for (const std::string& name : names) {
+        if (name.empty()) continue;
+        for (std::size_t at = 0; at + name.size() <= end; ++at) {
+            if (name[0] == '/' && url[at] != '/') continue;
+            bool same = true;
+            for (std::size_t k = name[0] == '/' ? 1 : 0; k < name.size() && same; ++k)
+                same = lv2::to_lower_c(url[at + k]) == name[k];
+            const std::size_t after = at + name.size();
+            if (same && (after == url.size() || url[after] == '/' || url[after] == '?' ||
+                         url[after] == ';'))
+                return url.substr(0, at + 1) + url.substr(after);
+        }
+    }
+    return url;
+}
+
+// URLs made of the names' letters, slashes, "?" and ";" in every length up to 80 (so the first
+// "?", the slashes and the URL's end fall anywhere in and across sixteen-byte blocks), against
+// the plain rules, with name lists that use each part of the slash filter.
+TEST(DefaultPages, MatchThePlainRulesOnGeneratedUrls) {
+    const std::vector<std::vector<std::string>> name_lists = {
+        {"/index.htm", "/index.html", "/default.htm", "/default.asp"},
+        {"/i", "/de", "/index.htm"},
+        {"/", "/index.htm"},
+        {"index.htm", "/d"},
+        {"/in", "", "/dex"},
+    };
+    const std::string letters = "//////??;iInNdDeExX.hHtTmMaAsSpPz";
+    std::mt19937 random(20240301);
+    for (const auto& names : name_lists) {
+        const lv2::DefaultPageFilter filter = lv2::DefaultPageFilter::of(names);
+        for (int n = 0; n < 4000; ++n) {
+            std::string url(static_cast<std::size_t>(n % 81), ' ');
+            for (char& c : url) c = letters[random() % letters.size()];
+            lv2::LineScratch scratch;
+            EXPECT_EQ(lv2::trim_default_page(url, names, filter, scratch),
+                      plainly_trimmed(url, names))
+                << url;
+        }
+    }
+}
+
+// The space splitter written plainly, without the cut of long columns.
+std::vector<std::string> plainly_split(std::string_view line) {
+    std::vector<std::string> cols;
+    std::size_t pos = 0;
+    while (pos < line.size()) {
+        const char open = line[pos];
+        const char close = open == '[' ? ']' : (open == '"' || open == '\'') ? open : '\0';
+        const std::size_t start = close != '\0' ? pos + 1 : pos;
+        std::size_t end = line.find(close != '\0' ? close : ' ', start);
+        if (end == std::string_view::npos) end = line.size();
+        cols.emplace_back(line.substr(start, end - start));
+        pos = end < line.size() ? end + 1 : end;
+        if (close != '\0' && pos < line.size() && line[pos] == ' ') ++pos;
+    }
+    return cols;
+}
+
+// Lines of blanks, quotes, brackets and letters in every length up to 70: the columns that end
+// in a line's last sixteen bytes (or in a line shorter than that) are found as the plain rules
+// find them, unclosed quotes and brackets included.
+TEST(Tokenizer, SpaceSplitterMatchesThePlainRulesOnGeneratedLines) {
+    const std::string letters = "ab  \"\"['']";
+    std::mt19937 random(7);
+    for (int n = 0; n < 20000; ++n) {
+        std::string line(static_cast<std::size_t>(n % 71), ' ');
+        for (char& c : line) c = letters[random() % letters.size()];
+        lv2::Tokenizer tok(line, 'S');
+        std::vector<std::string> cols;
+        while (!tok.at_end()) cols.emplace_back(tok.next());
+        EXPECT_EQ(cols, plainly_split(line)) << line;
+    }
+}
+
 TEST(Tokenizer, ColumnsAreCut) {
     std::string line(300, 'x');
     lv2::Tokenizer tok(line, 'S');
@@ -457,16 +542,21 @@ TEST(Cleaning, BlocksAgreeWithTheByteRule) {
         lv2::clean_line(cleaned.data(), cleaned.size());
         ASSERT_EQ(cleaned, reference(s)) << round;
     }
-    // "]]>" and "]]" at every place across the block edges of letters, with a lone "]" before.
+    // "]]>" and "]]" at every place across the block edges of letters, with a lone "]" before,
+    // in lines whose last thirty-two bytes (read again at the end) overlap the blocks before
+    // by different amounts.
     for (const std::string mark : {"]]>", "]]", "]", "\x01"}) {
-        for (std::size_t at = 0; at + mark.size() <= 80; ++at) {
-            for (std::size_t lone : {std::size_t{0}, std::size_t{15}, std::size_t{31}}) {
-                std::string s(80, 'a');
-                if (lone + 1 < at) s[lone] = ']';
-                s.replace(at, mark.size(), mark);
-                std::string cleaned = s;
-                lv2::clean_line(cleaned.data(), cleaned.size());
-                ASSERT_EQ(cleaned, reference(s)) << mark << " at " << at << " lone " << lone;
+        for (const std::size_t size : {std::size_t{33}, std::size_t{45}, std::size_t{80}}) {
+            for (std::size_t at = 0; at + mark.size() <= size; ++at) {
+                for (std::size_t lone : {std::size_t{0}, std::size_t{15}, std::size_t{31}}) {
+                    std::string s(size, 'a');
+                    if (lone + 1 < at) s[lone] = ']';
+                    s.replace(at, mark.size(), mark);
+                    std::string cleaned = s;
+                    lv2::clean_line(cleaned.data(), cleaned.size());
+                    ASSERT_EQ(cleaned, reference(s))
+                        << mark << " at " << at << " lone " << lone << " size " << size;
+                }
             }
         }
     }

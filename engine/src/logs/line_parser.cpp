@@ -1,6 +1,8 @@
 #include "logs/line_parser.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -49,8 +51,9 @@ constexpr std::array<MethodRow, 28> kMethods{{
     {.name = "NOTIFY", .id = 27},
 }};
 
+// A column left empty or written "-" (five tests a line: compared here, not through memcmp).
 bool missing(std::string_view col) {
-    return col.empty() || col == "-";
+    return col.empty() || (col.size() == 1 && col[0] == '-');
 }
 
 std::int64_t leading_number(std::string_view col) {
@@ -157,22 +160,38 @@ void clean_line(char* line, std::size_t length) {
         brackets = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, bracket)));
         return _mm_movemask_epi8(below) == 0;
     };
+    // Thirty-two bytes from at: no control byte and no "]]" among them (brackets: where the
+    // "]"s are).
+    const auto plain32 = [&](const char* at, unsigned& brackets) {
+        unsigned first = 0, second = 0;
+        // Both halves are looked at (no short cut): the brackets of both are needed.
+        const auto* block = reinterpret_cast<const __m128i*>(at);
+        const unsigned low = skippable(_mm_loadu_si128(block), first) ? 1U : 0U;
+        const unsigned high_half = skippable(_mm_loadu_si128(block + 1), second) ? 1U : 0U;
+        brackets = first | second << 16;
+        return (low & high_half) != 0 && (brackets & (brackets >> 1)) == 0;
+    };
+    // The rest of a line of thirty-two bytes or more, from i with no "]]" run open, needs nothing
+    // when the line's last thirty-two bytes hold no control byte and no "]]" (bytes before i
+    // are read again: cleaned ones are neither, and a "]]" there only makes the test fail).
+    bool end_tried = false;
+    const auto plain_end = [&] {
+        end_tried = true;
+        unsigned brackets = 0;
+        return plain32(line + length - 32, brackets);
+    };
     while (i + 16 <= length) {
         // Thirty-two bytes with no control byte, no "]]" and no "]" as the last byte change
         // nothing, wherever a lone "]" stands (one at the end of the first half only opens a run
         // that the next byte closes).
         if (state == 0 && i + 32 <= length) {
-            unsigned first = 0, second = 0;
-            // Both halves are looked at (no short cut): the brackets of both are needed.
-            const auto* at = reinterpret_cast<const __m128i*>(line + i);
-            const unsigned low = skippable(_mm_loadu_si128(at), first) ? 1U : 0U;
-            const unsigned high_half = skippable(_mm_loadu_si128(at + 1), second) ? 1U : 0U;
-            const bool plain = (low & high_half) != 0;
-            const unsigned brackets = first | second << 16;
-            if (plain && (brackets & (brackets >> 1)) == 0 && (brackets & 0x80000000U) == 0) {
+            unsigned brackets = 0;
+            if (plain32(line + i, brackets) && (brackets & 0x80000000U) == 0) {
                 i += 32;
                 continue;
             }
+        } else if (state == 0 && !end_tried && length >= 32 && plain_end()) {
+            return;
         }
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + i));
         // Unsigned "below 0x20" as a signed compare of both sides shifted by 0x80.
@@ -190,6 +209,7 @@ void clean_line(char* line, std::size_t length) {
         clean_bytes(line, i, i + 16, state);
         i += 16;
     }
+    if (state == 0 && !end_tried && i < length && length >= 32 && plain_end()) return;
 #endif
     // Whole words without a control byte or "]" need nothing, as long as no "]]" run is open.
     while (i + 8 <= length) {
@@ -314,14 +334,23 @@ DefaultPageFilter DefaultPageFilter::of(const std::vector<std::string>& names) {
     DefaultPageFilter f;
     f.ready = true;
     for (const std::string& name : names) {
-        if (name.empty() || name[0] != '/') continue;
+        if (name.empty()) continue;
+        if (name[0] != '/') {
+            f.every_name_slashed = false;
+            continue;
+        }
         f.any_slash_name = true;
         if (name.size() < 2) {
             f.short_name = true;
             continue;
         }
         const auto c = static_cast<unsigned char>(name[1]);
-        f.second[c >> 6] |= std::uint64_t{1} << (c & 63);
+        if (name.size() == 2) {
+            f.second[c >> 6] |= std::uint64_t{1} << (c & 63);
+            continue;
+        }
+        const unsigned bit = pair_bit(c, static_cast<unsigned char>(name[2]));
+        f.pairs[bit >> 6] |= std::uint64_t{1} << (bit & 63);
     }
     return f;
 }
@@ -331,36 +360,88 @@ std::string_view trim_default_page(std::string_view url, const std::vector<std::
     return trim_default_page(url, names, DefaultPageFilter::of(names), scratch);
 }
 
+namespace {
+
+// The slashes (bit i: text[from + i] is "/") and question marks among the n bytes (n at most
+// 16) of the text from `from`. A last part shorter than sixteen bytes is read as the text's last
+// sixteen bytes, shifted, so nothing outside the text is read.
+struct UrlMarks {
+    unsigned slashes = 0;
+    unsigned queries = 0;
+};
+
+UrlMarks url_marks(const char* text, std::size_t size, std::size_t from, std::size_t n) {
+    UrlMarks m;
+#if defined(__SSE2__)
+    if (size >= 16) {
+        const std::size_t at = from + 16 <= size ? from : size - 16;
+        const unsigned drop = static_cast<unsigned>(16 - n);
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+        m.slashes =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('/')))) >> drop;
+        m.queries =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('?')))) >> drop;
+        return m;
+    }
+#endif
+    for (std::size_t k = 0; k < n; ++k) {
+        m.slashes |= static_cast<unsigned>(text[from + k] == '/') << k;
+        m.queries |= static_cast<unsigned>(text[from + k] == '?') << k;
+    }
+    return m;
+}
+
+// Whether a name with the leading "/" may stand at the slash at url[at], by the letters after it
+// (a slash the filter keeps is compared with every name; one it drops starts none).
+bool may_start_name(const DefaultPageFilter& filter, const char* url, std::size_t size,
+                    std::size_t at) {
+    if (at + 1 >= size) return false;
+    const auto c = static_cast<unsigned char>(to_lower_c(url[at + 1]));
+    if ((filter.second[c >> 6] >> (c & 63) & 1) != 0) return true;
+    if (at + 2 >= size) return false;
+    const unsigned bit =
+        DefaultPageFilter::pair_bit(c, static_cast<unsigned char>(to_lower_c(url[at + 2])));
+    return (filter.pairs[bit >> 6] >> (bit & 63) & 1) != 0;
+}
+
+}  // namespace
+
 std::string_view trim_default_page(std::string_view url, const std::vector<std::string>& names,
                                    const DefaultPageFilter& filter, LineScratch& scratch) {
     // Names with a leading "/" start at a slash before the first "?"; names are tried in order,
-    // each at every such slash. The letter after a slash must be the second letter of some
-    // name: most slashes fail that test, and the names are compared only where it passes.
-    const std::uint64_t* const second = filter.second;
+    // each at every such slash. The letters after a slash must be those of some name (see
+    // DefaultPageFilter): most slashes fail that test, and the names are compared only where it
+    // passes. The slashes and the first "?" are found together, sixteen bytes at a time.
     const char* const data = url.data();
-    const std::size_t search_end = find_either(data, url.size(), '?', '?');
+    const std::size_t size = url.size();
+    std::size_t search_end = size;
     // The candidate slashes; past 64 of them every name scans the URL again.
     std::size_t slashes[64];
     std::size_t count = 0;
     bool overflow = false;
-    if (filter.any_slash_name) {
-        std::size_t from = 0;
-        while (from < search_end) {
-            const std::size_t at = from + find_either(data + from, search_end - from, '/', '/');
-            if (at >= search_end) break;
-            from = at + 1;
-            if (!filter.short_name) {
-                if (at + 1 >= search_end) continue;
-                const auto c = static_cast<unsigned char>(to_lower_c(data[at + 1]));
-                if ((second[c >> 6] >> (c & 63) & 1) == 0) continue;
-            }
-            if (count == 64) {
-                overflow = true;
-                break;
-            }
-            slashes[count++] = at;
+    for (std::size_t block = 0; block < size && !overflow; block += 16) {
+        UrlMarks m = url_marks(data, size, block, std::min<std::size_t>(16, size - block));
+        if (m.queries != 0) {
+            const auto q = static_cast<unsigned>(__builtin_ctz(m.queries));
+            search_end = block + q;
+            m.slashes &= (1U << q) - 1;
         }
+        if (filter.any_slash_name) {
+            for (unsigned bits = m.slashes; bits != 0; bits &= bits - 1) {
+                const std::size_t at = block + static_cast<std::size_t>(__builtin_ctz(bits));
+                if (!filter.short_name && !may_start_name(filter, data, size, at)) continue;
+                if (count == 64) {
+                    overflow = true;
+                    break;
+                }
+                slashes[count++] = at;
+            }
+        }
+        if (m.queries != 0) break;
     }
+    if (overflow) search_end = find_either(data, size, '?', '?');
+    // No slash where a name could start, and no name that starts elsewhere.
+    if (count == 0 && !overflow && filter.every_name_slashed) return url;
     for (const std::string& name : names) {
         if (name.empty()) continue;
         if (name[0] == '/') {
@@ -406,9 +487,19 @@ namespace {
 // fixed places.
 constexpr std::size_t kClfDateSize = 26;
 
+// "hh:mm:ss" at t + 12: its eight bytes tested as one word (colons at bytes 2 and 5, digits
+// elsewhere: 0x30 to 0x39 in the high and low nibbles, where adding 6 carries out of a byte's low
+// nibble only past 9).
 bool clf_time_digits(const char* t) {
-    return is_digit(t[12]) && is_digit(t[13]) && t[14] == ':' && is_digit(t[15]) &&
-           is_digit(t[16]) && t[17] == ':' && is_digit(t[18]) && is_digit(t[19]);
+    static_assert(std::endian::native == std::endian::little);  // byte 0 is the word's low byte
+    constexpr std::uint64_t kColonBytes = 0x0000FF0000FF0000ULL;
+    constexpr std::uint64_t kHigh = 0xF0F0F0F0F0F0F0F0ULL;
+    constexpr std::uint64_t kZeros = 0x3030303030303030ULL;
+    std::uint64_t w = 0;
+    std::memcpy(&w, t + 12, 8);
+    if ((w & kColonBytes) != (0x00003A00003A0000ULL)) return false;
+    const std::uint64_t d = (w & ~kColonBytes) | (kZeros & kColonBytes);
+    return (d & kHigh) == kZeros && ((d + 0x0606060606060606ULL) & kHigh) == kZeros;
 }
 
 bool clf_date(std::string_view col, ParseState& st) {  // '1'
@@ -573,7 +664,9 @@ bool request(std::string_view col, ParseState& st) {  // 'q'
         st.out.url = col;
         return true;
     }
-    st.out.method = method_id(col.substr(0, sp));
+    // Most requests are GETs: those take no call of the method search.
+    const bool get = sp == 3 && col[0] == 'G' && col[1] == 'E' && col[2] == 'T';
+    st.out.method = get ? LV2_METHOD_GET : method_id(col.substr(0, sp));
     const std::size_t sp2 = find_char(col, ' ', sp + 1);
     st.out.url =
         sp2 == std::string_view::npos ? col.substr(sp + 1) : col.substr(sp + 1, sp2 - sp - 1);

@@ -79,14 +79,23 @@ enum class ParseResult : std::uint8_t {
 };
 inline constexpr int kParseResultCount = 5;
 
-// What the default page names allow at a slash: the second letters of the names that begin
-// with "/" (a 256-bit set), and whether any such name is "/" alone. Made once per run.
+// What the default page names allow at a slash, made once per run: a slash can start a name
+// that begins with "/" only when the letters after it are those of such a name. Names of three
+// bytes or more give their second and third letters (a 256-bit set of a hash of the two), names
+// of two bytes their second letter (a 256-bit set); a name "/" alone allows every slash. The
+// sets may let through a slash that starts no name, never hold back one that does.
 struct DefaultPageFilter {
     std::uint64_t second[4] = {0, 0, 0, 0};
+    std::uint64_t pairs[4] = {0, 0, 0, 0};
     bool any_slash_name = false;
     bool short_name = false;
-    bool ready = false;  // made by of(); parse_line makes its own when not
+    bool every_name_slashed = true;  // no name without the leading "/" (those start anywhere)
+    bool ready = false;              // made by of(); parse_line makes its own when not
     [[nodiscard]] static DefaultPageFilter of(const std::vector<std::string>& names);
+    // The bit of a name's second and third letters (lower case) in pairs.
+    [[nodiscard]] static unsigned pair_bit(unsigned char second, unsigned char third) {
+        return (second * 7U + third * 131U) & 255U;
+    }
 };
 
 struct ParseOptions {

@@ -1,6 +1,7 @@
 #include "reports/origin_reports.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "site_lists.h"
 #include "wildcard.h"
@@ -110,30 +111,56 @@ void HostFamily::init_all() {
     for (auto& t : tables) t.clear();
     host_list.clear();
     domain_list.clear();
+    memo_ = {};
+}
+
+std::size_t HostFamily::memo_line(std::string_view host) {
+    // The last eight bytes (an address's last two numbers, a name's domain) and the length.
+    std::uint64_t tail = 0;
+    const std::size_t n = std::min<std::size_t>(host.size(), sizeof tail);
+    std::memcpy(&tail, host.data() + host.size() - n, n);
+    tail ^= host.size();
+    return static_cast<std::size_t>((tail * std::uint64_t{0x9E3779B97F4A7C15}) >> 55) &
+           (kHostMemoLines - 1);
 }
 
 void HostFamily::count_visit(const Visitor& visitor) {
     if (visitor.ip_or_host.empty()) return;
-    const bool is_address = is_dotted_address(visitor.ip_or_host);
     const std::string_view host =
         visitor.has_dns_name ? std::string_view(visitor.dns_name) : visitor.ip_or_host;
-    const DomainKeys keys = domain_keys(host);
-    const std::array<std::string_view, kHostReports> key_of = {host, keys.top, keys.primary,
-                                                               keys.secondary};
+    if (memo_.empty()) memo_.resize(kHostMemoLines);
+    HostMemo& memo = memo_[memo_line(host)];
+    if (!memo.used || memo.host != host) {
+        memo.host.assign(host);
+        memo.entries = {};
+        memo.used = true;
+    }
+    // The domain keys are split only when an entry is to be found in the tables.
+    std::array<std::string_view, kHostReports> key_of{};
+    bool split = false;
     for (std::size_t i = 0; i < kHostReports; ++i) {
         if (!slots_.enabled(LV2_REPORT_VISITOR_DNS_NAMES + static_cast<std::int32_t>(i))) continue;
-        const absl::string_view key(key_of[i].data(), key_of[i].size());
-        HostEntry& e = tables[i].find_or_create_as(key, [&](const std::string& k) {
-            HostEntry n;
-            n.key = k;
-            if (i == 0 && is_address) {
-                n.address.assign(visitor.ip_or_host);
-                n.has_address = true;
+        HostEntry* e = memo.entries[i];
+        if (e == nullptr) {
+            if (!split) {
+                const DomainKeys keys = domain_keys(host);
+                key_of = {host, keys.top, keys.primary, keys.secondary};
+                split = true;
             }
-            return n;
-        });
-        ++e.visits;
-        e.hits += visitor.kept_hit_count;
+            const absl::string_view key(key_of[i].data(), key_of[i].size());
+            e = &tables[i].find_or_create_as(key, [&](const std::string& k) {
+                HostEntry n;
+                n.key = k;
+                if (i == 0 && is_dotted_address(visitor.ip_or_host)) {
+                    n.address.assign(visitor.ip_or_host);
+                    n.has_address = true;
+                }
+                return n;
+            });
+            memo.entries[i] = e;
+        }
+        ++e->visits;
+        e->hits += visitor.kept_hit_count;
     }
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "reports/dispatcher.h"
 #include "reports/results.h"
@@ -84,8 +85,22 @@ public:
 
 private:
     bool init_results(std::int32_t index, HostList& out);
+    // The entries of one host text in the four tables, as found for it last (nullptr: not
+    // looked up while that report was on).
+    struct HostMemo {
+        std::string host;
+        std::array<HostEntry*, kHostReports> entries{};
+        bool used = false;
+    };
+    static constexpr std::size_t kHostMemoLines = 512;
+    [[nodiscard]] static std::size_t memo_line(std::string_view host);
 
     const ReportSlots& slots_;
+    // Most visits come from a host counted before: a small direct-mapped memo by host text
+    // gives its four entries for the comparison of the text, where the tables would take the
+    // domain split and four hash lookups. Entries never move (the tables keep them in deques)
+    // and the memo is emptied with the tables.
+    std::vector<HostMemo> memo_;
 };
 
 }  // namespace lv2::reports

@@ -14,13 +14,13 @@ ReportSet::ReportSet(TimeContexts& zones, RunNeeds& needs)
          LV2_REPORT_TOP_IMAGES, LV2_REPORT_TOP_DOWNLOADS, LV2_REPORT_TOP_SCRIPTS,
          LV2_REPORT_TOP_MEDIA_FILES, LV2_REPORT_TOP_SUPPORT_FILES, LV2_REPORT_TOP_PRIVATE_FILES,
          LV2_REPORT_TOP_WEB_SERVICES, LV2_REPORT_TOP_ATTACKS, LV2_REPORT_TOP_DIRECTORIES},
-        content, 3);
+        content, 5);
     dispatcher.add(
         DispatchStep::kTime,
         {LV2_REPORT_TOTALS_BY_DAY_OF_WEEK, LV2_REPORT_TOTALS_BY_DAY, LV2_REPORT_TOTALS_BY_HOUR,
          LV2_REPORT_VISITS_SUMMARY, LV2_REPORT_VISITS_PER_DAY, LV2_REPORT_VISIT_DURATIONS,
          LV2_REPORT_BANDWIDTH_BY_DAY, LV2_REPORT_BANDWIDTH_BY_HOUR},
-        time, 3);
+        time, 5);
     dispatcher.add(DispatchStep::kTime, {}, durations, 1);
     dispatcher.add(DispatchStep::kContentTypeBytes, {LV2_REPORT_BANDWIDTH_BY_CONTENT_TYPE},
                    content_type_bytes, 1);
@@ -28,15 +28,15 @@ ReportSet::ReportSet(TimeContexts& zones, RunNeeds& needs)
     dispatcher.add(DispatchStep::kEntryPage,
                    {LV2_REPORT_PAGES_VIEWED_LONGEST, LV2_REPORT_PAGES_VIEWED_SHORTEST,
                     LV2_REPORT_ENTRY_PAGES, LV2_REPORT_EXIT_PAGES, LV2_REPORT_PATH_ANALYSIS},
-                   pages, 5);
+                   pages, 6);
     dispatcher.add(
         DispatchStep::kReferrers,
         {LV2_REPORT_REFERRERS, LV2_REPORT_ORIGINATING_REFERRERS, LV2_REPORT_PARASITE_PAGES},
-        referrers, 1);
+        referrers, 2);
     dispatcher.add(DispatchStep::kHosts,
                    {LV2_REPORT_VISITOR_DNS_NAMES, LV2_REPORT_TOP_LEVEL_DOMAINS,
                     LV2_REPORT_PRIMARY_DOMAINS, LV2_REPORT_SECONDARY_DOMAINS},
-                   hosts, 3);
+                   hosts, 2);
     dispatcher.add(DispatchStep::kErrors,
                    {LV2_REPORT_BAD_URLS, LV2_REPORT_BAD_REFERRERS_FROM_SEARCH_ENGINES,
                     LV2_REPORT_ERRORS, LV2_REPORT_SCRIPT_ERRORS},
@@ -46,7 +46,7 @@ ReportSet::ReportSet(TimeContexts& zones, RunNeeds& needs)
                     LV2_REPORT_SEARCH_PROVIDERS_PER_PHRASE, LV2_REPORT_SEARCH_ENGINES,
                     LV2_REPORT_SEARCH_PHRASES_PER_ENGINE, LV2_REPORT_SEARCH_PROVIDERS,
                     LV2_REPORT_SEARCH_PHRASES_PER_PROVIDER},
-                   search, 1);
+                   search, 2);
     // The error reports count their bad referrers on the search family's engines.
     dispatcher.keep_together(errors, search);
     dispatcher.add(
@@ -57,7 +57,7 @@ ReportSet::ReportSet(TimeContexts& zones, RunNeeds& needs)
          LV2_REPORT_FIREFOX_VERSIONS, LV2_REPORT_MOZILLA_VERSIONS, LV2_REPORT_GECKO_VERSIONS,
          LV2_REPORT_KHTML_VERSIONS, LV2_REPORT_OPERA_VERSIONS, LV2_REPORT_NET_CLR_SUPPORT,
          LV2_REPORT_OPERATING_SYSTEM_FAMILIES, LV2_REPORT_OPERATING_SYSTEMS_DETAIL},
-        user_agents, 3);
+        user_agents, 2);
 }
 
 }  // namespace lv2::reports

@@ -88,6 +88,8 @@ void TimeFamily::uninit_all() {
     keep_per_day = false;
     totals_by_day.clear();
     visits_per_day.clear();
+    last_day_ = nullptr;
+    last_visits_day_ = nullptr;
     day_list.clear();
     visits_day_list.clear();
     bandwidth_day_list.clear();
@@ -107,17 +109,24 @@ void TimeFamily::prepare() {
 }
 
 DayTotals& TimeFamily::day_entry(std::int32_t day_number, const BrokenDownTime& t) {
+    if (last_day_ != nullptr && last_day_number_ == day_number) return *last_day_;
     auto [it, inserted] = totals_by_day.try_emplace(day_number);
     if (inserted) it->second.date = local_midnight(t);
+    last_day_ = &it->second;
+    last_day_number_ = day_number;
     return it->second;
 }
 
 VisitsDay& TimeFamily::visits_day_entry(std::int32_t day_number, const BrokenDownTime& t) {
+    if (last_visits_day_ != nullptr && last_visits_day_number_ == day_number)
+        return *last_visits_day_;
     auto [it, inserted] = visits_per_day.try_emplace(day_number);
     if (inserted) {
         it->second.date = local_midnight(t);
         it->second.day_number = day_number;
     }
+    last_visits_day_ = &it->second;
+    last_visits_day_number_ = day_number;
     return it->second;
 }
 
@@ -297,6 +306,7 @@ const ContentTypeBytes* ContentTypeBytesFamily::next() {
 void DurationFamily::init_all() {
     duration_sum = 0;
     visit_count = 0;
+    short_histogram = {};
     histogram.clear();
     items = {};
 }
@@ -307,6 +317,11 @@ void DurationFamily::count_visit(const Visitor& visitor) {
     const std::int64_t duration = elapsed_seconds(first->time, last_hit_time(visitor));
     duration_sum += duration;
     ++visit_count;
+    if (duration < kShortDurations) {
+        if (short_histogram.empty()) short_histogram.resize(kShortDurations);
+        ++short_histogram[static_cast<std::size_t>(duration)];
+        return;
+    }
     ++histogram[duration];
 }
 
@@ -324,8 +339,11 @@ void DurationFamily::summary_data_init(const Visits* visits) {
         }
     }
     items[4] = visit_count > 0 ? duration_sum / visit_count : 0;
-    items[5] = histogram_median(
-        std::map<std::int64_t, std::int32_t>(histogram.begin(), histogram.end()), visit_count);
+    std::map<std::int64_t, std::int32_t> ordered(histogram.begin(), histogram.end());
+    for (std::size_t d = 0; d < short_histogram.size(); ++d)
+        if (short_histogram[d] != 0)
+            ordered.emplace(static_cast<std::int64_t>(d), short_histogram[d]);
+    items[5] = histogram_median(ordered, visit_count);
 }
 
 }  // namespace lv2::reports

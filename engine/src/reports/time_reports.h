@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include <absl/container/flat_hash_map.h>
 
@@ -117,6 +118,12 @@ private:
     void clear_fixed_tables();
     DayTotals& day_entry(std::int32_t day_number, const BrokenDownTime& t);
     VisitsDay& visits_day_entry(std::int32_t day_number, const BrokenDownTime& t);
+    // The day entries found last: visits close nearly in time order, so most fall on the day
+    // of the visit before (map entries never move; both are forgotten when the maps are emptied).
+    DayTotals* last_day_ = nullptr;
+    VisitsDay* last_visits_day_ = nullptr;
+    std::int32_t last_day_number_ = 0;
+    std::int32_t last_visits_day_number_ = 0;
 };
 
 class ContentTypeBytesFamily final : public ReportFamily {
@@ -150,7 +157,11 @@ public:
 
     std::int64_t duration_sum = 0;
     std::int64_t visit_count = 0;
-    absl::flat_hash_map<std::int64_t, std::int32_t> histogram;  // ordered when the median is taken
+    // Visits by duration: those under kShortDurations seconds (nearly all) by index, the others
+    // in the map; ordered together when the median is taken.
+    static constexpr std::int64_t kShortDurations = 4096;
+    std::vector<std::int32_t> short_histogram;  // sized on the first visit counted
+    absl::flat_hash_map<std::int64_t, std::int32_t> histogram;
     // SummaryData items 1 to 5, computed by summary_data_init() from the run's visitors (none
     // when there is no run).
     std::array<std::int64_t, 6> items{};

@@ -10,6 +10,7 @@
 
 #include "analyser/logs/cls_log_sets.h"
 #include "analyser/logs/local_cache.h"
+#include "analyser/logs/log_dating.h"
 #include "analyser/logs/zip_utils.h"
 #include "platform/atomic_file.h"
 #include "tests/analyser/common/message_boxes.h"
@@ -19,6 +20,7 @@ namespace {
 
 using logs_test::FixturePath;
 using logs_test::LogsHome;
+using logs_test::Utc;
 namespace fs = std::filesystem;
 
 std::vector<std::string> FolderNames(const fs::path& folder) {
@@ -236,6 +238,57 @@ TEST(ClsZipEntries, BrokenArchivesAreReportedAndKeepWhatCouldBeRead) {
     for (const std::string& name : FolderNames(home.cache()))
         EXPECT_FALSE(name.starts_with(".unzip-")) << name;
     EXPECT_LE(FolderNames(home.cache()).size(), 1u);
+}
+
+// A log whose lines are not in time order can end earlier than it begins. Its span runs from the
+// earlier end to the later, as a plain file and as an archive entry, so that a window holding only
+// the earlier end (January 2006 for the H-Sphere log) still takes the file; an inverted span met
+// no window but one holding both ends.
+TEST(LogDating, ALogOutOfTimeOrderSpansFromItsEarlierEndToItsLater) {
+    LogsHome home;
+    ui_test::Boxes boxes(MsgAnswer::Ok);
+    ASSERT_EQ(Lv2Date_SetLocalZone("UTC"), 0);
+    ScannedFolder scanned(home, {"unordered/hsphere.log", "unordered/archived-hsphere.log.gz",
+                                 "unordered/late-lines.log"});
+    ASSERT_TRUE(scanned.changed);
+    EXPECT_TRUE(boxes.shown.empty());
+    const std::int64_t january = Utc(2006, 1, 13, 12, 0, 0);
+    const std::int64_t july = Utc(2006, 7, 13, 12, 0, 0);
+    const ClsLocalFso& plain = *scanned.File("hsphere.log");
+    EXPECT_EQ(plain.FirstDateTime_t, january);
+    EXPECT_EQ(plain.LastDateTime_t, july);
+    const ClsLocalFso& archive = *scanned.File("archived-hsphere.log.gz");
+    ASSERT_EQ(archive.ZipEntries()->Count(), 1);
+    const ClsZipEntry& entry = *archive.ZipEntries()->Item(1);
+    EXPECT_EQ(entry.FirstDateTime_t, january);
+    EXPECT_EQ(entry.LastDateTime_t, july);
+    EXPECT_EQ(archive.FirstDateTime_t, january);
+    EXPECT_EQ(archive.LastDateTime_t, july);
+    const std::int64_t from = Utc(2006, 1, 1, 0, 0, 0), to = Utc(2006, 2, 1, 0, 0, 0);
+    EXPECT_TRUE(plain.InRange_t(from, to));
+    EXPECT_TRUE(archive.InRange_t(from, to));
+    EXPECT_TRUE(entry.InRange_t(from, to));
+
+    const ClsLocalFso& late = *scanned.File("late-lines.log");
+    EXPECT_EQ(late.FirstDateTime_t, Utc(2015, 5, 17, 10, 5, 18));
+    EXPECT_EQ(late.LastDateTime_t, Utc(2015, 5, 17, 10, 5, 35));
+}
+
+// Only a span with both ends found is put in order: a time not found (0) stays, and so does the
+// span of an archive without entries, which meets no window.
+TEST(LogDating, OnlyASpanWithBothEndsFoundIsPutInOrder) {
+    struct Case {
+        EngineTime first, last, ordered_first, ordered_last;
+    };
+    for (const Case& c :
+         {Case{100, 200, 100, 200}, Case{200, 100, 100, 200}, Case{150, 150, 150, 150},
+          Case{0, 0, 0, 0}, Case{0, 100, 0, 100}, Case{2147483647, 0, 2147483647, 0}}) {
+        const LogFileDateRange ordered =
+            LogDating::Ordered({.result = 1, .first = c.first, .last = c.last});
+        EXPECT_EQ(ordered.result, 1);
+        EXPECT_EQ(ordered.first, c.ordered_first) << c.first << "-" << c.last;
+        EXPECT_EQ(ordered.last, c.ordered_last) << c.first << "-" << c.last;
+    }
 }
 
 }  // namespace

@@ -511,9 +511,11 @@ TEST(TarvexPick, ThePickWaitsForTheClientsAnswer) {
                                                 .show_waiting = [](std::string_view) {},
                                                 .cancelled = [&] { return polls >= 3; }}));
         EXPECT_EQ(Tarvex::RunPickCommand(command).kind, Tarvex::PickResult::Kind::Cancelled);
-        // The client is told to close the picking window that answers into that file.
-        const auto starts = client.Starts(4);
+        // The client is told to close the picking window that answers into that file. The
+        // pick's client is not waited for, so its line and the cancel's come in either order.
+        auto starts = client.Starts(4);
         ASSERT_EQ(starts.size(), 4U);
+        if (starts[2].size() > 1 && starts[2][1] == "/Cancel") std::swap(starts[2], starts[3]);
         ASSERT_EQ(starts[2].size(), 4U);
         EXPECT_EQ(starts[3], (std::vector<std::string>{"Pick", "/Cancel", starts[2][1]}));
     }

@@ -232,6 +232,7 @@ TEST_F(RunnerTest, TheEngineGetsEverythingInItsOrder) {
         "UserAgentTests_Add(3, mozilla)",
         "SuperLog2_ProcessSomeLines(10)",
         "Visitors_ExpireAll()",
+        "Lv2_GetRunStats()",
         "Lv2_UnInitRun()"};
     // The operating-system table comes between the content types and the trackers.
     const int os = engine_->FirstCall("OperatingSystems_Init");
@@ -447,6 +448,52 @@ TEST_F(RunnerTest, LogsThatVanishOrShrinkAreNamedAndTheOthersAreRead) {
     EXPECT_EQ(engine_->CallsTo("SuperLog2_AddLog"),
               (std::vector<std::string>{"SuperLog2_AddLog(0, " + site_.LogFolder() +
                                         "/day2.log, 6, 1500, 1900)"}));
+}
+
+// Logs whose lines give no hit (not a web server's access log, or dates the engine cannot read)
+// still make the report set, but the user is told why every report is empty and which logs were
+// read; lines passed over beside counted hits, or logs of directives only, say nothing.
+TEST_F(RunnerTest, LinesThatGiveNoHitAreExplainedWithTheLogsRead) {
+    struct Case {
+        RunLineFigures figures;
+        bool told;
+    };
+    for (const Case& c :
+         {Case{.figures = {.result = 1, .lines_read = 7, .bad_date = 4, .outside_window = 3},
+         .told = true},
+          Case{.figures = {.result = 1, .lines_read = 7, .hits = 1, .bad_date = 6}, .told = false},
+          Case{.figures = {.result = 1, .lines_read = 4}, .told = false}}) {
+        SCOPED_TRACE(std::to_string(c.figures.lines_read) + " lines, " +
+                     std::to_string(c.figures.hits) + " hits");
+        boxes_.shown.clear();
+        engine_->line_figures = c.figures;
+        engine_->answers["SuperLog2_ProcessSomeLines"] = {0};
+        const auto runner = Run(ThreeReports());
+        EXPECT_EQ(runner->Result(), ClsRunner::Ending::Recorded);
+        if (!c.told) {
+            EXPECT_TRUE(boxes_.shown.empty()) << boxes_.shown[0].prompt;
+            continue;
+        }
+        ASSERT_EQ(boxes_.shown.size(), 1u);
+        const std::string& text = boxes_.shown[0].prompt;
+        EXPECT_EQ(text, RunMessages::NoHitsCounted(c.figures, {site_.LogFolder() + "/day1.log",
+                                                               site_.LogFolder() + "/day2.log"}));
+        for (const std::string& part :
+             {"7 lines were read from\n" + site_.LogFolder() + "/day1.log\n",
+              std::string("4 with a date that could not be read\n"),
+              std::string("3 outside the dates of the report set")})
+            EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+        EXPECT_EQ(boxes_.shown[0].icon, MsgIcon::Exclamation);
+    }
+}
+
+TEST(RunMessages, NoHitsCountedNamesTheFirstThreeLogsAndCountsTheRest) {
+    const RunLineFigures one_line{.result = 1, .lines_read = 1, .unknown_layout = 1};
+    EXPECT_EQ(RunMessages::NoHitsCounted(one_line, {"/l/a", "/l/b", "/l/c", "/l/d", "/l/e"}),
+              "No request could be counted from the logs, so the reports of this report set are "
+              "empty.\n\n1 line was read from\n/l/a\n/l/b\n/l/c\nand 2 more\n\nLines passed "
+              "over:\n1 in a layout that was not recognised\n\nPlease check that the log folder "
+              "holds the access logs of a web server.");
 }
 
 TEST_F(RunnerTest, NoLogLeftToReadEndsTheRunUnrecorded) {

@@ -153,6 +153,12 @@ public:
         if (on_lines) on_lines();
         return IEngine::SuperLog2_ProcessSomeLines(count);
     }
+    // What the engine tells of the lines it read (no line at all unless a test sets them).
+    RunLineFigures line_figures;
+    RunLineFigures Lv2_GetRunStats() override {
+        Record({"Lv2_GetRunStats", {}});
+        return line_figures;
+    }
 };
 
 // Isolated program folders with the singletons; the web site "Run Test Site" made, saved and

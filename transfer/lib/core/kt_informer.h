@@ -38,6 +38,7 @@ enum KT_ANS : std::uint32_t {
 
 // Kinds of questions.
 enum KT_ASK : std::uint32_t {
+    KT_ASK_PLAIN = 0,  // a yes/no question that its text says all of (skip an entry in error)
     KT_ASK_TRANSFER = 1,
     KT_ASK_TLS_CERT = 2,
     KT_ASK_SSH_HOST_KEY = 3,

@@ -82,7 +82,7 @@ public:
     std::uint16_t resume() const;
     std::uint16_t resume_kinds() const override { return resume(); }
     // Whether the history rule selects the request's final status.
-    bool auto_hist(KT_FileReq* req) const;
+    bool auto_hist(KT_FileReq* req) const override;
 
     KT_FileReqInfoMan& info_man() { return info_man_; }
     // Runs `f` with each request that the loading added and that has not entered the queue yet

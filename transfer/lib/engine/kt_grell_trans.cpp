@@ -161,6 +161,14 @@ bool is_direct(KT_FileReqTransCp& req) {
            req.log().params().dtrans() && req.log().fileop() == KT_FILEOP_NONE;
 }
 
+// After a failure of the entry: whether the user asked to skip the entry in error and confirms
+// skipping it. False when no answer could be had.
+bool user_skips(KT_FileReqTransCp& req, const KT_PathDef& path, const KT_FileData& entry,
+                bool& yes) {
+    KT_TransWalk walk(req, *req.man_src(), req.log(), req.log().params().filter(), 0);
+    return walk.user_skip(path, entry, yes);
+}
+
 bool local_day(std::int64_t t, std::tm& out) {
     const std::time_t v = static_cast<std::time_t>(t);
     return ::localtime_r(&v, &out) != nullptr;
@@ -643,7 +651,18 @@ bool KT_GrellTrans::walk_dir(KT_FileReqTransCp& req, Level& level) {
     for (;;) {
         req.reset_executed();
         if (!walk_round(req, level)) return false;
-        if (req.executed() || req.stopped() || !req.can_retry()) break;
+        if (req.executed() || req.stopped()) break;
+        // The user may skip the folder in error: the request ends with it left as it is.
+        const KT_FileData entry(
+            level.dst.entries() > level.dst.first_ind() ? level.dst.last() : KT_String(), true);
+        bool skip = false;
+        if (!user_skips(req, level.src, entry, skip)) return false;
+        if (skip) {
+            req.set_skipped(KT_REQ_SKIP_USER);
+            req.reset_executed();
+            break;
+        }
+        if (!req.can_retry()) break;
     }
     return true;
 }
@@ -1463,6 +1482,9 @@ bool KT_GrellTrans::finish(KT_FileReqTransCp& req, FileStep& step) {
     step.drop();
     const KT_PathDefDir key(step.src_path, false);
     if (step.checks != 0) {
+        bool skip = false;
+        if (!user_skips(req, step.src_path, *step.entry, skip)) return false;
+        if (skip) return set_rec(log, key, step.dst_path, KT_CP_SKIP_USER, step.entry.get());
         // A file that keeps failing is skipped before the level runs out of tries, so the rest
         // of the level is not held up by it; any other stays in progress and the level's next
         // round copies it anew.

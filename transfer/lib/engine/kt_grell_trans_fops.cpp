@@ -76,9 +76,9 @@ bool passed_over(KT_TransWalk& walk, const KT_PathDefDir& path, bool done_too,
 bool finish(KT_TransWalk& walk, const KT_PathDefDir& path, bool ok, std::uint8_t op,
             std::uint8_t ask_kind, const KT_PathDef& asked, std::uint32_t& skip) {
     if (!ok) {
-        bool skipped = false;
-        if (!walk.failed(path, op, skipped)) return false;
-        if (skipped) note(skip, KT_REQ_SKIP_ERRORS);
+        std::uint32_t reason = KT_REQ_SKIP_NONE;
+        if (!walk.failed(path, op, reason)) return false;
+        note(skip, reason);
         return true;
     }
     // The answer has served its entry, and a lock of the entry went with it.

@@ -183,9 +183,9 @@ private:
         for (const Item& item : items) steps.push_back(Step{item.path, child(item), KT_PathDef()});
         return walk_.run(steps, [this, recorded](Step& step, bool ok) {
             if (!ok) {
-                bool skipped = false;
-                if (!walk_.failed(step.path, KT_TransWalk::kOpPerm, skipped)) return false;
-                if (skipped) note(KT_REQ_SKIP_ERRORS);
+                std::uint32_t reason = KT_REQ_SKIP_NONE;
+                if (!walk_.failed(step.path, KT_TransWalk::kOpPerm, reason)) return false;
+                if (reason != KT_REQ_SKIP_NONE) note(reason);
                 return true;
             }
             if (recorded && !walk_.record(step.path, KT_FOP_DONE, KT_TransWalk::kOpPerm))

@@ -113,8 +113,9 @@ bool KT_TransWalk::ask(std::uint8_t kind, const KT_PathDef& path, const KT_FileD
     bool for_all = false;
     KT_Informer* informer = req_.informer();
     if (!informer) informer = &man_.informer();
-    const KT_ASK dialog =
-        kind == KT_LOG_ASK_DELETE ? KT_ASK_TRANSFER_PROPS_2 : KT_ASK_TRANSFER_PROPS_3;
+    const KT_ASK dialog = kind == KT_LOG_ASK_DELETE     ? KT_ASK_TRANSFER_PROPS_2
+                          : kind == KT_LOG_ASK_SKIP_ERR ? KT_ASK_PLAIN
+                                                        : KT_ASK_TRANSFER_PROPS_3;
     if (!log_.prompt(kind, answer, for_all, path, *informer, entry, dialog, nullptr)) return false;
     if (for_all && top) {
         KT_TransLogFileGrpAns all;
@@ -236,15 +237,31 @@ bool KT_TransWalk::run_one(const KT_PathDefDir& path, KT_FileReq* child, bool& o
     });
 }
 
-bool KT_TransWalk::failed(const KT_PathDefDir& path, std::uint8_t op, bool& skipped) {
+bool KT_TransWalk::failed(const KT_PathDefDir& path, std::uint8_t op, std::uint32_t& skip) {
+    skip = KT_REQ_SKIP_NONE;
+    const KT_PathDef& at = path.def();
+    const KT_FileData entry(at.entries() > at.first_ind() ? at.last() : KT_String(), path.is_dir());
+    bool yes = false;
+    if (!user_skip(at, entry, yes)) return false;
+    if (yes) {
+        skip = KT_REQ_SKIP_USER;
+        return record(path, KT_FOP_SKIP_USER, op, KT_REQ_SKIP_USER);
+    }
     const std::uint32_t n = req_.max_err_cnt();
     const std::uint32_t limit = n == 0 ? kEntryTries : std::max<std::uint32_t>(1, n - 1);
-    skipped = log_.inc_err(path, limit) == KT_LOG_SKIP_ERRORS;
-    if (!skipped) {
+    if (log_.inc_err(path, limit) != KT_LOG_SKIP_ERRORS) {
         req_.set_executed(false);
         return true;
     }
+    skip = KT_REQ_SKIP_ERRORS;
     return record(path, KT_FOP_SKIP_ERRORS, op, KT_REQ_SKIP_ERRORS);
+}
+
+bool KT_TransWalk::user_skip(const KT_PathDef& path, const KT_FileData& entry, bool& yes) {
+    yes = false;
+    auto* fam = dynamic_cast<KT_TransFamily*>(&req_);
+    if (!fam || !fam->take_skip_err()) return true;
+    return ask(KT_LOG_ASK_SKIP_ERR, path, entry, yes);
 }
 
 // ---- automatic locks ----

@@ -123,10 +123,17 @@ public:
     const KT_String& child_text() const { return child_text_; }
     // Runs one child and waits; `ok` tells whether it ended Ready.
     bool run_one(const KT_PathDefDir& path, KT_FileReq* child, bool& ok);
-    // After a failed child: counts an error of the entry and tells whether the entry is now
-    // skipped for too many errors (its record then says so). Otherwise the request is not
-    // executed and the folder is tried again.
-    bool failed(const KT_PathDefDir& path, std::uint8_t op, bool& skipped);
+    // After a failed child. When the user asked to skip the entry in error (the request's
+    // req_skip_err), the entry is skipped on the user's request once the skip question says yes
+    // (an answer for all of the family holds); `skip` is then KT_REQ_SKIP_USER. Otherwise an
+    // error of the entry is counted, and `skip` tells whether the entry is now skipped for too
+    // many errors (KT_REQ_SKIP_ERRORS). A skipped entry's record says so; an entry not skipped
+    // leaves the request not executed, and the folder is tried again.
+    bool failed(const KT_PathDefDir& path, std::uint8_t op, std::uint32_t& skip);
+    // When the user asked to skip the entry in error (the request's req_skip_err, read and
+    // cleared here), asks the skip question about the entry (an answer for all of the family
+    // holds); `yes` tells whether it is to be skipped. False when no answer could be had.
+    bool user_skip(const KT_PathDef& path, const KT_FileData& entry, bool& yes);
     // Automatic WebDAV locks: on a WebDAV manager whose automatic locks include `bit`, each path
     // without a lock recorded yet is locked (scope KT_LOCK_TYPE, timeout in seconds, 0 none) and
     // the token recorded in the journal, so that the manager's requests on the path and below

@@ -194,6 +194,8 @@ void KT_FileReq::set_data(KT_FileReqQueue* queue, KT_Stoppable* parent, KT_FileR
 
 bool KT_FileReq::set_status(KT_REQ_STAT status, bool force, const KT_FileReqObsData& data,
                             bool reopen) {
+    // Asked before the status lock is taken: a family answers under its own lock.
+    const KT_REQ_SKIP skip = processed(status) ? skip_reason() : KT_REQ_SKIP_NONE;
     KT_LockGuard g(l_status_);
     const KT_REQ_STAT current = this->status();
     if (status == KT_REQ_STAT_PAUSED) {
@@ -224,7 +226,7 @@ bool KT_FileReq::set_status(KT_REQ_STAT status, bool force, const KT_FileReqObsD
             if (level != KT_STOP_2) req_cancelled();
         }
         if (KT_Stoppable* parent = parent_.exchange(nullptr)) parent->stop_unreg(this);
-        if (KT_FileReqObs* obs = obs_.exchange(nullptr)) obs->complete(status, skipped(), data);
+        if (KT_FileReqObs* obs = obs_.exchange(nullptr)) obs->complete(status, skip, data);
     }
     req_status_changed();
     if (q) q->update_reg(this);

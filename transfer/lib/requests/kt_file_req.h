@@ -217,7 +217,11 @@ public:
     // Whether a pop request of this parent may take this request.
     virtual bool pop_unproc_req(std::uint32_t /*parent_id*/) const { return false; }
     virtual bool own_grell() const { return false; }
+    // Why the request left its work undone (its own reason, set_skipped).
     KT_REQ_SKIP skipped() const { return skipped_.load(); }
+    // The reason the request reports to its observer when it ends: its own; a request of a
+    // family may take one from its family.
+    virtual KT_REQ_SKIP skip_reason() const { return skipped(); }
     virtual std::uint32_t max_err_cnt() const;
     virtual std::uint32_t ngrells_rsrv() { return 0; }
     virtual KT_String name() const { return KT_String(); }

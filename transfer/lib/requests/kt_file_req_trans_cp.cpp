@@ -138,6 +138,15 @@ bool KT_FileReqTransCp::req_initialized() {
     return KT_FileReq::req_initialized();
 }
 
+bool KT_FileReqTransCp::req_processed() {
+    note_skipped(*this);
+    if (!is_child() && src_ && dst_) {
+        check_man(*this, log_.id_man_src());
+        check_man(*this, log_.id_man_dst());
+    }
+    return KT_FileReq::req_processed();
+}
+
 bool KT_FileReqTransCp::restart(KT_Stoppable* parent, KT_FileReqObs* obs) {
     if (!processed()) return false;
     if (!is_child()) {
@@ -146,12 +155,14 @@ bool KT_FileReqTransCp::restart(KT_Stoppable* parent, KT_FileReqObs* obs) {
         fam_release_children();
         if (!log_.file_name().empty() && !log_.restart(false)) return false;
         fam_reset_usage();
+        forget_skipped();
         {
             std::lock_guard<std::mutex> g(l_prog_);
             total_ = 0;
         }
     }
     if (!KT_FileReq::restart(parent, obs)) return false;
+    fam_clr_skip_err();
     if (!is_child()) man_ntf(kManHistChanged);
     return true;
 }
@@ -187,6 +198,15 @@ bool KT_FileReqTransCp::bind_mans(KT_TransManLookup& lookup) {
 
 bool KT_FileReqTransCp::is_hist() const {
     return log_.req_hist();
+}
+
+bool KT_FileReqTransCp::set_hist(bool on) {
+    if (!processed()) return false;
+    if (!log_.set_req_hist(on)) return false;
+    update_descr(false, false);
+    // A hidden child is in no history the windows show.
+    if (!hidden()) man_ntf(kManHistChanged);
+    return true;
 }
 
 void KT_FileReqTransCp::journal_msg(const KT_String& text) {
@@ -286,7 +306,8 @@ bool KT_FileReqTransCp::update_prog(const KT_PathDefDir& src, std::int32_t perce
 bool KT_FileReqTransCp::set_params(KT_FileReqTransParams* params, const KT_TransFileSet& src,
                                    const KT_TransFileSet& dst) {
     const std::unique_ptr<KT_FileReqTransParams> owned(params);
-    if (!log_.set_sets(src, dst)) return false;
+    // A child copies its own folder: only its top request takes new sets.
+    if (is_child() || !log_.set_sets(src, dst)) return false;
     src_set_ = src;
     dst_set_ = dst;
     params_changed();

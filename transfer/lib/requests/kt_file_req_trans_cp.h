@@ -136,13 +136,15 @@ public:
     void get_info(KT_FileReqInfo& info) const override {
         KT_FileReq::get_info(info);
         log_.get_info(info);
+        complete_info(*this, info);
     }
 
     // ---- KT_FileReqTransOps: the journal and the binding of a restored request ----
     bool is_child() const override { return !log_.own_params(); }
     bool is_hist() const override;
-    bool check_hist() override { return true; }
-    bool set_hist(bool on) override { return log_.set_req_hist(on); }
+    bool check_hist() override { return !hist_due(*this) || set_hist(true); }
+    // Records the history mark; the windows of both managers are told that the history changed.
+    bool set_hist(bool on) override;
     void journal_msg(const KT_String& text) override;
     // Answers a log query through the journal; the message goes to the log informer.
     bool get_log(KT_FileReq* req, std::uint32_t query, std::uint8_t flags, KT_PROC_CHECK check,
@@ -150,7 +152,12 @@ public:
     // Pauses, resumes or skips one entry of the log: the requests carrying it out at the source,
     // the destination and a child copy request hear of it, then the journal records it.
     bool log_cmd(std::uint32_t seq, KT_REQ_LOG_CTRL_CMD cmd) override;
-    bool req_skip_err() override { return false; }
+    // The user asked to skip the entry in error: the next file or folder of the request that
+    // fails asks whether to skip it.
+    bool req_skip_err() override {
+        fam_req_skip_err();
+        return true;
+    }
     bool req_browse() override { return false; }
     // Takes the record over; the folders change while the request neither runs nor is paused.
     bool set_params(KT_FileReqTransParams* params, const KT_TransFileSet& src,
@@ -180,6 +187,18 @@ public:
     bool req_preterm() override;
     // A new top request tells the windows of its managers that their history changed.
     bool req_initialized() override;
+    // A top request that ended has the usage and the visibility of its source and destination
+    // managers checked again.
+    bool req_processed() override;
+    // A task aimed at a request of the family reaches its children too when it follows
+    // families (information, history, skipping an error, parameters); KT_TASK_ALL,
+    // KT_TASK_ACTIVE and KT_TASK_HISTORY select top requests.
+    bool run_task(const KT_FileReqTask& task, std::uint32_t& child_id) override {
+        return fam_run_task(task, child_id);
+    }
+    // A subfolder's copy whose parent folder was skipped on the user's request is skipped with
+    // it.
+    KT_REQ_SKIP skip_reason() const override { return fam_skipped(); }
     // A top request restarted from a final status starts its journal anew (its children are
     // released for removal and their journals deleted) and tells them as well; a child goes on
     // from its journal.

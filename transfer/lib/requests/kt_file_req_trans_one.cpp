@@ -50,11 +50,8 @@ constexpr std::uint32_t kManBrowse = 12;
 }  // namespace
 
 bool KT_FileReqTransOne::req_processed() {
-    auto* queue = dynamic_cast<KT_FileReqMan*>(man_resp());
-    KT_DsPool* pool = KT_DsPool::get();
-    KT_Informer* pool_ntf = pool ? pool->informer() : nullptr;
-    if (!is_child() && queue && man_ && pool_ntf)
-        (void)queue->add_task(KT_FileReqTaskUsgChck(pool_ntf, man_id()));
+    note_skipped(*this);
+    if (!is_child() && man_) check_man(*this, man_id());
     return KT_FileReq::req_processed();
 }
 
@@ -72,8 +69,10 @@ bool KT_FileReqTransOne::restart(KT_Stoppable* parent, KT_FileReqObs* obs) {
         if (!jlog_.file_name().empty() && (!jlog_.del_sublogs() || !jlog_.restart(false)))
             return false;
         fam_reset_usage();
+        forget_skipped();
     }
     if (!KT_FileReq::restart(parent, obs)) return false;
+    fam_clr_skip_err();
     if (!hidden()) (void)man_ntf(kManHistChanged);
     return true;
 }
@@ -188,8 +187,11 @@ bool KT_FileReqTransOne::is_hist() const {
 }
 
 bool KT_FileReqTransOne::set_hist(bool on) {
+    if (!processed()) return false;
     if (!jlog_.set_req_hist(on)) return false;
-    return man_ntf(kManHistChanged);
+    update_descr(false, false);
+    // A hidden child is in no history the windows show.
+    return hidden() || man_ntf(kManHistChanged);
 }
 
 void KT_FileReqTransOne::journal_msg(const KT_String& text) {
@@ -209,6 +211,7 @@ bool KT_FileReqTransOne::log_cmd(std::uint32_t seq, KT_REQ_LOG_CTRL_CMD cmd) {
 void KT_FileReqTransOne::get_info(KT_FileReqInfo& info) const {
     KT_FileReq::get_info(info);
     jlog_.get_info(info);
+    complete_info(*this, info);
 }
 
 bool KT_FileReqTransOne::req_status_changed() {
@@ -226,7 +229,8 @@ bool KT_FileReqTransOne::set_params(KT_FileReqTransParams* params, const KT_Tran
         if (!jlog_.set_trans_params(*owned)) return false;
         changed = true;
     }
-    if (take_sets(src, dst)) {
+    // A child works on its own folder: only its top request takes new sets.
+    if (!is_child() && take_sets(src, dst)) {
         sets_from_log();
         changed = true;
     }

@@ -82,6 +82,15 @@ public:
     // child is skipped for too many errors.
     bool can_retry() override;
     bool can_process(KT_REQ_STAT status) const override;
+    // A task aimed at a request of the family reaches its children too when it follows
+    // families (information, history, skipping an error, parameters); KT_TASK_ALL,
+    // KT_TASK_ACTIVE and KT_TASK_HISTORY select top requests.
+    bool run_task(const KT_FileReqTask& task, std::uint32_t& child_id) override {
+        return fam_run_task(task, child_id);
+    }
+    // A subfolder's request whose parent folder was skipped on the user's request is skipped
+    // with it.
+    KT_REQ_SKIP skip_reason() const override { return fam_skipped(); }
     bool req_prestart() override;
     bool req_preterm() override;
     // A child of the family goes only once its parent is gone or released it.
@@ -131,7 +140,7 @@ public:
     bool is_child() const override { return parent_id_.load() != 0 || jlog_.has_link(); }
     std::uint32_t parent_id() const override { return parent_id_.load(); }
     bool is_hist() const override;
-    bool check_hist() override { return true; }
+    bool check_hist() override { return !hist_due(*this) || set_hist(true); }
     // Records the history mark; the manager's windows are told that the history changed.
     bool set_hist(bool on) override;
     void journal_msg(const KT_String& text) override;
@@ -144,7 +153,12 @@ public:
     void get_info(KT_FileReqInfo& info) const override;
     // The status also goes to the request log on display.
     bool req_status_changed() override;
-    bool req_skip_err() override { return false; }
+    // The user asked to skip the entry in error: the next failure of an entry asks whether to
+    // skip it (KT_TransWalk::failed). The task that asks reaches the children too.
+    bool req_skip_err() override {
+        fam_req_skip_err();
+        return true;
+    }
     // Asks the user interface for a browse window on the manager.
     bool req_browse() override;
     // Takes the record over (a record of the request's kind replaces the parameters); the sets

@@ -45,6 +45,9 @@ public:
     // The kinds of transfer requests that resume by themselves at the next start (the transfer
     // manager's RESUME option); none for any other queue.
     virtual std::uint16_t resume_kinds() const { return 0; }
+    // Whether a request that ended with its status goes to the history by itself (the transfer
+    // manager's AUTO_HIST option); never in any other queue.
+    virtual bool auto_hist(KT_FileReq* /*req*/) const { return false; }
     // Whether the user refused the server of this queue's connections (its key, certificate or
     // login): every later connection would be refused too, so failed work is not tried again.
     virtual bool refused() { return false; }

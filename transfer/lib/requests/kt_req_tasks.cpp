@@ -147,8 +147,10 @@ KT_FileReqTask* KT_FileReqTaskVisChck::clone() const {
     return std::make_unique<KT_FileReqTaskVisChck>(*this).release();
 }
 
-bool KT_FileReqTaskVisChck::counts(KT_FileReq*, KT_FileReqTransOps& ops) const {
-    return !ops.is_hist();
+bool KT_FileReqTaskVisChck::counts(KT_FileReq* req, KT_FileReqTransOps& ops) const {
+    // An ended request keeps no manager shown, also before it moves to the history: the
+    // data source's removal deletes such requests with it.
+    return !req->processed() && !ops.is_hist();
 }
 
 // ---- log control, clone, involved data sources ----

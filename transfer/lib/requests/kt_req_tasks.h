@@ -161,8 +161,10 @@ private:
     std::uint32_t usr_data_;
 };
 
-// Whether a file manager is used by an unprocessed transfer request (usage check) or by one shown
-// in the active view (visibility check); the answer goes to the informer when the task ends.
+// Whether a file manager is used by an unprocessed transfer request (usage check) or by one that
+// has not ended and is not in the history (visibility check); the answer goes to the informer
+// when the task ends. A request's end and its move to the history both queue a new visibility
+// check, so a manager shown only for a request that ended is shown no longer.
 class KT_API KT_FileReqTaskManChck : public KT_FileReqTask {
 public:
     KT_FileReqTaskManChck(KT_Informer* informer, const KT_FileManId& man);

@@ -3,6 +3,7 @@
 // answers null there, and the tasks that act on transfer requests only leave it alone.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "core/kt_export.h"
@@ -26,9 +27,29 @@ public:
     // Family and history.
     virtual bool is_child() const = 0;
     virtual bool is_hist() const = 0;
-    // Moves the request to the history when the history rules say so.
+    // Moves the request to the history when the history rules say so (hist_due).
     virtual bool check_hist() = 0;
+    // Records the history mark. A request that is not hidden tells its managers that their
+    // history changed (manager notification 5): each manager's visibility is checked again
+    // then, so that a request that enters the history no longer keeps its managers shown.
     virtual bool set_hist(bool on) = 0;
+    // Whether `req` (the request of these operations) goes to the history now: a top request
+    // out of the history, ended, whose parameters allow the history and whose queue's history
+    // rule selects its final status.
+    bool hist_due(KT_FileReq& req);
+    // `req` (the request of these operations, a top request) ended: the usage of `man` is
+    // checked (kind 13 when nothing unprocessed uses it any more) and its visibility too, since
+    // an ended request no longer keeps its managers shown. Both checks run on the request's
+    // queue and answer through the pool's informer; nothing without them.
+    static void check_man(KT_FileReq& req, const KT_FileManId& man);
+    // Completes the information record of `req` (the request of these operations) after its
+    // journal's part: a later scheduled start replaces the start time; the flags say whether
+    // some entries were skipped and whether the ended request is in the history.
+    void complete_info(const KT_FileReq& req, KT_FileReqInfo& info) const;
+    // Notes, when `req` ended ready and its journal reports skipped entries, that some were
+    // skipped; a restart forgets it (`forget_skipped`).
+    void note_skipped(KT_FileReq& req);
+    void forget_skipped() { some_skipped_ = false; }
 
     // Journal.
     virtual void journal_msg(const KT_String& text) = 0;
@@ -78,4 +99,7 @@ public:
     // Binds a request rebuilt from its journal to the file managers its journal names; false
     // when one of them does not run.
     virtual bool bind_mans(KT_TransManLookup& /*lookup*/) { return false; }
+
+private:
+    std::atomic<bool> some_skipped_{false};
 };

@@ -3,6 +3,28 @@
 #include <algorithm>
 
 #include "requests/kt_file_req.h"
+#include "requests/kt_file_req_task.h"
+#include "requests/kt_req_trans_ops.h"
+
+namespace {
+
+// Whether a task aimed at `target` selects that transfer request itself.
+bool selects(std::uint32_t target, KT_FileReq& req) {
+    KT_FileReqTransOps* ops = req.trans_ops();
+    if (!ops) return target == KT_TASK_ALL || target == req.id();
+    switch (target) {
+        case KT_TASK_ALL:
+            return !ops->is_child();
+        case KT_TASK_ACTIVE:
+            return !ops->is_child() && !ops->is_hist();
+        case KT_TASK_HISTORY:
+            return !ops->is_child() && ops->is_hist();
+        default:
+            return target == req.id();
+    }
+}
+
+}  // namespace
 
 std::mutex& KT_TransFamily::lock() {
     static std::mutex l;
@@ -10,10 +32,13 @@ std::mutex& KT_TransFamily::lock() {
 }
 
 void KT_TransFamily::fam_set_parent(KT_TransFamily* parent) {
+    // Both requests are whole here: their kinds may be asked.
+    const bool same_kind = parent && parent->self_.type() == self_.type();
     std::lock_guard g(lock());
     if (parent_ == parent) return;
     if (parent_) std::erase(parent_->children_, this);
     parent_ = parent;
+    same_kind_ = same_kind;
     if (parent) parent->children_.push_back(this);
 }
 
@@ -80,6 +105,26 @@ std::vector<KT_TransFamily*> KT_TransFamily::fam_tree_locked() {
     for (std::size_t i = 0; i < tree.size(); ++i)
         tree.insert(tree.end(), tree[i]->children_.begin(), tree[i]->children_.end());
     return tree;
+}
+
+bool KT_TransFamily::fam_run_task(const KT_FileReqTask& task, std::uint32_t& child_id) {
+    if (selects(task.target(), self_)) return true;
+    if (!task.auto_add()) return false;
+    // The parent stays while the queue thread applies tasks: only that thread deletes requests.
+    KT_FileReq* parent = fam_parent_req();
+    if (parent && selects(task.target(), *parent)) child_id = self_.id();
+    return false;
+}
+
+KT_REQ_SKIP KT_TransFamily::fam_skipped() const {
+    const KT_REQ_SKIP own = self_.skipped();
+    if (own != KT_REQ_SKIP_NONE) return own;
+    std::lock_guard g(lock());
+    for (const KT_TransFamily* at = this; at->parent_ && at->same_kind_; at = at->parent_) {
+        const KT_REQ_SKIP up = at->parent_->self_.skipped();
+        if (up != KT_REQ_SKIP_NONE) return up == KT_REQ_SKIP_USER ? up : KT_REQ_SKIP_NONE;
+    }
+    return KT_REQ_SKIP_NONE;
 }
 
 void KT_TransFamily::release_children_locked() {

@@ -7,14 +7,17 @@
 // request's status lock or a journal's lock is held by the same thread after it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
 #include <vector>
 
 #include "core/kt_export.h"
+#include "requests/kt_req_types.h"
 
 class KT_FileReq;
+class KT_FileReqTask;
 
 class KT_API KT_TransFamily {
 public:
@@ -48,11 +51,31 @@ public:
     void fam_reset_usage();
     // Releases every child for removal (delete forced, no parent any more).
     void fam_release_children();
+    // Which tasks the request takes (its run_task): a task aimed at its id; KT_TASK_ALL, a task
+    // for every top request; KT_TASK_ACTIVE and KT_TASK_HISTORY, one for every top request out of
+    // or in the history. A task that follows families (auto_add) and selects the request's
+    // parent is not taken here: `child_id` reports the request, and the queue applies a copy
+    // aimed at it after the parent, so that a family takes the task from the top down.
+    bool fam_run_task(const KT_FileReqTask& task, std::uint32_t& child_id);
+    // A request whose family decides whether it is skipped: its own reason when it has one; else
+    // a skip on user request of its parent when the parent is of the same kind (a skipped
+    // folder's subfolders are skipped with it), up the family.
+    KT_REQ_SKIP fam_skipped() const;
     // The request and its descendants, under lock() (the caller holds it).
     std::vector<KT_TransFamily*> fam_tree_locked();
     // The request's children, under lock() (the caller holds it).
     const std::vector<KT_TransFamily*>& fam_children_locked() const { return children_; }
     KT_FileReq& fam_req() const { return self_; }
+
+    // The user asked to skip the entry in error (the request's req_skip_err): the next entry of
+    // the request that fails asks whether to skip it. A task aimed at the top request reaches
+    // the family's requests too.
+    void fam_req_skip_err() { skip_err_ = true; }
+    // Whether the user asked to skip an entry in error; the request is cleared.
+    bool take_skip_err() { return skip_err_.exchange(false); }
+    bool skip_err_requested() const { return skip_err_.load(); }
+    // A request that starts anew forgets a request to skip.
+    void fam_clr_skip_err() { skip_err_ = false; }
 
 protected:
     explicit KT_TransFamily(KT_FileReq& self) : self_(self) {}
@@ -68,6 +91,9 @@ private:
     KT_FileReq& self_;
     // Under lock().
     KT_TransFamily* parent_ = nullptr;
+    // The parent is of the request's own kind.
+    bool same_kind_ = false;
     std::vector<KT_TransFamily*> children_;
     std::uint32_t usage_ = 0;
+    std::atomic<bool> skip_err_{false};
 };

@@ -35,9 +35,9 @@
 #include "requests/kt_ds_params.h"
 #include "requests/kt_tmp_file_man.h"
 #include "shot_path.h"
-#include "ssh/kt_ssh_key.h"
 #include "ssh/kt_ssh_sess.h"
 #include "sshd_peer.h"
+#include "sshd_trust.h"
 #include "test_text.h"
 #include "transfer/client/browse/browse_rules.h"
 #include "transfer/client/browse/ui/browse_frm.h"
@@ -227,20 +227,8 @@ protected:
         server.setup.give(server.setup.work + "/y/sftp.log");
         const std::string store_file = root_ + "/user/trusted-pks.bin";
         EXPECT_TRUE(KT_File::set_path(KT_PATH_TRUST_KEYS, ku(store_file)));
-        KT_SshKeyMan store;
-        for (const char* type : {"ed25519", "ecdsa", "rsa"}) {
-            std::ifstream pub(server.setup.keys + "/ssh_host_" + type + "_key.pub");
-            std::string kind, encoded;
-            pub >> kind >> encoded;
-            KT_Stream blob;
-            KT_SshKeyImpl key;
-            if (!ku(encoded).decode_base64(blob) ||
-                !key.from_blob(
-                    std::string_view(reinterpret_cast<const char*>(blob.data()), blob.length())))
-                continue;
-            EXPECT_TRUE(
-                store.add(key, ku("127.0.0.1:" + std::to_string(server.peer->port())), ku(kind)));
-        }
+        std::string why;
+        EXPECT_TRUE(peers::trust_sshd_keys(server.setup, server.peer->port(), why)) << why;
         // The library's store reads them, as at the program's start.
         EXPECT_TRUE(KT_SshSess::man_key().load());
         return server.peer.get();

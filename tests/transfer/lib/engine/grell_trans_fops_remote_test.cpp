@@ -142,6 +142,14 @@ TEST_F(FopsSftp, AStoppedPermissionChangeGoesOnFromItsJournals) {
     stopped_walk::chmod_tree(side());
 }
 
+TEST_F(FopsFtp, AStoppedTreeMoveGoesOnFromItsJournals) {
+    stopped_walk::move_tree(side());
+}
+
+TEST_F(FopsSftp, AStoppedTreeMoveGoesOnFromItsJournals) {
+    stopped_walk::move_tree(side());
+}
+
 TEST_F(FopsFtp, MovingAFolderOntoAnExistingOneMergesIt) {
     merge_move();
 }

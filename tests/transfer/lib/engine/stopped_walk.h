@@ -1,6 +1,6 @@
-// A delete or a permission change of a folder tree stopped as the program stops, in the middle of
-// a subfolder, and finished after a restart from the journals of the request and its child
-// requests. The tree lies below the test's folder:
+// A delete, a permission change or a move of a folder tree stopped as the program stops, in the
+// middle of a subfolder, and finished after a restart from the journals of the request and its
+// child requests. The tree lies below the test's folder:
 //
 //     tree/f1.txt tree/f2.txt  tree/a/x.txt tree/a/y.txt  tree/b/x.txt tree/b/y.txt
 //     tree/b/deep/z.txt  tree/c/x.txt                     and keep.txt beside tree
@@ -35,6 +35,7 @@
 #include "engine_fixture.h"
 #include "fops_fixture.h"
 #include "requests/kt_file_req_trans_perm.h"
+#include "requests/kt_file_req_trans_ren.h"
 #include "requests/kt_file_req_trans_rm.h"
 #include "stopped_tree.h"
 
@@ -55,10 +56,11 @@ struct Side {
     std::function<void(const std::string& name, bool folder)> make;
 };
 
-// The folder a delete or set-permissions request walks.
+// The folder a delete, set-permissions or move request walks.
 inline KT_PathDef folder_of(KT_FileReq& req) {
     if (auto* rm = dynamic_cast<KT_FileReqTransRm*>(&req)) return rm->set().path();
     if (auto* perm = dynamic_cast<KT_FileReqTransSetPerm*>(&req)) return perm->log().set().path();
+    if (auto* ren = dynamic_cast<KT_FileReqTransRen*>(&req)) return ren->src_set().path();
     return KT_PathDef();
 }
 
@@ -217,6 +219,57 @@ inline void chmod_tree(const Side& s) {
     for (const auto& [name, meta] : after)
         EXPECT_EQ(meta.mode, name == "keep.txt" ? 0644u : 0775u) << name;
     for (const auto& [name, meta] : done) EXPECT_EQ(after.at(name).ctime, meta.ctime) << name;
+}
+
+// The tree moves into the folder "dst", which holds the same folders, each empty: every folder of
+// the tree is merged into its namesake by a child request and every file moved. What was moved
+// before the stop is not moved again, and keep.txt stays.
+inline void move_tree(const Side& s) {
+    make_tree(s);
+    for (const char* dir :
+         {"dst", "dst/tree", "dst/tree/a", "dst/tree/b", "dst/tree/b/deep", "dst/tree/c"})
+        s.make(dir, true);
+    KT_FileReqTransParamsRen params;
+    params.set_forced_exec(KT_FEXEC_ON);
+    params.set_id_ret(KT_File::from_native(s.result.string()));
+    KTTL::KT_ListVal<KT_String> names;
+    ASSERT_TRUE(names.append(KT_String(u"tree")));
+    KT_PathDef dst = s.dir;
+    ASSERT_TRUE(dst.append(KT_String(u"dst")));
+    auto* req = new KT_FileReqTransRen(s.man, KT_TransFileSet(s.dir, names),
+                                       KT_TransFileSet(dst, KTTL::KT_ListVal<KT_String>()), params);
+    std::map<std::string, Meta> done;
+    stop_and_resume(s, req, [&s, &done] {
+        // tree/a was moved before the stop, tree/b's own files and tree/c were not.
+        for (const auto& [name, meta] : meta_of(s.disk))
+            if (name == "dst/tree/a/x.txt" || name == "dst/tree/a/y.txt") done[name] = meta;
+        EXPECT_EQ(done.size(), 2u);
+        EXPECT_TRUE(fs::exists(s.disk / "tree/b/x.txt"));
+        EXPECT_TRUE(fs::exists(s.disk / "tree/c/x.txt"));
+        EXPECT_FALSE(fs::exists(s.disk / "dst/tree/c/x.txt"));
+    });
+    const std::set<std::string> moved{"dst",
+                                      "dst/tree",
+                                      "dst/tree/a",
+                                      "dst/tree/a/x.txt",
+                                      "dst/tree/a/y.txt",
+                                      "dst/tree/b",
+                                      "dst/tree/b/deep",
+                                      "dst/tree/b/deep/z.txt",
+                                      "dst/tree/b/x.txt",
+                                      "dst/tree/b/y.txt",
+                                      "dst/tree/c",
+                                      "dst/tree/c/x.txt",
+                                      "dst/tree/f1.txt",
+                                      "dst/tree/f2.txt",
+                                      "keep.txt"};
+    std::set<std::string> after;
+    for (const auto& [name, meta] : meta_of(s.disk)) after.insert(name);
+    EXPECT_EQ(after, moved);
+    // A moved file keeps its text; one moved before the stop was not touched again.
+    EXPECT_EQ(stopped_tree::slurp(s.disk / "dst/tree/b/deep/z.txt"), "tree/b/deep/z.txt");
+    const auto now = meta_of(s.disk);
+    for (const auto& [name, meta] : done) EXPECT_EQ(now.at(name).ctime, meta.ctime) << name;
 }
 
 }  // namespace stopped_walk

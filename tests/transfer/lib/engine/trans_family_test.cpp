@@ -1,7 +1,7 @@
-// Families of transfer requests on the local file system: a delete or a permission change whose
-// subfolders are child requests, stopped as the program stops and finished from the journals; a
-// child that skipped everything it had to do, which leaves its parent successful; a finished top
-// request restarted, which starts its journal anew.
+// Families of transfer requests on the local file system: a delete, a permission change or a move
+// whose subfolders are child requests, stopped as the program stops and finished from the
+// journals; a child that skipped everything it had to do, which leaves its parent successful; a
+// finished top request restarted, which starts its journal anew.
 #include <sys/stat.h>
 
 #include <chrono>
@@ -17,11 +17,13 @@
 #include "engine/kt_grell_std.h"
 #include "engine/kt_grell_trans.h"
 #include "engine_fixture.h"
+#include "eventually.h"
 #include "fops_fixture.h"
 #include "requests/kt_file_req_ops.h"
 #include "requests/kt_file_req_trans_cp.h"
 #include "requests/kt_file_req_trans_perm.h"
 #include "requests/kt_file_req_trans_rm.h"
+#include "requests/kt_msg_ext.h"
 #include "requests/kt_req_tasks.h"
 #include "requests/kt_tmp_file_man.h"
 #include "stopped_walk.h"
@@ -68,6 +70,15 @@ protected:
         ASSERT_TRUE(req.processed());
     }
 
+    // A permission change (0640, forced) of work/<name>.
+    KT_FileReqTransSetPerm* perm_of(const char16_t* name) {
+        KT_FileReqTransParamsSetPerm params;
+        params.set_forced_exec(KT_FEXEC_ON);
+        params.set_perm(0640, 0777);
+        return new KT_FileReqTransSetPerm(
+            &man, KT_TransFileSet(path_of(scratch.at("work")), names_of({name})), params);
+    }
+
     static unsigned mode_of(const fs::path& p) {
         struct stat st {};
         EXPECT_EQ(::lstat(p.c_str(), &st), 0) << p;
@@ -84,6 +95,10 @@ TEST_F(TransFamily, AStoppedTreeDeleteGoesOnFromItsJournals) {
 
 TEST_F(TransFamily, AStoppedPermissionChangeGoesOnFromItsJournals) {
     stopped_walk::chmod_tree(side());
+}
+
+TEST_F(TransFamily, AStoppedTreeMoveGoesOnFromItsJournals) {
+    stopped_walk::move_tree(side());
 }
 
 // A local worker that cannot delete anything in the folder "stuck" or, with `listing`, cannot even
@@ -172,11 +187,7 @@ TEST_F(TransFamily, ARestartedTopRequestStartsItsJournalAnew) {
     write(scratch.at("work/tree/sub/x.txt"), "x");
     KT_FileTransQueue queue;
     queue.set_keep_finished(true);
-    KT_FileReqTransParamsSetPerm params;
-    params.set_forced_exec(KT_FEXEC_ON);
-    params.set_perm(0640, 0777);
-    auto* req = new KT_FileReqTransSetPerm(
-        &man, KT_TransFileSet(path_of(scratch.at("work")), names_of({u"tree"})), params);
+    KT_FileReqTransSetPerm* req = perm_of(u"tree");
     ASSERT_EQ(run_on(queue, req), KT_REQ_STAT_READY);
     EXPECT_EQ(mode_of(scratch.at("work/tree/sub/x.txt")), 0640u);
     KT_FileReqTransOne* first = child_for(*req, scratch.at("work/tree"));
@@ -249,4 +260,271 @@ TEST_F(TransFamily, AChildCopyThatRanOutOfTriesLeavesItsParentSuccessful) {
     EXPECT_EQ(child->skipped(), KT_REQ_SKIP_ERRORS);
 }
 
+// The source folder of a copy request (empty for other kinds).
+KT_PathDef copy_folder(KT_FileReq& req) {
+    auto* cp = dynamic_cast<KT_FileReqTransCp*>(&req);
+    return cp ? cp->src_set().path() : KT_PathDef();
+}
+
+// The file "pipe" in the subfolder "sub" is never read as a file. The user asks the top copy to
+// skip the entry in error while the subfolder's request runs: the request reaches the child, whose
+// failing file asks (forced execution answers yes) and is skipped on the user's request at its
+// first failure; everything else is copied and the copy ends Ready.
+TEST_F(TransFamily, ACopySkipsTheFileInErrorOnTheUsersRequest) {
+    write(scratch.at("src/sub/a.txt"), "a");
+    ASSERT_EQ(::mkfifo(scratch.at("src/sub/pipe").c_str(), 0600), 0);
+    write(scratch.at("src/c.txt"), "c");
+    fs::create_directories(scratch.at("dst"));
+    std::atomic<bool> asked{false};
+    stopped_walk::HookedQueue queue([&](KT_FileReq& r) {
+        const KT_PathDef folder = copy_folder(r);
+        if (folder.entries() <= folder.first_ind() || folder.last() != u"sub" ||
+            asked.exchange(true))
+            return;
+        auto* child = dynamic_cast<KT_FileReqTransCp*>(&r);
+        ASSERT_NE(child, nullptr);
+        KT_FileReq* top = child->req_root();
+        ASSERT_NE(top, child);
+        auto* tasks = dynamic_cast<KT_FileReqMan*>(r.man_resp());
+        ASSERT_NE(tasks, nullptr);
+        ASSERT_TRUE(tasks->add_task(KT_FileReqTaskSkipErr(top->id())));
+        ASSERT_TRUE(eventually([child] { return child->skip_err_requested(); }));
+    });
+    queue.set_keep_finished(true);
+    KT_FileReqTransParamsCp params;
+    params.set_forced_exec(KT_FEXEC_ON);
+    auto* req = new KT_FileReqTransCp(
+        &man, &man, KT_TransFileSet(path_of(scratch.at("src")), KTTL::KT_ListVal<KT_String>()),
+        KT_TransFileSet(path_of(scratch.at("dst")), KTTL::KT_ListVal<KT_String>()), params);
+    ASSERT_EQ(run_on(queue, req), KT_REQ_STAT_READY);
+    ASSERT_TRUE(asked.load());
+    EXPECT_EQ(read(scratch.at("dst/sub/a.txt")), "a");
+    EXPECT_EQ(read(scratch.at("dst/c.txt")), "c");
+    EXPECT_FALSE(fs::exists(scratch.at("dst/sub/pipe")));
+    auto* child = dynamic_cast<KT_FileReqTransCp*>(
+        req->log().req_cp(KT_PathDefDir(path_of(scratch.at("src/sub")), true)));
+    ASSERT_NE(child, nullptr);
+    EXPECT_FALSE(child->skip_err_requested());
+    EXPECT_EQ(child->log().status(KT_PathDefDir(path_of(scratch.at("src/sub/pipe")), false),
+                                  nullptr, nullptr, nullptr, nullptr, nullptr),
+              KT_CP_SKIP_USER);
+    // Skipped at once: no further attempt was counted against it.
+    EXPECT_FALSE(journal_has(child->log(), u"The file pipe is skipped after"));
+}
+
+// The source folder of a copy cannot be listed. Without the user's skip the copy tries again
+// until its tries run out and fails; with the skip requested the folder in error is skipped on
+// the user's request at its first failure and the copy ends Ready, skipped by the user.
+TEST_F(TransFamily, ACopyWhoseFolderFailsIsSkippedOnlyOnTheUsersRequest) {
+    struct Case {
+        bool skip;
+        KT_REQ_STAT status;
+        KT_REQ_SKIP reason;
+    };
+    for (const Case c : {Case{true, KT_REQ_STAT_READY, KT_REQ_SKIP_USER},
+                         Case{false, KT_REQ_STAT_ERROR, KT_REQ_SKIP_NONE}}) {
+        SCOPED_TRACE(c.skip);
+        write(scratch.at("stuck/a.txt"), "a");
+        fs::create_directories(scratch.at("dst"));
+        StuckPool stuck(true);
+        KT_FileTransQueue queue(1, 3);
+        queue.set_keep_finished(true);
+        KT_FileReqTransParamsCp params;
+        params.set_forced_exec(KT_FEXEC_ON);
+        auto* req = new KT_FileReqTransCp(
+            &stuck, &man,
+            KT_TransFileSet(path_of(scratch.at("stuck")), KTTL::KT_ListVal<KT_String>()),
+            KT_TransFileSet(path_of(scratch.at("dst")), KTTL::KT_ListVal<KT_String>()), params);
+        if (c.skip) {
+            ASSERT_TRUE(req->req_skip_err());
+        }
+        EXPECT_EQ(run_on(queue, req), c.status);
+        EXPECT_EQ(req->skipped(), c.reason);
+        EXPECT_FALSE(req->skip_err_requested());
+        EXPECT_FALSE(fs::exists(scratch.at("dst/a.txt")));
+    }
+}
+
+namespace {
+
+// One request-log message as the window receives it.
+struct Shown {
+    KT_String journal;
+    KT_String parent;
+    std::uint32_t parent_seq = 0;
+    std::uint8_t flags = 0;
+    std::set<std::uint32_t> seqs;
+};
+
+}  // namespace
+
+// The log of a finished top request asked for by the request-information window: the top's
+// journal answers with the request's information, and every request of its family answers with
+// its own lines, each after its parent and placed under the parent's line of its folder.
+TEST_F(TransFamily, TheLogOfATopRequestShowsItsWholeFamily) {
+    write(scratch.at("work/tree/f.txt"), "f");
+    write(scratch.at("work/tree/a/x.txt"), "x");
+    write(scratch.at("work/tree/b/deep/z.txt"), "z");
+    write(scratch.at("work/other/y.txt"), "y");
+    KT_FileTransQueue queue;
+    queue.set_keep_finished(true);
+    KT_FileReqTransSetPerm* req = perm_of(u"tree");
+    ASSERT_EQ(run_on(queue, req), KT_REQ_STAT_READY);
+    // A second family that the window does not show.
+    ASSERT_EQ(run_on(queue, perm_of(u"other")), KT_REQ_STAT_READY);
+    KT_FileReqTransOne* tree = child_for(*req, scratch.at("work/tree"));
+    ASSERT_NE(tree, nullptr);
+    KT_FileReqTransOne* a = child_for(*tree, scratch.at("work/tree/a"));
+    KT_FileReqTransOne* b = child_for(*tree, scratch.at("work/tree/b"));
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    KT_FileReqTransOne* deep = child_for(*b, scratch.at("work/tree/b/deep"));
+    ASSERT_NE(deep, nullptr);
+    const std::vector<KT_FileReqTransOne*> family{req, tree, a, b, deep};
+
+    KT_TransLogTrans::clr_req_query();
+    KT_Informer ui(false);
+    KT_TransLogTrans::set_log_informer(&ui);
+    ASSERT_TRUE(queue.add_task(
+        KT_FileReqTaskInfo(req->id(), &ui, KT_FILE_REQ_LOG_LINES | KT_FileReqTaskInfo::kWithInfo, 9,
+                           static_cast<KT_PROC_CHECK>(KT_TransLogTrans::kProcDone))));
+    std::vector<Shown> shown;
+    const auto take = [&] {
+        while (KT_Msg* msg = ui.pop()) {
+            if (const auto* log = dynamic_cast<const KT_MsgReqLog*>(msg)) {
+                EXPECT_EQ(log->id_log_query(), 9u);
+                Shown s{
+                    log->log_this(), log->log_parent(), log->srt_parent(), log->log().flags(), {}};
+                for (const auto& e : log->log().list_elems()) s.seqs.insert(e->seq());
+                shown.push_back(s);
+            }
+            KT_Informer::destroy(msg);
+        }
+        return shown.size() >= family.size();
+    };
+    ASSERT_TRUE(eventually(take));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    (void)take();
+    KT_TransLogTrans::clr_req_query();
+    KT_TransLogTrans::set_log_informer(nullptr);
+    ASSERT_EQ(shown.size(), family.size());
+    // The top first, with the information; the others below it.
+    EXPECT_EQ(shown[0].journal, req->journal()->file_name());
+    EXPECT_TRUE(shown[0].parent.empty());
+    EXPECT_TRUE(shown[0].flags & KT_FILE_REQ_LOG_INFO);
+    for (KT_FileReqTransOne* member : family) {
+        const KT_String name = member->journal()->file_name();
+        std::size_t at = shown.size();
+        for (std::size_t i = 0; i < shown.size(); ++i)
+            if (shown[i].journal == name) at = i;
+        ASSERT_LT(at, shown.size()) << KT_File::native(name);
+        const Shown& s = shown[at];
+        EXPECT_FALSE(s.seqs.empty()) << KT_File::native(name);
+        EXPECT_TRUE(s.flags & KT_FILE_REQ_LOG_LINES);
+        if (member == req) continue;
+        EXPECT_FALSE(s.flags & KT_FILE_REQ_LOG_INFO);
+        // Under the parent's line of the folder, which the window has when this message comes.
+        EXPECT_EQ(s.parent, member->journal()->link_name());
+        EXPECT_EQ(s.parent_seq, member->journal()->link_id());
+        std::size_t parent_at = shown.size();
+        for (std::size_t i = 0; i < at; ++i)
+            if (shown[i].journal == s.parent) parent_at = i;
+        ASSERT_LT(parent_at, at) << KT_File::native(name);
+        EXPECT_TRUE(shown[parent_at].seqs.count(s.parent_seq)) << KT_File::native(name);
+    }
+}
+
+// The user skips the folder tree/b while its subfolder's request is about to run: the subfolder's
+// request takes the skip from its parent of the same kind and reports it when it ends, tree/b is
+// recorded as skipped on the user's request (not as failed, to be tried again), and the rest of
+// the tree goes.
+TEST_F(TransFamily, ASubfolderOfAFolderTheUserSkippedIsSkippedWithIt) {
+    for (const char* f :
+         {"tree/f.txt", "tree/a/x.txt", "tree/b/x.txt", "tree/b/deep/z.txt", "tree/c/x.txt"})
+        write(scratch.at("work") / f, f);
+    std::atomic<bool> skipped{false};
+    KT_FileReqTransOne* skipped_req = nullptr;
+    stopped_walk::HookedQueue queue([&](KT_FileReq& r) {
+        const KT_PathDef folder = stopped_walk::folder_of(r);
+        if (folder.entries() <= folder.first_ind() || folder.last() != u"deep" ||
+            skipped.exchange(true))
+            return;
+        // What the window's "skip" does to tree/b's request: a cancel task that marks it skipped.
+        auto* parent = dynamic_cast<KT_FileReqTransOne*>(
+            static_cast<KT_TransFamily&>(static_cast<KT_FileReqTransOne&>(r)).fam_parent_req());
+        ASSERT_NE(parent, nullptr);
+        skipped_req = parent;
+        auto* tasks = dynamic_cast<KT_FileReqMan*>(r.man_resp());
+        ASSERT_NE(tasks, nullptr);
+        ASSERT_TRUE(tasks->add_task(KT_FileReqTaskCancel(parent->id(), false, true)));
+        ASSERT_TRUE(eventually([parent] { return parent->stopped(); }));
+    });
+    queue.set_keep_finished(true);
+    KT_FileReqTransParamsRm params;
+    params.set_forced_exec(KT_FEXEC_ON);
+    auto* req = new KT_FileReqTransRm(
+        &man, KT_TransFileSet(path_of(scratch.at("work")), names_of({u"tree"})), params);
+    ASSERT_EQ(run_on(queue, req), KT_REQ_STAT_READY);
+    ASSERT_TRUE(skipped.load());
+    KT_FileReqTransOne* tree = child_for(*req, scratch.at("work/tree"));
+    ASSERT_NE(tree, nullptr);
+    KT_FileReqTransOne* b = child_for(*tree, scratch.at("work/tree/b"));
+    ASSERT_EQ(b, skipped_req);
+    KT_FileReqTransOne* deep = child_for(*b, scratch.at("work/tree/b/deep"));
+    ASSERT_NE(deep, nullptr);
+    // Its own reason is none; the family's is the user's.
+    EXPECT_EQ(deep->skipped(), KT_REQ_SKIP_NONE);
+    EXPECT_EQ(deep->skip_reason(), KT_REQ_SKIP_USER);
+    EXPECT_EQ(state(*tree->journal(), scratch.at("work/tree/b"), true), KT_FOP_SKIP_USER);
+    EXPECT_EQ(entries(scratch.at("work")),
+              (std::set<std::string>{"tree/", "tree/b/", "tree/b/deep/", "tree/b/deep/z.txt",
+                                     "tree/b/x.txt"}));
+}
+
+// No file of the folder "stuck" can be deleted. The user asks the top request to skip the entry in
+// error while the folder's request runs: the request reaches the family's requests, the folder's
+// request asks (forced execution answers yes) and skips its next failing file on the user's
+// request; the other file runs out of tries. The top ends Ready with the folder kept.
+TEST_F(TransFamily, ASkipOfTheEntryInErrorReachesTheChildThatFails) {
+    write(scratch.at("work/tree/stuck/one.txt"), "1");
+    write(scratch.at("work/tree/stuck/two.txt"), "2");
+    write(scratch.at("work/tree/fine.txt"), "f");
+    StuckPool stuck(false);
+    std::atomic<bool> asked{false};
+    stopped_walk::HookedQueue queue([&](KT_FileReq& r) {
+        const KT_PathDef folder = stopped_walk::folder_of(r);
+        if (folder.entries() <= folder.first_ind() || folder.last() != u"stuck" ||
+            asked.exchange(true))
+            return;
+        auto* child = dynamic_cast<KT_FileReqTransOne*>(&r);
+        ASSERT_NE(child, nullptr);
+        KT_FileReq* top = child->req_root();
+        ASSERT_NE(top, child);
+        auto* tasks = dynamic_cast<KT_FileReqMan*>(r.man_resp());
+        ASSERT_NE(tasks, nullptr);
+        ASSERT_TRUE(tasks->add_task(KT_FileReqTaskSkipErr(top->id())));
+        ASSERT_TRUE(eventually([child] { return child->skip_err_requested(); }));
+    });
+    queue.set_keep_finished(true);
+    KT_FileReqTransParamsRm params;
+    params.set_forced_exec(KT_FEXEC_ON);
+    auto* req = new KT_FileReqTransRm(
+        &stuck, KT_TransFileSet(path_of(scratch.at("work")), names_of({u"tree"})), params);
+    ASSERT_EQ(run_on(queue, req), KT_REQ_STAT_READY);
+    ASSERT_TRUE(asked.load());
+    EXPECT_EQ(entries(scratch.at("work")),
+              (std::set<std::string>{"tree/", "tree/stuck/", "tree/stuck/one.txt",
+                                     "tree/stuck/two.txt"}));
+    KT_FileReqTransOne* tree = child_for(*req, scratch.at("work/tree"));
+    ASSERT_NE(tree, nullptr);
+    KT_FileReqTransOne* child = child_for(*tree, scratch.at("work/tree/stuck"));
+    ASSERT_NE(child, nullptr);
+    EXPECT_FALSE(child->skip_err_requested());
+    const std::multiset<int> states{
+        state(*child->journal(), scratch.at("work/tree/stuck/one.txt"), false),
+        state(*child->journal(), scratch.at("work/tree/stuck/two.txt"), false)};
+    EXPECT_EQ(states, (std::multiset<int>{KT_FOP_SKIP_ERRORS, KT_FOP_SKIP_USER}));
+    // The folder's request ends with the highest reason of its entries.
+    EXPECT_EQ(child->skipped(), KT_REQ_SKIP_ERRORS);
+}
 }  // namespace trans_family_test

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -10,6 +11,7 @@
 
 #include "core/kt_msg.h"
 #include "datasources/kt_ds_sources.h"
+#include "facade/kt_cmd_proc.h"
 #include "peer_rig.h"
 #include "requests/kt_req_params.h"
 #include "requests/kt_req_tasks.h"
@@ -181,6 +183,52 @@ TEST_F(TvxFtp, ACopyFromTextsDownloadsThroughTheTransferManager) {
     drain();
 }
 
+// A running instance of a data source is shown while a request that has not ended uses it: its
+// data source cannot be removed then. Once the request has ended and moved to the history, the
+// instance's visibility is checked again and the data source can be removed.
+TEST_F(TvxFtp, ADataSourceShownForACopyCanBeRemovedOnceTheCopyHasEnded) {
+    const std::string src = remote_file("shown.txt", "shown");
+    ASSERT_TRUE(tvx_->start());
+    KT_CmdProc proc(*tvx_);
+    const std::string result = root_ + "/unreg.txt";
+    const std::string unreg = "UNREG \"/RESULT=" + result + "\" /NOINFO tarvex://FTP|vsftpd|";
+    // The copy waits for its start, an hour away: the visibility check that its arrival asks for
+    // finds it in the queue.
+    KT_FileReqTransParamsCp params;
+    KT_Time due;
+    due.now();
+    params.set_tm_start(due + 3600);
+    const std::uint32_t label = tvx_->copy(ftp_, KT_FileManId(local_ds(), 0), ku(src),
+                                           ku(root_ + "/down/"), params, KT_FILEOP_NONE);
+    ASSERT_NE(label, 0u);
+    ASSERT_TRUE(eventually([&] {
+        pump();
+        return tvx_->tree().rdonly(ftp_, KT_DS_RDONLY_DS) == KT_DS_RDONLY_SHOWN;
+    })) << "the copy's source manager is shown";
+    EXPECT_EQ(tvx_->man_info().cnt(KT_REQ_STAT_SUSPENDED), 1u);
+    EXPECT_FALSE(proc.run(ku(unreg)));
+    EXPECT_EQ(slurp(result), "1.0\r\n0\r\nError\r\n");
+    ASSERT_NE(tvx_->tree().find(ftp_), nullptr);
+
+    // The copy ends (the user cancels it) and is moved to the history.
+    KTTL::KT_ListVal<std::uint32_t> ids;
+    ASSERT_TRUE(tvx_->man_info().find_labels(label, ids));
+    ASSERT_EQ(ids.entries(), 1u);
+    ASSERT_TRUE(tvx_->add_task(KT_FileReqTaskCancel(ids.at(0), false, false)));
+    ASSERT_TRUE(tvx_->add_task(KT_FileReqTaskHist(ids.at(0), false)));
+    ASSERT_TRUE(eventually([&] {
+        pump();
+        return tvx_->tree().rdonly(ftp_, KT_DS_RDONLY_DS) == KT_DS_RDONLY_NO;
+    })) << "the ended copy no longer keeps its manager shown";
+    EXPECT_EQ(tvx_->man_info().cnt(KT_REQ_STAT_CANCELLED), 1u);
+    EXPECT_TRUE(proc.run(ku(unreg)));
+    EXPECT_EQ(slurp(result), "1.0\r\n1\r\nReady\r\n");
+    EXPECT_EQ(tvx_->tree().find(ftp_), nullptr);
+    for (int i = 0; i < 200 && !tvx_->stop(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    drain();
+}
+
 TEST_F(TvxFtp, AFileOperationFetchesARemoteFileIntoATemporaryFile) {
     const std::string src = remote_file("notes.txt", "remote notes\n");
     ASSERT_TRUE(tvx_->start());
@@ -283,8 +331,24 @@ TEST_F(TvxReqs, OneManagerRequestsTellTheUserInterfaceAboutTheirManager) {
     ASSERT_TRUE(tvx_->add_task(KT_FileReqTaskBrowse(ids.at(0))));
     EXPECT_TRUE(eventually([&] { return seen(12); }));
     EXPECT_FALSE(seen(5));
+    // The history rule of the defaults moves a request that ended ready into the history.
+    const auto in_hist = [&] {
+        (void)seen(0);
+        const KT_FileReqInfo* info = tvx_->man_info().at(ids.at(0));
+        return info && (info->flags() & KT_REQ_INFO_HIST) != 0;
+    };
+    EXPECT_FALSE(in_hist());
+    ASSERT_TRUE(tvx_->add_task(KT_FileReqTaskHist(ids.at(0), true)));
+    EXPECT_TRUE(eventually([&] { return seen(5); }));
+    // Its information says so, so the windows of active requests drop it.
+    EXPECT_TRUE(eventually(in_hist)) << "the request's information shows it in the history";
+    ntfs.clear();
+    // One that is there already is not moved again; the user's move tells the windows anyway.
+    ASSERT_TRUE(tvx_->add_task(KT_FileReqTaskHist(ids.at(0), true)));
     ASSERT_TRUE(tvx_->add_task(KT_FileReqTaskHist(ids.at(0), false)));
     EXPECT_TRUE(eventually([&] { return seen(5); }));
+    EXPECT_EQ(std::count_if(ntfs.begin(), ntfs.end(), [](const auto& n) { return n.second == 5; }),
+              1);
     for (int i = 0; i < 200 && !tvx_->stop(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     drain();
