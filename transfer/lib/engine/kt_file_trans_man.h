@@ -77,7 +77,7 @@ public:
     void set_opts(const KT_FileTransManOpts& opts);
     KT_FileTransManOpts trans_opts() const;
     KT_PaneInfo pane_info() const;
-    bool hist_trunc() const;
+    bool hist_trunc() const override;
     std::uint32_t nfretries() const;
     std::uint16_t resume() const;
     std::uint16_t resume_kinds() const override { return resume(); }

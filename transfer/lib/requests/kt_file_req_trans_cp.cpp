@@ -205,7 +205,14 @@ bool KT_FileReqTransCp::set_hist(bool on) {
     if (!log_.set_req_hist(on)) return false;
     update_descr(false, false);
     // A hidden child is in no history the windows show.
-    if (!hidden()) man_ntf(kManHistChanged);
+    if (hidden()) return true;
+    KT_FileReqQueue* queue = man_resp();
+    if (on && queue && queue->hist_trunc()) {
+        // The history keeps the request's own journal: its children and their journals go.
+        log_.truncate_cp();
+        fam_release_children();
+    }
+    man_ntf(kManHistChanged);
     return true;
 }
 

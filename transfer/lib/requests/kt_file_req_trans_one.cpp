@@ -191,7 +191,11 @@ bool KT_FileReqTransOne::set_hist(bool on) {
     if (!jlog_.set_req_hist(on)) return false;
     update_descr(false, false);
     // A hidden child is in no history the windows show.
-    return hidden() || man_ntf(kManHistChanged);
+    if (hidden()) return true;
+    KT_FileReqQueue* queue = man_resp();
+    // The history keeps the request's own journal: its children and their journals go.
+    if (on && queue && queue->hist_trunc()) fam_release_children();
+    return man_ntf(kManHistChanged);
 }
 
 void KT_FileReqTransOne::journal_msg(const KT_String& text) {

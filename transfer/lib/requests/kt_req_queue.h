@@ -48,6 +48,9 @@ public:
     // Whether a request that ended with its status goes to the history by itself (the transfer
     // manager's AUTO_HIST option); never in any other queue.
     virtual bool auto_hist(KT_FileReq* /*req*/) const { return false; }
+    // Whether a request moved to the history lets its child requests go (the transfer manager's
+    // HISTORY_TRUNC option); never in any other queue.
+    virtual bool hist_trunc() const { return false; }
     // Whether the user refused the server of this queue's connections (its key, certificate or
     // login): every later connection would be refused too, so failed work is not tried again.
     virtual bool refused() { return false; }

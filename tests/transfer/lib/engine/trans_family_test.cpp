@@ -211,6 +211,34 @@ TEST_F(TransFamily, ARestartedTopRequestStartsItsJournalAnew) {
     EXPECT_EQ(stopped_tree::files_below(scratch.at("requests")), 3u);
 }
 
+// A queue whose history keeps only the top request's journal, as the transfer manager's
+// HISTORY_TRUNC option asks.
+class TruncatingQueue : public KT_FileTransQueue {
+public:
+    bool hist_trunc() const override { return true; }
+};
+
+// A finished family moved to such a history lets its children go with their journals; the top
+// request keeps its own. Out of the history nothing goes.
+TEST_F(TransFamily, AFamilyMovedToATruncatingHistoryKeepsOnlyItsTopRequest) {
+    write(scratch.at("work/tree/sub/x.txt"), "x");
+    TruncatingQueue queue;
+    queue.set_keep_finished(true);
+    KT_FileReqTransSetPerm* req = perm_of(u"tree");
+    ASSERT_EQ(run_on(queue, req), KT_REQ_STAT_READY);
+    KT_FileReqTransOne* child = child_for(*req, scratch.at("work/tree"));
+    ASSERT_NE(child, nullptr);
+    const KT_String child_journal = child->journal()->file_name();
+    ASSERT_TRUE(req->set_hist(false));
+    EXPECT_NE(child_for(*req, scratch.at("work/tree")), nullptr) << "nothing goes";
+    ASSERT_TRUE(req->set_hist(true));
+    EXPECT_TRUE(req->log().req_hist());
+    EXPECT_EQ(child_for(*req, scratch.at("work/tree")), nullptr);
+    EXPECT_TRUE(eventually([&] { return !fs::exists(KT_File::native(child_journal)); }));
+    EXPECT_TRUE(fs::exists(KT_File::native(req->log().file_name())));
+    EXPECT_TRUE(eventually([&] { return stopped_tree::files_below(scratch.at("requests")) == 1u; }));
+}
+
 // The same for a copy: a destination file deleted after the first run is copied again.
 TEST_F(TransFamily, ARestartedCopyStartsItsJournalAnew) {
     write(scratch.at("src/dir/a.txt"), "a");
