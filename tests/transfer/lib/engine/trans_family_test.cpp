@@ -4,8 +4,10 @@
 // finished top request restarted, which starts its journal anew.
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <thread>
@@ -236,7 +238,8 @@ TEST_F(TransFamily, AFamilyMovedToATruncatingHistoryKeepsOnlyItsTopRequest) {
     EXPECT_EQ(child_for(*req, scratch.at("work/tree")), nullptr);
     EXPECT_TRUE(eventually([&] { return !fs::exists(KT_File::native(child_journal)); }));
     EXPECT_TRUE(fs::exists(KT_File::native(req->log().file_name())));
-    EXPECT_TRUE(eventually([&] { return stopped_tree::files_below(scratch.at("requests")) == 1u; }));
+    EXPECT_TRUE(
+        eventually([&] { return stopped_tree::files_below(scratch.at("requests")) == 1u; }));
 }
 
 // The same for a copy: a destination file deleted after the first run is copied again.
@@ -294,6 +297,27 @@ KT_PathDef copy_folder(KT_FileReq& req) {
     return cp ? cp->src_set().path() : KT_PathDef();
 }
 
+// A queue hook for the skip tests: when the child request whose folder (`folder_of`) ends in
+// `name` comes to run, the user asks its top request to skip the entry in error, and the hook
+// waits until the child has heard it. Once only: `asked` tells.
+template <class Child>
+std::function<void(KT_FileReq&)> skip_err_when(KT_PathDef (*folder_of)(KT_FileReq&),
+                                               const char16_t* name, std::atomic<bool>& asked) {
+    return [folder_of, name, &asked](KT_FileReq& r) {
+        const KT_PathDef folder = folder_of(r);
+        if (folder.entries() <= folder.first_ind() || folder.last() != name || asked.exchange(true))
+            return;
+        auto* child = dynamic_cast<Child*>(&r);
+        ASSERT_NE(child, nullptr);
+        KT_FileReq* top = child->req_root();
+        ASSERT_NE(top, child);
+        auto* tasks = dynamic_cast<KT_FileReqMan*>(r.man_resp());
+        ASSERT_NE(tasks, nullptr);
+        ASSERT_TRUE(tasks->add_task(KT_FileReqTaskSkipErr(top->id())));
+        ASSERT_TRUE(eventually([child] { return child->skip_err_requested(); }));
+    };
+}
+
 // The file "pipe" in the subfolder "sub" is never read as a file. The user asks the top copy to
 // skip the entry in error while the subfolder's request runs: the request reaches the child, whose
 // failing file asks (forced execution answers yes) and is skipped on the user's request at its
@@ -304,20 +328,7 @@ TEST_F(TransFamily, ACopySkipsTheFileInErrorOnTheUsersRequest) {
     write(scratch.at("src/c.txt"), "c");
     fs::create_directories(scratch.at("dst"));
     std::atomic<bool> asked{false};
-    stopped_walk::HookedQueue queue([&](KT_FileReq& r) {
-        const KT_PathDef folder = copy_folder(r);
-        if (folder.entries() <= folder.first_ind() || folder.last() != u"sub" ||
-            asked.exchange(true))
-            return;
-        auto* child = dynamic_cast<KT_FileReqTransCp*>(&r);
-        ASSERT_NE(child, nullptr);
-        KT_FileReq* top = child->req_root();
-        ASSERT_NE(top, child);
-        auto* tasks = dynamic_cast<KT_FileReqMan*>(r.man_resp());
-        ASSERT_NE(tasks, nullptr);
-        ASSERT_TRUE(tasks->add_task(KT_FileReqTaskSkipErr(top->id())));
-        ASSERT_TRUE(eventually([child] { return child->skip_err_requested(); }));
-    });
+    stopped_walk::HookedQueue queue(skip_err_when<KT_FileReqTransCp>(copy_folder, u"sub", asked));
     queue.set_keep_finished(true);
     KT_FileReqTransParamsCp params;
     params.set_forced_exec(KT_FEXEC_ON);
@@ -519,20 +530,8 @@ TEST_F(TransFamily, ASkipOfTheEntryInErrorReachesTheChildThatFails) {
     write(scratch.at("work/tree/fine.txt"), "f");
     StuckPool stuck(false);
     std::atomic<bool> asked{false};
-    stopped_walk::HookedQueue queue([&](KT_FileReq& r) {
-        const KT_PathDef folder = stopped_walk::folder_of(r);
-        if (folder.entries() <= folder.first_ind() || folder.last() != u"stuck" ||
-            asked.exchange(true))
-            return;
-        auto* child = dynamic_cast<KT_FileReqTransOne*>(&r);
-        ASSERT_NE(child, nullptr);
-        KT_FileReq* top = child->req_root();
-        ASSERT_NE(top, child);
-        auto* tasks = dynamic_cast<KT_FileReqMan*>(r.man_resp());
-        ASSERT_NE(tasks, nullptr);
-        ASSERT_TRUE(tasks->add_task(KT_FileReqTaskSkipErr(top->id())));
-        ASSERT_TRUE(eventually([child] { return child->skip_err_requested(); }));
-    });
+    stopped_walk::HookedQueue queue(
+        skip_err_when<KT_FileReqTransOne>(stopped_walk::folder_of, u"stuck", asked));
     queue.set_keep_finished(true);
     KT_FileReqTransParamsRm params;
     params.set_forced_exec(KT_FEXEC_ON);
