@@ -71,7 +71,7 @@ void KT_GrellFtp::set_id(std::uint32_t id) {
 
 void KT_GrellFtp::set_opts(const KT_FileManFtpOpts& opts) {
     opts_ = opts;
-    ftp_.opts() = opts.ftp();
+    ftp_.set_opts(opts.ftp());
 }
 
 bool KT_GrellFtp::busy(KT_FileReq* req) {

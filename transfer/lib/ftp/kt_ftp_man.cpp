@@ -39,7 +39,7 @@ std::string line_bytes(const KT_String& line, bool utf8) {
 
 // ---- KT_FtpMan ---------------------------------------------------------------------------------
 
-KT_FtpMan::KT_FtpMan() : last_activity_(now_s()) {}
+KT_FtpMan::KT_FtpMan() : keep_alive_int_(opts_.keep_alive_int()), last_activity_(now_s()) {}
 
 KT_FtpMan::~KT_FtpMan() {
     stop(KT_STOP_2);
@@ -648,6 +648,11 @@ bool KT_FtpMan::wait_trans_ack() {
     return wait_ev(ev_trans_ack_, opts_.tmout_trans_ack());
 }
 
+void KT_FtpMan::set_opts(const KT_FtpManOpts& opts) {
+    opts_ = opts;
+    keep_alive_int_ = opts_.keep_alive_int();
+}
+
 void KT_FtpMan::touch() {
     std::lock_guard guard(l_activity_);
     last_activity_ = now_s();
@@ -771,6 +776,8 @@ KT_String KT_FtpMan::tls_host() {
 }
 
 std::unique_ptr<KT_Session> KT_FtpMan::create_session(KT_Socket& socket, const KT_InetAddr& peer) {
+    // Options changed in place through opts() count from the next connection on.
+    keep_alive_int_ = opts_.keep_alive_int();
     return std::make_unique<KT_FtpCtrlSess>(socket, this, peer, ctrl_gen_);
 }
 
@@ -798,7 +805,7 @@ std::uint8_t KT_FtpMan::tls_params(KT_String& host, KT_String& protocol) {
 KT_FtpCtrlSess::KT_FtpCtrlSess(KT_Socket& socket, KT_FtpMan* man, const KT_InetAddr& peer,
                                unsigned gen)
     : KT_TelnetSess(socket, man, peer), man_(man), gen_(gen) {
-    if (man_ && man_->opts().keep_alive_int() != 0) man_->touch();
+    if (man_ && man_->keep_alive_int() != 0) man_->touch();
 }
 
 KT_FtpCtrlSess::~KT_FtpCtrlSess() = default;
@@ -824,7 +831,7 @@ bool KT_FtpCtrlSess::process_line(bool&) {
         case KT_FtpLine::kMore:
             break;
     }
-    if (man_->opts().keep_alive_int() != 0) man_->touch();
+    if (man_->keep_alive_int() != 0) man_->touch();
     return true;
 }
 
@@ -916,7 +923,7 @@ void KT_FtpCtrlSess::handle(const KT_FtpReply& reply) {
 
 bool KT_FtpCtrlSess::process_idle(KT_Stream&) {
     if (!man_) return true;
-    const std::uint16_t interval = man_->opts().keep_alive_int();
+    const std::uint16_t interval = man_->keep_alive_int();
     KT_Informer* inf = man_->informer();
     if (interval == 0 || !inf || !inf->visible() || man_->has_data_chan()) return true;
     if (std::time(nullptr) - man_->last_activity() <= interval) return true;

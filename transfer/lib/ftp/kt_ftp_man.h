@@ -67,6 +67,12 @@ public:
     int server_type() const { return srv_type_; }
     KT_FtpManOpts& opts() { return opts_; }
     const KT_FtpManOpts& opts() const { return opts_; }
+    // Hands new options over while the control session of a kept connection may be running on
+    // its own thread: that thread reads only the keep-alive interval, and reads it from a copy of
+    // its own (keep_alive_int()), never from opts().
+    void set_opts(const KT_FtpManOpts& opts);
+    // The keep-alive interval in seconds (0 none) as of the last set_opts() or connection.
+    std::uint16_t keep_alive_int() const { return keep_alive_int_.load(); }
 
     // ---- used by the FTP connection worker
     // Connects and logs in unless `no_connect`, negotiates, runs the action. False only for an
@@ -255,6 +261,7 @@ private:
     KT_FtpLoginData ldata_;
     KT_ProxyOptsFtp proxy_;
     KT_FtpManOpts opts_;
+    std::atomic<std::uint16_t> keep_alive_int_{0};  // opts_'s, for the control session's thread
     std::int64_t last_activity_;
     KT_FTP_TLS tls_mode_ = KT_FTP_TLS_NONE;
     KT_FTP_LOGIN login_state_ = KT_FTP_NEED_USER;

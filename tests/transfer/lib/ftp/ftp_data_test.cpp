@@ -60,6 +60,9 @@ public:
     }
     bool fill_data(KT_Stream& out, bool& done, std::uint32_t block) override {
         ++fills;
+        // A download has nothing to send and is never done from this side, as with the engine's
+        // own transfers: an idle pass before the server's first byte must not end it.
+        if (!upload) return true;
         min_block = std::min(min_block, block);
         const std::size_t n = std::min<std::size_t>(block - 1, to_send.size() - sent);
         if (n && !out.append(to_send.data() + sent, n)) return false;
@@ -292,6 +295,22 @@ TEST(FtpDataChan, DoneEndsTheConnectionEarlyAndDropsTheRest) {
     ASSERT_FALSE(host.closed.wait(10000));
     EXPECT_GE(host.user.data().size(), 100000u);
     EXPECT_LT(host.user.data().size(), content.size());
+    EXPECT_FALSE(host.user.failed.load());
+}
+
+// Idle passes before the server's first byte (a slow or loaded server) leave a download open.
+TEST(FtpDataChan, DownloadWaitsForAServerSlowToStart) {
+    const std::string content = pattern(200000, 6);
+    peers::LocalServer server([&](int fd) {
+        std::this_thread::sleep_for(300ms);
+        peers::write_all(fd, content);
+    });
+    FakeHost host;
+    host.go.set();
+    Chan chan(host);
+    ASSERT_TRUE(chan.open(host.passive(server.port())));
+    ASSERT_FALSE(host.closed.wait(10000));
+    EXPECT_TRUE(host.user.data() == content) << host.user.data().size();
     EXPECT_FALSE(host.user.failed.load());
 }
 
