@@ -9,6 +9,7 @@
 #include "core/kt_stat.h"
 #include "core/kt_trans_log_cp.h"
 #include "requests/kt_file_req_man.h"
+#include "requests/kt_man_check.h"
 #include "requests/kt_tmp_file_man.h"
 #include "requests/kt_trans_req_kinds.h"
 
@@ -141,8 +142,8 @@ bool KT_FileReqTransCp::req_initialized() {
 bool KT_FileReqTransCp::req_processed() {
     note_skipped(*this);
     if (!is_child() && src_ && dst_) {
-        check_man(*this, log_.id_man_src());
-        check_man(*this, log_.id_man_dst());
+        kt_check_man(*this, log_.id_man_src());
+        kt_check_man(*this, log_.id_man_dst());
     }
     return KT_FileReq::req_processed();
 }

@@ -8,6 +8,7 @@
 #include "datasources/kt_ds_pool.h"
 #include "requests/kt_file_req_info.h"
 #include "requests/kt_file_req_man.h"
+#include "requests/kt_man_check.h"
 #include "requests/kt_req_tasks.h"
 #include "requests/kt_tmp_file_man.h"
 #include "requests/kt_trans_log_records.h"
@@ -51,7 +52,7 @@ constexpr std::uint32_t kManBrowse = 12;
 
 bool KT_FileReqTransOne::req_processed() {
     note_skipped(*this);
-    if (!is_child() && man_) check_man(*this, man_id());
+    if (!is_child() && man_) kt_check_man(*this, man_id());
     return KT_FileReq::req_processed();
 }
 

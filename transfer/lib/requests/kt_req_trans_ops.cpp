@@ -1,10 +1,7 @@
 #include "requests/kt_req_trans_ops.h"
 
-#include "datasources/kt_ds_pool.h"
 #include "requests/kt_file_req.h"
 #include "requests/kt_file_req_info.h"
-#include "requests/kt_file_req_man.h"
-#include "requests/kt_req_tasks.h"
 #include "requests/kt_trans_log_trans.h"
 
 bool KT_FileReqTransOps::hist_due(KT_FileReq& req) {
@@ -13,15 +10,6 @@ bool KT_FileReqTransOps::hist_due(KT_FileReq& req) {
     if (log && log->no_hist()) return false;
     KT_FileReqQueue* queue = req.man_resp();
     return queue && queue->auto_hist(&req);
-}
-
-void KT_FileReqTransOps::check_man(KT_FileReq& req, const KT_FileManId& man) {
-    auto* queue = dynamic_cast<KT_FileReqMan*>(req.man_resp());
-    KT_DsPool* pool = KT_DsPool::get();
-    KT_Informer* pool_ntf = pool ? pool->informer() : nullptr;
-    if (!queue || !pool_ntf) return;
-    (void)queue->add_task(KT_FileReqTaskUsgChck(pool_ntf, man));
-    (void)queue->add_task(KT_FileReqTaskVisChck(pool_ntf, man));
 }
 
 void KT_FileReqTransOps::complete_info(const KT_FileReq& req, KT_FileReqInfo& info) const {

@@ -37,11 +37,6 @@ public:
     // out of the history, ended, whose parameters allow the history and whose queue's history
     // rule selects its final status.
     bool hist_due(KT_FileReq& req);
-    // `req` (the request of these operations, a top request) ended: the usage of `man` is
-    // checked (kind 13 when nothing unprocessed uses it any more) and its visibility too, since
-    // an ended request no longer keeps its managers shown. Both checks run on the request's
-    // queue and answer through the pool's informer; nothing without them.
-    static void check_man(KT_FileReq& req, const KT_FileManId& man);
     // Completes the information record of `req` (the request of these operations) after its
     // journal's part: a later scheduled start replaces the start time; the flags say whether
     // some entries were skipped and whether the ended request is in the history.
