@@ -217,6 +217,8 @@ TEST_F(TransFamily, ARestartedTopRequestStartsItsJournalAnew) {
 // HISTORY_TRUNC option asks.
 class TruncatingQueue : public KT_FileTransQueue {
 public:
+    // The queue's thread stops before this class's part goes: it calls hist_trunc.
+    ~TruncatingQueue() override { close(); }
     bool hist_trunc() const override { return true; }
 };
 
