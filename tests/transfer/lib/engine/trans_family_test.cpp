@@ -36,6 +36,16 @@ namespace fs = std::filesystem;
 using namespace engine_fixture;
 using namespace fops_test;
 
+// A forced copy (no questions) of the whole folder `from` into `to`.
+KT_FileReqTransCp* forced_copy(KT_FileReqMan* src, KT_FileReqMan* dst, const fs::path& from,
+                               const fs::path& to) {
+    KT_FileReqTransParamsCp params;
+    params.set_forced_exec(KT_FEXEC_ON);
+    return new KT_FileReqTransCp(
+        src, dst, KT_TransFileSet(path_of(from), KTTL::KT_ListVal<KT_String>()),
+        KT_TransFileSet(path_of(to), KTTL::KT_ListVal<KT_String>()), params);
+}
+
 class TransFamily : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -252,11 +262,7 @@ TEST_F(TransFamily, ARestartedCopyStartsItsJournalAnew) {
     KT_FileManStd dst_man;
     KT_FileTransQueue queue;
     queue.set_keep_finished(true);
-    KT_FileReqTransParamsCp params;
-    params.set_forced_exec(KT_FEXEC_ON);
-    auto* req = new KT_FileReqTransCp(
-        &man, &dst_man, KT_TransFileSet(path_of(scratch.at("src")), KTTL::KT_ListVal<KT_String>()),
-        KT_TransFileSet(path_of(scratch.at("dst")), KTTL::KT_ListVal<KT_String>()), params);
+    auto* req = forced_copy(&man, &dst_man, scratch.at("src"), scratch.at("dst"));
     ASSERT_EQ(run_on(queue, req), KT_REQ_STAT_READY);
     EXPECT_EQ(read(scratch.at("dst/dir/a.txt")), "a");
     fs::remove(scratch.at("dst/dir/a.txt"));
@@ -278,11 +284,7 @@ TEST_F(TransFamily, AChildCopyThatRanOutOfTriesLeavesItsParentSuccessful) {
     StuckPool stuck(true);
     KT_FileTransQueue queue(1, 3);
     queue.set_keep_finished(true);
-    KT_FileReqTransParamsCp params;
-    params.set_forced_exec(KT_FEXEC_ON);
-    auto* req = new KT_FileReqTransCp(
-        &stuck, &man, KT_TransFileSet(path_of(scratch.at("src")), KTTL::KT_ListVal<KT_String>()),
-        KT_TransFileSet(path_of(scratch.at("dst")), KTTL::KT_ListVal<KT_String>()), params);
+    auto* req = forced_copy(&stuck, &man, scratch.at("src"), scratch.at("dst"));
     ASSERT_EQ(run_on(queue, req), KT_REQ_STAT_READY);
     EXPECT_EQ(read(scratch.at("dst/fine/a.txt")), "a");
     EXPECT_EQ(read(scratch.at("dst/c.txt")), "c");
@@ -332,11 +334,7 @@ TEST_F(TransFamily, ACopySkipsTheFileInErrorOnTheUsersRequest) {
     std::atomic<bool> asked{false};
     stopped_walk::HookedQueue queue(skip_err_when<KT_FileReqTransCp>(copy_folder, u"sub", asked));
     queue.set_keep_finished(true);
-    KT_FileReqTransParamsCp params;
-    params.set_forced_exec(KT_FEXEC_ON);
-    auto* req = new KT_FileReqTransCp(
-        &man, &man, KT_TransFileSet(path_of(scratch.at("src")), KTTL::KT_ListVal<KT_String>()),
-        KT_TransFileSet(path_of(scratch.at("dst")), KTTL::KT_ListVal<KT_String>()), params);
+    auto* req = forced_copy(&man, &man, scratch.at("src"), scratch.at("dst"));
     ASSERT_EQ(run_on(queue, req), KT_REQ_STAT_READY);
     ASSERT_TRUE(asked.load());
     EXPECT_EQ(read(scratch.at("dst/sub/a.txt")), "a");
@@ -370,12 +368,7 @@ TEST_F(TransFamily, ACopyWhoseFolderFailsIsSkippedOnlyOnTheUsersRequest) {
         StuckPool stuck(true);
         KT_FileTransQueue queue(1, 3);
         queue.set_keep_finished(true);
-        KT_FileReqTransParamsCp params;
-        params.set_forced_exec(KT_FEXEC_ON);
-        auto* req = new KT_FileReqTransCp(
-            &stuck, &man,
-            KT_TransFileSet(path_of(scratch.at("stuck")), KTTL::KT_ListVal<KT_String>()),
-            KT_TransFileSet(path_of(scratch.at("dst")), KTTL::KT_ListVal<KT_String>()), params);
+        auto* req = forced_copy(&stuck, &man, scratch.at("stuck"), scratch.at("dst"));
         if (c.skip) {
             ASSERT_TRUE(req->req_skip_err());
         }
