@@ -212,7 +212,9 @@ int Engine::process_some_lines(int n) {
     ctx.window_end = window_end_;
     r.reader.set_threads(options_[LV2_OPT_THREADS]);
     reports_->dispatcher.start_counting(options_[LV2_OPT_THREADS]);
-    return r.reader.process_some_lines(n, ctx);
+    const int result = r.reader.process_some_lines(n, ctx);
+    reports_->dispatcher.pause_counting();
+    return result;
 }
 
 void Engine::classify_user_agent(UserAgentInfo& agent) {

@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -200,6 +201,17 @@ std::string busy_log() {
     return log;
 }
 
+// How closed visits reach the report families while report threads run (LV2_REPORT_HANDOFF),
+// for the scope. By default the engine measures which way is faster, and a log as short as
+// these stays counted in place: the tests choose.
+class HandoffScope {
+public:
+    explicit HandoffScope(const char* mode) { ::setenv("LV2_REPORT_HANDOFF", mode, 1); }
+    ~HandoffScope() { ::unsetenv("LV2_REPORT_HANDOFF"); }
+    HandoffScope(const HandoffScope&) = delete;
+    HandoffScope& operator=(const HandoffScope&) = delete;
+};
+
 // Every report of a run over the logs, read back as JSON, with the run's figures.
 std::string all_reports(int threads, const std::vector<std::string>& logs) {
     reports_test::start_run("Europe/Berlin");
@@ -246,6 +258,15 @@ TEST(ReportThreads, EveryReportGivesTheSameRowsWithEveryThreadCount) {
         for (int threads = 2; threads <= lv2::kMaxReadThreads; ++threads) {
             SCOPED_TRACE(threads);
             EXPECT_EQ(all_reports(threads, logs), alone);
+            const HandoffScope handed("always");
+            EXPECT_EQ(all_reports(threads, logs), alone);
+        }
+        // Counting switches between the report threads and the caller's thread every few
+        // batches: each switch waits for what was handed on, so the order is kept.
+        for (int threads : {3, 8}) {
+            SCOPED_TRACE(threads);
+            const HandoffScope alternating("alternate");
+            EXPECT_EQ(all_reports(threads, logs), alone);
         }
     }
 }
@@ -287,9 +308,13 @@ TEST(ReportThreads, ReportsReadInTheMiddleOfARunSeeEveryClosedVisit) {
     const std::string whole = read_with_peeks(1, false);
     const std::string peeked_alone = read_with_peeks(1, true);
     EXPECT_EQ(peeked_alone.substr(0, whole.size()), whole);
-    for (int threads : {2, 4, 8}) {
-        SCOPED_TRACE(threads);
-        EXPECT_EQ(read_with_peeks(threads, true), peeked_alone);
+    for (const char* handoff : {"always", "alternate"}) {
+        SCOPED_TRACE(handoff);
+        const HandoffScope scope(handoff);
+        for (int threads : {2, 4, 8}) {
+            SCOPED_TRACE(threads);
+            EXPECT_EQ(read_with_peeks(threads, true), peeked_alone);
+        }
     }
 }
 
@@ -323,9 +348,13 @@ TEST(ReportThreads, VisitorsFreedInTheMiddleOfARunLeaveNothingBehind) {
     };
     const std::string alone = read_freeing(1);
     ASSERT_NE(alone.find("\"rows\""), std::string::npos);
-    for (int threads : {2, 8}) {
-        SCOPED_TRACE(threads);
-        EXPECT_EQ(read_freeing(threads), alone);
+    for (const char* handoff : {"always", "alternate"}) {
+        SCOPED_TRACE(handoff);
+        const HandoffScope scope(handoff);
+        for (int threads : {3, 8}) {
+            SCOPED_TRACE(threads);
+            EXPECT_EQ(read_freeing(threads), alone);
+        }
     }
 }
 

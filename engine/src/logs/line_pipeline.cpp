@@ -302,9 +302,19 @@ void LinePipeline::parse_block(LineBlock& block, const ParseOptions& options,
         block.lines[m.line].parsed.url = std::string_view(block.extra.data() + m.offset, m.size);
 }
 
+namespace {
+constexpr std::size_t kLinesAhead = 4;
+}
+
 const ReadAheadLine& LinePipeline::next(int set) {
     Feed& f = *feeds_[static_cast<std::size_t>(set)];
     if (f.current != nullptr && f.index < f.current->count) {
+        // The lines were written on other cores (read there, parsed on a worker): asking for
+        // a line a few ahead overlaps its transfer with taking this one.
+        if (f.index + kLinesAhead < f.current->count) {
+            const char* ahead = reinterpret_cast<const char*>(&f.current->lines[f.index + kLinesAhead]);
+            for (std::size_t b = 0; b < sizeof(ReadAheadLine); b += 64) __builtin_prefetch(ahead + b);
+        }
         const ReadAheadLine& line = f.current->lines[f.index++];
         if (f.index == kLinesToReadAhead && !f.active) {
             {

@@ -1,6 +1,9 @@
 #include "reports/dispatcher.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <numeric>
 
 #include "reports/report_threads.h"
@@ -104,19 +107,73 @@ void Dispatcher::prepare(Visitor& copy) {
     for (ReportFamily* family : preparing_) family->prepare_visit(copy);
 }
 
+namespace {
+
+std::int64_t steady_nanoseconds() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+}  // namespace
+
+Handoff Dispatcher::handoff_from_environment() {
+    const char* text = std::getenv("LV2_REPORT_HANDOFF");
+    if (text == nullptr) return Handoff::kAdaptive;
+    if (std::strcmp(text, "always") == 0) return Handoff::kAlways;
+    if (std::strcmp(text, "never") == 0) return Handoff::kNever;
+    if (std::strcmp(text, "alternate") == 0) return Handoff::kAlternate;
+    return Handoff::kAdaptive;
+}
+
+bool Dispatcher::hand_on(const Visitor& visitor) {
+    period_hits_ += visitor.hits.size() + 1;
+    if (period_hits_ >= chooser_.period_hits()) end_period();
+    return handing_;
+}
+
+void Dispatcher::end_period() {
+    period_hits_ = 0;
+    std::int64_t took = period_nanoseconds_;
+    period_nanoseconds_ = 0;
+    if (resumed_at_ >= 0) {
+        const std::int64_t now = steady_nanoseconds();
+        took += now - resumed_at_;
+        resumed_at_ = now;
+    }
+    const bool was = handing_;
+    handing_ = chooser_.next(was, took);
+    if (was && !handing_) {
+        // Counting in place starts once everything handed on is counted; waiting for the
+        // batches still in flight is neither way's steady cost.
+        drain();
+        if (resumed_at_ >= 0) resumed_at_ = steady_nanoseconds();
+    }
+}
+
+void Dispatcher::pause_counting() {
+    if (resumed_at_ < 0) return;
+    period_nanoseconds_ += steady_nanoseconds() - resumed_at_;
+    resumed_at_ = -1;
+}
+
 void Dispatcher::count_visit(const Visitor& visitor) {
-    if (threads_) {
+    if (threads_ && hand_on(visitor)) {
         prepare(threads_->copy(visitor));
         threads_->handed();
         return;
     }
+    count_in_place(visitor);
+}
+
+void Dispatcher::count_in_place(const Visitor& visitor) {
     for (Entry& e : entries_)
         if (e.on) e.family->count_visit(visitor);
 }
 
 void Dispatcher::count_closing_visit(Visitor& visitor, HitPool& pool) {
-    if (!threads_) {
-        count_visit(visitor);
+    if (!threads_ || !hand_on(visitor)) {
+        count_in_place(visitor);
         return;
     }
     prepare(threads_->take(visitor, pool));
@@ -175,7 +232,9 @@ int Dispatcher::assign_lanes(int lanes) {
 
 int Dispatcher::report_threads_for(int threads) const {
     // With no report on, counting is the visit durations alone: no work for other threads.
-    if (threads <= 1 || entries_.empty() || !slots_.any_enabled(0, LV2_REPORT_COUNT - 1))
+    // With two threads or fewer the run has no core to spare for them: handing visits over
+    // then always cost more than it saved.
+    if (threads <= 2 || entries_.empty() || !slots_.any_enabled(0, LV2_REPORT_COUNT - 1))
         return 0;
     return std::min(threads - 1, kMaxReportThreads);
 }
@@ -192,12 +251,26 @@ void Dispatcher::start_counting(int threads) {
         stop_threads();
         return;
     }
-    if (threads_ && wanted == wanted_) return;
-    stop_threads();
-    wanted_ = wanted;
-    const int lanes = assign_lanes(wanted);
-    threads_ = std::make_unique<ReportThreads>(
-        lanes, [this](int lane, const Visitor& visitor) { count_lane(lane, visitor); });
+    const Handoff handoff = handoff_from_environment();
+    if (threads_ && handoff != chooser_.mode()) {
+        drain();
+        chooser_.set_mode(handoff);
+        handing_ = chooser_.first();
+    }
+    if (!threads_ || wanted != wanted_) {
+        stop_threads();
+        wanted_ = wanted;
+        const int lanes = assign_lanes(wanted);
+        threads_ = std::make_unique<ReportThreads>(
+            lanes, [this](int lane, const Visitor& visitor) { count_lane(lane, visitor); });
+        chooser_.set_mode(handoff);
+        chooser_.reset();
+        handing_ = chooser_.first();
+        period_hits_ = 0;
+        period_nanoseconds_ = 0;
+        resumed_at_ = -1;
+    }
+    if (resumed_at_ < 0) resumed_at_ = steady_nanoseconds();
 }
 
 void Dispatcher::drain() {

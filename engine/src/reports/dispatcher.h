@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "hooks.h"
+#include "reports/handoff_chooser.h"
 #include "reports/report_slots.h"
 #include "run_needs.h"
 #include "visits/records.h"
@@ -100,7 +101,13 @@ public:
     // Before the visits of a run's lines are counted, on the caller's thread: the families take
     // changed settings, and with threads above 1 the visits are counted on report threads (up to
     // kMaxReportThreads), with 1 on the caller's thread as they close.
+    // With report threads, each visit is counted in place or handed on as `handoff` says
+    // (LV2_REPORT_HANDOFF: "always", "never" or "alternate"; by default the faster way, measured
+    // on the caller's thread while lines are processed).
     void start_counting(int threads);
+    // Lines are no longer being processed: the time until the next start_counting is not the
+    // counting's.
+    void pause_counting();
     // Counts every visit handed to the report threads; afterwards nothing counts until the next
     // visit. Cheap when nothing was handed on.
     void drain();
@@ -126,8 +133,14 @@ private:
     // order) and answers how many were used.
     int assign_lanes(int lanes);
     void count_lane(int lane, const Visitor& visitor);
+    void count_in_place(const Visitor& visitor);
     void prepare(Visitor& copy);
     void stop_threads();
+    // Whether the visit closing now goes to the report threads; ends a period of the chooser
+    // every HandoffChooser::kPeriodHits hits.
+    bool hand_on(const Visitor& visitor);
+    void end_period();
+    static Handoff handoff_from_environment();
 
     ReportSlots& slots_;
     RunNeeds& needs_;
@@ -137,6 +150,11 @@ private:
     std::vector<std::vector<std::size_t>> lanes_;
     std::unique_ptr<ReportThreads> threads_;
     int wanted_ = 0;  // the report threads asked for when threads_ started
+    HandoffChooser chooser_;
+    bool handing_ = false;            // the current period's visits go to the report threads
+    std::size_t period_hits_ = 0;  // and visits, of the current period
+    std::int64_t period_nanoseconds_ = 0;  // of the current period, up to resumed_at_
+    std::int64_t resumed_at_ = -1;         // steady clock; -1 while paused
 };
 
 }  // namespace lv2::reports

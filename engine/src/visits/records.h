@@ -163,6 +163,13 @@ public:
         if (free_.empty()) grow();
         HitList::Chunk* c = free_.back();
         free_.pop_back();
+        // The chunk handed out next was most likely last read on a report thread: ask for its
+        // first lines now, to be written, so that miss overlaps with filing this one.
+        if (!free_.empty()) {
+            const char* next = reinterpret_cast<const char*>(free_.back());
+            __builtin_prefetch(next, 1);
+            __builtin_prefetch(next + 64, 1);
+        }
         c->next = nullptr;
         c->count = 0;
         return c;
