@@ -287,6 +287,11 @@ TEST(ReportThreads, ReportsReadInTheMiddleOfARunSeeEveryClosedVisit) {
         std::vector<std::int64_t> seen;
         while (SuperLog2_ProcessSomeLines(997) == 1) {
             if (!peek) continue;
+            // The lists sorted so far by URL text meet URLs counted after them at the next
+            // peek and at the end.
+            Report_TopContent_InitResults(LV2_REPORT_TOP_URLS);
+            ReportEntryPages_InitResults();
+            ReportPagesViewedLongest_InitResults();
             Lv2TotalsByDayRow totals{};
             ReportTotalsByDay_InitResults();
             for (std::int32_t more = 1; more != 0;) ReportTotalsByDay_NextResult(nullptr, &more);

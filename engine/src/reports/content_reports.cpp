@@ -1,5 +1,7 @@
 #include "reports/content_reports.h"
 
+#include <tuple>
+
 #include "site_lists.h"
 
 namespace lv2::reports {
@@ -32,28 +34,6 @@ std::string_view directory_key(std::string_view url, std::int32_t depth) {
 
 namespace {
 
-std::string_view url_text(const ContentEntry& e) {
-    return e.url ? e.url->text : std::string_view{};
-}
-
-bool content_order(const ContentEntry& a, const ContentEntry& b) {
-    if (a.hits != b.hits) return a.hits > b.hits;
-    if (a.visits != b.visits) return a.visits > b.visits;
-    return text_less(url_text(a), url_text(b));
-}
-
-bool bandwidth_order(const ContentEntry& a, const ContentEntry& b) {
-    if (a.bytes != b.bytes) return a.bytes > b.bytes;
-    return text_less(url_text(a), url_text(b));
-}
-
-bool script_order(const ScriptEntry& a, const ScriptEntry& b) {
-    if (a.hits != b.hits) return a.hits > b.hits;
-    if (a.good != b.good) return a.good > b.good;
-    if (a.bad != b.bad) return a.bad > b.bad;
-    return text_less(a.url ? a.url->text : std::string_view{},
-                     b.url ? b.url->text : std::string_view{});
-}
 
 }  // namespace
 
@@ -70,6 +50,7 @@ void ContentFamily::uninit_all() {
     // A new generation makes every URL's cached slot stale at once.
     url_generation_ = url_generations_.next();
     url_slots_ = {};
+    text_ranks_.clear();
     directory_index_ = {};
     directory_urls_ = {};
     directory_texts_.clear();
@@ -182,24 +163,45 @@ bool ContentFamily::is_top_content(std::int32_t index) {
            index != LV2_REPORT_TOP_SCRIPTS;
 }
 
+template <class Entries>
+void ContentFamily::place_texts(const Entries& entries) {
+    text_ranks_.place(entries, [this](auto&& add) {
+        for (const Table& t : tables_)
+            for (const ContentEntry& e : t.entries()) add(e.url);
+        for (const ScriptEntry& e : scripts_.entries()) add(e.url);
+    });
+}
+
 bool ContentFamily::init_results(std::int32_t index) {
     if (!is_top_content(index)) return false;
     ContentList& l = list(index);
     l.clear();
-    if (tables_[static_cast<std::size_t>(index)].empty()) return false;
-    return l.build(tables_[static_cast<std::size_t>(index)].entries(), content_order);
+    Table& table = tables_[static_cast<std::size_t>(index)];
+    if (table.empty()) return false;
+    place_texts(table.entries());
+    // Most hits first, then most visits, then by URL text.
+    return l.build_by_key(table.entries(), [this](const ContentEntry& e) {
+        return std::tuple(-e.hits, -e.visits, text_ranks_.of(e.url));
+    });
 }
 
 bool ContentFamily::scripts_init_results() {
     scripts_list.clear();
     if (scripts_.empty()) return false;
-    return scripts_list.build(scripts_.entries(), script_order);
+    place_texts(scripts_.entries());
+    return scripts_list.build_by_key(scripts_.entries(), [this](const ScriptEntry& e) {
+        return std::tuple(-e.hits, -e.good, -e.bad, text_ranks_.of(e.url));
+    });
 }
 
 bool ContentFamily::bandwidth_init_results() {
     bandwidth_list.clear();
-    if (tables_[LV2_REPORT_TOP_URLS].empty()) return false;
-    return bandwidth_list.build(tables_[LV2_REPORT_TOP_URLS].entries(), bandwidth_order);
+    Table& table = tables_[LV2_REPORT_TOP_URLS];
+    if (table.empty()) return false;
+    place_texts(table.entries());
+    return bandwidth_list.build_by_key(table.entries(), [this](const ContentEntry& e) {
+        return std::pair(-e.bytes, text_ranks_.of(e.url));
+    });
 }
 
 }  // namespace lv2::reports

@@ -10,6 +10,7 @@
 
 #include "reports/dispatcher.h"
 #include "reports/results.h"
+#include "reports/text_ranks.h"
 #include "string_pool.h"
 
 namespace lv2::reports {
@@ -86,11 +87,15 @@ private:
     ContentEntry* directory_entry(const UrlEntry* url, std::int32_t depth);
     static void count_hit(ContentEntry& e, std::int32_t slot, const Hit& hit, bool skip_206,
                           std::int32_t visit_number);
+    // The lists sort by their counts, then by URL text (see TextRanks).
+    template <class Entries>
+    void place_texts(const Entries& entries);
 
     const ReportSlots& slots_;
     std::deque<UrlSlots> url_slots_;
     std::uint32_t url_generation_ = 0;  // of the URL slots above (UrlEntry::content_generation)
     Generations url_generations_;
+    TextRanks text_ranks_{&UrlEntry::content_text_rank};
 
     std::array<Table, LV2_REPORT_TOP_DIRECTORIES + 1> tables_;  // by index; the others stay empty
     std::array<ContentList, LV2_REPORT_TOP_DIRECTORIES + 1> lists_;

@@ -1,6 +1,7 @@
 #include "reports/page_reports.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include "site_lists.h"
 #include "visits/visits.h"
@@ -36,6 +37,7 @@ void PageFamily::init_all() {
     path_index = {};
     paths = {};
     path_generation_ = path_generations_.next();
+    text_ranks_.clear();
     path_pages_ = {};
     path_store_ = {};
     path_list.clear();
@@ -43,13 +45,22 @@ void PageFamily::init_all() {
     page_cursor_ = 0;
 }
 
+template <class Entries>
+void PageFamily::place_texts(const Entries& entries) {
+    text_ranks_.place(entries, [this](auto&& add) {
+        for (const PageVisits& e : entry_pages.entries()) add(e.url);
+        for (const PageVisits& e : exit_pages.entries()) add(e.url);
+        for (const ViewingEntry& e : viewing.entries()) add(e.url);
+    });
+}
+
 bool PageFamily::page_init(CountedTable<const UrlEntry*, PageVisits>& table, PageList& list) {
     list.clear();
     if (table.empty()) return false;
-    return list.build(table.entries(), [](const PageVisits& a, const PageVisits& b) {
-        if (a.visits != b.visits) return a.visits > b.visits;
-        return text_less(a.url ? a.url->text : std::string_view{},
-                         b.url ? b.url->text : std::string_view{});
+    place_texts(table.entries());
+    // Most visits first, then by URL text.
+    return list.build_by_key(table.entries(), [this](const PageVisits& e) {
+        return std::pair(-e.visits, text_ranks_.of(e.url));
     });
 }
 
@@ -171,19 +182,15 @@ bool PageFamily::viewing_init(bool longest) {
         }
         viewing_stale_ = false;
     }
+    place_texts(viewing.entries());
+    // Longest (or shortest) average first, then median, then most page views, then by URL text.
     if (longest) {
-        return results.build(viewing.entries(), [](const ViewingEntry& a, const ViewingEntry& b) {
-            if (a.average != b.average) return a.average > b.average;
-            if (a.median != b.median) return a.median > b.median;
-            if (a.page_views != b.page_views) return a.page_views > b.page_views;
-            return text_less(a.url->text, b.url->text);
+        return results.build_by_key(viewing.entries(), [this](const ViewingEntry& e) {
+            return std::tuple(-e.average, -e.median, -e.page_views, text_ranks_.of(e.url));
         });
     }
-    return results.build(viewing.entries(), [](const ViewingEntry& a, const ViewingEntry& b) {
-        if (a.average != b.average) return a.average < b.average;
-        if (a.median != b.median) return a.median < b.median;
-        if (a.page_views != b.page_views) return a.page_views > b.page_views;
-        return text_less(a.url->text, b.url->text);
+    return results.build_by_key(viewing.entries(), [this](const ViewingEntry& e) {
+        return std::tuple(e.average, e.median, -e.page_views, text_ranks_.of(e.url));
     });
 }
 

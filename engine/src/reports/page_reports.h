@@ -14,6 +14,7 @@
 
 #include "reports/dispatcher.h"
 #include "reports/results.h"
+#include "reports/text_ranks.h"
 
 namespace lv2::reports {
 
@@ -107,7 +108,10 @@ public:
     PathList path_list;
 
 private:
-    static bool page_init(CountedTable<const UrlEntry*, PageVisits>& table, PageList& list);
+    bool page_init(CountedTable<const UrlEntry*, PageVisits>& table, PageList& list);
+    // The lists sort by their counts, then by URL text (see TextRanks).
+    template <class Entries>
+    void place_texts(const Entries& entries);
 
     const PathEntry* current_path_ = nullptr;
     std::size_t page_cursor_ = 0;
@@ -120,6 +124,7 @@ private:
     // text once lets the path order compare numbers instead of texts.
     std::uint32_t path_generation_ = 0;
     Generations path_generations_;
+    TextRanks text_ranks_{&UrlEntry::page_text_rank};
     std::vector<const UrlEntry*> path_pages_;
     // Gives every page of the stored paths its rank by text (path_rank.index).
     void rank_path_pages();

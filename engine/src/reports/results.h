@@ -118,8 +118,30 @@ public:
                   [&](const Entry* a, const Entry* b) { return less(*a, *b); });
         return !rows_.empty();
     }
+    // The same, ordered by keys made once per entry (key_of(entry), compared with <) rather
+    // than by reading two entries in every comparison: a long list's entries lie all over
+    // memory. The order is the one a comparison of the entries giving the same answers makes.
+    template <class Range, class KeyOf>
+    bool build_by_key(Range& entries, KeyOf key_of) {
+        using Key = decltype(key_of(*entries.begin()));
+        std::vector<std::pair<Key, Entry*>> keyed;
+        keyed.reserve(entries.size());
+        for (auto& e : entries) keyed.emplace_back(key_of(e), &e);
+        std::sort(keyed.begin(), keyed.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        rows_.clear();
+        rows_.reserve(keyed.size());
+        for (const auto& k : keyed) rows_.push_back(k.second);
+        cursor_ = 0;
+        return !rows_.empty();
+    }
     // The next row, or nullptr at the end.
-    Entry* next() { return cursor_ < rows_.size() ? rows_[cursor_++] : nullptr; }
+    Entry* next() {
+        // The rows are read in order, their entries all over memory: the one a few rows on is
+        // asked for now.
+        if (cursor_ + kRowsAhead < rows_.size()) __builtin_prefetch(rows_[cursor_ + kRowsAhead]);
+        return cursor_ < rows_.size() ? rows_[cursor_++] : nullptr;
+    }
     void clear() {
         rows_ = {};
         cursor_ = 0;
@@ -127,6 +149,7 @@ public:
     [[nodiscard]] std::size_t size() const { return rows_.size(); }
 
 private:
+    static constexpr std::size_t kRowsAhead = 8;
     std::vector<Entry*> rows_;
     std::size_t cursor_ = 0;
 };
@@ -177,6 +200,12 @@ public:
     bool build_rows(std::vector<Entry*> rows, Less less) {
         totals.reset();
         return rows_.build_rows(std::move(rows), less);
+    }
+    // The same, ordered by keys made once per entry (see SortedResults::build_by_key).
+    template <class Range, class KeyOf>
+    bool build_by_key(Range& entries, KeyOf key_of) {
+        totals.reset();
+        return rows_.build_by_key(entries, key_of);
     }
     // No rows, zero totals.
     void clear() {

@@ -32,6 +32,9 @@ struct UrlEntry {
     mutable std::uint32_t content_slot = 0;
     mutable TableSlotMemo viewing_slot{};  // the page viewing-time table
     mutable TableSlotMemo path_rank{};     // the page's place by text among the path pages
+    // Its place by text among the URLs of the content reports and of the page reports.
+    mutable TableSlotMemo content_text_rank{};
+    mutable TableSlotMemo page_text_rank{};
 };
 
 namespace classify {
