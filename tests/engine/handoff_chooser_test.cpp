@@ -2,8 +2,8 @@
 // report threads, period by period, from the times the periods took.
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -17,7 +17,7 @@ using lv2::reports::HandoffChooser;
 // The ways a run of `periods` takes ("I" in place, "H" handed), when a period takes
 // cost(handed, period) nanoseconds.
 std::string handoff_ways(HandoffChooser& chooser, int periods,
-                 const std::function<std::int64_t(bool, int)>& cost) {
+                         const std::function<std::int64_t(bool, int)>& cost) {
     std::string out;
     bool handed = chooser.first();
     for (int p = 0; p < periods; ++p) {

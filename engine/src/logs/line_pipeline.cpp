@@ -312,8 +312,10 @@ const ReadAheadLine& LinePipeline::next(int set) {
         // The lines were written on other cores (read there, parsed on a worker): asking for
         // a line a few ahead overlaps its transfer with taking this one.
         if (f.index + kLinesAhead < f.current->count) {
-            const char* ahead = reinterpret_cast<const char*>(&f.current->lines[f.index + kLinesAhead]);
-            for (std::size_t b = 0; b < sizeof(ReadAheadLine); b += 64) __builtin_prefetch(ahead + b);
+            const char* ahead =
+                reinterpret_cast<const char*>(&f.current->lines[f.index + kLinesAhead]);
+            for (std::size_t b = 0; b < sizeof(ReadAheadLine); b += 64)
+                __builtin_prefetch(ahead + b);
         }
         const ReadAheadLine& line = f.current->lines[f.index++];
         if (f.index == kLinesToReadAhead && !f.active) {

@@ -32,11 +32,6 @@ std::string_view directory_key(std::string_view url, std::int32_t depth) {
     return {};
 }
 
-namespace {
-
-
-}  // namespace
-
 void ContentFamily::init_all() {
     uninit_all();
 }
