@@ -164,10 +164,7 @@ absl::Span<const UrlEntry* const> PageFamily::store_path(
 }
 
 void PageFamily::rank_path_pages() {
-    std::sort(path_pages_.begin(), path_pages_.end(),
-              [](const UrlEntry* a, const UrlEntry* b) { return text_less(a->text, b->text); });
-    for (std::size_t i = 0; i < path_pages_.size(); ++i)
-        path_pages_[i]->path_rank.index = static_cast<std::uint32_t>(i);
+    place_by_text(path_pages_, &UrlEntry::path_rank);
 }
 
 bool PageFamily::viewing_init(bool longest) {

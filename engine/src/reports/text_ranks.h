@@ -16,6 +16,24 @@
 
 namespace lv2::reports {
 
+// Sorts the URLs by text and writes each one's place into its `memo` field: equal texts share a
+// place, the empty text is place 0, so places compare as the texts do.
+inline void place_by_text(std::vector<const UrlEntry*>& urls, TableSlotMemo UrlEntry::*memo) {
+    std::sort(urls.begin(), urls.end(),
+              [](const UrlEntry* a, const UrlEntry* b) { return text_less(a->text, b->text); });
+    std::uint32_t place = 0;
+    std::string_view last;
+    for (const UrlEntry* url : urls) {
+        if (url->text != last) {
+            ++place;
+            last = url->text;
+        }
+        // The memo fields are mutable, which a pointer to a member cannot carry; the URL
+        // records themselves are never const objects.
+        (const_cast<UrlEntry*>(url)->*memo).index = place;
+    }
+}
+
 class TextRanks {
 public:
     // memo: the field of UrlEntry this family keeps its places in (each family its own, as
@@ -39,17 +57,7 @@ public:
             memo(url).generation = generation_;
             urls.push_back(url);
         });
-        std::sort(urls.begin(), urls.end(),
-                  [](const UrlEntry* a, const UrlEntry* b) { return text_less(a->text, b->text); });
-        std::uint32_t place = 0;
-        std::string_view last;
-        for (const UrlEntry* url : urls) {
-            if (url->text != last) {
-                ++place;
-                last = url->text;
-            }
-            memo(url).index = place;
-        }
+        place_by_text(urls, memo_);
     }
 
     // The URL's place (valid after place() covered it).
@@ -61,8 +69,7 @@ public:
     void clear() { generation_ = 0; }
 
 private:
-    // The memo fields are mutable, which a pointer to a member cannot carry; the URL records
-    // themselves are never const objects.
+    // See place_by_text on the cast.
     TableSlotMemo& memo(const UrlEntry* url) const { return const_cast<UrlEntry*>(url)->*memo_; }
 
     TableSlotMemo UrlEntry::*memo_;
