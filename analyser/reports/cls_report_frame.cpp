@@ -28,6 +28,7 @@
 #include "analyser/reports/report_transforms.h"
 #include "analyser/reports/xsl_parameters.h"
 #include "analyser/reports/xsl_transform.h"
+#include "platform/cpu_count.h"
 #include "platform/report.h"
 
 namespace {
@@ -305,7 +306,7 @@ void ClsReportFrame::TransformWith(xmlDoc* document, const ClsReportFormat& form
         std::string().swap(first);
         const ReportTransforms::RowsApartRuns runs{
             .bytes = kRowRunBytes,
-            .threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1U, 4U)),
+            .threads = std::clamp(platform::UsableCpus(), 1, 4),
             .places = context.row_run_places};
         if (ReportTransforms::TransformRowsApart(document, first_rows_, reader, format, output, *this,
                                         context, runs) != ReportTransforms::RowsApart::Refused)

@@ -4,6 +4,8 @@
 #include <numeric>
 #include <utility>
 
+#include "platform/cpu_count.h"
+
 OrderedWorkers::OrderedWorkers(std::vector<Job> jobs, std::vector<std::size_t> start_order,
                                int threads, Around around, Budget budget)
     : jobs_(std::move(jobs)),
@@ -78,5 +80,5 @@ void OrderedWorkers::Stop() {
 }
 
 int OrderedWorkers::ThreadsForMachine() {
-    return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1U, 8U));
+    return std::clamp(platform::UsableCpus(), 1, 8);
 }

@@ -1,13 +1,13 @@
 #include "logs/line_pipeline.h"
 
 #include <pthread.h>
-#include <sched.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <string_view>
 
 #include "logs/log_reader.h"
+#include "platform/cpu_count.h"
 #include "visits/lookup_hints.h"
 
 namespace lv2 {
@@ -68,11 +68,7 @@ int default_read_threads() {
         if (end != nullptr && *end == '\0' && n >= 1)
             return static_cast<int>(std::min<long>(n, kMaxReadThreads));
     }
-    cpu_set_t cpus;
-    CPU_ZERO(&cpus);
-    int n = 1;
-    if (::sched_getaffinity(0, sizeof cpus, &cpus) == 0) n = CPU_COUNT(&cpus);
-    return std::clamp(n, 1, kMaxReadThreads);
+    return std::clamp(platform::UsableCpus(), 1, kMaxReadThreads);
 }
 
 LineSort sort_line(char* data, std::size_t size, bool too_long, Layout& layout) {
