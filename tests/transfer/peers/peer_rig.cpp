@@ -1,14 +1,12 @@
 #include "peer_rig.h"
 
 #include <arpa/inet.h>
-#include <errno.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,15 +14,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <cstdint>
 #include <fstream>
 #include <iostream>
-#include <mutex>
 #include <random>
 #include <sstream>
 #include <thread>
 
 #include "tests/support/machine_needs.h"
+#include "tests/support/process_keeper.h"
 
 extern char** environ;
 
@@ -44,90 +41,6 @@ std::string read_all(const std::string& path) {
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
-}
-
-// ---- The keeper of the peers' process groups ----------------------------------------------------
-// Each peer runs in a process group of its own. A small process forked once per test process
-// (the keeper) reads the groups the rig starts and stops from a pipe whose write end only the
-// test process holds (close-on-exec: the programs it spawns never hold it). However the test
-// process ends (a failed assertion, an exit that skips a suite's clean-up, CTest's time limit
-// killing it), the pipe then reads end of file and the keeper ends every group still listed:
-// SIGTERM, and SIGKILL to what is left a moment later. No peer outlives its suite.
-//
-// Messages are one std::int32_t each: +group when a peer starts, -group when it was stopped.
-
-constexpr int kKeeperGroups = 256;
-
-// The keeper's life, in the forked child: only async-signal-safe calls from here on.
-[[noreturn]] void keeper_main(int in) {
-    // A Ctrl-C or hang-up that reaches the test's process group ends the test process, and so
-    // the keeper's pipe; the keeper itself stays to end the peers.
-    ::signal(SIGINT, SIG_IGN);
-    ::signal(SIGTERM, SIG_IGN);
-    ::signal(SIGHUP, SIG_IGN);
-    ::signal(SIGQUIT, SIG_IGN);
-    if (in != 0) {
-        ::dup2(in, 0);
-        ::close(in);
-    }
-    // Nothing else of the test process stays open here (its sockets, its files).
-    ::syscall(SYS_close_range, 1u, ~0u, 0u);
-    pid_t groups[kKeeperGroups];
-    int count = 0;
-    for (;;) {
-        std::int32_t message = 0;
-        const ssize_t n = ::read(0, &message, sizeof message);
-        if (n < 0 && errno == EINTR) continue;
-        if (n != static_cast<ssize_t>(sizeof message)) break;  // the test process has ended
-        if (message > 0 && count < kKeeperGroups) {
-            groups[count++] = message;
-        } else if (message < 0) {
-            for (int i = 0; i < count; ++i) {
-                if (groups[i] == -message) {
-                    groups[i] = groups[--count];
-                    break;
-                }
-            }
-        }
-    }
-    for (int i = 0; i < count; ++i) ::kill(-groups[i], SIGTERM);
-    // Up to two seconds for the peers to end by themselves, then SIGKILL.
-    for (int round = 0; round < 100; ++round) {
-        bool alive = false;
-        for (int i = 0; i < count; ++i) alive = alive || ::kill(-groups[i], 0) == 0;
-        if (!alive) break;
-        const timespec pause{0, 20 * 1000 * 1000};
-        ::nanosleep(&pause, nullptr);
-    }
-    for (int i = 0; i < count; ++i) ::kill(-groups[i], SIGKILL);
-    ::_exit(0);
-}
-
-// The write end of the keeper's pipe, the keeper started on first use; -1 when it could not be.
-int keeper_pipe() {
-    static std::once_flag once;
-    static int out = -1;
-    std::call_once(once, [] {
-        int fds[2];
-        if (::pipe2(fds, O_CLOEXEC) != 0) return;
-        const pid_t pid = ::fork();
-        if (pid == 0) keeper_main(fds[0]);
-        ::close(fds[0]);
-        if (pid < 0) {
-            ::close(fds[1]);
-            return;
-        }
-        out = fds[1];
-    });
-    return out;
-}
-
-void tell_keeper(std::int32_t message) {
-    const int out = keeper_pipe();
-    if (out < 0) return;
-    // Four bytes into a pipe: written whole or not at all.
-    while (::write(out, &message, sizeof message) < 0 && errno == EINTR) {
-    }
 }
 
 }  // namespace
@@ -356,7 +269,8 @@ std::unique_ptr<Peer> Peer::start(const PeerSpec& spec, std::string& why) {
         peer->pid_ = -1;
         return nullptr;
     }
-    tell_keeper(peer->pid_);
+    // However the test process ends, the peer ends with it.
+    lvtest::keep_group(peer->pid_);
     if (!wait_port(peer->port_, spec.start_timeout_ms, peer->pid_, spec.loopback6)) {
         why = spec.name + " did not open port " + std::to_string(peer->port_) + "; its log:\n" +
               peer->log();
@@ -394,7 +308,7 @@ void Peer::stop() {
         ::waitpid(pid_, &status, 0);
     }
     ::kill(-group, SIGKILL);  // children the peer forked and left behind
-    tell_keeper(-group);
+    lvtest::release_group(group);
     pid_ = -1;
 }
 
