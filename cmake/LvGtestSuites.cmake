@@ -8,6 +8,11 @@
 #
 # Suites run side by side, so each gets folders of its own for settings, data, caches and the
 # machine-wide store: a suite that resets the settings store never pulls it from under another.
+#
+# A suite that skipped a test and failed none shows as "Skipped" (the tests' main exits with
+# LV_SKIP_EXIT_CODE), so a suite whose server never started cannot pass unseen. A failure still
+# shows as a failure: a skip rule on the output would hide it.
+set(lv_skip_code 77)
 if(NOT EXISTS "${LV_SUITES_BINARY}")
   add_test("${LV_SUITES_TARGET}_NOT_BUILT" "${LV_SUITES_BINARY}")
   return()
@@ -20,9 +25,10 @@ execute_process(
   TIMEOUT 120)
 if(NOT status EQUAL 0)
   # The listing failed: one test that runs the whole binary, so the failure shows in the results.
-  add_test("${LV_SUITES_TARGET}" ${LV_SUITES_EMULATOR} "${LV_SUITES_BINARY}")
+  add_test("${LV_SUITES_TARGET}" ${LV_SUITES_EMULATOR} "LV_SKIP_EXIT_CODE=${lv_skip_code}"
+           "${LV_SUITES_BINARY}")
   set_tests_properties("${LV_SUITES_TARGET}" PROPERTIES LABELS "${LV_SUITES_LABELS}"
-                       WORKING_DIRECTORY "${LV_SUITES_WORKDIR}")
+                       WORKING_DIRECTORY "${LV_SUITES_WORKDIR}" SKIP_RETURN_CODE ${lv_skip_code})
   return()
 endif()
 string(REPLACE ";" "\\;" listing "${listing}")
@@ -39,8 +45,9 @@ foreach(line IN LISTS lines)
       endif()
       list(APPEND emulator "${word}")
     endforeach()
-    add_test("${suite}" ${emulator} "${LV_SUITES_BINARY}" "--gtest_filter=${suite}.*")
+    add_test("${suite}" ${emulator} "LV_SKIP_EXIT_CODE=${lv_skip_code}" "${LV_SUITES_BINARY}"
+             "--gtest_filter=${suite}.*")
     set_tests_properties("${suite}" PROPERTIES LABELS "${LV_SUITES_LABELS}"
-                         WORKING_DIRECTORY "${LV_SUITES_WORKDIR}")
+                         WORKING_DIRECTORY "${LV_SUITES_WORKDIR}" SKIP_RETURN_CODE ${lv_skip_code})
   endif()
 endforeach()

@@ -18,12 +18,13 @@ endfunction()
 # One GoogleTest binary; every suite in it is registered with CTest as one test, a process of its
 # own (cmake/LvGtestSuites.cmake): a suite starts its servers once for all its tests (a
 # SetUpTestSuite), and a process start per test (the test framework, Qt) is not paid 1,500 times.
+# Its main (tests/support/gtest_main.cpp) tells CTest when a suite skipped a test.
 # Qt tests run off screen; every test gets a private XDG tree under the build folder
 # so nothing touches the developer's own settings.
 function(lv_add_gtest name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock lv_gtest_main)
   # A test binary compiles its files in batches of eight: the test framework's and Qt's templates
   # are then instantiated once a batch instead of once a file, which halves the tests' build
   # time. A file's helpers therefore live in a namespace named for the file, not in an anonymous

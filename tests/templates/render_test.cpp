@@ -15,6 +15,7 @@
 #include "library_handle.h"
 #include "render.h"
 #include "report_ids.h"
+#include "tests/support/machine_needs.h"
 
 namespace fs = std::filesystem;
 using namespace lv2res_test;
@@ -193,7 +194,7 @@ TEST(Rendering, SpecialPagesRender) {
 }
 
 TEST(Rendering, XalanAgreesWithLibxsltOnEveryCell) {
-    if (!xalan_available()) GTEST_SKIP() << "Xalan is not installed";
+    LV_NEEDS(xalan_available(), "Xalan is not installed (scripts/packages/)");
     const fs::path dir = fs::temp_directory_path() / ("lv2res-xsl-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     struct Job {

@@ -1,4 +1,5 @@
 #include "analyser/common/time_zones/time_zones.h"
+#include "tests/support/machine_needs.h"
 
 #include <gtest/gtest.h>
 
@@ -27,8 +28,8 @@ TEST(TimeZones, NamesAndOffsets) {
 }
 
 TEST(TimeZones, EntriesComeFromTheZoneDatabase) {
-    if (!QTimeZone(QByteArrayLiteral("America/New_York")).isValid())
-        GTEST_SKIP() << "no zone database";
+    LV_NEEDS(QTimeZone(QByteArrayLiteral("America/New_York")).isValid(),
+             "no time-zone database (tzdata)");
     const TimeZoneEntry ny = TimeZones::EntryForZone("America/New_York", kWinter2026);
     EXPECT_EQ(ny.Name, "GMT-05:00DST");
     EXPECT_EQ(ny.RuntimeTz, "America/New_York");

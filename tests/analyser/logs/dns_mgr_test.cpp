@@ -23,6 +23,7 @@
 #include "tests/analyser/common/message_boxes.h"
 #include "tests/analyser/logs/dnsmasq_server.h"
 #include "tests/analyser/logs/logs_test_support.h"
+#include "tests/support/machine_needs.h"
 
 namespace {
 
@@ -107,9 +108,9 @@ struct CacheLoading : IEngine {
     std::vector<std::string> added;
 };
 
-#define REQUIRE_DNSMASQ(servers)                                                 \
-    if (!DnsmasqServer::Available()) GTEST_SKIP() << "dnsmasq is not installed"; \
-    ASSERT_TRUE((servers).main.Running() && (servers).delegated.Running())       \
+#define REQUIRE_DNSMASQ(servers)                                                         \
+    LV_NEEDS(DnsmasqServer::Available(), "dnsmasq is not installed (scripts/packages/)"); \
+    ASSERT_TRUE((servers).main.Running() && (servers).delegated.Running())               \
         << "dnsmasq did not start"
 
 TEST(ClsDnsMgr, NamesAreConfirmedAndDelegationsFollowed) {

@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/process_keeper.h"
+
 extern char** environ;
 
 namespace logs_test {
@@ -68,6 +70,7 @@ public:
     ~DnsmasqServer() {
         if (pid_ <= 0) return;
         ::kill(pid_, SIGTERM);
+        lvtest::release_group(pid_);
         int status = 0;
         ::waitpid(pid_, &status, 0);
     }
@@ -106,10 +109,18 @@ private:
         std::vector<char*> argv;
         for (std::string& arg : args) argv.push_back(arg.data());
         argv.push_back(nullptr);
-        if (::posix_spawn(&pid_, kDnsmasq, nullptr, nullptr, argv.data(), environ) != 0) {
+        // A process group of its own, which ends with the test process however that ends.
+        posix_spawnattr_t attr;
+        posix_spawnattr_init(&attr);
+        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attr, 0);
+        const int spawned = ::posix_spawn(&pid_, kDnsmasq, nullptr, &attr, argv.data(), environ);
+        posix_spawnattr_destroy(&attr);
+        if (spawned != 0) {
             pid_ = 0;
             return false;
         }
+        lvtest::keep_group(pid_);
         // Ready once it has logged its start; ended when it could not take the port.
         for (int i = 0; i < 100 && !Running(); ++i) {
             int status = 0;
@@ -121,6 +132,7 @@ private:
         }
         if (Running()) return true;
         ::kill(pid_, SIGTERM);
+        lvtest::release_group(pid_);
         int status = 0;
         ::waitpid(pid_, &status, 0);
         pid_ = 0;

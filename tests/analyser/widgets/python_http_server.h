@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/atomic_file.h"
+#include "tests/support/process_keeper.h"
 
 extern char** environ;
 
@@ -34,8 +35,15 @@ public:
         posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                          0600);
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        if (posix_spawnp(&pid_, "python3", &actions, nullptr, argv.data(), environ) != 0) pid_ = 0;
+        // A process group of its own, which ends with the test process however that ends.
+        posix_spawnattr_t attr;
+        posix_spawnattr_init(&attr);
+        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attr, 0);
+        if (posix_spawnp(&pid_, "python3", &actions, &attr, argv.data(), environ) != 0) pid_ = 0;
         posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attr);
+        lvtest::keep_group(pid_);
         // It prints "Serving HTTP on 127.0.0.1 port N (...)" once it listens.
         const std::regex serving("port ([0-9]+)");
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
@@ -51,6 +59,7 @@ public:
     ~PythonHttpServer() {
         if (pid_ == 0) return;
         ::kill(pid_, SIGTERM);
+        lvtest::release_group(pid_);
         int status = 0;
         ::waitpid(pid_, &status, 0);
     }

@@ -290,8 +290,8 @@ TEST_F(FrameCommands, TheDataSourceCommandsWorkOnTheDataSourceWindow) {
     view->SelectNode(group->id());
     QApplication::setActiveWindow(&frame);
     view->setFocus();
-    QApplication::processEvents();
-    if (QApplication::focusWidget() != view) GTEST_SKIP() << "no focus off screen";
+    ASSERT_TRUE(QTest::qWaitFor([view] { return QApplication::focusWidget() == view; }, 5000))
+        << "the data-source view did not take the focus";
     EXPECT_FALSE(Run(CMainFrame::kCmdDsHttp));  // not in an HTTP folder
     ASSERT_TRUE(Run(CMainFrame::kCmdDsNew));
     // The new data source waits for its name; no second one meanwhile.
@@ -609,9 +609,14 @@ TEST_F(FrameCommands, EditCommandsWorkOnTheFocusedTextField) {
     QLineEdit* edit = frame.console()->box()->lineEdit();
     QApplication::setActiveWindow(&frame);
     edit->setFocus();
-    QApplication::processEvents();
-    QWidget* focus = QApplication::focusWidget();
-    if (focus != edit && focus != frame.console()->box()) GTEST_SKIP() << "no focus off screen";
+    QWidget* const box = frame.console()->box();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [edit, box] {
+            QWidget* focus = QApplication::focusWidget();
+            return focus == edit || focus == box;
+        },
+        5000))
+        << "the console's text field did not take the focus";
     edit->setText(QStringLiteral("RESUME 7"));
     edit->deselect();
     EXPECT_FALSE(Run(CMainFrame::kCmdCopy));  // nothing selected

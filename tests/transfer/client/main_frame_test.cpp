@@ -509,7 +509,11 @@ TEST_F(MainFrame, FirstStartPlacesTheWindowTopRightWithAFixedTransferPane) {
     EXPECT_EQ(frame.size(), QSize(CMainFrame::kDefaultWidth, CMainFrame::kDefaultHeight));
     // The frame, title bar and border included, ends in the screen's top right corner.
     const QRect desk = QGuiApplication::primaryScreen()->availableGeometry();
-    (void)QTest::qWaitFor([&] { return frame.frameGeometry().right() == desk.right(); }, 2000);
+    const auto placed = [&frame, &desk] {
+        const QRect outer = frame.frameGeometry();
+        return outer.right() == desk.right() && outer.top() == desk.top();
+    };
+    EXPECT_TRUE(QTest::qWaitFor(placed, 5000)) << "the window did not reach the corner";
     EXPECT_EQ(frame.frameGeometry().right(), desk.right());
     EXPECT_EQ(frame.frameGeometry().top(), desk.top());
     ASSERT_NE(frame.DataSourcePane(), nullptr);

@@ -83,7 +83,11 @@ PeerSpec apache_spec(const TestPki& pki, std::uint16_t tls_port) {
         "ServerRoot {dir}\nServerName 127.0.0.1\n"
         "Listen 127.0.0.1:{port}\nListen 127.0.0.1:{tls_port}\n"
         "PidFile {dir}/apache.pid\nDefaultRuntimeDir {dir}\nMutex file:{dir}\n"
-        "ErrorLog {dir}/error.log\nLogLevel warn\n";
+        "ErrorLog {dir}/error.log\nLogLevel warn\n"
+        // Several server processes, as Apache runs anywhere: a client may hold a kept-alive
+        // connection while it opens another (a second worker, a second manager), which a single
+        // process (-X) would serve only once the first connection's keep-alive time ran out.
+        "StartServers 3\nMinSpareServers 2\nMaxSpareServers 6\nMaxRequestWorkers 16\n";
     for (const char* m :
          {"mpm_prefork", "authz_core", "authn_core", "authn_file", "authz_user", "auth_basic",
           "auth_digest", "dav", "dav_fs", "ssl", "socache_shmcb", "autoindex", "dir", "mime"}) {
@@ -105,7 +109,8 @@ PeerSpec apache_spec(const TestPki& pki, std::uint16_t tls_port) {
     const std::string ha1 =
         hex_digest(std::string(kHttpUser) + ":" + kHttpRealm + ":" + kHttpPassword, "MD5");
     return {.name = "apache2",
-            .argv = {"/usr/sbin/apache2", "-X", "-d", "{dir}", "-f", "{dir}/apache2.conf"},
+            .argv = {"/usr/sbin/apache2", "-D", "FOREGROUND", "-d", "{dir}", "-f",
+                     "{dir}/apache2.conf"},
             .files = {{"apache2.conf", conf},
                       {"digest.pw", std::string(kHttpUser) + ":" + kHttpRealm + ":" + ha1 + "\n"},
                       {"www/.keep", ""},

@@ -20,6 +20,9 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/support/machine_needs.h"
+#include "tests/support/process_keeper.h"
+
 extern char** environ;
 
 namespace peers {
@@ -43,8 +46,7 @@ std::string read_all(const std::string& path) {
 }  // namespace
 
 bool in_ci() {
-    const char* ci = std::getenv("CI");
-    return ci && std::string(ci) == "true";
+    return lvtest::in_ci();
 }
 
 std::uint16_t free_port() {
@@ -267,6 +269,8 @@ std::unique_ptr<Peer> Peer::start(const PeerSpec& spec, std::string& why) {
         peer->pid_ = -1;
         return nullptr;
     }
+    // However the test process ends, the peer ends with it.
+    lvtest::keep_group(peer->pid_);
     if (!wait_port(peer->port_, spec.start_timeout_ms, peer->pid_, spec.loopback6)) {
         why = spec.name + " did not open port " + std::to_string(peer->port_) + "; its log:\n" +
               peer->log();
@@ -304,6 +308,7 @@ void Peer::stop() {
         ::waitpid(pid_, &status, 0);
     }
     ::kill(-group, SIGKILL);  // children the peer forked and left behind
+    lvtest::release_group(group);
     pid_ = -1;
 }
 

@@ -3,6 +3,7 @@
 // starts the program with posix_spawn (standard output and error into "peer.log" of the folder),
 // waits until the port accepts connections, and stops the peer at the end (SIGTERM, then
 // SIGKILL). When the test failed, the folder and the log stay and the log's tail is printed.
+// However the test process ends, its peers end with it (a keeper process ends their groups).
 //
 // A peer that cannot start (not installed, no root where it needs root, a port that never
 // opens) fails the test under CI=true and skips it elsewhere, with the reason:

@@ -21,6 +21,7 @@
 #include "tests/analyser/common/message_boxes.h"
 #include "tests/analyser/site/site_test_support.h"
 #include "tests/analyser/widgets/qt_app.h"
+#include "tests/support/machine_needs.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ protected:
 };
 
 TEST_F(FormBugTest, TheArchiveHoldsTheValuesAndTheCheckedFilesOnly) {
-    if (!Have("/usr/bin/bsdtar")) GTEST_SKIP() << "bsdtar is not installed (scripts/packages/)";
+    LV_NEEDS(Have("/usr/bin/bsdtar"), "bsdtar is not installed (scripts/packages/)");
     FormBug form;
     form.Init();
     form.EditDesc()->setPlainText(QStringLiteral("  Reports stop after <b>March</b>  "));
@@ -99,7 +100,7 @@ TEST_F(FormBugTest, TheArchiveHoldsTheValuesAndTheCheckedFilesOnly) {
 }
 
 TEST_F(FormBugTest, APasswordKeepsItsCaseEncryptsWithAesAndIsNeverStored) {
-    if (!Have("/usr/bin/7z")) GTEST_SKIP() << "7z is not installed (scripts/packages/)";
+    LV_NEEDS(Have("/usr/bin/7z"), "7z is not installed (scripts/packages/)");
     FormBug form;
     form.Init();
     EXPECT_EQ(form.EditPassword()->echoMode(), QLineEdit::Password);

@@ -18,6 +18,7 @@
 #include "analyser/logs/cls_log_sets.h"
 #include "tests/analyser/common/unreadable_file.h"
 #include "tests/analyser/logs/ui/logs_ui_test_support.h"
+#include "tests/support/machine_needs.h"
 
 namespace {
 
@@ -192,7 +193,7 @@ TEST(LogFilesViewScan, AFileThatCannotBeReadIsListedWithItsReason) {
     if (!cannot.empty()) {
         fs::remove_all(folder);
         Services::Replace(&Services::engine, nullptr);
-        GTEST_SKIP() << cannot;
+        LV_NEEDS(false, cannot);
     }
     ClsLogSets sets;
     sets.AddFolder(folder.string());

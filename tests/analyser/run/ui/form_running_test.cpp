@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -116,7 +117,9 @@ TEST_F(FormRunningTest, ClockAndMemoryTexts) {
     EXPECT_TRUE(memory.endsWith(QStringLiteral("MB"))) << memory.toStdString();
     stopwatch.Start();
     now += 61000;
-    QTest::qWait(1100);  // one tick of the memory timer
+    // The next tick of the memory timer shows the time.
+    QSignalSpy ticks(form.TimerMemory(), &QTimer::timeout);
+    ASSERT_TRUE(ticks.wait(5000)) << "the timer did not tick";
     EXPECT_EQ(form.LabElapsedTime()->text(), QStringLiteral("00:01:01"));
 }
 
@@ -128,7 +131,9 @@ TEST_F(FormRunningTest, ANewRunShowsNoTimeUntilItStartsTheStopwatch) {
     FormRunning form(stopwatch);
     form.ShowForRun(0, 0);
     EXPECT_EQ(form.LabElapsedTime()->text(), QStringLiteral("00:00:00"));
-    QTest::qWait(1100);  // the first stages, one tick of the timer
+    // The first stages, a tick of the timer.
+    QSignalSpy ticks(form.TimerMemory(), &QTimer::timeout);
+    ASSERT_TRUE(ticks.wait(5000)) << "the timer did not tick";
     EXPECT_EQ(form.LabElapsedTime()->text(), QStringLiteral("00:00:00"));
 
     // A pause during those stages does not start the old stopwatch.
@@ -139,7 +144,7 @@ TEST_F(FormRunningTest, ANewRunShowsNoTimeUntilItStartsTheStopwatch) {
     stopwatch.Reset();
     stopwatch.Start();
     now += 7000;
-    QTest::qWait(1100);
+    ASSERT_TRUE(ticks.wait(5000)) << "the timer did not tick";
     EXPECT_EQ(form.LabElapsedTime()->text(), QStringLiteral("00:00:07"));
     form.HideAfterRun();
 }

@@ -13,6 +13,7 @@
 #include "tests/analyser/common/message_boxes.h"
 #include "tests/analyser/logs/dnsmasq_server.h"
 #include "tests/analyser/run/ui/run_world.h"
+#include "tests/support/machine_needs.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ int Occurrences(const std::string& text, const std::string& what) {
 }
 
 TEST(RunDns, OnlyUnknownAddressesAreLookedUpAndTheScanIsRecorded) {
-    if (!DnsmasqServer::Available()) GTEST_SKIP() << "dnsmasq is not installed";
+    LV_NEEDS(DnsmasqServer::Available(), "dnsmasq is not installed (scripts/packages/)");
     RunWorld world(false);
     ASSERT_TRUE(world.Bound());
     DnsmasqServer server(world.Site().dir().path(), "run",

@@ -18,6 +18,7 @@
 #include "tests/analyser/common/message_boxes.h"
 #include "tests/analyser/common/unreadable_file.h"
 #include "tests/analyser/run/ui/run_world.h"
+#include "tests/support/machine_needs.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ TEST(RunEndings, AnUnreadableLogIsLeftOutAndNamedOnceAtTheEnd) {
     ASSERT_TRUE(world.Bound());
     const std::string log = world.Site().LogFolder() + "/access-20240301.log";
     const std::string cannot = common_test::MakeUnreadableFile(log);
-    if (!cannot.empty()) GTEST_SKIP() << cannot;
+    LV_NEEDS(cannot.empty(), cannot);
     const std::string reason = FileUtils::UnreadableReason(log);
     ui_test::Boxes boxes(MsgAnswer::Ok);
     RunHarness harness;

@@ -27,6 +27,7 @@
 #include "platform/atomic_file.h"
 #include "tests/analyser/common/unreadable_file.h"
 #include "tests/analyser/config/ui/config_ui_test_support.h"
+#include "tests/support/machine_needs.h"
 
 namespace {
 
@@ -326,7 +327,7 @@ TEST_F(Wizard, AnUnreadableLocalFolderSaysWhyNotThatItIsEmpty) {
     }
     fs::permissions(base / "logs", fs::perms::owner_all);
     fs::remove_all(base);
-    if (!skip.empty()) GTEST_SKIP() << skip;
+    LV_NEEDS(skip.empty(), skip);
 
     EXPECT_EQ(wizard_.CurrentStep(), 6);
     ASSERT_EQ(boxes_.shown.size(), 1u);

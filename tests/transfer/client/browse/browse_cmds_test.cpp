@@ -462,9 +462,12 @@ TEST_F(BrowseCommands, NextAndPrevPaneMoveTheFocusAndAlwaysOnTopSwitchesTheFlag)
         EXPECT_TRUE(view->actions().contains(window->command(id))) << id;
     }
 
+    // Three panes (tree, list, connections): with two, Next and Prev would land on the same one.
+    window->TogglePane(1, BrowsePane::kConnections);
     const FileSplitter& panes = window->splitter();
+    ASSERT_TRUE(WaitFor([&panes] { return panes.LeafCount() == 3; }, 5));
     const int leaves = panes.LeafCount();
-    ASSERT_GE(leaves, 2);
+    ASSERT_TRUE(Focus(window, List(window, 1)));
     const auto focused = [&panes] {
         int index = 0;
         return panes.GetFocusPane(&index) ? index : -1;

@@ -778,6 +778,24 @@ TEST(TransOpsWatch, AStoppedServerMailsOnceAndItsReturnMailsOnce) {
     const auto has_msg = [&](const char* text) {
         return contains(journal_msgs(watch->log()), text);
     };
+    // The checks journaled so far: each adds a message or counts a repeated one up ("N times").
+    const auto checks = [&] {
+        KT_FileReqLog lines;
+        unsigned n = 0;
+        if (!watch->log().add_log_lines(lines)) return n;
+        for (const auto& line : lines.list_elems()) {
+            if (line->kind() != KT_FILE_REQ_LOG_MSG) continue;
+            const unsigned long times = std::strtoul(u8(line->detail()).c_str(), nullptr, 10);
+            n += times > 1 ? static_cast<unsigned>(times) : 1u;
+        }
+        return n;
+    };
+    // Two more checks: a second mail for the same change of state would have been sent by the
+    // first of them, before the second one was journaled.
+    const auto two_more_checks = [&] {
+        const unsigned from = checks();
+        return wait_for([&] { return checks() >= from + 2; }, 30);
+    };
     ASSERT_TRUE(wait_for([&] { return has_msg("Server OK"); }, 20));
     collect();
     EXPECT_TRUE(mails.empty()) << "a reachable server at the start sends nothing";
@@ -789,7 +807,7 @@ TEST(TransOpsWatch, AStoppedServerMailsOnceAndItsReturnMailsOnce) {
             return !mails.empty();
         },
         30));
-    std::this_thread::sleep_for(std::chrono::seconds(3));
+    ASSERT_TRUE(two_more_checks()) << ::testing::PrintToString(journal_msgs(watch->log()));
     collect();
     ASSERT_EQ(mails.size(), 1u) << "one mail per change of state";
     EXPECT_EQ(mails[0].first, "ops@example.org");
@@ -810,7 +828,7 @@ TEST(TransOpsWatch, AStoppedServerMailsOnceAndItsReturnMailsOnce) {
             return mails.size() >= 2;
         },
         30));
-    std::this_thread::sleep_for(std::chrono::seconds(3));
+    ASSERT_TRUE(two_more_checks()) << ::testing::PrintToString(journal_msgs(watch->log()));
     collect();
     ASSERT_EQ(mails.size(), 2u);
     EXPECT_EQ(mails[1].second.rfind("UP ", 0), 0u) << mails[1].second;

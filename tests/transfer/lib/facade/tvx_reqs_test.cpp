@@ -346,7 +346,10 @@ TEST_F(TvxReqs, OneManagerRequestsTellTheUserInterfaceAboutTheirManager) {
     // One that is there already is not moved again; the user's move tells the windows anyway.
     ASSERT_TRUE(tvx_->add_task(KT_FileReqTaskHist(ids.at(0), true)));
     ASSERT_TRUE(tvx_->add_task(KT_FileReqTaskHist(ids.at(0), false)));
-    EXPECT_TRUE(eventually([&] { return seen(5); }));
+    // A third task closes the count: the manager works its tasks in turn and sends their
+    // notifications in that order, so once the browse notification is in, no other can follow.
+    ASSERT_TRUE(tvx_->add_task(KT_FileReqTaskBrowse(ids.at(0))));
+    ASSERT_TRUE(eventually([&] { return seen(12); })) << "the tasks were all worked";
     EXPECT_EQ(std::count_if(ntfs.begin(), ntfs.end(), [](const auto& n) { return n.second == 5; }),
               1);
     for (int i = 0; i < 200 && !tvx_->stop(); ++i)

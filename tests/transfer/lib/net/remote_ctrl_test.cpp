@@ -17,6 +17,7 @@
 #include "net/kt_remote_ctrl.h"
 #include "net_test_util.h"
 #include "peer_rig.h"
+#include "tests/support/machine_needs.h"
 
 namespace remote_ctrl_test {
 
@@ -167,7 +168,7 @@ TEST_F(RemoteCtrlTest, ServerClosingWithoutConfirmEndsTheWait) {
 }
 
 TEST_F(RemoteCtrlTest, AnotherUserIsRefused) {
-    if (::geteuid() != 0) GTEST_SKIP() << "running a child as nobody needs root";
+    LV_NEEDS(::geteuid() == 0, "this test needs root: its child connects as the user nobody");
     // The runtime folder lets the other user pass through.
     ASSERT_EQ(::chmod(runtime_.c_str(), 0711), 0);
     KT_RemoteCtrlServer server(app);
@@ -242,7 +243,7 @@ TEST_F(RemoteCtrlTest, EmptyAddressIsLoopbackOnDefaultPort) {
     KT_RemoteCtrlServer server(app);
     server.set_secret(KT_String(u"s"));
     const KT_String empty;
-    if (!server.start(&empty)) GTEST_SKIP() << "port 7302 is taken on this machine";
+    LV_NEEDS(server.start(&empty), "port 7302 on 127.0.0.1 is taken on this machine");
     EXPECT_EQ(u8(server.addr().as_str(KT_IADDR_NUMERIC)), "127.0.0.1:7302");
 }
 

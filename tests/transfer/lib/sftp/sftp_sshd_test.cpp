@@ -320,11 +320,24 @@ TEST_F(SftpSshdTest, ClientReexchangesKeysDuringTransfers) {
 // The server's keep-alive requests (want-reply) are answered; the connection stays up.
 TEST_F(SftpSshdTest, KeepAliveRequestsAreAnswered) {
     PEER_START(sshd, peers::sshd_spec(setup_, peers::SshdConfig::kDefaults,
-                                      "ClientAliveInterval 2\nClientAliveCountMax 2"));
+                                      "ClientAliveInterval 1\nClientAliveCountMax 2"));
     Client c(sshd->port(), setup_.user, setup_.password);
     KT_SftpActPwd first;
     ASSERT_TRUE(c.run(first)) << c.error();
-    std::this_thread::sleep_for(std::chrono::seconds(10));
+    // sshd logs each answer it gets ("Got 100/7 for keepalive"). Three answered requests, one
+    // more than the count after which it drops a client that does not answer.
+    const auto answered = [&sshd] {
+        const std::string log = peers::sshd_log(*sshd);
+        int n = 0;
+        for (std::size_t at = log.find(" for keepalive"); at != std::string::npos;
+             at = log.find(" for keepalive", at + 1))
+            ++n;
+        return n;
+    };
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (answered() < 3 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_GE(answered(), 3) << peers::sshd_log(*sshd);
     EXPECT_TRUE(c.man.live()) << peers::sshd_log(*sshd);
     KT_SftpActPwd second;
     ASSERT_TRUE(c.run(second)) << c.error();

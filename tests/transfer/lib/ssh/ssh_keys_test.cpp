@@ -13,6 +13,7 @@
 #include "peer_rig.h"
 #include "ssh/kt_ssh_key.h"
 #include "ssh/kt_ssh_wire.h"
+#include "tests/support/machine_needs.h"
 
 namespace ssh_keys_test {
 
@@ -154,7 +155,7 @@ TEST_F(SshKeysTest, PrivateKeyErrors) {
 
 // ssh-keygen's own fingerprint of its own key, and its OpenSSH-format private key.
 TEST_F(SshKeysTest, MatchesSshKeygen) {
-    if (!peers::have_program("/usr/bin/ssh-keygen")) GTEST_SKIP() << "ssh-keygen is missing";
+    LV_NEEDS(peers::have_program("/usr/bin/ssh-keygen"), "ssh-keygen is missing (scripts/packages/)");
     for (const std::string type : {"ed25519", "ecdsa", "rsa"}) {
         SCOPED_TRACE(type);
         const std::string file = dir_ + "/id_" + type;

@@ -15,6 +15,7 @@
 #include "ssh/kt_ssh_msg.h"
 #include "ssh/kt_ssh_packet.h"
 #include "ssh/kt_ssh_wire.h"
+#include "tests/support/machine_needs.h"
 
 namespace ssh_transport_test {
 
@@ -125,7 +126,7 @@ TEST(SshCryptoTest, TablesAndDisabledList) {
 TEST(SshCryptoTest, KnownAnswers) {
     const KT_SshCipherDef* des = KT_SshCipherDef::find("des");
     ASSERT_NE(des, nullptr);
-    if (!des->available()) GTEST_SKIP() << "OpenSSL's legacy provider is missing";
+    LV_NEEDS(des->available(), "OpenSSL's legacy provider is missing (scripts/packages/)");
     KT_SshCipherImpl c(*des);
     const unsigned char key[8] = {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF};
     const unsigned char iv[8] = {};
