@@ -155,7 +155,7 @@ protected:
         std::fprintf(stderr, "kill points from seed %u (TVX_KILL_SEED)\n", seed);
     }
     void TearDown() override {
-        if (!HasFailure()) peers::remove_tree(dir_);
+        if (!HasFailure() && !std::getenv("TVX_KILL_KEEP")) peers::remove_tree(dir_);
     }
 
     // The data-source file of a first start with a bandwidth limit in both directions (KB/s).
@@ -220,6 +220,8 @@ protected:
     virtual std::string url() const = 0;
     virtual std::string server_log() const = 0;
     virtual void give(const std::string& path) const = 0;
+    // Whether the server's log tells the bytes of each transfer.
+    virtual bool logs_bytes() const { return true; }
 
     std::string make_big(const std::string& path) {
         const std::string content = sftptest::random_bytes(std::size_t{mb_} * 1000 * 1000, 11);
@@ -237,6 +239,9 @@ protected:
             size += static_cast<std::int64_t>(want.size());
             EXPECT_TRUE(file_text(to) == want) << to << " differs from " << from;
         }
+        expect_no_data_area();
+        // OpenSSH's internal SFTP server logs its transfers to syslog only.
+        if (!logs_bytes()) return;
         const std::int64_t moved = logged_bytes(server_log(), c.server_path, c.download);
         std::fprintf(stderr, "%s: %u kills, %u runs ended early; %lld bytes of %lld moved\n",
                      c.name.c_str(), kills_, early_, static_cast<long long>(moved),
@@ -244,7 +249,6 @@ protected:
         EXPECT_GE(moved, size);
         EXPECT_LE(moved - size, std::int64_t{kills_} * kPerKill)
             << "more was transferred again than the kills can explain";
-        expect_no_data_area();
     }
 
     void single_download() {
@@ -276,6 +280,8 @@ protected:
     }
 
     void tree_download() {
+        // Small files go fast: a lower limit keeps the kills inside the tree's transfer.
+        limit_bandwidth(1500);
         const std::string remote = work() + "/tree";
         const std::string local = dir_ + "/tree-in";
         std::filesystem::create_directories(local);
@@ -355,7 +361,8 @@ protected:
         }
         // The SFTP server logs each file's bytes when it is closed.
         server_ = peers::Peer::start(peers::sshd_spec(setup_, peers::SshdConfig::kDefaults,
-                                                      "Subsystem sftp internal-sftp -l INFO\n"),
+                                                      "Subsystem sftp internal-sftp -l INFO\n",
+                                                      false),
                                      why);
         if (!server_) {
             if (peers::in_ci()) FAIL() << why;
@@ -373,6 +380,7 @@ protected:
                "@127.0.0.1:" + std::to_string(server_->port());
     }
     std::string server_log() const override { return peers::sshd_log(*server_); }
+    bool logs_bytes() const override { return false; }
     void give(const std::string& path) const override {
         EXPECT_EQ(::chown(path.c_str(), setup_.uid, setup_.gid), 0) << path;
     }
