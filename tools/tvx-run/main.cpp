@@ -2,7 +2,9 @@
 // client does (thread creation, the path table, the top-level object with its data sources and
 // stored requests), runs each argument as one line of the command language, answers every
 // question with its default, prints the library's errors, waits until the requests those lines
-// made have ended and stops the library in order.
+// made have ended and stops the library in order. Requests restored from the journals of an
+// interrupted run resume and are waited for as well; a line that repeats one of them joins it
+// (the run waits for the restored request instead of copying everything again).
 //
 //   tvx-run [--data DIR] [--requests DIR] [--install DIR] [--timeout SECONDS] [--verbose] LINE...
 //
