@@ -2,7 +2,9 @@
 // client does (thread creation, the path table, the top-level object with its data sources and
 // stored requests), runs each argument as one line of the command language, answers every
 // question with its default, prints the library's errors, waits until the requests those lines
-// made have ended and stops the library in order.
+// made have ended and stops the library in order. Requests restored from the journals of an
+// interrupted run resume and are waited for as well; a line that repeats one of them joins it
+// (the run waits for the restored request instead of copying everything again).
 //
 //   tvx-run [--data DIR] [--requests DIR] [--install DIR] [--timeout SECONDS] [--verbose] LINE...
 //
@@ -19,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -36,6 +39,7 @@
 #include "facade/kt_tvx.h"
 #include "net/kt_tls.h"
 #include "requests/kt_file_req_info_man.h"
+#include "requests/kt_req_tasks.h"
 #include "requests/kt_tmp_file_man.h"
 #include "ssh/kt_ssh_sess.h"
 
@@ -157,21 +161,92 @@ void pump(KT_Tvx& tvx) {
     }
 }
 
-// Whether every request of the labels has ended; `ready` tells whether all ended ready.
-bool ended(KT_Tvx& tvx, const std::vector<std::uint32_t>& labels, bool& ready) {
-    ready = true;
-    for (const std::uint32_t label : labels) {
-        KTTL::KT_ListVal<std::uint32_t> ids;
-        if (!tvx.man_info().find_labels(label, ids) || ids.entries() == 0) return false;
-        for (unsigned i = 0; i < ids.entries(); ++i) {
-            const KT_REQ_STAT s = tvx.man_info().status(ids.at(i));
-            if (s != KT_REQ_STAT_READY && s != KT_REQ_STAT_ERROR && s != KT_REQ_STAT_CANCELLED)
-                return false;
-            ready = ready && s == KT_REQ_STAT_READY;
+// ---- the requests a run waits for
+//
+// A run waits for the requests its lines made and for the requests restored from the journals
+// of an interrupted run, so that these run to their end too. A line whose request duplicates a
+// restored or running one is cancelled by the queue in favour of that one: the run then waits
+// for the one it joined.
+class Waits : public KT_FileReqInfoNtfRecv {
+public:
+    explicit Waits(KT_Tvx& tvx) : tvx_(tvx) { (void)tvx_.man_info().reg(this); }
+    ~Waits() override { (void)tvx_.man_info().unreg(this); }
+    Waits(const Waits&) = delete;
+    Waits& operator=(const Waits&) = delete;
+
+    // The restored requests that resume now (the others, as the client's start does unasked,
+    // are cancelled). Before the queue starts.
+    void restored() {
+        for (const KT_ReqAdded& row : tvx_.list_req_add()) {
+            if (!row.trans || row.hidden || row.processed) continue;
+            if (!row.resumable || !row.resume_default) {
+                (void)tvx_.add_task(KT_FileReqTaskCancel(row.id, true, false));
+                continue;
+            }
+            if (!row.suspended) waits_.push_back({.id = row.id});
         }
     }
-    return true;
-}
+    // The request of a line, by its label.
+    void line(std::uint32_t label) { waits_.push_back({.label = label}); }
+
+    // Whether every request waited for has ended; `ready` whether all ended ready.
+    bool ended(bool& ready) {
+        ready = true;
+        bool all = true;
+        for (Wait& w : waits_) {
+            if (!follow(w)) all = false;
+            ready = ready && w.last == KT_REQ_STAT_READY;
+        }
+        return all;
+    }
+
+    // What the requests were last seen as: a request may be added, end and go between two looks.
+    void refresh() override {
+        for (const auto& entry : tvx_.man_info().map()) req_ntf(entry.first, KT_REQ_NTF_CHANGED);
+    }
+    void req_ntf(std::uint32_t id, KT_REQ_NTF) override {
+        if (const KT_FileReqInfo* at = tvx_.man_info().at(id))
+            seen_[id] = Seen{.label = at->label(), .status = at->status(), .dupl_of = at->dupl_of()};
+    }
+
+private:
+    struct Wait {
+        std::uint32_t label = 0;  // a line's request until its id is known
+        std::uint32_t id = 0;
+        KT_REQ_STAT last = KT_REQ_STAT_QUEUED;
+    };
+    struct Seen {
+        std::uint32_t label = 0;
+        KT_REQ_STAT status = KT_REQ_STAT_QUEUED;
+        std::uint32_t dupl_of = 0;
+    };
+    static bool final(KT_REQ_STAT s) {
+        return s == KT_REQ_STAT_READY || s == KT_REQ_STAT_ERROR || s == KT_REQ_STAT_CANCELLED;
+    }
+    // Whether the request has ended; a duplicate is followed to the request it joined.
+    bool follow(Wait& w) {
+        if (w.id == 0) {
+            for (const auto& [id, seen] : seen_) {
+                if (seen.label != w.label) continue;
+                w.id = id;
+                break;
+            }
+            if (w.id == 0) return false;
+        }
+        for (unsigned hops = 0; hops < 8; ++hops) {
+            const auto it = seen_.find(w.id);
+            if (it == seen_.end()) return false;
+            w.last = it->second.status;
+            if (w.last != KT_REQ_STAT_CANCELLED || it->second.dupl_of == 0) return final(w.last);
+            w.id = it->second.dupl_of;
+        }
+        return false;
+    }
+
+    KT_Tvx& tvx_;
+    std::vector<Wait> waits_;
+    std::map<std::uint32_t, Seen> seen_;
+};
 
 bool prepare(const Options& o) {
     std::error_code ec;
@@ -201,24 +276,26 @@ int run(const Options& o) {
         return 2;
     }
     std::atomic<bool> cancel{false};
-    if (!tvx.load_req(cancel, nullptr) || !tvx.init_req(cancel, nullptr) || !tvx.start()) {
+    Waits waits(tvx);
+    const bool loaded = tvx.load_req(cancel, nullptr) && tvx.init_req(cancel, nullptr);
+    if (loaded) waits.restored();
+    if (!loaded || !tvx.start()) {
         pump(tvx);
         std::fprintf(stderr, "tvx-run: request processing did not start\n");
         return 2;
     }
     KT_CmdProc proc(tvx);
     bool all_ok = true;
-    std::vector<std::uint32_t> labels;
     for (const std::string& line : o.lines) {
         const bool ok = proc.run(ku(line));
         all_ok = all_ok && ok;
-        if (proc.id_new() != 0) labels.push_back(proc.id_new());
+        if (proc.id_new() != 0) waits.line(proc.id_new());
         pump(tvx);
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(o.timeout_s);
     bool ready = true;
     bool done = false;
-    while (!(done = ended(tvx, labels, ready)) && std::chrono::steady_clock::now() < deadline) {
+    while (!(done = waits.ended(ready)) && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         pump(tvx);
     }

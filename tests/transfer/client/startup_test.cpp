@@ -286,6 +286,27 @@ TEST(InstanceControlTest, ADispatchInstanceThatDoesNotQuitIsEndedAfterItsGraceTi
     EXPECT_EQ(home.State()->pid, ::getpid());
 }
 
+// A start with a line to run hands it to the dispatch instance, which goes on running.
+TEST(InstanceControlTest, AStartWithALineKeepsTheDispatchInstance) {
+    Home home;
+    fs::create_directories(home.InstanceFolder());
+    fs::permissions(home.InstanceFolder(), fs::perms::owner_all);
+    SameProgram dispatch;
+    ASSERT_GT(dispatch.pid(), 0);
+    const InstanceState state{.pid = dispatch.pid(), .dispatch = true, .ready = true, .rctrl = true};
+    WriteFile(home.InstanceFolder() / "instance.state", tarvex::FormatInstanceState(state));
+    int quits = 0;
+    tarvex::InstanceControl::Policy policy = QuickPolicy();
+    policy.replace_dispatch = false;
+    tarvex::InstanceControl control;
+    EXPECT_EQ(control.Decide(
+                  false, [&] { ++quits; }, policy),
+              tarvex::InstanceControl::Outcome::Second);
+    EXPECT_EQ(control.other(), state);
+    EXPECT_EQ(quits, 0);
+    EXPECT_FALSE(dispatch.EndSignal(500ms)) << "still running";
+}
+
 TEST(InstanceControlTest, ANormalInstanceIsNeverEndedAndADispatchStartGivesWay) {
     Home home;
     fs::create_directories(home.InstanceFolder());

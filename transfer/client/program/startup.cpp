@@ -190,8 +190,12 @@ int RunTarvex(int argc, char** argv) {
     CTarvexApp& app = CTarvexApp::Get();
     InstallEarlyHooks();
     InstanceControl instance;
+    // Only a start without a line of its own takes the place of a dispatch instance; a line
+    // goes to the instance that runs, whichever kind it is.
+    InstanceControl::Policy policy;
+    policy.replace_dispatch = args.line.empty();
     const InstanceControl::Outcome role =
-        instance.Decide(args.dispatch, [] { (void)ForwardCommandLine("QUIT"); });
+        instance.Decide(args.dispatch, [] { (void)ForwardCommandLine("QUIT"); }, policy);
     if (role == InstanceControl::Outcome::Failed) {
         ReportStartError("The private runtime folder of the program cannot be used.");
         return 1;

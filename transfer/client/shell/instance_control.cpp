@@ -187,7 +187,7 @@ InstanceControl::Outcome InstanceControl::Decide(bool dispatch,
             --retries;
             wait = true;
         }
-        if (!wait && !dispatch && other_.dispatch) {
+        if (!wait && !dispatch && other_.dispatch && policy.replace_dispatch) {
             // A normal start replaces a dispatch instance: first asked, then ended.
             const auto now = std::chrono::steady_clock::now();
             if (!quit_sent) {

@@ -63,6 +63,10 @@ public:
         std::chrono::milliseconds dispatch_grace{10000};
         // After that signal, how long the process may take to go.
         std::chrono::milliseconds kill_grace{5000};
+        // Whether a normal start replaces a dispatch instance. A start that brings a line to
+        // run (a copy the analyser asks for) hands it to the dispatch instance instead, as to
+        // any running instance: the requests stay with the one process that runs them.
+        bool replace_dispatch = true;
     };
 
     InstanceControl() = default;
@@ -76,8 +80,9 @@ public:
     [[nodiscard]] static std::filesystem::path Folder();
 
     // Decides the role of this process. A normal start (`dispatch` false) beside a dispatch
-    // instance asks it to quit through `send_quit` (once), waits while it closes and, when it is
-    // still there after the grace time, ends it with SIGTERM (only when IsOwnProgram).
+    // instance, when the policy lets it replace that one, asks it to quit through `send_quit`
+    // (once), waits while it closes and, when it is still there after the grace time, ends it
+    // with SIGTERM (only when IsOwnProgram).
     Outcome Decide(bool dispatch, const std::function<void()>& send_quit, const Policy& policy);
     Outcome Decide(bool dispatch, const std::function<void()>& send_quit) {
         return Decide(dispatch, send_quit, Policy{});

@@ -97,6 +97,9 @@ bool KT_FileTransMan::add_req(KT_FileReq* req) {
         if (log->tm_start().valid()) status = KT_REQ_STAT_SUSPENDED;
     }
     // Any other recorded status (running, paused, ...) was interrupted: it is queued again.
+    // A top request that has not ended is one a repeated command joins (the queue's duplicate
+    // test) rather than starting its work anew.
+    req->set_restored(log->own_params() && !KT_TransLogTrans::end_status(recorded));
     (void)log->set_label_id();
     return add(req, nullptr, nullptr, status, nullptr);
 }

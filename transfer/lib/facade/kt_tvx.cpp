@@ -120,6 +120,7 @@ std::vector<KT_ReqAdded> KT_Tvx::list_req_add() {
         row.descr = req.descr();
         row.hidden = req.hidden();
         row.processed = req.processed();
+        row.suspended = req.suspended();
         row.trans = req.trans();
         if (KT_FileReqTransOps* ops = req.trans_ops(); ops && row.trans) {
             if (KT_TransLogTrans* journal = ops->journal()) row.tm_started = journal->tm_started();

@@ -63,6 +63,7 @@ struct KT_ReqAdded {
     bool resume_default = true;  // the resume test's default
     bool hidden = false;
     bool processed = false;
+    bool suspended = false;  // waits for its scheduled start
 };
 
 class KT_API KT_Tvx : public KT_FileManPool, public KT_MsgProcessor {

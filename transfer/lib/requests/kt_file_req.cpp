@@ -71,6 +71,7 @@ void KT_FileReqInfo::init(const KT_FileReq& req) {
     err_cnt_ = req.err_cnt();
     name_ = req.name();
     prog_ = KT_FileReq::running(status_) ? req.prog() : KT_String();
+    dupl_of_ = req.dupl_of();
     if (err_cnt_ != 0 && add_ == KT_REQ_ADD_NONE) add_ = KT_REQ_ADD_ERRORS;
 }
 

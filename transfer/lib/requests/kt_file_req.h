@@ -110,6 +110,11 @@ public:
     bool fast_proc() const { return fast_proc_.load(); }
     bool del_forced() const { return del_forced_.load(); }
     bool dupl_found() const { return dupl_found_.load(); }
+    // The request this one was cancelled in favour of as its duplicate (it joined that one);
+    // 0 when none.
+    std::uint32_t dupl_of() const { return dupl_of_.load(); }
+    // Rebuilt from its journal at start, not yet ended: it holds the work of an interrupted run.
+    bool restored() const { return restored_.load(); }
     bool req_reg() const { return req_reg_.load(); }
     bool busy_reg() const { return busy_reg_.load(); }
     // Whether the queue counts the request as active (neither paused nor ended) at present.
@@ -138,6 +143,8 @@ public:
     void set_busy_reg(bool on) { busy_reg_ = on; }
     void set_counted_active(bool on) { counted_active_ = on; }
     void set_dupl_found(bool on) { dupl_found_ = on; }
+    void set_dupl_of(std::uint32_t id) { dupl_of_ = id; }
+    void set_restored(bool on) { restored_ = on; }
     // No final status is taken from now on unless a change is forced.
     void set_no_term();
     // The request stays executed only while every call passes true.
@@ -288,6 +295,8 @@ private:
     bool term_ok_ = true;
     std::atomic<bool> del_forced_{false};
     std::atomic<bool> dupl_found_{false};
+    std::atomic<std::uint32_t> dupl_of_{0};
+    std::atomic<bool> restored_{false};
     KT_Lock l_status_;
     std::atomic<KT_FileReqQueue*> queue_{nullptr};
     std::atomic<KT_Stoppable*> parent_{nullptr};

@@ -45,6 +45,7 @@ bool KT_FileReqInfo::update(KT_Informer* informer, std::uint32_t id, const KT_Fi
     name_ = newer.name_;
     prog_ = newer.prog_;
     label_ = newer.label_;
+    dupl_of_ = newer.dupl_of_;
     descr_ = newer.descr_;
     tl_ = newer.tl_;
     flags_ = newer.flags_;

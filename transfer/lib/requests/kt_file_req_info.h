@@ -72,6 +72,8 @@ public:
     std::uint8_t flags() const { return flags_; }
     KT_FILEOP fileop() const { return fileop_; }
     std::uint32_t label() const { return label_; }
+    // The request this one joined when it was cancelled as its duplicate; 0 when none.
+    std::uint32_t dupl_of() const { return dupl_of_; }
     std::uint32_t add_cnt() const { return add_cnt_; }
     std::uint32_t err_cnt() const { return err_cnt_; }
     const KT_String& name() const { return name_; }
@@ -107,6 +109,7 @@ private:
     std::uint8_t flags_ = 0;
     KT_FILEOP fileop_ = KT_FILEOP_NONE;
     std::uint32_t label_ = 0;
+    std::uint32_t dupl_of_ = 0;
     std::uint32_t add_cnt_ = 0;
     std::uint32_t err_cnt_ = 0;
     KT_String name_;

@@ -216,8 +216,9 @@ void KT_FileReqMan::check_added(KT_FileReq* req) {
         if (!req->req_preadd()) req->set_status(KT_REQ_STAT_ERROR);
         return;
     }
-    if (dup->status() == KT_REQ_STAT_QUEUED) {
-        // The newer request replaces the queued one.
+    if (dup->status() == KT_REQ_STAT_QUEUED && !dup->restored()) {
+        // The newer request replaces the queued one. One restored from its journal holds the
+        // work of an interrupted run: the newer one joins it instead, like a running one.
         dup->set_del_forced(true, false, false);
         dup->set_dupl_found(true);
         dup->set_status(KT_REQ_STAT_CANCELLED);
@@ -227,6 +228,7 @@ void KT_FileReqMan::check_added(KT_FileReq* req) {
     if (dup->processed()) dup->restart(nullptr, nullptr);
     req->set_del_forced(true, false, false);
     req->set_dupl_found(true);
+    req->set_dupl_of(dup->id());
     req->set_status(KT_REQ_STAT_CANCELLED);
 }
 

@@ -194,7 +194,24 @@ bool KT_FileReqTransCp::bind_mans(KT_TransManLookup& lookup) {
     dst_ = dst;
     src_set_ = log_.set_src();
     dst_set_ = log_.set_dst();
+    same_.set(log_.id_man_src(), log_.id_man_dst(), log_.fileop());
     return true;
+}
+
+bool KT_FileReqTransCp::is_dupl(const KT_FileReq& added) const {
+    const auto* other = dynamic_cast<const KT_FileReqTransCp*>(&added);
+    if (!other || !same_.known || !other->same_.known || other->parent_id_.load() != parent_id_.load())
+        return false;
+    return same_.fileop == other->same_.fileop && same_.src == other->same_.src &&
+           same_.dst == other->same_.dst && src_set_ == other->src_set_ &&
+           dst_set_ == other->dst_set_;
+}
+
+std::size_t KT_FileReqTransCp::dupl_key() const {
+    std::size_t seed = type();
+    hash_mix(seed, path_key(src_set_.path()));
+    hash_mix(seed, path_key(dst_set_.path()));
+    return seed;
 }
 
 bool KT_FileReqTransCp::is_hist() const {

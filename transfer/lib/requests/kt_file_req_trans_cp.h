@@ -102,7 +102,10 @@ public:
     static void register_kind();
     // The identities of the two file managers, kept in the journal for a restart; set before
     // the request is added.
-    void set_man_ids(const KT_FileManId& src, const KT_FileManId& dst) { log_.set_ids(src, dst); }
+    void set_man_ids(const KT_FileManId& src, const KT_FileManId& dst) {
+        log_.set_ids(src, dst);
+        same_.set(src, dst, log_.fileop());
+    }
 
     // The managers acting as source and destination in the current phase: exchanged while
     // changed files are written back (KT_TransLogTransCp::kWriteBack).
@@ -123,8 +126,11 @@ public:
     const char16_t* op_word() override;
     KT_REQ_TYPE type() const override { return KT_REQ_TYPE_TRANS_CP; }
     bool trans() const override { return true; }
-    // Every copy request stands on its own; the duplicate pass still prepares it (req_preadd).
-    bool is_dupl(const KT_FileReq&) const override { return false; }
+    // A top request is the duplicate of another that copies the same entries between the same
+    // data sources (whatever their instances) with the same file operation: the two would
+    // write one destination at once.
+    bool is_dupl(const KT_FileReq& added) const override;
+    std::size_t dupl_key() const override;
     // Creates the journal file; false (the queue ends the request with an error) when it
     // cannot be created.
     bool req_preadd() override;
@@ -236,8 +242,23 @@ private:
     // The bytes done over the journals of this request and its descendants.
     std::int64_t family_done(bool down);
 
+    // What the duplicate test compares besides the file sets: the data sources of both sides
+    // and the file operation, set with the managers' identities.
+    struct Sides {
+        bool known = false;
+        KT_DsId src, dst;
+        std::uint32_t fileop = 0;
+        void set(const KT_DsId& s, const KT_DsId& d, std::uint32_t op) {
+            src = s;
+            dst = d;
+            fileop = op;
+            known = true;
+        }
+    };
+
     KT_FileReqMan* src_;
     KT_FileReqMan* dst_;
+    Sides same_;
     std::mutex l_prog_;
     std::chrono::steady_clock::time_point last_prog_{};
     std::int64_t total_ = 0;  // under l_prog_

@@ -1,0 +1,402 @@
+// tvx-run killed with SIGKILL at random points of a transfer and started again with the same line,
+// as a user whose session died would do: every start goes on with the request restored from the
+// journals (the repeated line joins it), the last one ends it, and the result is byte-exact.
+// What the servers sent or received over all the runs (vsftpd's transfer log, the SFTP server's
+// close lines) shows how much was transferred again.
+//
+// TVX_KILL_ROUNDS sets the kills per case (default 5; the bigger run by hand takes more), and
+// TVX_KILL_MB the size of the single files in MB (default 64). A bandwidth limit in the data-source
+// file keeps each transfer long enough that the kills land in the middle of it.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <random>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/kt_file.h"
+#include "peer_rig.h"
+#include "sftp_client.h"
+#include "sshd_peer.h"
+#include "sshd_trust.h"
+#include "test_text.h"
+#include "vsftpd_peer.h"
+
+extern char** environ;
+
+namespace resume_kill_test {
+
+unsigned env_number(const char* name, unsigned fallback) {
+    const char* v = std::getenv(name);
+    if (!v || !*v) return fallback;
+    const unsigned long n = std::strtoul(v, nullptr, 10);
+    return n == 0 ? fallback : static_cast<unsigned>(n);
+}
+
+std::string file_text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// One tvx-run process, its output in a file.
+class TvxRun {
+public:
+    TvxRun(const std::vector<std::string>& args, const std::string& out) : out_(out) {
+        std::vector<std::string> argv = {TVX_RUN_EXE};
+        argv.insert(argv.end(), args.begin(), args.end());
+        std::vector<char*> raw;
+        for (std::string& a : argv) raw.push_back(a.data());
+        raw.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_APPEND,
+                                         0600);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        if (posix_spawn(&pid_, raw[0], &actions, nullptr, raw.data(), environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~TvxRun() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            (void)wait();
+        }
+    }
+    bool started() const { return pid_ > 0; }
+    void kill9() {
+        if (pid_ > 0) ::kill(pid_, SIGKILL);
+    }
+    // Its exit status; -1 when it was killed or did not run.
+    int wait() {
+        if (pid_ <= 0) return -1;
+        int status = 0;
+        const pid_t got = ::waitpid(pid_, &status, 0);
+        pid_ = -1;
+        if (got <= 0) return -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    // Whether it ended within `ms`; `status` its exit status.
+    bool ended_within(unsigned ms, int& status) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < end) {
+            int st = 0;
+            const pid_t got = ::waitpid(pid_, &st, WNOHANG);
+            if (got == pid_) {
+                pid_ = -1;
+                status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+
+private:
+    std::string out_;
+    pid_t pid_ = -1;
+};
+
+// The bytes a server log says it sent (`download`) or received for the files below `path`:
+// vsftpd's "OK DOWNLOAD: ... "/path", N bytes" and "FAIL DOWNLOAD ..." lines, or the SFTP
+// server's "close "/path" bytes read R written W".
+std::int64_t logged_bytes(const std::string& log, const std::string& path, bool download) {
+    std::int64_t total = 0;
+    std::istringstream in(log);
+    static const std::regex ftp(
+        R"rx((OK|FAIL) (DOWNLOAD|UPLOAD): Client "[^"]*", "([^"]*)", (\d+) bytes)rx");
+    static const std::regex sftp(R"rx(close "([^"]*)" bytes read (\d+) written (\d+))rx");
+    for (std::string line; std::getline(in, line);) {
+        std::smatch m;
+        if (std::regex_search(line, m, ftp)) {
+            if ((m[2] == "DOWNLOAD") == download && m[3].str().rfind(path, 0) == 0)
+                total += std::stoll(m[4]);
+        } else if (std::regex_search(line, m, sftp)) {
+            if (m[1].str().rfind(path, 0) == 0) total += std::stoll(download ? m[2] : m[3]);
+        }
+    }
+    return total;
+}
+
+// What one case moves: its files, where from and where to, and the line that does it.
+struct Case {
+    std::string name;
+    std::string line;
+    // The files of the source and where each must arrive.
+    std::vector<std::pair<std::string, std::string>> files;
+    std::string server_path;  // the server's side, for its log
+    bool download = true;
+};
+
+class ResumeKillTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = peers::temp_dir("e2e-kill");
+        data_ = dir_ + "/user";
+        std::filesystem::create_directories(data_);
+        rounds_ = env_number("TVX_KILL_ROUNDS", 5);
+        mb_ = env_number("TVX_KILL_MB", 64);
+        const unsigned seed = env_number("TVX_KILL_SEED", static_cast<unsigned>(::getpid()));
+        rng_.seed(seed);
+        RecordProperty("seed", static_cast<int>(seed));
+        std::fprintf(stderr, "kill points from seed %u (TVX_KILL_SEED)\n", seed);
+    }
+    void TearDown() override {
+        if (!HasFailure() && !std::getenv("TVX_KILL_KEEP")) peers::remove_tree(dir_);
+    }
+
+    // The data-source file of a first start with a bandwidth limit in both directions (KB/s).
+    void limit_bandwidth(unsigned kb_per_s) {
+        std::ofstream(data_ + "/tarvex.ds")
+            << "NODE: TYPE = GROUP|DS NAME = Tarvex\nSET BWT_SPEED_IN " << kb_per_s
+            << "\nSET BWT_SPEED_OUT " << kb_per_s << "\n";
+    }
+
+    std::vector<std::string> args(const std::string& line) const {
+        std::vector<std::string> a = {"--data", data_, "--timeout", "120", line};
+        if (std::getenv("TVX_KILL_VERBOSE")) a.insert(a.begin(), "--verbose");
+        return a;
+    }
+
+    // Kills tvx-run `rounds_` times at random points while it runs `c.line`, then lets a last run
+    // end it. Returns the last run's exit status.
+    int kill_and_finish(const Case& c) {
+        const std::string out = dir_ + "/tvx-run.out";
+        std::uniform_int_distribution<unsigned> delay(300, 2500);
+        for (unsigned i = 0; i < rounds_; ++i) {
+            TvxRun run(args(c.line), out);
+            if (!run.started()) return -1;
+            int status = 0;
+            if (run.ended_within(delay(rng_), status)) {
+                // Done before the kill: the next round starts from what is there.
+                ++early_;
+                continue;
+            }
+            run.kill9();
+            (void)run.wait();
+            ++kills_;
+        }
+        TvxRun last(args(c.line), out);
+        const int status = last.wait();
+        output_ = file_text(out);
+        return status;
+    }
+
+    // The requests folder holds nothing but the journals of ended requests.
+    void expect_no_data_area() {
+        std::int64_t bytes = 0;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(data_ + "/requests"))
+            if (e.is_regular_file()) bytes += static_cast<std::int64_t>(e.file_size());
+        EXPECT_LT(bytes, 1 << 20) << "the data area of a finished request stayed";
+    }
+
+    std::string dir_, data_, output_;
+    unsigned rounds_ = 5, mb_ = 64, kills_ = 0, early_ = 0;
+    std::mt19937 rng_;
+};
+
+}  // namespace resume_kill_test
+
+namespace resume_kill_test {
+
+// A single file, a tree of small files, both ways, over one server.
+class ResumeKillServerTest : public ResumeKillTest {
+protected:
+    // The server's folder for this test's files, owned by its account.
+    virtual std::string work() const = 0;
+    virtual std::string url() const = 0;
+    virtual std::string server_log() const = 0;
+    virtual void give(const std::string& path) const = 0;
+    // Whether the server's log tells the bytes of each transfer.
+    virtual bool logs_bytes() const { return true; }
+
+    std::string make_big(const std::string& path) {
+        const std::string content = sftptest::random_bytes(std::size_t{mb_} * 1000 * 1000, 11);
+        std::ofstream(path, std::ios::binary) << content;
+        return content;
+    }
+
+    // Every file arrived byte for byte; what the server sent or took over all the runs is at
+    // most the files' sizes and what each kill may cost (the bytes in flight when it landed).
+    void check(const Case& c, int status) {
+        EXPECT_EQ(status, 0) << output_;
+        std::int64_t size = 0;
+        for (const auto& [from, to] : c.files) {
+            const std::string want = file_text(from);
+            size += static_cast<std::int64_t>(want.size());
+            EXPECT_TRUE(file_text(to) == want) << to << " differs from " << from;
+        }
+        expect_no_data_area();
+        // OpenSSH's internal SFTP server logs its transfers to syslog only.
+        if (!logs_bytes()) return;
+        const std::int64_t moved = logged_bytes(server_log(), c.server_path, c.download);
+        std::fprintf(stderr, "%s: %u kills, %u runs ended early; %lld bytes of %lld moved\n",
+                     c.name.c_str(), kills_, early_, static_cast<long long>(moved),
+                     static_cast<long long>(size));
+        EXPECT_GE(moved, size);
+        EXPECT_LE(moved - size, std::int64_t{kills_} * kPerKill)
+            << "more was transferred again than the kills can explain";
+    }
+
+    void single_download() {
+        const std::string remote = work() + "/big.bin";
+        (void)make_big(remote);
+        give(remote);
+        const std::string local = dir_ + "/in";
+        std::filesystem::create_directories(local);
+        const Case c{.name = "download",
+                     .line = "CP /Binary \"" + url() + remote + "\" \"" + local + "/\"",
+                     .files = {{remote, local + "/big.bin"}},
+                     .server_path = remote,
+                     .download = true};
+        check(c, kill_and_finish(c));
+    }
+
+    void single_upload() {
+        const std::string local = dir_ + "/big.bin";
+        (void)make_big(local);
+        const std::string remote = work() + "/up";
+        std::filesystem::create_directories(remote);
+        give(remote);
+        const Case c{.name = "upload",
+                     .line = "CP /Binary \"" + local + "\" \"" + url() + remote + "/\"",
+                     .files = {{local, remote + "/big.bin"}},
+                     .server_path = remote,
+                     .download = false};
+        check(c, kill_and_finish(c));
+    }
+
+    void tree_download() {
+        // Small files go fast: a lower limit keeps the kills inside the tree's transfer.
+        limit_bandwidth(1500);
+        const std::string remote = work() + "/tree";
+        const std::string local = dir_ + "/tree-in";
+        std::filesystem::create_directories(local);
+        Case c{.name = "tree",
+               .line = "CP /Binary \"" + url() + remote + "\" \"" + local + "/\"",
+               .files = {},
+               .server_path = remote,
+               .download = true};
+        std::filesystem::create_directories(remote + "/a/b");
+        for (unsigned i = 0; i < 300; ++i) {
+            const std::string sub = i % 3 == 0 ? "" : (i % 3 == 1 ? "/a" : "/a/b");
+            const std::string name = sub + "/f" + std::to_string(i) + ".log";
+            std::ofstream(remote + name, std::ios::binary)
+                << sftptest::random_bytes(20000 + 97 * i, i);
+            c.files.emplace_back(remote + name, local + "/tree" + name);
+        }
+        for (const auto& e : std::filesystem::recursive_directory_iterator(remote))
+            give(e.path().string());
+        give(remote);
+        check(c, kill_and_finish(c));
+    }
+
+    // What a kill may cost: the bytes in flight when it lands, in the sockets of the parallel
+    // connections of a download in parts (some MiB each on the loopback) and received but not
+    // yet on the disk. Far below a file sent again from its start.
+    static constexpr std::int64_t kPerKill = 16 << 20;
+};
+
+class ResumeKillFtpTest : public ResumeKillServerTest {
+protected:
+    void SetUp() override {
+        ResumeKillTest::SetUp();
+        std::string why;
+        if (!setup_.prepare(why)) {
+            if (peers::in_ci()) FAIL() << why;
+            GTEST_SKIP() << why;
+        }
+        server_ = peers::Peer::start(peers::vsftpd_spec(setup_, peers::VsftpdOptions{}), why);
+        if (!server_) {
+            if (peers::in_ci()) FAIL() << why;
+            GTEST_SKIP() << why;
+        }
+        limit_bandwidth(8000);
+    }
+    std::string work() const override { return setup_.work; }
+    std::string url() const override {
+        return "ftp://" + setup_.user + ":" + setup_.password +
+               "@127.0.0.1:" + std::to_string(server_->port());
+    }
+    std::string server_log() const override { return peers::vsftpd_log(*server_); }
+    void give(const std::string& path) const override {
+        EXPECT_EQ(::chown(path.c_str(), setup_.uid, setup_.gid), 0) << path;
+    }
+
+    peers::VsftpdSetup setup_;
+    std::unique_ptr<peers::Peer> server_;
+};
+
+TEST_F(ResumeKillFtpTest, Download) {
+    single_download();
+}
+TEST_F(ResumeKillFtpTest, Upload) {
+    single_upload();
+}
+TEST_F(ResumeKillFtpTest, Tree) {
+    tree_download();
+}
+
+class ResumeKillSftpTest : public ResumeKillServerTest {
+protected:
+    void SetUp() override {
+        ResumeKillTest::SetUp();
+        std::string why;
+        if (!setup_.prepare(why)) {
+            if (peers::in_ci()) FAIL() << why;
+            GTEST_SKIP() << why;
+        }
+        // The SFTP server logs each file's bytes when it is closed.
+        server_ = peers::Peer::start(peers::sshd_spec(setup_, peers::SshdConfig::kDefaults,
+                                                      "Subsystem sftp internal-sftp -l INFO\n",
+                                                      false),
+                                     why);
+        if (!server_) {
+            if (peers::in_ci()) FAIL() << why;
+            GTEST_SKIP() << why;
+        }
+        limit_bandwidth(8000);
+        const std::string store_file = data_ + "/trusted-pks.bin";
+        ASSERT_TRUE(KT_File::set_path(KT_PATH_TRUST_KEYS, ku(store_file)));
+        EXPECT_TRUE(peers::trust_sshd_keys(setup_, server_->port(), why)) << why;
+        (void)KT_File::set_path(KT_PATH_TRUST_KEYS, KT_String());
+    }
+    std::string work() const override { return setup_.work; }
+    std::string url() const override {
+        return "sftp://" + setup_.user + ":" + setup_.password +
+               "@127.0.0.1:" + std::to_string(server_->port());
+    }
+    std::string server_log() const override { return peers::sshd_log(*server_); }
+    bool logs_bytes() const override { return false; }
+    void give(const std::string& path) const override {
+        EXPECT_EQ(::chown(path.c_str(), setup_.uid, setup_.gid), 0) << path;
+    }
+
+    peers::SshdSetup setup_;
+    std::unique_ptr<peers::Peer> server_;
+};
+
+TEST_F(ResumeKillSftpTest, Download) {
+    single_download();
+}
+TEST_F(ResumeKillSftpTest, Upload) {
+    single_upload();
+}
+TEST_F(ResumeKillSftpTest, Tree) {
+    tree_download();
+}
+
+}  // namespace resume_kill_test
