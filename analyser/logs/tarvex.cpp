@@ -379,10 +379,47 @@ Command DownloadCommand(std::string_view site_id, const ClsLogSet& log_set) {
 }
 
 bool RunClientCommand(const Command& command) {
+    return RunClientCommandWithReason(command).ok;
+}
+
+Outcome RunClientCommandWithReason(const Command& command) {
     const RunEnd end = StartClient(command);
-    if (end.how != RunEnd::How::Answered) return false;
-    if (command.wait == Wait::None) return true;
-    return end.bytes && ParseResultText(*end.bytes);
+    switch (end.how) {
+        case RunEnd::How::NotStarted:
+            if (RefusedArgument(command))
+                return {.ok = false, .why = "A text cannot be passed to Tarvex."};
+            return {.ok = false,
+                    .why = ClientExePath().empty() ? "Tarvex was not found."
+                                                   : "Tarvex could not be started."};
+        case RunEnd::How::Cancelled:
+            return {.ok = false, .why = "You stopped waiting for Tarvex."};
+        case RunEnd::How::TimedOut:
+            return {.ok = false, .why = "Tarvex did not answer in time."};
+        case RunEnd::How::ClientFailed:
+            return {.ok = false, .why = "Tarvex ended without an answer."};
+        case RunEnd::How::Answered:
+            break;
+    }
+    if (command.wait == Wait::None) return {.ok = true, .why = {}};
+    if (!end.bytes) return {.ok = false, .why = "Tarvex's answer could not be read."};
+    return ParseResultOutcome(*end.bytes);
+}
+
+Outcome ParseResultOutcome(std::string_view bytes) {
+    if (ParseResultText(bytes)) return {.ok = true, .why = {}};
+    std::string_view rest = bytes;
+    const std::string_view version = TextCodec::TrimSpace(NextLine(rest));
+    const std::string_view flag = TextCodec::TrimSpace(NextLine(rest));
+    if (version != "1.0" || flag != "0")
+        return {.ok = false, .why = "Tarvex gave an answer that cannot be read."};
+    const std::string_view status = TextCodec::TrimSpace(NextLine(rest));
+    const std::string_view error = TextCodec::TrimSpace(NextLine(rest));
+    // The client's words, as one line of plain text.
+    std::string message(!error.empty() ? error : status);
+    std::ranges::replace_if(message, IsControl, ' ');
+    if (message.size() > 500) message.resize(500);
+    if (message.empty()) return {.ok = false, .why = "Tarvex reported a failure."};
+    return {.ok = false, .why = "Tarvex reported: " + message};
 }
 
 bool ParseResultText(std::string_view bytes) {

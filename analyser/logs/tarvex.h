@@ -138,6 +138,18 @@ void SetTimedWaitLimit(std::chrono::milliseconds limit);
 // or the client ended with a failure status without writing the file.
 [[nodiscard]] bool RunClientCommand(const Command& command);
 
+// A command's outcome with, when it failed, why in one sentence for the user: the client's own
+// message from its result file (line 4, else its status on line 3), or what went wrong in
+// starting or waiting for it.
+struct Outcome {
+    bool ok = false;
+    std::string why;
+};
+// RunClientCommand with the reason of a failure.
+[[nodiscard]] Outcome RunClientCommandWithReason(const Command& command);
+// The outcome a result file's bytes tell.
+[[nodiscard]] Outcome ParseResultOutcome(std::string_view bytes);
+
 // The outcome in a result file: line 1 "1.0" and line 2 "1" (each trimmed) give true; anything
 // else (missing, not a regular file of this user, larger than kMaxResultFileBytes, too short)
 // gives false. The file is deleted whatever it held.

@@ -157,6 +157,13 @@ bool ClsRunner::RegisterLogFiles(const RunLogs& logs) {
                  FileUtils::UnreadableReason(file.path).empty())
             changed.push_back(file.path + " is shorter than when the report set was started.");
     }
+    // A file no scan could read has no dates, so no run chooses it; it may hold the run's days
+    // and is named as left out.
+    for (const auto& set : *LogSets)
+        for (const auto& file : *set)
+            if (!file->Unreadable.empty() && file->FirstDateTime_t == 0 &&
+                file->LastDateTime_t == 0 && !InUnreadableFolder(file->FullPath()))
+                left_out_.undated.push_back({.path = file->FullPath(), .reason = file->Unreadable});
     std::int32_t counted = 0;
     for (std::int32_t set_index = 0; set_index < LogSets->Count(); ++set_index) {
         // A plain log goes with its size now; an archive entry's copy holds its expanded size.

@@ -115,28 +115,31 @@ std::string LogFilesChanged(const std::vector<std::string>& files) {
 }
 
 std::string LogsLeftOut(const LeftOutLogs& left_out, bool nothing_read) {
-    const auto named = [](const UnreadableLog& log) {
-        return std::string(kLine) + "\t" + log.path + std::string(kLine) + "\t(" + log.reason + ")";
+    const auto named = [](const std::vector<UnreadableLog>& logs) {
+        std::string lines;
+        for (const UnreadableLog& log : logs)
+            lines += std::string(kLine) + "\t" + log.path + std::string(kLine) + "\t(" +
+                     log.reason + ")";
+        return lines;
     };
+    // One paragraph per kind: the sentence for one, or for n, then every one named.
     std::string text;
-    const std::size_t folders = left_out.folders.size();
-    if (folders == 1)
-        text += "The log folder cannot be read, so its log files were left out:" +
-                named(left_out.folders.front());
-    else if (folders > 1)
-        text += std::to_string(folders) +
-                " log folders cannot be read, so their log files were left out. The first one:" +
-                named(left_out.folders.front());
-    const std::size_t files = left_out.files.size();
-    if (!text.empty() && files > 0) text += kParagraph;
-    if (files == 1)
-        text += "A log file of the selected dates cannot be read, so it was left out:" +
-                named(left_out.files.front());
-    else if (files > 1)
-        text += std::to_string(files) +
-                " log files of the selected dates cannot be read, so they were left out. The "
-                "first one:" +
-                named(left_out.files.front());
+    const auto paragraph = [&](const std::vector<UnreadableLog>& logs, const std::string& one,
+                               const std::string& many) {
+        if (logs.empty()) return;
+        if (!text.empty()) text += kParagraph;
+        text += (logs.size() == 1 ? one : std::to_string(logs.size()) + many) + named(logs);
+    };
+    paragraph(left_out.folders, "The log folder cannot be read, so its log files were left out:",
+              " log folders cannot be read, so their log files were left out:");
+    paragraph(left_out.files,
+              "A log file of the selected dates cannot be read, so it was left out:",
+              " log files of the selected dates cannot be read, so they were left out:");
+    paragraph(left_out.undated,
+              "A log file whose dates are unknown cannot be read, so it was left out (it may hold "
+              "the selected dates):",
+              " log files whose dates are unknown cannot be read, so they were left out (they may "
+              "hold the selected dates):");
     text += kParagraph;
     text += nothing_read ? "No other log files hold data for the selected dates, so no report set "
                            "was created."

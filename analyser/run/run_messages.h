@@ -42,13 +42,15 @@ struct UnreadableLog {
     std::string path;
     std::string reason;
 };
-// What a run left out of the logs of its dates: log folders that could not be listed and files
-// that could not be opened, each counted with the first named. nothing_read: no log could be
-// read, so no report set was made.
+// What a run left out of the logs of its dates: log folders that could not be listed, files of
+// its dates that could not be opened, and files of its log sets that could never be read, so
+// that their dates are unknown and they may hold the run's days; each one named. nothing_read: no
+// log could be read, so no report set was made.
 struct LeftOutLogs {
     std::vector<UnreadableLog> folders;
     std::vector<UnreadableLog> files;
-    [[nodiscard]] bool Empty() const { return folders.empty() && files.empty(); }
+    std::vector<UnreadableLog> undated;
+    [[nodiscard]] bool Empty() const { return folders.empty() && files.empty() && undated.empty(); }
 };
 [[nodiscard]] std::string LogsLeftOut(const LeftOutLogs& left_out, bool nothing_read);
 

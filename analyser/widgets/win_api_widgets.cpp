@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
@@ -58,10 +59,30 @@ QString ExitReason(QProcess::ExitStatus status, int code) {
         .arg(code);
 }
 
-// Shows why the address could not be opened, over the active window, without waiting.
-void TellOpenFailed(const QString& address, const QString& reason) {
-    auto* form = new FormOpenFailed(address, reason, QApplication::activeWindow());
+// The window a failure is shown over: the one that asked to open, while it is still shown (the
+// failure comes later, when the program may no longer be the active one); else the active window;
+// else the program's first shown window.
+QWidget* FailureOwner(const QPointer<QWidget>& asked) {
+    if (asked && asked->isVisible()) return asked->window();
+    if (QWidget* active = QApplication::activeWindow(); active != nullptr && active->isVisible())
+        return active;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible() && window->isWindow() &&
+            qobject_cast<FormOpenFailed*>(window) == nullptr && window->windowType() == Qt::Window)
+            return window;
+    return nullptr;
+}
+
+// Shows why the address could not be opened, centred over the window that asked, without waiting.
+void TellOpenFailed(const QString& address, const QString& reason, const QPointer<QWidget>& asked) {
+    QWidget* owner = FailureOwner(asked);
+    auto* form = new FormOpenFailed(address, reason, owner);
     form->setWindowModality(Qt::ApplicationModal);
+    form->adjustSize();
+    if (owner != nullptr) {
+        form->move(owner->frameGeometry().center() - form->rect().center());
+        MoveFormOntoMonitor(owner, form);
+    }
     form->show();
     form->raise();
     form->activateWindow();
@@ -220,6 +241,7 @@ void ShellOpen(std::string_view target) {
     // Either starts with "/" or a scheme, so the opener never reads it as an option.
     const QString address =
         url.isLocalFile() ? url.toLocalFile() : QString::fromUtf8(url.toEncoded());
+    const QPointer<QWidget> asked = QApplication::activeWindow();
     auto* opener = new QProcess(qApp);
     opener->setProgram(QString::fromLatin1(kOpener));
     opener->setArguments({address});
@@ -227,15 +249,15 @@ void ShellOpen(std::string_view target) {
     opener->setStandardOutputFile(QProcess::nullDevice());
     opener->setStandardErrorFile(QProcess::nullDevice());
     QObject::connect(opener, &QProcess::errorOccurred, opener,
-                     [opener, address](QProcess::ProcessError error) {
+                     [opener, address, asked](QProcess::ProcessError error) {
                          if (error != QProcess::FailedToStart) return;
-                         TellOpenFailed(address, StartReason(opener->errorString()));
+                         TellOpenFailed(address, StartReason(opener->errorString()), asked);
                          opener->deleteLater();
                      });
     QObject::connect(opener, &QProcess::finished, opener,
-                     [opener, address](int code, QProcess::ExitStatus status) {
+                     [opener, address, asked](int code, QProcess::ExitStatus status) {
                          if (status != QProcess::NormalExit || code != 0)
-                             TellOpenFailed(address, ExitReason(status, code));
+                             TellOpenFailed(address, ExitReason(status, code), asked);
                          opener->deleteLater();
                      });
     opener->start();

@@ -30,6 +30,7 @@
 #include "analyser/common/win_api.h"
 #include "analyser/filters/ui/uc_filter_library.h"
 #include "analyser/logs/spam_mgr.h"
+#include "analyser/logs/ui/tarvex_ui.h"
 #include "analyser/reports/cls_run_settings.h"
 #include "analyser/run/cls_runner.h"
 #include "analyser/run/elapsed_time.h"
@@ -487,7 +488,8 @@ void FormMain::TakeDateRange(const LvDate::Date& first, const LvDate::Date& last
 
 void FormMain::CenterOverMe(QWidget* dialog) const {
     if (dialog == nullptr) return;
-    dialog->adjustSize();
+    // A dialog that chose its opening size keeps it; the others take the size their content asks.
+    if (!dialog->testAttribute(Qt::WA_Resized)) dialog->adjustSize();
     AppMenus::CentreOver(this, dialog);
 }
 
@@ -519,6 +521,9 @@ bool FormMain::TryToOpenWebsite(const std::string& id, bool select_view) {
     UpdateUi();
     if (select_view) SelectView(kNewReport);
     if (ClsSettings* settings = Globals::Settings()) settings->SetLastWebsiteId(open.Id());
+    // A download log set the client has no data source for (the New Web Site wizard's, or one
+    // made before the client knew it) is registered now: a download of it would fail.
+    (void)TarvexUi::RegisterMissingSources(open);
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "analyser/common/help.h"
+#include "analyser/common/ui_hooks.h"
 #include "analyser/logs/cls_log_sets.h"
 #include "analyser/logs/tarvex.h"
 #include "analyser/logs/ui/tarvex_ui.h"
@@ -107,18 +108,39 @@ void FormTarvex::OnOk() {
 }
 
 void FormTarvex::CarryOut() {
+    downloads_done_ = 0;
+    downloads_failed_ = 0;
     ClsWebsite* site = Globals::CurrentWebsite();
     if (site == nullptr) return;
     const std::string site_id = site->Id();
+    // A set the client has no data source for would only get "Invalid data source." back.
+    (void)TarvexUi::RegisterMissingSources(*site, true);
+    std::string failures;
     for (int i = 0; i < list_log_sets_->topLevelItemCount(); ++i) {
         const QTreeWidgetItem* row = list_log_sets_->topLevelItem(i);
         if (row->checkState(0) != Qt::Checked) continue;
         // The "None" row has no number; no log set has the number 0.
         const ClsLogSet* set = site->LogSets().ItemById(row->data(0, Qt::UserRole).toInt());
         if (set == nullptr) continue;
-        if (opt_download_->isChecked())
-            (void)TarvexUi::Run(Tarvex::DownloadCommand(site_id, *set));
-        else
+        if (!opt_download_->isChecked()) {
             (void)TarvexUi::Run(Tarvex::BrowseCommand(site_id, set->Id));
+            continue;
+        }
+        const Tarvex::Outcome outcome =
+            TarvexUi::RunWithReason(Tarvex::DownloadCommand(site_id, *set));
+        if (outcome.ok) {
+            ++downloads_done_;
+            continue;
+        }
+        ++downloads_failed_;
+        failures += "LogSet" + std::to_string(set->Id) + " (" + set->RemoteLogSetInfo.Server +
+                    set->RemoteLogSetInfo.LogsDir + " to " + set->Path() + "):\n" + outcome.why +
+                    "\n\n";
     }
+    if (failures.empty()) return;
+    (void)UiHooks::MessageBox(
+        "The log files of the following log folders could not be downloaded:\n\n" + failures +
+            "Please check the server, user name and logs directory with the Select Log Folder "
+            "button (or in Tarvex), then try again.",
+        MsgButtons::Ok, MsgIcon::Exclamation);
 }

@@ -8,6 +8,7 @@
 
 #include "analyser/common/ui_hooks.h"
 #include "analyser/common/win_api.h"
+#include "analyser/logs/cls_log_sets.h"
 #include "analyser/site/cls_settings.h"
 #include "analyser/site/cls_website.h"
 #include "analyser/site/globals.h"
@@ -90,6 +91,35 @@ bool Run(const Tarvex::Command& command) {
     return Tarvex::RunClientCommand(command);
 }
 
+Tarvex::Outcome RunWithReason(const Tarvex::Command& command) {
+    if (RefuseCommand(command)) return {.ok = false, .why = "A text cannot be passed to Tarvex."};
+    return Tarvex::RunClientCommandWithReason(command);
+}
+
+Tarvex::RemoteFields FieldsOf(const ClsLogSet& log_set) {
+    const ClsRemoteLogSetInfo& remote = log_set.RemoteLogSetInfo;
+    return {.LogSetId = log_set.Id,
+            .Server = remote.Server,
+            .Anonymous = remote.Anonymous,
+            .UserName = remote.UserName,
+            .LogsDir = remote.LogsDir};
+}
+
+int RegisterMissingSources(ClsWebsite& site, bool asked_for) {
+    if (!(asked_for || UseTarvex()) || !Tarvex::IsClientInstalled() || site.Id().empty()) return 0;
+    int registered = 0;
+    for (const auto& set : site.LogSets()) {
+        if (set->RemoteLogSetInfo.Where != ClsRemoteLogSetInfo::kWhereRemote) continue;
+        Tarvex::RemoteFields stored;
+        stored.LogSetId = set->Id;
+        if (Tarvex::ReadDataSourceNode(stored, site.Id(), true)) continue;
+        const Tarvex::Command command = Tarvex::RegisterCommand(site.Id(), FieldsOf(*set));
+        if (Tarvex::RefusedArgument(command)) continue;
+        if (Tarvex::RunClientCommand(command)) ++registered;
+    }
+    return registered;
+}
+
 bool PickRemoteFolder(std::string& server, bool anonymous, std::string_view user_name,
                       std::string& logs_dir) {
     std::string why;
@@ -104,7 +134,9 @@ bool PickRemoteFolder(std::string& server, bool anonymous, std::string_view user
     switch (picked.kind) {
         case Tarvex::PickResult::Kind::Picked:
             server = picked.server;
+            // A folder is written with its closing "/", as both wizards take a logs directory.
             logs_dir = picked.folder;
+            if (!logs_dir.ends_with('/')) logs_dir += '/';
             return true;
         case Tarvex::PickResult::Kind::Cancelled:
             return false;

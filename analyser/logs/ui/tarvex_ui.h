@@ -10,6 +10,8 @@
 
 #include "analyser/logs/tarvex.h"
 
+class ClsLogSet;
+class ClsWebsite;
 class QWidget;
 class UcRemoteLogFields;
 
@@ -30,12 +32,24 @@ void SetWaitOwner(QWidget* owner);
 
 // Runs the command unless it is refused; the driver's result.
 bool Run(const Tarvex::Command& command);
+// The same with the reason of a failure (a refused command: refused, the user told).
+[[nodiscard]] Tarvex::Outcome RunWithReason(const Tarvex::Command& command);
+
+// A log set's remote location as the client is given it.
+[[nodiscard]] Tarvex::RemoteFields FieldsOf(const ClsLogSet& log_set);
+// Registers with the client every log set of the site that downloads from a server and whose data
+// source the client's data-source file does not hold (a site made by the New Web Site wizard, or
+// one from before the client knew it), while the client is installed and used (by the options, or
+// by the user's command at hand: asked_for). Nothing is asked or shown; a set whose texts may not
+// cross is left out. The number of sets registered.
+int RegisterMissingSources(ClsWebsite& site, bool asked_for = false);
 
 // "Pick with Browser..." of the remote-log fields: lets the user pick the server's logs directory
 // in the client's browse window, starting at the fields' server, user and directory (waiting with
-// the cancellable "waiting" dialog). A pick sets the server and the directory and answers true;
-// a cancelled pick changes nothing; a failed one (a server field the pick refuses, a text that
-// may not cross, a missing client, the client's error) tells the user why and changes nothing.
+// the cancellable "waiting" dialog). A pick sets the server and the directory (ending in "/") and
+// answers true; a cancelled pick changes nothing; a failed one (a server field the pick refuses, a
+// text that may not cross, a missing client, the client's error) tells the user why and changes
+// nothing.
 bool PickRemoteFolder(std::string& server, bool anonymous, std::string_view user_name,
                       std::string& logs_dir);
 // Makes PickRemoteFolder the picker of the fields' "Pick with Browser..." button.

@@ -231,7 +231,8 @@ void UcLogFiles::SortByColumn(int column) {
 }
 
 int UcLogFiles::ProgressPercent(std::int32_t done, std::int32_t total) {
-    if (total <= 0 || done > total) return 0;
+    if (total <= 0) return 0;
+    if (done > total) return 100;
     return static_cast<int>(std::floor(static_cast<double>(done) / total * 100.0));
 }
 
@@ -245,6 +246,7 @@ void UcLogFiles::OnProgress(const std::string& path, std::int32_t done, std::int
 
 void UcLogFiles::DoRefresh(bool update_mode) {
     if (log_sets_ == nullptr) return;
+    progress_main_->setValue(0);
     QCoreApplication::processEvents();
     host_->SetBusy(true);
     const bool changed = log_sets_->Update(update_mode ? 1 : 0);
@@ -253,7 +255,7 @@ void UcLogFiles::DoRefresh(bool update_mode) {
         (void)log_sets_->SaveTo(log_sets_->Path_SettingsFile());
         emit logSetsChanged();
     }
-    progress_main_->setValue(0);
+    progress_main_->setValue(100);
     host_->ShowStatusText({});
     host_->SetBusy(false);
     QCoreApplication::processEvents();
@@ -438,7 +440,27 @@ void UcLogFiles::ButDownload_Click() {
     FormTarvex dialog(window());
     Utils::OffsetFormFromOwner(window(), &dialog);
     dialog.Init();
-    (void)dialog.ShowModal();
+    if (dialog.ShowModal() != FormTarvex::kOk || dialog.DownloadsDone() < 1) return;
+    // The downloaded files are scanned at once: the list shows them without a Re-scan.
+    const std::set<std::string> before = FileKeys();
+    DoRefresh(false);
+    std::size_t came = 0;
+    for (const std::string& key : FileKeys()) came += before.contains(key) ? 0 : 1;
+    (void)Box(came == 0   ? std::string("The download brought no new log files.")
+              : came == 1 ? std::string("1 new log file was downloaded. The list of log "
+                                        "files now shows it.")
+                          : std::to_string(came) +
+                                " new log files were downloaded. The list of log files "
+                                "now shows them.",
+              MsgButtons::Ok, MsgIcon::Information, {});
+}
+
+std::set<std::string> UcLogFiles::FileKeys() const {
+    std::set<std::string> keys;
+    if (log_sets_ == nullptr) return keys;
+    for (const auto& set : *log_sets_)
+        for (const auto& file : *set) keys.insert(set->PathWithSlash() + file->BaseExt);
+    return keys;
 }
 
 void UcLogFiles::ButRefresh_Click() {

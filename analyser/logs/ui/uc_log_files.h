@@ -15,6 +15,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -77,8 +78,8 @@ public:
     // Progress 0, the list refilled, the buttons enabled as a site is open or not.
     void UpdateUi();
     void ListLogs_Fill();
-    // Rescans the log sets; a change refills the list, saves LogSets.xml and raises
-    // logSetsChanged.
+    // Rescans the log sets (the progress bar from 0 to 100, where it stays); a change refills the
+    // list, saves LogSets.xml and raises logSetsChanged.
     void DoRefresh(bool update_mode);
     void MenuItemClicked(int index);
     // The view's enabled state (every control); the main window clears it during a run.
@@ -100,7 +101,8 @@ public:
     [[nodiscard]] QPushButton* ButDownload() const { return but_download_; }
     [[nodiscard]] QPushButton* ButRefresh() const { return but_refresh_; }
 
-    // The progress bar's position for a report: done / total in whole percent, 0 past the end.
+    // The progress bar's position for a report: done / total in whole percent; the end of a scan
+    // (done past total) is 100, so the bar shows a finished scan until the next one starts.
     [[nodiscard]] static int ProgressPercent(std::int32_t done, std::int32_t total);
 
 signals:
@@ -115,6 +117,8 @@ private:
     [[nodiscard]] ClsLogSet* SelectedLogSet(QTreeWidgetItem** file_row) const;
     void ViewFileInFolder(const std::string& path);
     void OpenFile(const std::string& path);
+    // Every listed file as its folder and name.
+    [[nodiscard]] std::set<std::string> FileKeys() const;
 
     LogFilesHost* host_;
     std::unique_ptr<GlobalsLogFilesHost> own_host_;

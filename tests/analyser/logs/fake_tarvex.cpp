@@ -7,6 +7,10 @@
 //   "fail"      writes no result file and ends with status 3;
 //   "ds"        as "ok", and first writes FAKE_TARVEX_DS (the data-source file's text) to
 //               $FAKE_TARVEX_DATA/tarvex.ds, as the client's settings window does when it closes.
+// A "CP" start in any mode but "fail" first writes the files FAKE_TARVEX_DROP names (separated by
+// commas) into its last argument, the local folder, each holding one log line, as a download
+// does.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -43,6 +47,21 @@ int main(int argc, char** argv) {
     }
     const std::string mode = Env("FAKE_TARVEX_MODE");
     if (mode == "fail") return 3;
+    const std::string drop = Env("FAKE_TARVEX_DROP");
+    if (argc > 2 && std::string_view(argv[1]) == "CP" && !drop.empty()) {
+        std::string folder = argv[argc - 1];
+        if (!folder.empty() && folder.back() != '/') folder += '/';
+        std::size_t start = 0;
+        while (start <= drop.size()) {
+            const std::size_t comma = std::min(drop.find(',', start), drop.size());
+            const std::string name = drop.substr(start, comma - start);
+            if (!name.empty())
+                WriteFile(folder + name,
+                          "127.0.0.1 - - [01/Mar/2024:10:00:00 +0000] \"GET / HTTP/1.0\" 200 "
+                          "5\n");
+            start = comma + 1;
+        }
+    }
     if (mode == "silent") return 0;
     if (mode == "ds") WriteFile(Env("FAKE_TARVEX_DATA") + "/tarvex.ds", Env("FAKE_TARVEX_DS"));
     if (!result_file.empty())

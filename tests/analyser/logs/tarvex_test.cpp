@@ -182,6 +182,46 @@ TEST(Tarvex, TheResultFileDecidesTheOutcome) {
     }
 }
 
+// A failure says why: the client's message (else its status word), or what went wrong in
+// starting it or waiting for it.
+TEST(Tarvex, AFailedCommandSaysWhy) {
+    struct Case {
+        std::string text;
+        std::string why;
+    };
+    for (const Case& c : {
+             Case{"1.0\r\n1\r\nReady\r\n", ""},
+             Case{"1.0\r\n0\r\nError\r\nInvalid data source.\r\n",
+                  "Tarvex reported: Invalid data source."},
+             Case{"1.0\r\n0\r\nCancelled\r\n", "Tarvex reported: Cancelled"},
+             Case{"1.0\r\n0\r\n\r\n\r\n", "Tarvex reported a failure."},
+             Case{"1.0\r\n0\r\nError\r\n530 Login\tincorrect.",
+                  "Tarvex reported: 530 Login incorrect."},
+             Case{"2.0\r\n1\r\nReady\r\n", "Tarvex gave an answer that cannot be read."},
+             Case{"", "Tarvex gave an answer that cannot be read."},
+         }) {
+        const Tarvex::Outcome outcome = Tarvex::ParseResultOutcome(c.text);
+        EXPECT_EQ(outcome.ok, c.why.empty()) << c.text;
+        EXPECT_EQ(outcome.why, c.why) << c.text;
+    }
+    FakeClient client;
+    const auto set = DownloadSet(2, "logs", "/tmp/logs");
+    {
+        ScopedEnv mode("FAKE_TARVEX_MODE", "fail");
+        EXPECT_EQ(Tarvex::RunClientCommandWithReason(Tarvex::DownloadCommand("Website3", *set)).why,
+                  "Tarvex ended without an answer.");
+    }
+    {
+        ScopedEnv result("FAKE_TARVEX_RESULT", "1.0\r\n0\r\nError\r\nInvalid data source.\r\n");
+        EXPECT_EQ(Tarvex::RunClientCommandWithReason(Tarvex::DownloadCommand("Website3", *set)).why,
+                  "Tarvex reported: Invalid data source.");
+    }
+    RegUtil::SetString(RegUtil::HKEY_LOCAL_MACHINE, Tarvex::kInitKey, Tarvex::kMainExeValue,
+                       client.dir().str("no-such-client"));
+    EXPECT_EQ(Tarvex::RunClientCommandWithReason(Tarvex::DownloadCommand("Website3", *set)).why,
+              "Tarvex could not be started.");
+}
+
 TEST(Tarvex, ReadResultFileDeletesWhatItReadsAndRefusesWhatIsNotASmallOwnFile) {
     FakeClient client;
     const std::string good = client.dir().str("good");

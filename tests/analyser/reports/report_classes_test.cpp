@@ -259,6 +259,34 @@ TEST_F(ReportClasses, TopScriptsChartsGoodAndBadHitsWithoutTheLeadingPoint) {
     EXPECT_TRUE(chart.Finalized());
 }
 
+// A Top Directories bar is labelled with its directory once, as the table shows it; the other
+// top-content charts keep the row's whole text.
+TEST_F(ReportClasses, TopDirectoriesBarsAreLabelledWithTheirDirectoryOnce) {
+    auto engine = std::make_shared<FixtureEngine>();
+    const std::string deep = "/a-rather-long-directory-name/";
+    engine->rows = {{"/images/", {{"Hits", Count(5)}, {"Visits", Count(2)}, {"Bytes", Count(70)}}},
+                    {deep, {{"Hits", Count(2)}, {"Visits", Count(1)}, {"Bytes", Count(9)}}}};
+    engine->totals = {{"Hits", Count(7)}, {"Visits", Count(3)}, {"Bytes", Count(79)}};
+    ScopedEngine scoped(engine);
+    auto run = world.NewRun();
+    const auto labels = [&](const char* id) {
+        captured.charts.clear();
+        auto report = Saved(id, *run);
+        EXPECT_TRUE(report->CreateReports(reports_test::Context()).ok) << id;
+        std::vector<std::string> shown;
+        if (!captured.charts.empty())
+            for (const auto& point : captured.charts.front().Points(0))
+                shown.push_back(point.label);
+        return shown;
+    };
+    EXPECT_EQ(labels("TopDirectories"), (std::vector<std::string>{"", "/images/", deep}));
+    const std::vector<std::string> urls = labels("TopUrls");
+    const auto doc = LoadFile(XmlOf(*run, "TopUrls"));
+    EXPECT_EQ(urls, (std::vector<std::string>{
+                        "", "/images//images/",
+                        deep + Text(doc.get(), "/ReportInfo/Results/Result[2]/Uri2/Split")}));
+}
+
 TEST_F(ReportClasses, PagesViewedLongestChartsMinutesLabelledAsHms) {
     auto engine = std::make_shared<FixtureEngine>();
     engine->rows = {{"/long.htm",

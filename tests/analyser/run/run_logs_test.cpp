@@ -233,6 +233,32 @@ struct ChosenSets {
 // The one date rule, for plain logs and archive entries alike: a log is read when its last line
 // is not before the window's start and its first line is before the window's end. An entry goes
 // by its own span, not its archive's.
+// The message at a run's end names every folder and file it left out, each kind with its own
+// sentence, and says whether a report set was made.
+TEST(RunLogsLeftOut, EveryLogLeftOutIsNamedWithItsReason) {
+    RunMessages::LeftOutLogs left_out;
+    left_out.files = {{.path = "/logs/a.log", .reason = "Permission denied"},
+                      {.path = "/logs/b.log", .reason = "Input/output error"}};
+    left_out.undated = {{.path = "/logs/c.log", .reason = "Permission denied"}};
+    const std::string text = RunMessages::LogsLeftOut(left_out, false);
+    for (const char* part :
+         {"2 log files of the selected dates cannot be read, so they were left out:", "/logs/a.log",
+          "(Permission denied)", "/logs/b.log", "(Input/output error)",
+          "A log file whose dates are unknown cannot be read", "/logs/c.log",
+          "The report set was created from the other log files"})
+        EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+    EXPECT_EQ(text.find("first one"), std::string::npos) << text;
+    EXPECT_LT(text.find("/logs/b.log"), text.find("/logs/c.log"));
+
+    left_out = {};
+    left_out.folders = {{.path = "/logs", .reason = "Permission denied"},
+                        {.path = "/more", .reason = "No such file or directory"}};
+    const std::string none = RunMessages::LogsLeftOut(left_out, true);
+    EXPECT_NE(none.find("2 log folders cannot be read"), std::string::npos) << none;
+    EXPECT_NE(none.find("/more"), std::string::npos) << none;
+    EXPECT_NE(none.find("so no report set was created"), std::string::npos) << none;
+}
+
 TEST(RunLogsChoose, PlainLogsAndArchiveEntriesMeetTheWindowByTheirOwnSpans) {
     const ChosenSets chosen;
     struct Case {

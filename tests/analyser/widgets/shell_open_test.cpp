@@ -105,6 +105,36 @@ TEST_P(ShellOpen, AFailedOpenerNamesTheAddressInASelectableField) {
     EXPECT_EQ(OpenFailedForm(0), nullptr);
 }
 
+// The failure arrives after the program stopped being the active one (the browser took over, the
+// window that asked has gone): the message opens over the window that asked while it is shown,
+// else over the program's window, never at the screen's corner.
+TEST_F(ShellOpen, TheMessageOpensOverTheWindowThatAsked) {
+    InstallOpener("exit 3");
+    const common_test::ScopedEnv path("PATH", (folder_ / "bin").string());
+    QWidget main_window;
+    main_window.setGeometry(50, 40, 700, 500);
+    main_window.show();
+    for (const bool asker_stays : {true, false}) {
+        QWidget asker;
+        asker.setGeometry(250, 300, 300, 200);
+        asker.show();
+        QApplication::setActiveWindow(&asker);
+        QApplication::processEvents();
+        UiHooks::OpenUrl("https://example.org/report");
+        QApplication::setActiveWindow(nullptr);
+        if (!asker_stays) asker.hide();
+        QApplication::processEvents();
+        FormOpenFailed* form = OpenFailedForm(10000);
+        ASSERT_NE(form, nullptr);
+        const QWidget& over = asker_stays ? asker : main_window;
+        EXPECT_EQ(form->parentWidget(), &over) << asker_stays;
+        const QPoint off = form->frameGeometry().center() - over.frameGeometry().center();
+        EXPECT_LE(off.manhattanLength(), 4) << asker_stays << " centred over its window";
+        form->close();
+        QApplication::processEvents();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Openers, ShellOpen,
     ::testing::Values(

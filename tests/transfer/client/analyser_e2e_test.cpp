@@ -16,10 +16,13 @@
 
 #include <cctype>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
+#include <QTreeWidget>
 
 #include <algorithm>
 #include <atomic>
@@ -36,10 +39,13 @@
 #include <thread>
 #include <vector>
 
+#include "analyser/app/website_creation.h"
 #include "analyser/common/reg_util.h"
 #include "analyser/logs/tarvex.h"
 #include "analyser/logs/ui/form_log_set.h"
 #include "analyser/logs/ui/form_tarvex.h"
+#include "analyser/logs/ui/tarvex_ui.h"
+#include "analyser/logs/ui/uc_log_files.h"
 #include "analyser/site/cls_settings.h"
 #include "sshd_peer.h"
 #include "tarvex_process.h"
@@ -102,6 +108,8 @@ private:
 struct Answer {
     std::string title;
     std::string key = "Return";
+    // Typed into the window's focused field before the key (a password the client asks for).
+    std::string text = {};
 };
 
 // The visible windows whose title matches, by X window id.
@@ -148,6 +156,9 @@ private:
                     while (!focus.empty() && std::isspace(static_cast<unsigned char>(focus.back())))
                         focus.pop_back();
                     if (focus != id) continue;
+                    if (!answers_[t].text.empty())
+                        (void)peers::run_program(
+                            {"/usr/bin/xdotool", "type", "--window", id, answers_[t].text});
                     (void)peers::run_program({"/usr/bin/xdotool", "key", answers_[t].key});
                     const bool gone = WaitFor(
                         [&] {
@@ -265,9 +276,8 @@ TEST_F(AnalyserWithClient, ALogSetOnFtpIsDownloadedThroughTheClientAndReportedOn
     common_test::ScopedEnv platform("QT_QPA_PLATFORM", "xcb");
     // The user confirms the copy dialog, the data source's sheet that the log-set wizard opens
     // in the client (its title ends in " Properties") and the client's information boxes.
-    User user({{.title = "Tarvex: File Transfer"},
-               {.title = ".* Properties"},
-               {.title = "Tarvex Info"}});
+    User user(
+        {{.title = "Tarvex: File Transfer"}, {.title = ".* Properties"}, {.title = "Tarvex Info"}});
 
     // The password lives only in the client: the user has given it to the client's data source
     // before (the analyser's registration keeps it). This start becomes the running client.
@@ -466,7 +476,7 @@ TEST_F(AnalyserWithClient, TheLogSetWizardPicksTheLogsDirectoryInTheClient) {
         EXPECT_TRUE(WaitFor([&] { return user.answered(0) == 1; }, 10s));
     }
     EXPECT_EQ(wizard.EditHostName()->text().toStdString(), Server());
-    EXPECT_EQ(wizard.EditLogsDir()->text().toStdString(), remote_logs_);
+    EXPECT_EQ(wizard.EditLogsDir()->text().toStdString(), remote_logs_ + "/");
     EXPECT_EQ(wizard.EditUserName()->text().toStdString(), setup.user);
     {
         Client quit({"QUIT"});
@@ -475,8 +485,8 @@ TEST_F(AnalyserWithClient, TheLogSetWizardPicksTheLogsDirectoryInTheClient) {
     }
 
     // No client running: the pick's own tarvex becomes the running client and answers the same.
-    wizard.EditLogsDir()->setText(QString::fromStdString(remote_logs_ + "/../" +
-                                                         fs::path(remote_logs_).filename().string()));
+    wizard.EditLogsDir()->setText(
+        QString::fromStdString(remote_logs_ + "/../" + fs::path(remote_logs_).filename().string()));
     {
         User user(std::vector<Answer>{{.title = "Pick a Folder - .*", .key = "ctrl+Return"}});
         wizard.RemoteFields()->ButBrowseUrl()->click();
@@ -485,9 +495,108 @@ TEST_F(AnalyserWithClient, TheLogSetWizardPicksTheLogsDirectoryInTheClient) {
     Services::Replace(&Services::waits, nullptr);
     EXPECT_LT(std::chrono::steady_clock::now(), give_up);
     EXPECT_EQ(wizard.EditHostName()->text().toStdString(), Server());
-    EXPECT_EQ(wizard.EditLogsDir()->text().toStdString(), remote_logs_)
-        << "the folder as the server names it";
+    EXPECT_EQ(wizard.EditLogsDir()->text().toStdString(), remote_logs_ + "/")
+        << "the folder as the server names it, with its closing slash";
     for (const auto& box : boxes.shown) ADD_FAILURE() << box.prompt;
+    Client quit({"QUIT"});
+    EXPECT_EQ(quit.Wait(60s), 0);
+}
+
+// A web site made by the New Web Site wizard with its logs on vsftpd: opening it registers its log
+// set with the real client (the wizard itself hands nothing to the client), the user gives the
+// client the password it asks for, and Download Files in the Log Files view copies the logs
+// through the client and lists them at once, saying how many came.
+TEST_F(AnalyserWithClient, ASiteMadeByTheNewWebSiteWizardDownloadsThroughTheClient) {
+    PutLogsOnTheServer();
+    const peers::VsftpdSetup& setup = peers::VsftpdPeers::get().setup();
+    ui_test::Boxes boxes(MsgAnswer::Ok);
+    XServer x;
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+    common_test::ScopedEnv display("DISPLAY", x.display());
+    common_test::ScopedEnv platform("QT_QPA_PLATFORM", "xcb");
+    // The user confirms the copy dialog, types the password when the client asks for it and
+    // confirms the client's information boxes.
+    User user({{.title = "Tarvex: File Transfer"},
+               {.title = "Tarvex", .key = "Return", .text = setup.password},
+               {.title = "Tarvex Info"}});
+
+    // The wizard's answers: the logs are downloaded with Tarvex from the server.
+    WizardAnswers answers;
+    answers.HomePageUrl = "http://www.example.com/";
+    answers.WebSiteName = "Wizard Site";
+    answers.ReportsFolder = world_->Site().dir().str("wizard-reports");
+    answers.TechnologiesIndices = "*";
+    answers.Where = WizardAnswers::kWhereDownload;
+    answers.LocalFullPath = world_->Site().dir().str("wizard-logs");
+    answers.FtpHostName = Server();
+    answers.FtpLogsDir = remote_logs_ + "/";
+    answers.FtpUserName = setup.user;
+    const WebsiteCreation::Outcome made = WebsiteCreation::Create(answers, *Globals::Settings());
+    ASSERT_EQ(made.kind, WebsiteCreation::Outcome::Kind::Created);
+    Globals::SetCurrentWebsite(Globals::Singletons()->OpenWebsiteBySubfolderBaseExt(made.id));
+    ClsWebsite& site = *Globals::CurrentWebsite();
+    ASSERT_EQ(site.Id(), made.id);
+    ClsLogSet& set = *site.LogSets().Item(1);
+    ASSERT_EQ(set.RemoteLogSetInfo.Where, ClsRemoteLogSetInfo::kWhereRemote);
+    Tarvex::RemoteFields stored;
+    stored.LogSetId = set.Id;
+    EXPECT_FALSE(Tarvex::ReadDataSourceNode(stored, site.Id(), true)) << "not known yet";
+
+    const auto give_up = std::chrono::steady_clock::now() + 180s;
+    auto waits = std::make_shared<Tarvex::WaitHooks>();
+    waits->cancelled = [give_up] { return std::chrono::steady_clock::now() > give_up; };
+    Services::Replace(&Services::waits, waits);
+    // The main window registers what the client lacks whenever it opens a site. The first
+    // command starts the client, which stays running.
+    EXPECT_EQ(TarvexUi::RegisterMissingSources(site), 1);
+    stored = Tarvex::RemoteFields{};
+    stored.LogSetId = set.Id;
+    ASSERT_TRUE(Tarvex::ReadDataSourceNode(stored, site.Id(), true));
+    EXPECT_EQ(stored.Server, Server());
+    EXPECT_EQ(stored.UserName, setup.user);
+    EXPECT_EQ(TarvexUi::RegisterMissingSources(site), 0) << "known now";
+
+    // Download Files in the Log Files view, the dialog confirmed with OK.
+    UcLogFiles view;
+    view.SetLogSets(&site.LogSets());
+    view.UpdateUi();
+    QTimer confirm;
+    QObject::connect(&confirm, &QTimer::timeout, &confirm, [&confirm] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<FormTarvex*>(window);
+            if (dialog == nullptr || !dialog->isVisible()) continue;
+            confirm.stop();
+            QTimer::singleShot(0, dialog->ButOK(), [dialog] { dialog->ButOK()->click(); });
+            return;
+        }
+    });
+    confirm.start(20);
+    view.ButDownload_Click();
+    Services::Replace(&Services::waits, nullptr);
+    EXPECT_LT(std::chrono::steady_clock::now(), give_up);
+    EXPECT_GE(user.answered(0), 1) << "the copy dialog showed and was confirmed";
+    std::vector<std::string> expected;
+    for (const auto& entry : fs::directory_iterator(remote_logs_)) {
+        const fs::path local = fs::path(answers.LocalFullPath) / entry.path().filename();
+        EXPECT_EQ(FileText(local), FileText(entry.path())) << local << " differs or is missing";
+        expected.push_back(entry.path().filename().string());
+    }
+    std::ranges::sort(expected);
+    // Listed without a Re-scan, and counted.
+    EXPECT_EQ(set.Count(), static_cast<int>(expected.size()));
+    std::vector<std::string> listed;
+    if (const QTreeWidgetItem* set_row = view.ListLogs()->topLevelItem(0))
+        for (int i = 0; i < set_row->childCount(); ++i)
+            listed.push_back(set_row->child(i)->text(UcLogFiles::kColName).toStdString());
+    std::ranges::sort(listed);
+    EXPECT_EQ(listed, expected);
+    ASSERT_FALSE(boxes.shown.empty());
+    EXPECT_EQ(boxes.shown.back().prompt,
+              std::to_string(expected.size()) +
+                  " new log files were downloaded. The list of log files now shows them.");
+    for (std::size_t i = 0; i + 1 < boxes.shown.size(); ++i) ADD_FAILURE() << boxes.shown[i].prompt;
+    view.SetLogSets(nullptr);
+
     Client quit({"QUIT"});
     EXPECT_EQ(quit.Wait(60s), 0);
 }

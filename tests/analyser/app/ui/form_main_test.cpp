@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 
 #include <filesystem>
 #include <fstream>
@@ -32,9 +33,11 @@
 #include "analyser/common/launch_count.h"
 #include "analyser/common/reg_util.h"
 #include "analyser/common/services.h"
+#include "analyser/filters/ui/form_filter.h"
 #include "analyser/filters/ui/uc_filter_library.h"
 #include "analyser/logs/cls_log_set.h"
 #include "analyser/logs/cls_log_sets.h"
+#include "analyser/logs/tarvex.h"
 #include "analyser/reports/cls_run_settings.h"
 #include "analyser/run/ui/form_running.h"
 #include "analyser/run/ui/uc_new_report.h"
@@ -165,6 +168,78 @@ TEST(FormMain, NewFromWizardAnswersCreatesOpensAndReopensTheSite) {
     EXPECT_EQ(Globals::CurrentWebsite()->Id(), "Website1");
     EXPECT_EQ(again.windowTitle(), QStringLiteral("Example Shop - Logvane 2006"));
     EXPECT_EQ(LaunchCount::GetLaunchCount(), 2);
+}
+
+// The transfer client knows a download log set as soon as its site opens: the New Web Site
+// wizard's at once, and an older one the client lacks at the next start. A stand-in client
+// records its starts and answers each with success; it keeps no data sources, so each opening
+// registers the set again.
+TEST(FormMain, OpeningASiteRegistersItsDownloadSetWithTheClient) {
+    AppWorld world(true);
+    auto stubs = InstallStubs();
+    stubs->answers = FtpAnswers(world);
+    const std::string script = world.Folder("bin/tarvex");
+    const std::string args = world.Folder("client-args.txt");
+    fs::create_directories(world.Folder("bin"));
+    std::ofstream(script) << "#!/bin/sh\n"
+                             "r=\n"
+                             "for a do case \"$a\" in /Result=*) r=${a#/Result=};; esac; done\n"
+                             "printf '%s\\n' \"$*\" | sed 's|/Result=[^ ]*|/Result=R|' >> '"
+                          << args
+                          << "'\n"
+                             "[ -n \"$r\" ] && printf '1.0\\r\\n1\\r\\nReady\\r\\n' > \"$r\"\n";
+    fs::permissions(script, fs::perms::owner_all);
+    RegUtil::SetString(RegUtil::HKEY_LOCAL_MACHINE, Tarvex::kInitKey, Tarvex::kMainExeValue,
+                       script);
+    const auto starts = [&] {
+        std::vector<std::string> lines;
+        std::ifstream in(args);
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    };
+    const std::string reg =
+        "reg /Result=R /NoInfo /RdOnly /UseNew ftp://anonymous@ftp.shop.example/var/log/www "
+        "Logvane|Website1|LogSet1|";
+    {
+        FormMain main;
+        main.Load();
+        main.ItemWebsiteNew();
+        ASSERT_EQ(main.AppState(), FormMain::kStateSiteOpen);
+        EXPECT_EQ(starts(), std::vector<std::string>{reg}) << "the wizard's site";
+        main.close();
+    }
+    Globals::ClearCurrentWebsite();
+    FormMain again;
+    again.Load();
+    ASSERT_EQ(again.AppState(), FormMain::kStateSiteOpen);
+    EXPECT_EQ(starts(), (std::vector<std::string>{reg, reg})) << "at the start";
+}
+
+// A dialog that chose its opening size keeps it when the main window centres it (Filter
+// Properties opens wide enough for its patterns); one that did not takes its content's size.
+TEST(FormMain, CentringADialogKeepsTheSizeItChose) {
+    AppWorld world;
+    FormMain main;
+    main.Load();
+    FormFilter editor(&main);
+    const QSize chosen = editor.size();
+    ASSERT_GE(chosen.width(), 600);
+    main.CenterOverMe(&editor);
+    EXPECT_EQ(editor.size(), chosen);
+    editor.show();
+    QApplication::processEvents();
+    const QString patterns = editor.ListMain()->headerItem()->text(1);
+    EXPECT_EQ(patterns, QStringLiteral("Patterns"));
+    EXPECT_GT(editor.ListMain()->columnWidth(1),
+              editor.ListMain()->fontMetrics().horizontalAdvance(patterns))
+        << "the Patterns heading shows whole";
+    editor.hide();
+
+    QDialog plain(&main);
+    auto* layout = new QVBoxLayout(&plain);
+    layout->addWidget(new QLabel(QStringLiteral("A line of text in a dialog"), &plain));
+    main.CenterOverMe(&plain);
+    EXPECT_EQ(plain.size(), plain.sizeHint());
 }
 
 TEST(FormMain, NewWithLocalLogsSetsOnlyTheKindAndKeepsDefaultPageNames) {

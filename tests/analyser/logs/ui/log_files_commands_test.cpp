@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QTreeWidget>
 
 #include <filesystem>
 
@@ -165,6 +167,75 @@ TEST_F(LogFilesCommands, CancellingTheRescanQuestionScansNothing) {
     site_->LogSets().AddFolder(state_.dir().str("logs"));
     view_.ButRefresh_Click();
     EXPECT_EQ(Keys(boxes), (std::vector<std::string>{"BnLv2006-RescanWait"}));
+}
+
+// Every downloaded log holds one morning's lines.
+class DownloadedLogsEngine : public logs_ui_test::UtcEngine {
+public:
+    LogFileDateRange GetLogFileDateRange2(std::string_view /*path*/, std::int64_t /*size*/,
+                                          std::string_view /*zone*/) override {
+        return {.result = 1, .first = 1709287200, .last = 1709290800};
+    }
+};
+
+// After Download Files the view lists what came without a Re-scan and says how many files came.
+TEST_F(LogFilesCommands, ADownloadIsListedAtOnceAndCounted) {
+    Services::Replace(&Services::engine, std::make_shared<DownloadedLogsEngine>());
+    logs_ui_test::InstallFakeClient(state_.dir().str("tarvex"));
+    fs::create_directories(state_.dir().str("tarvex"));
+    const std::string folder = state_.dir().str("downloaded");
+    fs::create_directories(folder);
+    ClsLogSet& set = site_->LogSets().AddFolder(folder);
+    set.RemoteLogSetInfo.Where = ClsRemoteLogSetInfo::kWhereRemote;
+    set.RemoteLogSetInfo.Server = "ftp.example.com";
+    set.RemoteLogSetInfo.Anonymous = true;
+    set.RemoteLogSetInfo.LogsDir = "/logs/";
+    view_.UpdateUi();
+    const common_test::ScopedEnv argv("FAKE_TARVEX_ARGV", state_.dir().str("argv.txt"));
+    const auto download = [&] {
+        ui_test::Boxes boxes(MsgAnswer::Ok);
+        auto shown = WhenShown<FormTarvex>([](FormTarvex& dialog) { ClickLater(dialog.ButOK()); });
+        view_.ButDownload_Click();
+        return boxes.shown;
+    };
+    const auto listed = [&] {
+        std::vector<std::string> names;
+        const QTreeWidgetItem* set_row = view_.ListLogs()->topLevelItem(0);
+        for (int i = 0; set_row != nullptr && i < set_row->childCount(); ++i)
+            names.push_back(set_row->child(i)->text(UcLogFiles::kColName).toStdString());
+        return names;
+    };
+    {
+        const common_test::ScopedEnv drop("FAKE_TARVEX_DROP", "access.log.1,access.log.2");
+        const auto boxes = download();
+        ASSERT_EQ(boxes.size(), 1U);
+        EXPECT_EQ(boxes[0].prompt,
+                  "2 new log files were downloaded. The list of log files now shows them.");
+    }
+    EXPECT_EQ(listed(), (std::vector<std::string>{"access.log.1", "access.log.2"}));
+    EXPECT_EQ(set.Count(), 2);
+    EXPECT_EQ(view_.ProgressMain()->value(), 100);
+    {
+        const common_test::ScopedEnv drop("FAKE_TARVEX_DROP", "access.log.1,access.log.3");
+        const auto boxes = download();
+        ASSERT_EQ(boxes.size(), 1U);
+        EXPECT_EQ(boxes[0].prompt,
+                  "1 new log file was downloaded. The list of log files now shows it.");
+    }
+    EXPECT_EQ(listed().size(), 3U);
+    {
+        const auto boxes = download();
+        ASSERT_EQ(boxes.size(), 1U);
+        EXPECT_EQ(boxes[0].prompt, "The download brought no new log files.");
+    }
+    {
+        // A download that failed is told by the dialog; the view adds nothing.
+        const common_test::ScopedEnv failing("FAKE_TARVEX_MODE", "fail");
+        const auto boxes = download();
+        ASSERT_EQ(boxes.size(), 1U);
+        EXPECT_NE(boxes[0].prompt.find("could not be downloaded"), std::string::npos);
+    }
+    Services::Replace(&Services::engine, nullptr);
 }
 
 }  // namespace

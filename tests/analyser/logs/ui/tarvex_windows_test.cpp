@@ -20,6 +20,7 @@
 #include "analyser/logs/cls_log_sets.h"
 #include "analyser/logs/ui/form_log_set.h"
 #include "analyser/logs/ui/form_tarvex.h"
+#include "analyser/logs/ui/tarvex_ui.h"
 #include "analyser/site/cls_settings.h"
 #include "analyser/site/cls_website.h"
 #include "analyser/widgets/uc_remote_log_fields.h"
@@ -166,12 +167,13 @@ TEST_F(WithClient, PickWithBrowserFillsTheFieldsFromTheClientsAnswer) {
 
     std::ofstream(answer) << "1.0\r\n1\r\nReady\r\nftp://127.0.0.1:2121\r\n/srv/www logs";
     fields->ButBrowseUrl()->click();
-    EXPECT_EQ(shown(), "127.0.0.1:2121|bob|/srv/www logs");
+    // The folder as a folder, with its closing "/": the New Web Site wizard takes no other.
+    EXPECT_EQ(shown(), "127.0.0.1:2121|bob|/srv/www logs/");
     EXPECT_TRUE(boxes_.shown.empty());
     // The client's error.
     std::ofstream(answer) << "1.0\r\n0\r\nError\r\n530 Login incorrect.";
     fields->ButBrowseUrl()->click();
-    EXPECT_EQ(shown(), "127.0.0.1:2121|bob|/srv/www logs");
+    EXPECT_EQ(shown(), "127.0.0.1:2121|bob|/srv/www logs/");
     ASSERT_EQ(boxes_.shown.size(), 1U);
     EXPECT_NE(boxes_.shown[0].prompt.find("530 Login incorrect."), std::string::npos);
     {
@@ -182,7 +184,7 @@ TEST_F(WithClient, PickWithBrowserFillsTheFieldsFromTheClientsAnswer) {
         ASSERT_EQ(lines.size(), 3U);
         EXPECT_EQ(lines[0].rfind("Pick /Result=", 0), 0U) << lines[0];
         EXPECT_NE(lines[1].find(" ftp://bob@ftp.example.com/logs"), std::string::npos) << lines[1];
-        EXPECT_NE(lines[2].find(" ftp://bob@127.0.0.1:2121/srv/www logs"), std::string::npos)
+        EXPECT_NE(lines[2].find(" ftp://bob@127.0.0.1:2121/srv/www logs/"), std::string::npos)
             << lines[2];
     }
 
@@ -205,7 +207,7 @@ TEST_F(WithClient, PickWithBrowserFillsTheFieldsFromTheClientsAnswer) {
     fields->ButBrowseUrl()->click();
     ASSERT_EQ(boxes_.shown.size(), 4U);
     EXPECT_NE(boxes_.shown[3].prompt.find("was not found"), std::string::npos);
-    EXPECT_EQ(shown(), "ftp.example.com|bob|/srv/www logs");
+    EXPECT_EQ(shown(), "ftp.example.com|bob|/srv/www logs/");
 
     std::ifstream in(args);
     EXPECT_EQ(std::count(std::istreambuf_iterator<char>(in), {}, '\n'), 4) << "four starts";
@@ -262,7 +264,9 @@ TEST_F(WithClient, TheDownloadDialogSendsOneCommandPerCheckedSet) {
     dialog.ListLogSets()->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
     dialog.ButOK()->click();
     EXPECT_EQ(dialog.Result(), 1);
-    const std::vector<std::string> lines = Lines();
+    // The downloads, after the registrations of the sets the client did not know.
+    std::vector<std::string> lines = Lines();
+    std::erase_if(lines, [](const std::string& line) { return line.starts_with("reg\t"); });
     ASSERT_EQ(lines.size(), 2U);
     EXPECT_TRUE(lines[0].find("|LogSet1|/logs/*") != std::string::npos) << lines[0];
     EXPECT_TRUE(lines[1].find("|LogSet4|/logs/*") != std::string::npos) << lines[1];
@@ -278,6 +282,131 @@ TEST_F(WithClient, WithoutDownloadSetsTheDialogListsNone) {
     dialog.ButOK()->click();
     EXPECT_EQ(dialog.Result(), 1);
     EXPECT_TRUE(Lines().empty());
+}
+
+// A download log set the client has no data source for is registered before its download (else
+// the client answers "Invalid data source."); a failed download says why, naming the set.
+TEST_F(WithClient, DownloadRegistersUnknownSetsAndTellsWhyOneFailed) {
+    for (int i = 1; i <= 2; ++i) {
+        ClsLogSet& set = site_->LogSets().AddFolder(state_.dir().str("logs" + std::to_string(i)));
+        set.RemoteLogSetInfo.Where = ClsRemoteLogSetInfo::kWhereRemote;
+        set.RemoteLogSetInfo.Server = "ftp.example.com";
+        set.RemoteLogSetInfo.UserName = "bob";
+        set.RemoteLogSetInfo.LogsDir = "/logs" + std::to_string(i) + "/";
+    }
+    // The client knows set 2 only.
+    std::ofstream(state_.dir().str("tarvex/tarvex.ds"))
+        << "NODE: TYPE = FTP NAME = Tarvex|FTP|Logvane|" << site_->Id()
+        << "|LogSet2\r\n SET DST_ADDR ftp.example.com\r\n\r\n";
+    {
+        const common_test::ScopedEnv failing("FAKE_TARVEX_RESULT",
+                                             "1.0\r\n0\r\nError\r\nInvalid data source.\r\n");
+        FormTarvex dialog;
+        dialog.Init();
+        dialog.ButOK()->click();
+        EXPECT_EQ(dialog.Result(), 1);
+        EXPECT_EQ(dialog.DownloadsDone(), 0);
+        EXPECT_EQ(dialog.DownloadsFailed(), 2);
+    }
+    const std::vector<std::string> lines = Lines();
+    ASSERT_EQ(lines.size(), 3U);
+    EXPECT_EQ(lines[0],
+              "reg\t/Result=R\t/NoInfo\t/RdOnly\t/UseNew\t/KeepPass\t"
+              "ftp://bob@ftp.example.com/logs1/\tLogvane|" +
+                  site_->Id() + "|LogSet1|");
+    EXPECT_NE(lines[1].find("CP\t"), std::string::npos);
+    EXPECT_NE(lines[1].find("|LogSet1|/logs1/*"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[2].find("|LogSet2|/logs2/*"), std::string::npos) << lines[2];
+    ASSERT_EQ(boxes_.shown.size(), 1U) << "one message for every failed download";
+    const std::string& told = boxes_.shown[0].prompt;
+    EXPECT_NE(told.find("could not be downloaded"), std::string::npos) << told;
+    EXPECT_NE(told.find("LogSet1"), std::string::npos) << told;
+    EXPECT_NE(told.find("LogSet2"), std::string::npos) << told;
+    EXPECT_NE(told.find("Tarvex reported: Invalid data source."), std::string::npos) << told;
+
+    // A client that gives up without an answer, then one that succeeds.
+    {
+        const common_test::ScopedEnv failing("FAKE_TARVEX_MODE", "fail");
+        FormTarvex dialog;
+        dialog.Init();
+        dialog.ListLogSets()->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
+        dialog.ButOK()->click();
+        EXPECT_EQ(dialog.DownloadsFailed(), 1);
+        ASSERT_EQ(boxes_.shown.size(), 2U);
+        EXPECT_NE(boxes_.shown[1].prompt.find("Tarvex ended without an answer."), std::string::npos)
+            << boxes_.shown[1].prompt;
+    }
+    FormTarvex dialog;
+    dialog.Init();
+    dialog.ButOK()->click();
+    EXPECT_EQ(dialog.DownloadsDone(), 2);
+    EXPECT_EQ(boxes_.shown.size(), 2U) << "a download that worked says nothing here";
+}
+
+// Every way a site gets a download log set ends with the client knowing it: at the opening of a
+// site (the New Web Site wizard's, or an older one), the sets the client lacks are registered.
+TEST_F(WithClient, OpeningASiteRegistersTheDownloadSetsTheClientLacks) {
+    struct Row {
+        int where;
+        const char* server;
+        bool known;
+        bool registered;
+    };
+    const Row rows[] = {
+        {ClsRemoteLogSetInfo::kWhereLocal, "", false, false},
+        {ClsRemoteLogSetInfo::kWhereRemote, "ftp.example.com", true, false},
+        {ClsRemoteLogSetInfo::kWhereRemote, "ftp.example.com", false, true},
+        {ClsRemoteLogSetInfo::kWhereRemote, "ftp.\"example.com", false, false},  // may not cross
+        {ClsRemoteLogSetInfo::kWhereRemote, "127.0.0.1:2121", false, true},
+    };
+    std::ofstream ds(state_.dir().str("tarvex/tarvex.ds"));
+    std::vector<std::string> expected;
+    for (const Row& row : rows) {
+        ClsLogSet& set = site_->LogSets().AddFolder(
+            state_.dir().str("logs" + std::to_string(site_->LogSets().Count() + 1)));
+        set.RemoteLogSetInfo.Where = row.where;
+        set.RemoteLogSetInfo.Server = row.server;
+        set.RemoteLogSetInfo.Anonymous = true;
+        set.RemoteLogSetInfo.LogsDir = "/logs/";
+        if (row.known)
+            ds << "NODE: TYPE = FTP NAME = Tarvex|FTP|Logvane|" << site_->Id() << "|LogSet"
+               << set.Id << "\n\n";
+        if (row.registered)
+            expected.push_back("reg\t/Result=R\t/NoInfo\t/RdOnly\t/UseNew\tftp://anonymous@" +
+                               std::string(row.server) + "/logs/\tLogvane|" + site_->Id() +
+                               "|LogSet" + std::to_string(set.Id) + "|");
+    }
+    ds.close();
+
+    Globals::Settings()->SetUseTarvex(false);
+    EXPECT_EQ(TarvexUi::RegisterMissingSources(*site_), 0) << "the client is not used";
+    EXPECT_TRUE(Lines().empty());
+    Globals::Settings()->SetUseTarvex(true);
+    EXPECT_EQ(TarvexUi::RegisterMissingSources(*site_), 2);
+    EXPECT_EQ(Lines(), expected);
+    EXPECT_TRUE(boxes_.shown.empty()) << "nothing is asked or shown at the opening";
+}
+
+// Finishing the wizard registers a download set also when no field was changed: a set that the
+// client lost (or never had) is known again.
+TEST_F(WithClient, FinishingTheWizardUnchangedRegistersTheSetAgain) {
+    ClsLogSet set;
+    set.Id = 5;
+    set.SetPath(state_.dir().str("logs5"));
+    fs::create_directories(set.Path());
+    set.RemoteLogSetInfo.Where = ClsRemoteLogSetInfo::kWhereRemote;
+    set.RemoteLogSetInfo.Server = "ftp.example.com";
+    set.RemoteLogSetInfo.UserName = "bob";
+    set.RemoteLogSetInfo.LogsDir = "/logs/";
+    FormLogSet wizard;
+    wizard.LogSet = &set;
+    wizard.Init();
+    for (int step = 0; step < 3; ++step) wizard.ButNext()->click();
+    EXPECT_EQ(wizard.Result(), 1);
+    EXPECT_EQ(Lines(),
+              (std::vector<std::string>{"reg\t/Result=R\t/NoInfo\t/RdOnly\t/UseNew\t/KeepPass\t"
+                                        "ftp://bob@ftp.example.com/logs/\tLogvane|" +
+                                        site_->Id() + "|LogSet5|"}));
 }
 
 }  // namespace

@@ -141,12 +141,17 @@ TEST_F(LogFilesView, CommandsActOnTheSelectedRowsLogSet) {
 
 TEST_F(LogFilesView, ProgressAndButtons) {
     EXPECT_EQ(UcLogFiles::ProgressPercent(5, 20), 25);
-    EXPECT_EQ(UcLogFiles::ProgressPercent(999, 998), 0);
+    EXPECT_EQ(UcLogFiles::ProgressPercent(999, 998), 100) << "the end of a scan";
     EXPECT_EQ(UcLogFiles::ProgressPercent(1, 0), 0);
     EXPECT_EQ(UcLogFiles::ProgressPercent(1, 3), 33);
     sets_.LogSetsUpdateProgress.Raise("/logs/one", 5, 20, 0);
     EXPECT_EQ(view_.ProgressMain()->value(), 25);
     EXPECT_EQ(view_.ProgressMain()->toolTip(), QStringLiteral("/logs/one"));
+    // A finished scan leaves the bar full until the next one starts or another site opens.
+    view_.DoRefresh(false);
+    EXPECT_EQ(view_.ProgressMain()->value(), 100);
+    view_.UpdateUi();
+    EXPECT_EQ(view_.ProgressMain()->value(), 0);
 
     EXPECT_TRUE(view_.ButRefresh()->isEnabled());
     view_.SetViewEnabled(false);

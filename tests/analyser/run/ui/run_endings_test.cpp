@@ -62,6 +62,39 @@ TEST(RunEndings, AnUnreadableLogIsLeftOutAndNamedOnceAtTheEnd) {
     EXPECT_NE(NodeText(days, "/ReportInfo/Results/Result[@Date='3/2/2024']/@Hits"), "");
 }
 
+// Every selected log left out is named: one of the run's days that cannot be read now, and one
+// that no scan could ever read, whose dates are unknown (no run chooses it by its days, but it may
+// hold them).
+TEST(RunEndings, EveryLogLeftOutIsNamedAlsoOneWhoseDatesAreUnknown) {
+    RunWorld world;
+    ASSERT_TRUE(world.Bound());
+    const std::string dated = world.Site().LogFolder() + "/access-20240301.log";
+    const std::string undated = world.Site().LogFolder() + "/access-unknown.log";
+    for (const std::string& log : {dated, undated})
+        if (const std::string cannot = common_test::MakeUnreadableFile(log); !cannot.empty())
+            GTEST_SKIP() << cannot;
+    // The scan lists the new file as unreadable, without dates.
+    (void)world.Site().Site()->LogSets().Update(0);
+    const ClsLocalFso* listed = world.Site().Set().Item(undated);
+    ASSERT_NE(listed, nullptr);
+    ASSERT_FALSE(listed->Unreadable.empty());
+    ASSERT_EQ(listed->FirstDateTime_t, 0);
+    ui_test::Boxes boxes(MsgAnswer::Ok);
+    RunHarness harness;
+    auto run = RunWorld::FixtureRun();
+    const auto runner = harness.Run(run);
+    for (const std::string& log : {dated, undated}) common_test::MakeReadableAgain(log);
+
+    ASSERT_EQ(runner->Result(), ClsRunner::Ending::Recorded);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    const std::string& told = boxes.shown[0].prompt;
+    EXPECT_TRUE(Contains(told, "A log file of the selected dates cannot be read")) << told;
+    EXPECT_TRUE(Contains(told, dated)) << told;
+    EXPECT_TRUE(Contains(told, "A log file whose dates are unknown cannot be read")) << told;
+    EXPECT_TRUE(Contains(told, undated)) << told;
+    EXPECT_TRUE(Contains(told, "(" + listed->Unreadable + ")")) << told;
+}
+
 TEST(RunEndings, ALogFolderGoneAtRunTimeIsNamedOnceAndNothingIsLeftBehind) {
     RunWorld world;
     ASSERT_TRUE(world.Bound());

@@ -429,6 +429,34 @@ TEST_F(Wizard, TheFtpStepChecksServerDirectoryAndLogin) {
     }
 }
 
+// The folder picked in the client ("Pick with Browser...") passes the step's check as it comes:
+// the client names a folder without its closing slash, which the field then shows.
+TEST_F(Wizard, APickedLogsDirectoryPassesTheFtpStep) {
+    const std::string client = Folder("bin/tarvex");
+    ASSERT_TRUE(platform::write_file_atomic(
+        client,
+        "#!/bin/sh\n"
+        "for a do case \"$a\" in /Result=*) r=${a#/Result=};; esac; done\n"
+        "printf '1.0\\r\\n1\\r\\nReady\\r\\nftp://127.0.0.1:2121\\r\\n/var/log/www\\r\\n' "
+        "> \"$r\"\n"));
+    std::filesystem::permissions(client, std::filesystem::perms::owner_all);
+    RegUtil::SetString(RegUtil::HKEY_LOCAL_MACHINE, Tarvex::kInitKey, Tarvex::kMainExeValue,
+                       client);
+    ToStepSix();
+    wizard_.OptWhere(2)->click();
+    wizard_.EditLocalFullPath()->setText(QStringLiteral("/tmp/download"));
+    Next();
+    ASSERT_EQ(wizard_.CurrentStep(), 7);
+    wizard_.EditHostName()->setText(QStringLiteral("ftp.example.com"));
+    wizard_.EditUserName()->setText(QStringLiteral("me"));
+    wizard_.ButBrowseUrl()->click();
+    EXPECT_EQ(wizard_.EditHostName()->text(), QStringLiteral("127.0.0.1:2121"));
+    EXPECT_EQ(wizard_.EditLogsDir()->text(), QStringLiteral("/var/log/www/"));
+    Next();
+    EXPECT_EQ(wizard_.CurrentStep(), 8);
+    for (const auto& box : boxes_.shown) ADD_FAILURE() << box.prompt;
+}
+
 TEST_F(Wizard, TheSummaryLinesAreExact) {
     InstallTarvex();
     ToStepSix();
