@@ -135,14 +135,21 @@ TEST_F(FileSheets, FieldsAndBoxesFollowEachOther) {
 
 TEST_F(FileSheets, LocalAttributesAndTheConditionalSecondPage) {
     std::vector<std::unique_ptr<KT_FileData>> v;
-    v.push_back(Ext("x.txt", "RA"));
+    v.push_back(Ext(".x.txt", "-r--r--r--"));
     const FilePropSelection sel = Sel(std::move(v));
     auto sheet = Sheet(kLocal, sel);
     std::uint32_t value = 0, mask = 0;
     sheet->GetPermMask(value, mask);
-    EXPECT_EQ(OctalText(value), "41");
-    EXPECT_EQ(OctalText(mask), "47");
+    EXPECT_EQ(OctalText(value), "3");
+    EXPECT_EQ(OctalText(mask), "3");
     EXPECT_EQ(sheet->perm_page()->caption(), QStringLiteral("Attributes"));
+    ASSERT_TRUE(sheet->SetActivePage(sheet->perm_page()));
+    // Hidden is the name's leading dot: shown, not a box to click; no System or Archive.
+    QCheckBox* hidden = Box(*sheet, PermPageKind::kLocal, 1);
+    EXPECT_EQ(hidden->checkState(), Qt::Checked);
+    EXPECT_FALSE(hidden->isEnabled());
+    EXPECT_EQ(sheet->perm_page()->findChild<QCheckBox*>(ControlName(1293)), nullptr);
+    EXPECT_EQ(sheet->perm_page()->findChild<QCheckBox*>(ControlName(1010)), nullptr);
     EXPECT_EQ(sheet->main_page()->findChild<QLineEdit*>(ControlName(CFilePropBaseMain::kServer)),
               nullptr);
 
@@ -261,6 +268,65 @@ TEST_F(FileProperties, UneditedElevenCharacterTextQueuesNoPermissionChange) {
     const FilePropResult r = PermsBySheet(tvx, "-rw-r--r--.", true, 1204);
     EXPECT_TRUE(r.perm_changed);
     EXPECT_EQ(OctalText(r.perm_value), "744");
+}
+
+// Properties over the local file `dir`/`name` listed as the local data source lists it, with the
+// Read-only box set to `read_only` on the Attributes page before OK.
+FilePropResult ReadOnlyBySheet(KT_Tvx& tvx, const KT_FileManId& id, const std::string& dir,
+                               const char* name, const char* mode_text, bool read_only) {
+    std::vector<std::unique_ptr<KT_FileData>> v;
+    v.push_back(Ext(name, mode_text));
+    FilePropSelection sel = Sel(std::move(v));
+    sel.sel.has_dir = false;
+    EXPECT_TRUE(tvx.man_path(id).split_path(ku(dir), sel.sel.dir));
+    return ShowFileProperties(nullptr, tvx, id, sel, {}, [read_only](CFileProp& s) {
+        s.show();
+        if (!s.SetActivePage(s.perm_page())) return false;
+        Control<QCheckBox>(*s.perm_page(), 1241)
+            ->setCheckState(read_only ? Qt::Checked : Qt::Unchecked);
+        Control<QCheckBox>(*s.perm_page(), 1241)->clicked();
+        return s.PressOk();
+    });
+}
+
+std::filesystem::perms PermsOf(const std::string& path) {
+    return std::filesystem::status(path).permissions() & std::filesystem::perms::mask;
+}
+
+TEST_F(FileProperties, ReadOnlyChangesOnlyTheOwnersWritePermission) {
+    namespace fs = std::filesystem;
+    using P = fs::perms;
+    KT_Tvx& tvx = StartFacade();
+    const std::string dir = root_ + "/attrs";
+    fs::create_directories(dir);
+    KT_DsTreeNode* local = tvx.tree().find(KT_DS_NODE_STD, false);
+    ASSERT_NE(local, nullptr);
+    const KT_FileManId id = tvx.reg_man(KT_FileManId(local->id(), 0));
+    ASSERT_TRUE(id.valid_man());
+    struct Case {
+        const char* name;
+        P before;
+        const char* listed;
+        bool read_only;
+        P after;
+    };
+    const P rw_r_r = P::owner_read | P::owner_write | P::group_read | P::others_read;
+    const P r_r_r = P::owner_read | P::group_read | P::others_read;
+    const P r_rw_ = P::owner_read | P::group_read | P::group_write;
+    for (const Case& c : {Case{"plain.txt", rw_r_r, "-rw-r--r--", true, r_r_r},
+                          Case{"locked.txt", r_r_r, "-r--r--r--", false, rw_r_r},
+                          Case{".hidden", r_rw_, "-r--rw----", false, r_rw_ | P::owner_write}}) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir + "/" + c.name;
+        std::ofstream(path) << "x";
+        fs::permissions(path, c.before);
+        const FilePropResult r = ReadOnlyBySheet(tvx, id, dir, c.name, c.listed, c.read_only);
+        EXPECT_TRUE(r.perm_changed);
+        EXPECT_NE(r.set_perm, 0u);
+        EXPECT_TRUE(lib_rig::SpinUntil([&] { return PermsOf(path) == c.after; }))
+            << std::oct << static_cast<unsigned>(PermsOf(path));
+    }
+    tvx.unreg_man(id);
 }
 
 // Properties over one local entry of `dir` whose File field is set to `to` before OK.

@@ -25,7 +25,7 @@ namespace {
 
 constexpr int kUnixBoxIds[] = {1202, 1203, 1204, 1136, 1137, 1138,
                                1196, 1197, 1198, 1281, 1280, 1289};
-constexpr int kLocalBoxIds[] = {1241, 1139, 1293, 1010};
+constexpr int kLocalBoxIds[] = {1241, 1139};
 
 Qt::CheckState CheckOf(PermBoxState s) {
     switch (s) {
@@ -143,7 +143,8 @@ CFilePropPermBoxes::CFilePropPermBoxes(const QString& caption, PermPageKind kind
                                        const FilePropSelection& selection)
     : CFilePropBasePerm(caption, params, selection), states_(kind) {
     for (const auto& e : selection.entries)
-        if (e && e->type() == KT_FD_TYPE_EXT) (void)states_.Merge(e->accf().view());
+        if (e && e->type() == KT_FD_TYPE_EXT)
+            (void)states_.Merge(e->accf().view(), e->name().view());
     if (selection.entries.empty()) {
         value_text_ = Octal(params->perm());
         mask_text_ = Octal(params->mask());
@@ -151,7 +152,7 @@ CFilePropPermBoxes::CFilePropPermBoxes(const QString& caption, PermPageKind kind
 }
 
 int CFilePropPermBoxes::BoxId(PermPageKind kind, std::size_t index) {
-    if (kind == PermPageKind::kLocal) return index < 4 ? kLocalBoxIds[index] : 0;
+    if (kind == PermPageKind::kLocal) return index < 2 ? kLocalBoxIds[index] : 0;
     return index < 12 ? kUnixBoxIds[index] : 0;
 }
 
@@ -176,6 +177,8 @@ void CFilePropPermBoxes::OnInitDialog() {
         auto* group = new QGroupBox(tr("Attributes"));
         auto* g = new QVBoxLayout(group);
         for (std::size_t i = 0; i < states_.size(); ++i) g->addWidget(box(i));
+        // Hidden is the name's leading dot: shown here, changed by renaming on the Main page.
+        boxes_[1]->setEnabled(false);
         layout->addWidget(group);
     } else {
         auto* row = new QHBoxLayout;
@@ -406,7 +409,13 @@ FilePropResult ShowFileProperties(QWidget* parent, KT_Tvx& tvx, const KT_FileMan
     result.perm_mask = mask;
     result.perm_changed = PermissionsChanged(start_value, start_mask, value, mask);
     if (result.perm_changed && set.list_files().list_count() > 0) {
-        params.set_perm(value, mask);
+        if (SideKindOfDs(id) == SideKind::kLocal) {
+            // The attributes become the owner's write permission, never a bit of group or others.
+            const LocalModeChange mode = LocalModeOfAttributes(value, mask);
+            params.set_perm(mode.value, mode.mask);
+        } else {
+            params.set_perm(value, mask);
+        }
         result.set_perm = tvx.set_perm(id, set, params, KT_FILEOP_NONE);
     }
 
