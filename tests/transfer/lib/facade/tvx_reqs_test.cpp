@@ -354,6 +354,69 @@ TEST_F(TvxReqs, OneManagerRequestsTellTheUserInterfaceAboutTheirManager) {
     drain();
 }
 
+// A copy asked to browse wants windows on both its managers; a clone of one of its entries is a
+// new copy of just that entry that starts at once, while the scheduled copy keeps waiting.
+TEST_F(TvxReqs, ACopyBrowsesBothManagersAndClonesOneEntry) {
+    const KT_FileManId local(local_ds(), 0);
+    fs::create_directories(root_ + "/src/sub");
+    fs::create_directories(root_ + "/dst/sub");
+    std::ofstream(root_ + "/src/sub/c.txt") << "c";
+    std::ofstream(root_ + "/src/sub/d.txt") << "d";
+    KT_FileReqTransParamsCp params;
+    KT_Time due;
+    due.now();
+    params.set_tm_start(due + 3600);
+    ASSERT_TRUE(tvx_->start());
+    const std::uint32_t label = tvx_->copy(local, local, ku(root_ + "/src/sub"),
+                                           ku(root_ + "/dst/"), params, KT_FILEOP_NONE);
+    ASSERT_NE(label, 0u);
+    EXPECT_TRUE(eventually([&] {
+        pump();
+        return tvx_->man_info().cnt(KT_REQ_STAT_SUSPENDED) == 1;
+    }));
+    KTTL::KT_ListVal<std::uint32_t> ids;
+    ASSERT_TRUE(tvx_->man_info().find_labels(label, ids));
+    ASSERT_EQ(ids.entries(), 1u);
+
+    std::vector<KT_FileManId> browse;
+    const auto drain_ntfs = [&] {
+        while (KT_Msg* msg = tvx_->informer().pop()) {
+            if (const auto* m = dynamic_cast<const KT_MsgManNtf*>(msg);
+                m && static_cast<std::uint32_t>(m->ntf()) == 12)
+                browse.push_back(m->id());
+            (void)msg->process();
+            KT_Informer::destroy(msg);
+        }
+    };
+    drain_ntfs();
+    browse.clear();
+    ASSERT_TRUE(tvx_->add_task(KT_FileReqTaskBrowse(ids.at(0))));
+    EXPECT_TRUE(eventually([&] {
+        drain_ntfs();
+        return browse.size() == 2;
+    }));
+    ASSERT_EQ(browse.size(), 2u);
+    for (const KT_FileManId& id : browse) {
+        EXPECT_EQ(static_cast<const KT_DsId&>(id), local_ds());
+        EXPECT_NE(id.impl(), 0u) << "a registered manager";
+    }
+
+    KTTL::KT_ListVal<KT_String> path;
+    ASSERT_TRUE(path.append(ku("sub")));
+    ASSERT_TRUE(path.append(ku("c.txt")));
+    ASSERT_TRUE(tvx_->add_task(KT_FileReqTaskClone(ids.at(0), path)));
+    EXPECT_TRUE(eventually([&] {
+        pump();
+        return fs::exists(root_ + "/dst/sub/c.txt");
+    }));
+    EXPECT_EQ(slurp(root_ + "/dst/sub/c.txt"), "c");
+    EXPECT_FALSE(fs::exists(root_ + "/dst/sub/d.txt")) << "only the cloned entry";
+    EXPECT_EQ(tvx_->man_info().cnt(KT_REQ_STAT_SUSPENDED), 1u) << "the original still waits";
+    for (int i = 0; i < 200 && !tvx_->stop(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    drain();
+}
+
 TEST_F(TvxReqs, FolderFactoriesMakeRenameAndDeleteThroughTheTransferManager) {
     const KT_FileManId local(local_ds(), 0);
     ASSERT_TRUE(tvx_->start());
