@@ -298,7 +298,7 @@ void KT_Tvx::file_op_waits(std::uint32_t id) {
             KT_Time time;
             (void)KT_File::props(files.files[i], size, time);
             msgs.push_back(new KT_MsgFileOp(id, files.op, files.files[i], files.origins[i],
-                                            files.tmp, false, size, time));
+                                            files.tmp, files.sel_app, size, time));
         }
     }
     for (KT_MsgFileOp* m : msgs) informer().send(m);
@@ -319,6 +319,6 @@ void KT_Tvx::file_op_ended(std::uint32_t label, bool ready) {
         KT_Time time;
         (void)KT_File::props(files.files[i], size, time);
         informer().send(new KT_MsgFileOp(label, files.op, files.files[i], files.origins[i],
-                                         files.tmp, false, size, time));
+                                         files.tmp, files.sel_app, size, time));
     }
 }

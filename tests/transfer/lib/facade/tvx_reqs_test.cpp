@@ -233,8 +233,10 @@ TEST_F(TvxFtp, AFileOperationFetchesARemoteFileIntoATemporaryFile) {
     const std::string src = remote_file("notes.txt", "remote notes\n");
     ASSERT_TRUE(tvx_->start());
     KT_FileManId used;
-    const std::uint32_t id =
-        tvx_->fileop(ftp_, ku(src), KT_FileReqTransParamsCp(), KT_FILEOP_VIEW, &used);
+    // "View With...": the host is to ask for the program.
+    KT_FileReqTransParamsCp with;
+    with.set_sel_app(true);
+    const std::uint32_t id = tvx_->fileop(ftp_, ku(src), with, KT_FILEOP_VIEW, &used);
     EXPECT_NE(id, 0u);
     EXPECT_TRUE(used.valid_man());
     // The copy lands in the temporary folder below the journal folder, under the remote name.
@@ -255,6 +257,7 @@ TEST_F(TvxFtp, AFileOperationFetchesARemoteFileIntoATemporaryFile) {
     EXPECT_EQ(file_ops[0].op, KT_FILEOP_VIEW);
     EXPECT_EQ(file_ops[0].file, fetched);
     EXPECT_EQ(file_ops[0].origin, "notes.txt");
+    EXPECT_TRUE(file_ops[0].sel_app);
     // A second operation on the same name gets a file of its own.
     const std::uint32_t again =
         tvx_->fileop(ftp_, ku(src), KT_FileReqTransParamsCp(), KT_FILEOP_VIEW, nullptr);
@@ -266,6 +269,11 @@ TEST_F(TvxFtp, AFileOperationFetchesARemoteFileIntoATemporaryFile) {
             if (e.is_regular_file() && slurp(e.path().string()) == "remote notes\n") ++n;
         return n == 2;
     }));
+    ASSERT_TRUE(eventually([&] {
+        pump();
+        return file_ops.size() == 2;
+    }));
+    EXPECT_FALSE(file_ops[1].sel_app) << "a plain View";
     for (int i = 0; i < 200 && !tvx_->stop(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     drain();
@@ -276,8 +284,9 @@ TEST_F(TvxFtp, AFileOperationFetchesARemoteFileIntoATemporaryFile) {
 TEST_F(TvxFtp, AnEditHandsItsFileOverWhileItWaitsForTheUpload) {
     const std::string src = remote_file("edit.txt", "to edit\n");
     ASSERT_TRUE(tvx_->start());
-    const std::uint32_t id =
-        tvx_->fileop(ftp_, ku(src), KT_FileReqTransParamsCp(), KT_FILEOP_EDIT, nullptr);
+    KT_FileReqTransParamsCp with;
+    with.set_sel_app(true);
+    const std::uint32_t id = tvx_->fileop(ftp_, ku(src), with, KT_FILEOP_EDIT, nullptr);
     ASSERT_NE(id, 0u);
     ASSERT_TRUE(eventually([&] {
         pump();
@@ -290,6 +299,7 @@ TEST_F(TvxFtp, AnEditHandsItsFileOverWhileItWaitsForTheUpload) {
     EXPECT_EQ(file_ops[0].op, KT_FILEOP_EDIT);
     EXPECT_EQ(file_ops[0].origin, "edit.txt");
     EXPECT_EQ(slurp(file_ops[0].file), "to edit\n");
+    EXPECT_TRUE(file_ops[0].sel_app) << "Edit With...";
     // The request still waits; stopping it announces nothing more.
     for (int i = 0; i < 200 && !tvx_->stop(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
