@@ -469,7 +469,13 @@ bool watch_mail(KT_FileReqTransWatch& req, KT_FileReqMan& man, bool server_ok) {
     {
         std::lock_guard guard(templates_lock());
         text = template_text(server_ok);
-        if (text.empty() || template_text(!server_ok).empty()) return true;
+        if (text.empty() || template_text(!server_ok).empty()) text = KT_String();
+    }
+    if (text.empty()) {
+        // The user asked for mail: the journal says why none comes.
+        return log.add_msg(KT_String(u"No e-mail is sent: the mail templates wpatt-ok.def and "
+                                     u"wpatt-err.def are missing or empty."),
+                           KT_LOG_MSG_ERROR, false);
     }
     if (!KT_GrellTransMisc::mail_addr_ok(addr)) {
         return log.add_msg(KT_String::format_impl(u"The e-mail address %s is not valid; no mail "
@@ -563,9 +569,19 @@ void KT_GrellTransMisc::set_watch_templates(const KT_String& ok, const KT_String
     templates_set() = true;
 }
 
-void KT_GrellTransMisc::load_watch_templates() {
-    set_watch_templates(KT_File::load_str(KT_String(u"wpatt-ok.def")),
-                        KT_File::load_str(KT_String(u"wpatt-err.def")));
+void KT_GrellTransMisc::load_watch_templates(const KT_String& ok_file, const KT_String& err_file) {
+    const auto load = [](const KT_String& name) {
+        if (name.empty()) return KT_String();
+        KT_String text = KT_File::load_str(name, KT_PATH_USER_DATA);
+        if (text.empty()) text = KT_File::load_str(name, KT_PATH_INSTALL_DATA);
+        return text;
+    };
+    set_watch_templates(load(ok_file), load(err_file));
+}
+
+KT_String KT_GrellTransMisc::watch_template(bool ok) {
+    std::lock_guard guard(templates_lock());
+    return template_text(ok);
 }
 
 bool KT_GrellTransMisc::mail_addr_ok(const KT_String& addr) {

@@ -866,6 +866,41 @@ TEST(TransOpsWatch, AnAddressThatIsNoAddrSpecGetsNoMail) {
     KT_GrellTransMisc::set_watch_templates(KT_String(), KT_String());
 }
 
+// An address without the mail texts: the journal says why no mail comes.
+TEST(TransOpsWatch, WithoutMailTextsTheJournalSaysWhyNoMailComes) {
+    Scratch scratch;
+    use_journal_folder(scratch.at("requests"));
+    KT_FileManFtp ftp;
+    KT_FileManFtpConn conn;
+    conn.server = ku("127.0.0.1:" + std::to_string(peers::free_port()));
+    conn.login = KT_FtpLoginData(ku("nobody"), ku("none"), KT_String());
+    conn.opts.ftp().set_tmout_welcome(5);
+    ftp.set_params(conn);
+    KT_GrellTransMisc::set_watch_templates(KT_String(u"UP"), KT_String());
+    KT_FileReqTransParamsWatch p;
+    p.set_tm_poll(0);
+    p.set_email(KT_String(u"ops@example.org"));
+    KT_FileTransQueue queue;
+    auto* watch = new KT_FileReqTransWatch(&ftp, p);
+    KT_FileReqObs obs;
+    std::uint32_t id = 0;
+    ASSERT_TRUE(queue.add(watch, nullptr, &obs, KT_REQ_STAT_QUEUED, &id));
+    ASSERT_TRUE(wait_for(
+        [&] {
+            return contains(journal_msgs(watch->log()),
+                            "No e-mail is sent: the mail templates wpatt-ok.def and "
+                            "wpatt-err.def are missing or empty.");
+        },
+        20));
+    watch->stop(KT_STOP_1);
+    obs.wait();
+    while (KT_Msg* msg = queue.informer().pop()) {
+        EXPECT_EQ(dynamic_cast<KT_MsgEmail*>(msg), nullptr);
+        KT_Informer::destroy(msg);
+    }
+    KT_GrellTransMisc::set_watch_templates(KT_String(), KT_String());
+}
+
 #undef HTTP_PEER
 
 }  // namespace grell_trans_ops_test
