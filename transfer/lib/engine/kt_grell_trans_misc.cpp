@@ -356,19 +356,17 @@ private:
         return true;
     }
 
-    // The site map of the visited pages into the export file.
+    // The site map of the data source's document list as it is now (the pages the crawl found
+    // that the list lacked were added to it) into the export file.
     bool site_map() {
         auto* http = dynamic_cast<KT_FileManHttp*>(&man_);
         if (!http) return true;
         const KT_FileReqTransParamsCrawl p = log_.params();
-        std::vector<KT_String> paths;
-        for (const KT_PathDefDir& page : log_.visited()) {
-            KT_String text;
-            if (!rules_.build_path(text, page.def(), false, 0)) continue;
-            paths.push_back(page.is_dir() ? rules_.compl_dir(text) : text);
-        }
+        const KT_FileManParamsHttp params = http->params();
+        std::vector<KT_String> paths = params.list_docs();
+        std::sort(paths.begin(), paths.end());
         KT_Stream out(4096);
-        if (!KT_SiteMapExpMan::export_map(http->params().addr_dst(), paths, p.only_web_pages(), out,
+        if (!KT_SiteMapExpMan::export_map(params.addr_dst(), paths, p.only_web_pages(), out,
                                           p.export_type())) {
             req_.set_executed(false);
             return true;
