@@ -158,6 +158,16 @@ LocalModeChange LocalModeOfAttributes(std::uint32_t value, std::uint32_t mask) {
     return change;
 }
 
+std::u16string LocalNameHidden(std::u16string_view name, bool hidden) {
+    if (name == u"." || name == u"..") return std::u16string(name);
+    const bool is_hidden = !name.empty() && name.front() == u'.';
+    if (is_hidden == hidden) return std::u16string(name);
+    if (hidden) return u"." + std::u16string(name);
+    const std::size_t first = name.find_first_not_of(u'.');
+    return first == std::u16string_view::npos ? std::u16string()
+                                              : std::u16string(name.substr(first));
+}
+
 bool PermissionsChanged(std::uint32_t start_value, std::uint32_t start_mask,
                         std::uint32_t edited_value, std::uint32_t edited_mask) {
     return start_mask != edited_mask || (start_value & start_mask) != (edited_value & edited_mask);

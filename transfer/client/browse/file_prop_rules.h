@@ -87,6 +87,9 @@ struct LocalModeChange {
     std::uint32_t mask = 0;
 };
 [[nodiscard]] LocalModeChange LocalModeOfAttributes(std::uint32_t value, std::uint32_t mask);
+// The name a local entry takes to be hidden (a leading dot added) or shown (its leading dots
+// taken away); the name itself when it already is, and empty when no name is left.
+[[nodiscard]] std::u16string LocalNameHidden(std::u16string_view name, bool hidden);
 
 // Whether the sheet's result changes any permission: the edited value and mask against those
 // the sheet started with. Bits outside a mask do not count.

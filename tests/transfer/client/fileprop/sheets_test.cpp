@@ -144,10 +144,8 @@ TEST_F(FileSheets, LocalAttributesAndTheConditionalSecondPage) {
     EXPECT_EQ(OctalText(mask), "3");
     EXPECT_EQ(sheet->perm_page()->caption(), QStringLiteral("Attributes"));
     ASSERT_TRUE(sheet->SetActivePage(sheet->perm_page()));
-    // Hidden is the name's leading dot: shown, not a box to click; no System or Archive.
-    QCheckBox* hidden = Box(*sheet, PermPageKind::kLocal, 1);
-    EXPECT_EQ(hidden->checkState(), Qt::Checked);
-    EXPECT_FALSE(hidden->isEnabled());
+    // Hidden is the name's leading dot; there is no System or Archive.
+    EXPECT_EQ(Box(*sheet, PermPageKind::kLocal, 1)->checkState(), Qt::Checked);
     EXPECT_EQ(sheet->perm_page()->findChild<QCheckBox*>(ControlName(1293)), nullptr);
     EXPECT_EQ(sheet->perm_page()->findChild<QCheckBox*>(ControlName(1010)), nullptr);
     EXPECT_EQ(sheet->main_page()->findChild<QLineEdit*>(ControlName(CFilePropBaseMain::kServer)),
@@ -287,6 +285,67 @@ FilePropResult ReadOnlyBySheet(KT_Tvx& tvx, const KT_FileManId& id, const std::s
         Control<QCheckBox>(*s.perm_page(), 1241)->clicked();
         return s.PressOk();
     });
+}
+
+// Properties over local files of `dir` (name and listed mode text each) with the Hidden box set
+// to `state` before OK.
+FilePropResult HiddenBySheet(KT_Tvx& tvx, const KT_FileManId& id, const std::string& dir,
+                             const std::vector<std::pair<const char*, const char*>>& files,
+                             Qt::CheckState state) {
+    std::vector<std::unique_ptr<KT_FileData>> v;
+    for (const auto& [name, mode] : files) v.push_back(Ext(name, mode));
+    FilePropSelection sel = Sel(std::move(v));
+    sel.sel.has_dir = false;
+    EXPECT_TRUE(tvx.man_path(id).split_path(ku(dir), sel.sel.dir));
+    return ShowFileProperties(nullptr, tvx, id, sel, {}, [state](CFileProp& s) {
+        s.show();
+        if (!s.SetActivePage(s.perm_page())) return false;
+        Control<QCheckBox>(*s.perm_page(), 1139)->setCheckState(state);
+        Control<QCheckBox>(*s.perm_page(), 1139)->clicked();
+        return s.PressOk();
+    });
+}
+
+TEST_F(FileProperties, HiddenAddsOrTakesAwayTheLeadingDot) {
+    namespace fs = std::filesystem;
+    KT_Tvx& tvx = StartFacade();
+    const std::string dir = root_ + "/hidden";
+    fs::create_directories(dir);
+    for (const char* name : {"a.txt", ".b.txt", "c.txt"}) std::ofstream(dir + "/" + name) << name;
+    KT_DsTreeNode* local = tvx.tree().find(KT_DS_NODE_STD, false);
+    ASSERT_NE(local, nullptr);
+    const KT_FileManId id = tvx.reg_man(KT_FileManId(local->id(), 0));
+    ASSERT_TRUE(id.valid_man());
+    // Mixed at the start, ticked: the one without a dot gets one, no permission changes.
+    const FilePropResult hide = HiddenBySheet(
+        tvx, id, dir, {{"a.txt", "-rw-r--r--"}, {".b.txt", "-rw-r--r--"}}, Qt::Checked);
+    EXPECT_EQ(hide.set_perm, 0u);
+    EXPECT_NE(hide.rename, 0u);
+    EXPECT_TRUE(lib_rig::SpinUntil([&] { return fs::exists(dir + "/.a.txt"); }));
+    EXPECT_FALSE(fs::exists(dir + "/a.txt"));
+    EXPECT_TRUE(fs::exists(dir + "/.b.txt"));
+    // Unticked: the dots go.
+    const FilePropResult show = HiddenBySheet(
+        tvx, id, dir, {{".a.txt", "-rw-r--r--"}, {".b.txt", "-rw-r--r--"}}, Qt::Unchecked);
+    EXPECT_NE(show.rename, 0u);
+    EXPECT_TRUE(lib_rig::SpinUntil(
+        [&] { return fs::exists(dir + "/a.txt") && fs::exists(dir + "/b.txt"); }));
+    // Left as it was: no rename.
+    const FilePropResult same =
+        HiddenBySheet(tvx, id, dir, {{"c.txt", "-rw-r--r--"}}, Qt::Unchecked);
+    EXPECT_EQ(same.rename, 0u);
+    EXPECT_EQ(same.set_perm, 0u);
+    tvx.unreg_man(id);
+}
+
+TEST(LocalAttributes, HiddenIsTheLeadingDot) {
+    EXPECT_EQ(LocalNameHidden(u"a.txt", true), u".a.txt");
+    EXPECT_EQ(LocalNameHidden(u".a.txt", true), u".a.txt");
+    EXPECT_EQ(LocalNameHidden(u".a.txt", false), u"a.txt");
+    EXPECT_EQ(LocalNameHidden(u"..a", false), u"a");
+    EXPECT_EQ(LocalNameHidden(u"a", false), u"a");
+    EXPECT_EQ(LocalNameHidden(u"...", false), u"");
+    EXPECT_EQ(LocalNameHidden(u"..", true), u"..");
 }
 
 std::filesystem::perms PermsOf(const std::string& path) {

@@ -177,8 +177,6 @@ void CFilePropPermBoxes::OnInitDialog() {
         auto* group = new QGroupBox(tr("Attributes"));
         auto* g = new QVBoxLayout(group);
         for (std::size_t i = 0; i < states_.size(); ++i) g->addWidget(box(i));
-        // Hidden is the name's leading dot: shown here, changed by renaming on the Main page.
-        boxes_[1]->setEnabled(false);
         layout->addWidget(group);
     } else {
         auto* row = new QHBoxLayout;
@@ -408,32 +406,62 @@ FilePropResult ShowFileProperties(QWidget* parent, KT_Tvx& tvx, const KT_FileMan
     result.perm_value = value;
     result.perm_mask = mask;
     result.perm_changed = PermissionsChanged(start_value, start_mask, value, mask);
+    const bool local = SideKindOfDs(id) == SideKind::kLocal;
     if (result.perm_changed && set.list_files().list_count() > 0) {
-        if (SideKindOfDs(id) == SideKind::kLocal) {
-            // The attributes become the owner's write permission, never a bit of group or others.
-            const LocalModeChange mode = LocalModeOfAttributes(value, mask);
-            params.set_perm(mode.value, mode.mask);
+        if (local) {
+            // The attributes become the owner's write permission, never a bit of group or others;
+            // hidden is the name's leading dot, below.
+            // Only what the user decided anew: a Read-only left as it was changes no mode.
+            const bool read_only_changed =
+                (mask & kLocalReadOnly) != 0 && ((start_mask & kLocalReadOnly) == 0 ||
+                                                 ((value ^ start_value) & kLocalReadOnly) != 0);
+            const LocalModeChange mode =
+                LocalModeOfAttributes(value, read_only_changed ? mask & kLocalReadOnly : 0);
+            if (mode.mask != 0) {
+                params.set_perm(mode.value, mode.mask);
+                result.set_perm = tvx.set_perm(id, set, params, KT_FILEOP_NONE);
+            }
         } else {
             params.set_perm(value, mask);
+            result.set_perm = tvx.set_perm(id, set, params, KT_FILEOP_NONE);
         }
-        result.set_perm = tvx.set_perm(id, set, params, KT_FILEOP_NONE);
     }
 
+    // The new names: the File text of a single entry, then, on a local side where Hidden was
+    // decided, a leading dot added or taken away.
+    const unsigned count = selection.sel.names.list_count();
+    std::vector<KT_String> names;
+    for (unsigned i = 0; i < count; ++i) names.push_back(selection.sel.names.at(i));
     const QString name = sheet->GetNewName();
-    if (!name.isEmpty() && selection.sel.names.list_count() == 1 &&
-        name != ToQString(selection.sel.names.at(0))) {
+    if (!name.isEmpty() && count == 1 && name != ToQString(names[0])) {
         if (!PlainName(name)) {
             result.name_refused = true;
-        } else {
-            KT_TransFileSet from;
-            KT_TransFileSet to;
-            from.set_path(selection.sel.dir);
-            to.set_path(selection.sel.dir);
-            if (from.add(selection.sel.names.at(0)) && to.add(ToKtString(name)))
-                result.rename =
-                    tvx.rename(id, from, to, KT_FileReqTransParamsRen(), KT_FILEOP_NONE);
+            return result;
+        }
+        names[0] = ToKtString(name);
+    }
+    // Hidden counts when the user decided it: it was mixed at the start, or is the other state.
+    const bool hidden_changed =
+        local && (mask & kLocalHidden) != 0 &&
+        ((start_mask & kLocalHidden) == 0 || ((value ^ start_value) & kLocalHidden) != 0);
+    if (hidden_changed) {
+        const bool hidden = (value & kLocalHidden) != 0;
+        for (KT_String& n : names) {
+            const std::u16string renamed = LocalNameHidden(n.view(), hidden);
+            if (!renamed.empty()) n = KT_String(std::u16string_view(renamed));
         }
     }
+    KT_TransFileSet from;
+    KT_TransFileSet to;
+    from.set_path(selection.sel.dir);
+    to.set_path(selection.sel.dir);
+    bool any = false;
+    for (unsigned i = 0; i < count; ++i) {
+        if (names[i] == selection.sel.names.at(i)) continue;
+        if (!from.add(selection.sel.names.at(i)) || !to.add(names[i])) return result;
+        any = true;
+    }
+    if (any) result.rename = tvx.rename(id, from, to, KT_FileReqTransParamsRen(), KT_FILEOP_NONE);
     return result;
 }
 
