@@ -268,43 +268,25 @@ TEST_F(FileProperties, UneditedElevenCharacterTextQueuesNoPermissionChange) {
     EXPECT_EQ(OctalText(r.perm_value), "744");
 }
 
-// Properties over the local file `dir`/`name` listed as the local data source lists it, with the
-// Read-only box set to `read_only` on the Attributes page before OK.
-FilePropResult ReadOnlyBySheet(KT_Tvx& tvx, const KT_FileManId& id, const std::string& dir,
-                               const char* name, const char* mode_text, bool read_only) {
-    std::vector<std::unique_ptr<KT_FileData>> v;
-    v.push_back(Ext(name, mode_text));
-    FilePropSelection sel = Sel(std::move(v));
-    sel.sel.has_dir = false;
-    EXPECT_TRUE(tvx.man_path(id).split_path(ku(dir), sel.sel.dir));
-    return ShowFileProperties(nullptr, tvx, id, sel, {}, [read_only](CFileProp& s) {
-        s.show();
-        if (!s.SetActivePage(s.perm_page())) return false;
-        Control<QCheckBox>(*s.perm_page(), 1241)
-            ->setCheckState(read_only ? Qt::Checked : Qt::Unchecked);
-        Control<QCheckBox>(*s.perm_page(), 1241)->clicked();
-        return s.PressOk();
-    });
-}
-
-// Properties over local files of `dir` (name and listed mode text each) with the Hidden box set
-// to `state` before OK.
-FilePropResult HiddenBySheet(KT_Tvx& tvx, const KT_FileManId& id, const std::string& dir,
-                             const std::vector<std::pair<const char*, const char*>>& files,
-                             Qt::CheckState state) {
+// Properties over local files of `dir` (name and listed mode text each), with the Attributes
+// page's box `box` (1241 Read-only, 1139 Hidden) set to `state` before OK.
+FilePropResult AttributeBySheet(KT_Tvx& tvx, const KT_FileManId& id, const std::string& dir,
+                                const std::vector<std::pair<const char*, const char*>>& files,
+                                int box, Qt::CheckState state) {
     std::vector<std::unique_ptr<KT_FileData>> v;
     for (const auto& [name, mode] : files) v.push_back(Ext(name, mode));
     FilePropSelection sel = Sel(std::move(v));
     sel.sel.has_dir = false;
     EXPECT_TRUE(tvx.man_path(id).split_path(ku(dir), sel.sel.dir));
-    return ShowFileProperties(nullptr, tvx, id, sel, {}, [state](CFileProp& s) {
+    return ShowFileProperties(nullptr, tvx, id, sel, {}, [box, state](CFileProp& s) {
         s.show();
         if (!s.SetActivePage(s.perm_page())) return false;
-        Control<QCheckBox>(*s.perm_page(), 1139)->setCheckState(state);
-        Control<QCheckBox>(*s.perm_page(), 1139)->clicked();
+        Control<QCheckBox>(*s.perm_page(), box)->setCheckState(state);
+        Control<QCheckBox>(*s.perm_page(), box)->clicked();
         return s.PressOk();
     });
 }
+constexpr int kReadOnlyBox = 1241, kHiddenBox = 1139;
 
 TEST_F(FileProperties, HiddenAddsOrTakesAwayTheLeadingDot) {
     namespace fs = std::filesystem;
@@ -317,22 +299,23 @@ TEST_F(FileProperties, HiddenAddsOrTakesAwayTheLeadingDot) {
     const KT_FileManId id = tvx.reg_man(KT_FileManId(local->id(), 0));
     ASSERT_TRUE(id.valid_man());
     // Mixed at the start, ticked: the one without a dot gets one, no permission changes.
-    const FilePropResult hide = HiddenBySheet(
-        tvx, id, dir, {{"a.txt", "-rw-r--r--"}, {".b.txt", "-rw-r--r--"}}, Qt::Checked);
+    const FilePropResult hide = AttributeBySheet(
+        tvx, id, dir, {{"a.txt", "-rw-r--r--"}, {".b.txt", "-rw-r--r--"}}, kHiddenBox, Qt::Checked);
     EXPECT_EQ(hide.set_perm, 0u);
     EXPECT_NE(hide.rename, 0u);
     EXPECT_TRUE(lib_rig::SpinUntil([&] { return fs::exists(dir + "/.a.txt"); }));
     EXPECT_FALSE(fs::exists(dir + "/a.txt"));
     EXPECT_TRUE(fs::exists(dir + "/.b.txt"));
     // Unticked: the dots go.
-    const FilePropResult show = HiddenBySheet(
-        tvx, id, dir, {{".a.txt", "-rw-r--r--"}, {".b.txt", "-rw-r--r--"}}, Qt::Unchecked);
+    const FilePropResult show =
+        AttributeBySheet(tvx, id, dir, {{".a.txt", "-rw-r--r--"}, {".b.txt", "-rw-r--r--"}},
+                         kHiddenBox, Qt::Unchecked);
     EXPECT_NE(show.rename, 0u);
     EXPECT_TRUE(lib_rig::SpinUntil(
         [&] { return fs::exists(dir + "/a.txt") && fs::exists(dir + "/b.txt"); }));
     // Left as it was: no rename.
     const FilePropResult same =
-        HiddenBySheet(tvx, id, dir, {{"c.txt", "-rw-r--r--"}}, Qt::Unchecked);
+        AttributeBySheet(tvx, id, dir, {{"c.txt", "-rw-r--r--"}}, kHiddenBox, Qt::Unchecked);
     EXPECT_EQ(same.rename, 0u);
     EXPECT_EQ(same.set_perm, 0u);
     tvx.unreg_man(id);
@@ -379,7 +362,8 @@ TEST_F(FileProperties, ReadOnlyChangesOnlyTheOwnersWritePermission) {
         const std::string path = dir + "/" + c.name;
         std::ofstream(path) << "x";
         fs::permissions(path, c.before);
-        const FilePropResult r = ReadOnlyBySheet(tvx, id, dir, c.name, c.listed, c.read_only);
+        const FilePropResult r = AttributeBySheet(tvx, id, dir, {{c.name, c.listed}}, kReadOnlyBox,
+                                                  c.read_only ? Qt::Checked : Qt::Unchecked);
         EXPECT_TRUE(r.perm_changed);
         EXPECT_NE(r.set_perm, 0u);
         EXPECT_TRUE(lib_rig::SpinUntil([&] { return PermsOf(path) == c.after; }))
