@@ -404,8 +404,12 @@ protected:
         LibRig::SetUp();
         for (const char* name : {"attn.wav", "reqdone.wav"})
             std::ofstream(root_ + "/program/sounds/" + name) << "RIFF";
-        SetSoundPlayer([this](const QString& path) {
-            played.push_back(std::filesystem::path(path.toStdString()).filename().string());
+        // A file plays by its name, the desktop's sound by its event.
+        SetSoundPlayer([this](const AppSound& sound) {
+            played.push_back(
+                sound.file.isEmpty()
+                    ? sound.event_id.toStdString()
+                    : std::filesystem::path(sound.file.toStdString()).filename().string());
         });
         ResetSoundThrottle();
     }
@@ -425,12 +429,50 @@ TEST_F(Sounds, TheSameSoundWithinASecondPlaysOnceAnotherOneAtOnce) {
     EXPECT_EQ(played, (std::vector<std::string>{"reqdone.wav", "attn.wav"}));
 }
 
-TEST_F(Sounds, AMissingFileAndSwitchedOffSoundsPlayNothing) {
-    PlayAppSound(kSoundReqError);  // not installed
+TEST_F(Sounds, WithoutAFileTheDesktopsSoundPlaysAndSwitchedOffSoundsPlayNothing) {
+    PlayAppSound(kSoundReqError);  // no file of that name
+    EXPECT_EQ(played, (std::vector<std::string>{"dialog-warning"}));
+    played.clear();
     ASSERT_TRUE(platform::Registry::write(platform::Hive::CurrentUser, CDlgAppInfo::kUiKey,
                                           "Sounds", platform::RegValue::dword(0)));
     PlayAppSound(kSoundAttention);
+    PlayAppSound(kSoundReqErrors);
     EXPECT_TRUE(played.empty());
+}
+
+// Each event asks for the desktop's sound of its kind; the user's own file of the sound's name
+// stands in for it, before a file of the program folder.
+TEST_F(Sounds, EachEventAsksForItsSoundAndTheUsersOwnFileWins) {
+    std::vector<AppSound> asked;
+    SetSoundPlayer([&asked](const AppSound& sound) { asked.push_back(sound); });
+    std::filesystem::remove(root_ + "/program/sounds/attn.wav");
+    std::filesystem::remove(root_ + "/program/sounds/reqdone.wav");
+    const struct {
+        std::string_view name;
+        const char* event;
+    } events[] = {{kSoundAttention, "window-question"},
+                  {kSoundShutdown, "service-logout"},
+                  {kSoundReqDone, "complete"},
+                  {kSoundReqError, "dialog-warning"},
+                  {kSoundReqErrors, "dialog-error"}};
+    for (const auto& e : events) {
+        PlayAppSound(e.name);
+        ASSERT_FALSE(asked.empty()) << e.name;
+        EXPECT_EQ(asked.back().event_id.toStdString(), e.event) << e.name;
+        EXPECT_FALSE(asked.back().description.isEmpty()) << e.name;
+        EXPECT_TRUE(asked.back().file.isEmpty()) << e.name;
+    }
+    EXPECT_EQ(asked.size(), std::size(events));
+    EXPECT_TRUE(AppSoundEvent("sounds/other.wav").event_id.isEmpty());
+
+    std::filesystem::create_directories(root_ + "/user/sounds");
+    std::ofstream(root_ + "/user/sounds/reqdone.wav") << "RIFF";
+    std::ofstream(root_ + "/program/sounds/reqdone.wav") << "RIFF";
+    ResetSoundThrottle();
+    PlayAppSound(kSoundReqDone);
+    ASSERT_EQ(asked.size(), std::size(events) + 1);
+    EXPECT_EQ(asked.back().event_id.toStdString(), "complete");
+    EXPECT_EQ(asked.back().file.toStdString(), root_ + "/user/sounds/reqdone.wav");
 }
 
 TEST_F(Sounds, AQuestionPlaysTheAttentionSound) {

@@ -9,8 +9,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 
 #include <filesystem>
 #include <fstream>
@@ -404,6 +406,91 @@ TEST_F(MainFrame, MinimisingHidesTheWindowUnlessCtrlHideIs0) {
     frame.showMinimized();
     QApplication::processEvents();
     EXPECT_TRUE(frame.isVisible());
+}
+
+// With UI\BrowseMin (on by default) minimising the main window minimises the browse windows.
+TEST_F(MainFrame, MinimisingTakesTheBrowseWindowsAlongUnlessBrowseMinIs0) {
+    int minimized = 0;
+    hooks_.minimize_browse_windows = [&minimized] { ++minimized; };
+    CMainFrame& frame = Make();
+    frame.AddTrayIcon();
+    frame.show();
+    frame.showMinimized();
+    QApplication::processEvents();
+    EXPECT_EQ(minimized, 1);
+    frame.Restore();
+    ASSERT_TRUE(platform::Registry::write(platform::Hive::CurrentUser,
+                                          "Software\\Kestrum\\Tarvex\\UI", "BrowseMin",
+                                          platform::RegValue::dword(0)));
+    frame.showMinimized();
+    QApplication::processEvents();
+    EXPECT_EQ(minimized, 1);
+}
+
+// View offers the two bars; each entry hides or shows its bar and the stored layout keeps it.
+TEST_F(MainFrame, TheViewMenuShowsAndHidesTheToolbarAndTheStatusBar) {
+    CMainFrame& frame = Make();
+    frame.AddTrayIcon();
+    QMenu* view = nullptr;
+    for (QAction* a : frame.menu_bar()->actions())
+        if (a->text() == QStringLiteral("&View")) view = a->menu();
+    ASSERT_NE(view, nullptr);
+    ASSERT_GE(view->actions().size(), 2);
+    EXPECT_EQ(view->actions().at(0)->text(), QStringLiteral("T&oolbar"));
+    EXPECT_EQ(view->actions().at(1)->text(), QStringLiteral("&Status Bar"));
+    auto* tool_bar = frame.findChild<QToolBar*>();
+    auto* status_bar = frame.findChild<QStatusBar*>();
+    ASSERT_NE(tool_bar, nullptr);
+    ASSERT_NE(status_bar, nullptr);
+    frame.RefreshCommandStates();
+    EXPECT_TRUE(view->actions().at(0)->isChecked());
+    EXPECT_TRUE(view->actions().at(1)->isChecked());
+    view->actions().at(0)->trigger();
+    frame.RefreshCommandStates();
+    EXPECT_TRUE(tool_bar->isHidden());
+    EXPECT_FALSE(view->actions().at(0)->isChecked());
+    EXPECT_FALSE(status_bar->isHidden());
+    view->actions().at(1)->trigger();
+    EXPECT_TRUE(status_bar->isHidden());
+    ASSERT_TRUE(frame.SaveLayout());
+    frame_.reset();
+    CMainFrame& again = Make();
+    EXPECT_TRUE(again.findChild<QToolBar*>()->isHidden());
+    EXPECT_TRUE(again.findChild<QStatusBar*>()->isHidden());
+    again.command(CMainFrame::kCmdViewToolBar)->trigger();
+    EXPECT_FALSE(again.findChild<QToolBar*>()->isHidden());
+}
+
+// Cancel asks first unless UI\PromptCancelReq is 0; "No" leaves the request alone.
+TEST_F(MainFrame, CancelAsksBeforeCancellingUnlessPromptCancelReqIs0) {
+    static std::vector<std::string> questions;
+    questions.clear();
+    KT_Informer::set_interactive(true);
+    KT_Informer::set_impl_block([] { return false; });
+    KT_Informer::set_impl_ask([](KT_Informer* informer, bool) {
+        const KT_String text = informer->msg();
+        questions.push_back(kt_utf8_from_utf16(text.data(), text.length()));
+        informer->set_ans(KT_ANS_NO);
+    });
+    hooks_.ds_view.has_focus = [] { return false; };
+    CMainFrame& frame = Make();
+    PostReq(KT_REQ_NTF_ADDED, 1, {.status = KT_REQ_STAT_RUNNING});
+    frame.OnInformer();
+    CTransListView* list = frame.TransferWnd()->List();
+    list->FlushPending();
+    list->SelectRequest(1);
+    frame.RefreshCommandStates();
+    ASSERT_TRUE(frame.command(kCmdReqCancel)->isEnabled());
+    frame.command(kCmdReqCancel)->trigger();
+    EXPECT_EQ(questions,
+              std::vector<std::string>{"Are you sure you want to cancel the selected request ?"});
+    ASSERT_TRUE(platform::Registry::write(platform::Hive::CurrentUser,
+                                          "Software\\Kestrum\\Tarvex\\UI", "PromptCancelReq",
+                                          platform::RegValue::dword(0)));
+    frame.command(kCmdReqCancel)->trigger();
+    EXPECT_EQ(questions.size(), 1u) << "cancelled without asking";
+    KT_Informer::set_impl_ask(nullptr);
+    KT_Informer::set_impl_block(nullptr);
 }
 
 TEST_F(MainFrame, TheFavoritesKeyIsRewrittenWhenAFavouriteChanges) {

@@ -33,8 +33,12 @@ protected:
     void SetUp() override {
         LibRig::SetUp();
         std::ofstream(root_ + "/program/sounds/shutdown.wav") << "RIFF";
-        SetSoundPlayer([this](const QString& path) {
-            played.push_back(std::filesystem::path(path.toStdString()).filename().string());
+        // A file plays by its name, the desktop's sound by its event.
+        SetSoundPlayer([this](const AppSound& sound) {
+            played.push_back(
+                sound.file.isEmpty()
+                    ? sound.event_id.toStdString()
+                    : std::filesystem::path(sound.file.toStdString()).filename().string());
         });
         ResetSoundThrottle();
         CDlgShutdown::SetTickInterval(std::chrono::milliseconds(10));

@@ -10,8 +10,9 @@ constexpr PermBox kUnixBoxes[] = {
     {04, "Read"},       {02, "Write"},      {01, "Execute"},    // others
     {04000, "Set UID"}, {02000, "Set GID"}, {01000, "Sticky"},
 };
-constexpr PermBox kLocalBoxes[] = {
-    {0x01, "Read-only"}, {0x02, "Hidden"}, {0x04, "System"}, {0x20, "Archive"}};
+// A local file has no system or archive attribute here: read-only is the owner's write
+// permission, hidden a leading dot in the name.
+constexpr PermBox kLocalBoxes[] = {{kLocalReadOnly, "Read-only"}, {kLocalHidden, "Hidden"}};
 
 char16_t Upper(char16_t c) {
     return (c >= u'a' && c <= u'z') ? char16_t(c - u'a' + u'A') : c;
@@ -67,13 +68,20 @@ std::uint32_t AllPermBits(PermPageKind kind) {
     return all;
 }
 
-std::optional<std::uint32_t> PermBitsOfAccessText(PermPageKind kind, std::u16string_view text) {
+std::optional<std::uint32_t> PermBitsOfAccessText(PermPageKind kind, std::u16string_view text,
+                                                  std::u16string_view name) {
     if (kind == PermPageKind::kLocal) {
         std::uint32_t bits = 0;
-        if (HasUpper(text, u'R')) bits |= 0x01;
-        if (HasUpper(text, u'H')) bits |= 0x02;
-        if (HasUpper(text, u'S')) bits |= 0x04;
-        if (HasUpper(text, u'A')) bits |= 0x20;
+        if (text.size() >= 10) {
+            // The mode text a local listing carries: read-only when the owner may not write.
+            if (!(UnixBits(text.substr(0, 10)) & 0200)) bits |= kLocalReadOnly;
+        } else {
+            // The short attribute text of a file search ("RH--").
+            if (HasUpper(text, u'R')) bits |= kLocalReadOnly;
+            if (HasUpper(text, u'H')) bits |= kLocalHidden;
+        }
+        if (!name.empty() && name.front() == u'.' && name != u"." && name != u"..")
+            bits |= kLocalHidden;
         return bits;
     }
     if (text.size() < 10) return std::nullopt;
@@ -84,8 +92,8 @@ PermStates::PermStates(PermPageKind kind) : kind_(kind), boxes_(PermBoxesOf(kind
     states_.fill(PermBoxState::kUndecided);
 }
 
-bool PermStates::Merge(std::u16string_view access_text) {
-    const std::optional<std::uint32_t> bits = PermBitsOfAccessText(kind_, access_text);
+bool PermStates::Merge(std::u16string_view access_text, std::u16string_view name) {
+    const std::optional<std::uint32_t> bits = PermBitsOfAccessText(kind_, access_text, name);
     if (!bits) return false;
     for (std::size_t i = 0; i < boxes_.size(); ++i) {
         const PermBoxState mine =
@@ -139,6 +147,25 @@ std::string OctalText(std::uint32_t value) {
     std::string s;
     for (; value; value >>= 3) s.insert(s.begin(), char('0' + (value & 7)));
     return s;
+}
+
+LocalModeChange LocalModeOfAttributes(std::uint32_t value, std::uint32_t mask) {
+    LocalModeChange change;
+    if (mask & kLocalReadOnly) {
+        change.mask = 0200;
+        change.value = (value & kLocalReadOnly) ? 0 : 0200;
+    }
+    return change;
+}
+
+std::u16string LocalNameHidden(std::u16string_view name, bool hidden) {
+    if (name == u"." || name == u"..") return std::u16string(name);
+    const bool is_hidden = !name.empty() && name.front() == u'.';
+    if (is_hidden == hidden) return std::u16string(name);
+    if (hidden) return u"." + std::u16string(name);
+    const std::size_t first = name.find_first_not_of(u'.');
+    return first == std::u16string_view::npos ? std::u16string()
+                                              : std::u16string(name.substr(first));
 }
 
 bool PermissionsChanged(std::uint32_t start_value, std::uint32_t start_mask,

@@ -17,6 +17,10 @@ namespace tarvex {
 // bits (SFTP), or the local file attributes.
 enum class PermPageKind { kFtp, kSftp, kLocal };
 
+// The attribute bits of the local page.
+inline constexpr std::uint32_t kLocalReadOnly = 0x01;
+inline constexpr std::uint32_t kLocalHidden = 0x02;
+
 // One box of a permission page: its bit in the value and mask.
 struct PermBox {
     std::uint32_t bit;
@@ -29,17 +33,19 @@ enum class PermBoxState : std::int8_t { kUndecided = -1, kCleared = 0, kSet = 1,
 inline constexpr std::size_t kMaxPermBoxes = 12;
 
 // The boxes of a page in screen order: owner, group and others read/write/execute, then
-// set-UID, set-GID and sticky on FTP; read-only, hidden, system, archive on the local page.
+// set-UID, set-GID and sticky on FTP; read-only and hidden on the local page.
 [[nodiscard]] std::vector<PermBox> PermBoxesOf(PermPageKind kind);
-// Every bit of a page OR-ed together (07777, 0777, 047).
+// Every bit of a page OR-ed together (07777, 0777, 03).
 [[nodiscard]] std::uint32_t AllPermBits(PermPageKind kind);
 
 // The bits an access text sets on a page, or nothing when the text does not describe the
 // entry: a Unix text needs at least 10 characters and only its first 10 are read (listings
-// append "." or "+" for security contexts and ACLs); a local attribute text of any length is
-// searched for R, H, S and A.
+// append "." or "+" for security contexts and ACLs). A local entry is read-only when its mode
+// text denies the owner writing (a short attribute text such as "RH--" is searched for R and
+// H) and hidden when its name starts with a dot.
 [[nodiscard]] std::optional<std::uint32_t> PermBitsOfAccessText(PermPageKind kind,
-                                                                std::u16string_view text);
+                                                                std::u16string_view text,
+                                                                std::u16string_view name = {});
 
 // The boxes of a page over a selection.
 class PermStates {
@@ -54,7 +60,7 @@ public:
 
     // Merges one entry's access text; returns false (and changes nothing) when the text does
     // not describe the entry.
-    bool Merge(std::u16string_view access_text);
+    bool Merge(std::u16string_view access_text, std::u16string_view name = {});
     // The value is the OR of the set boxes; the mask covers the decided boxes (set or
     // cleared), so neither mixed nor undecided boxes change a file's bit.
     std::uint32_t value() const;
@@ -73,6 +79,17 @@ private:
 [[nodiscard]] std::uint32_t ParseOctalPrefix(std::u16string_view text);
 // A value in octal, without a leading zero ("0" for zero).
 [[nodiscard]] std::string OctalText(std::uint32_t value);
+
+// The mode change the local page's attributes ask for: read-only decided clears or sets the
+// owner's write permission and nothing else; hidden (a name's leading dot) is no mode bit.
+struct LocalModeChange {
+    std::uint32_t value = 0;
+    std::uint32_t mask = 0;
+};
+[[nodiscard]] LocalModeChange LocalModeOfAttributes(std::uint32_t value, std::uint32_t mask);
+// The name a local entry takes to be hidden (a leading dot added) or shown (its leading dots
+// taken away); the name itself when it already is, and empty when no name is left.
+[[nodiscard]] std::u16string LocalNameHidden(std::u16string_view name, bool hidden);
 
 // Whether the sheet's result changes any permission: the edited value and mask against those
 // the sheet started with. Bits outside a mask do not count.

@@ -254,6 +254,10 @@ private:
         hooks.close_browse_windows = [] {
             for (CBrowseSplt* window : CBrowseSplt::Windows()) window->close();
         };
+        hooks.minimize_browse_windows = [] {
+            for (CBrowseSplt* window : CBrowseSplt::Windows())
+                if (window->isVisible()) window->showMinimized();
+        };
         hooks.close_browse = [this](const KT_FileManId& manager) {
             if (CBrowseSplt* window = CBrowseSplt::OfManager(tvx_, manager)) window->close();
         };

@@ -356,19 +356,17 @@ private:
         return true;
     }
 
-    // The site map of the visited pages into the export file.
+    // The site map of the data source's document list as it is now (the pages the crawl found
+    // that the list lacked were added to it) into the export file.
     bool site_map() {
         auto* http = dynamic_cast<KT_FileManHttp*>(&man_);
         if (!http) return true;
         const KT_FileReqTransParamsCrawl p = log_.params();
-        std::vector<KT_String> paths;
-        for (const KT_PathDefDir& page : log_.visited()) {
-            KT_String text;
-            if (!rules_.build_path(text, page.def(), false, 0)) continue;
-            paths.push_back(page.is_dir() ? rules_.compl_dir(text) : text);
-        }
+        const KT_FileManParamsHttp params = http->params();
+        std::vector<KT_String> paths = params.list_docs();
+        std::sort(paths.begin(), paths.end());
         KT_Stream out(4096);
-        if (!KT_SiteMapExpMan::export_map(http->params().addr_dst(), paths, p.only_web_pages(), out,
+        if (!KT_SiteMapExpMan::export_map(params.addr_dst(), paths, p.only_web_pages(), out,
                                           p.export_type())) {
             req_.set_executed(false);
             return true;
@@ -469,7 +467,13 @@ bool watch_mail(KT_FileReqTransWatch& req, KT_FileReqMan& man, bool server_ok) {
     {
         std::lock_guard guard(templates_lock());
         text = template_text(server_ok);
-        if (text.empty() || template_text(!server_ok).empty()) return true;
+        if (text.empty() || template_text(!server_ok).empty()) text = KT_String();
+    }
+    if (text.empty()) {
+        // The user asked for mail: the journal says why none comes.
+        return log.add_msg(KT_String(u"No e-mail is sent: the mail templates wpatt-ok.def and "
+                                     u"wpatt-err.def are missing or empty."),
+                           KT_LOG_MSG_ERROR, false);
     }
     if (!KT_GrellTransMisc::mail_addr_ok(addr)) {
         return log.add_msg(KT_String::format_impl(u"The e-mail address %s is not valid; no mail "
@@ -563,9 +567,19 @@ void KT_GrellTransMisc::set_watch_templates(const KT_String& ok, const KT_String
     templates_set() = true;
 }
 
-void KT_GrellTransMisc::load_watch_templates() {
-    set_watch_templates(KT_File::load_str(KT_String(u"wpatt-ok.def")),
-                        KT_File::load_str(KT_String(u"wpatt-err.def")));
+void KT_GrellTransMisc::load_watch_templates(const KT_String& ok_file, const KT_String& err_file) {
+    const auto load = [](const KT_String& name) {
+        if (name.empty()) return KT_String();
+        KT_String text = KT_File::load_str(name, KT_PATH_USER_DATA);
+        if (text.empty()) text = KT_File::load_str(name, KT_PATH_INSTALL_DATA);
+        return text;
+    };
+    set_watch_templates(load(ok_file), load(err_file));
+}
+
+KT_String KT_GrellTransMisc::watch_template(bool ok) {
+    std::lock_guard guard(templates_lock());
+    return template_text(ok);
 }
 
 bool KT_GrellTransMisc::mail_addr_ok(const KT_String& addr) {

@@ -31,8 +31,13 @@ public:
     // mail goes out while either is empty. Texts that nobody set are loaded when the first mail
     // is due (load_watch_templates).
     static void set_watch_templates(const KT_String& ok, const KT_String& err);
-    // Loads them from "wpatt-ok.def" and "wpatt-err.def" of the per-user data folder.
-    static void load_watch_templates();
+    // Loads them from the definition files (by default "wpatt-ok.def" and "wpatt-err.def") of
+    // the per-user data folder, else of the installation data folder; a file that neither has
+    // leaves its text empty.
+    static void load_watch_templates(const KT_String& ok_file = KT_String(u"wpatt-ok.def"),
+                                     const KT_String& err_file = KT_String(u"wpatt-err.def"));
+    // The text for a reachable (`ok`) or an unreachable server, as set or loaded.
+    static KT_String watch_template(bool ok);
     // Whether a watch may mail to the address: a plain addr-spec (dot-atom local part, "@",
     // dot-atom domain) in printable ASCII, without white space and not starting with "-".
     static bool mail_addr_ok(const KT_String& addr);

@@ -10,6 +10,7 @@
 #include "core/kt_stat.h"
 #include "core/kt_uri.h"
 #include "engine/kt_file_man_of.h"
+#include "engine/kt_grell_trans_misc.h"
 #include "ftp/kt_ftp_login.h"
 #include "http/kt_http_man.h"
 #include "net/kt_remote_ctrl.h"
@@ -23,14 +24,6 @@ namespace {
 
 std::mutex g_static_lock;
 KT_String& g_version() {
-    static KT_String text;
-    return text;
-}
-KT_String& g_watch_ok() {
-    static KT_String text;
-    return text;
-}
-KT_String& g_watch_err() {
     static KT_String text;
     return text;
 }
@@ -67,11 +60,9 @@ bool KT_Tvx::init(const char16_t* locale, const KT_String& version, const KT_Str
     KT_HttpMan::set_agent_version(version);
     KT_FtpActSyst::init_defs(ftp_syst);
     if (!crawl_exts.empty()) KT_UriMan::set_exts_html(load_def(crawl_exts));
-    const KT_String ok = load_def(wpatt_ok);
-    const KT_String err = load_def(wpatt_err);
-    std::lock_guard<std::mutex> g(g_static_lock);
-    g_watch_ok() = ok;
-    g_watch_err() = err;
+    // The watch operation's own texts: the one copy a watch reads.
+    if (!wpatt_ok.empty() || !wpatt_err.empty())
+        KT_GrellTransMisc::load_watch_templates(wpatt_ok, wpatt_err);
     return true;
 }
 
@@ -85,8 +76,7 @@ KT_String KT_Tvx::version() {
 }
 
 KT_String KT_Tvx::watch_template(bool ok) {
-    std::lock_guard<std::mutex> g(g_static_lock);
-    return ok ? g_watch_ok() : g_watch_err();
+    return KT_GrellTransMisc::watch_template(ok);
 }
 
 // ---- the object ----
@@ -299,7 +289,7 @@ void KT_Tvx::file_op_waits(std::uint32_t id) {
             KT_Time time;
             (void)KT_File::props(files.files[i], size, time);
             msgs.push_back(new KT_MsgFileOp(id, files.op, files.files[i], files.origins[i],
-                                            files.tmp, false, size, time));
+                                            files.tmp, files.sel_app, size, time));
         }
     }
     for (KT_MsgFileOp* m : msgs) informer().send(m);
@@ -320,6 +310,6 @@ void KT_Tvx::file_op_ended(std::uint32_t label, bool ready) {
         KT_Time time;
         (void)KT_File::props(files.files[i], size, time);
         informer().send(new KT_MsgFileOp(label, files.op, files.files[i], files.origins[i],
-                                         files.tmp, false, size, time));
+                                         files.tmp, files.sel_app, size, time));
     }
 }

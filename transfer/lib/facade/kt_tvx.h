@@ -271,6 +271,7 @@ private:
     struct FileOpFiles {
         KT_FILEOP op = KT_FILEOP_NONE;
         bool tmp = false;                // temporary copies that the host may delete
+        bool sel_app = false;            // the user chooses the program ("Edit With...")
         std::vector<KT_String> files;    // full local names
         std::vector<KT_String> origins;  // the names they stand for
         bool announced = false;          // handed to the host while the request waited

@@ -182,6 +182,7 @@ std::uint32_t KT_Tvx::fileop(const KT_FileManId& id, const KT_TransFileSet& set,
     const KTTL::KT_ListVal<KT_String>& names = set.list_files();
     FileOpFiles files;
     files.op = fileop;
+    files.sel_app = params.sel_app();
     std::uint32_t id_req = 0;
     if (man->type() == KT_FILE_MAN_STD) {
         // The operation works on the files where they are.

@@ -10,6 +10,7 @@
 #include "core/kt_trans_log_cp.h"
 #include "requests/kt_file_req_man.h"
 #include "requests/kt_man_check.h"
+#include "requests/kt_req_queue.h"
 #include "requests/kt_tmp_file_man.h"
 #include "requests/kt_trans_req_kinds.h"
 
@@ -64,8 +65,9 @@ bool KT_FileReqTransCp::create_child_log(std::uint32_t seq, const KT_String& par
 namespace {
 
 // Manager notifications the user interface acts on: the history of the manager's requests
-// changed.
+// changed; a browse window on the manager is wanted.
 constexpr std::uint32_t kManHistChanged = 5;
+constexpr std::uint32_t kCpManBrowse = 12;
 
 }  // namespace
 
@@ -171,6 +173,8 @@ bool KT_FileReqTransCp::restart(KT_Stoppable* parent, KT_FileReqObs* obs) {
 bool KT_FileReqTransCp::can_retry() {
     // A refused server is not connected to again and again until the retries run out.
     if (server_refused()) return false;
+    // An update-definition download is asked for again at the next check, never retried.
+    if (log_.fileop() == KT_FILEOP_UPDATE_DEF) return false;
     bool own = false;
     const bool ok = fam_can_retry(own);
     return own ? KT_FileReq::can_retry() : ok;
@@ -337,6 +341,64 @@ bool KT_FileReqTransCp::set_params(KT_FileReqTransParams* params, const KT_Trans
     dst_set_ = dst;
     params_changed();
     return true;
+}
+
+namespace {
+
+// The RESUME option's bit of a copy's file operation.
+std::uint16_t cp_resume_bit(std::uint32_t fileop) {
+    switch (fileop) {
+        case KT_FILEOP_OPEN:
+            return 16;
+        case KT_FILEOP_VIEW:
+            return 64;
+        case KT_FILEOP_EDIT:
+            return 32;
+        case KT_FILEOP_PRINT:
+            return 128;
+        case KT_FILEOP_FIND:
+            return 256;
+        case KT_FILEOP_COMPARE:
+            return 1024;
+        case KT_FILEOP_REPLACE:
+            return 512;
+        default:
+            return 1;
+    }
+}
+
+}  // namespace
+
+bool KT_FileReqTransCp::resume(bool& value) {
+    const std::uint32_t op = log_.fileop();
+    const KT_FileReqQueue* queue = man_resp();
+    value = queue && (queue->resume_kinds() & cp_resume_bit(op)) != 0;
+    return op != KT_FILEOP_UPDATE_DEF;
+}
+
+bool KT_FileReqTransCp::req_browse() {
+    man_ntf(kCpManBrowse);
+    return true;
+}
+
+KT_FileReq* KT_FileReqTransCp::clone(const KTTL::KT_ListVal<KT_String>& path) {
+    const unsigned n = path.list_count();
+    if (n == 0 || !src_ || !dst_) return nullptr;
+    KT_PathDef src_dir = src_set_.path();
+    KT_PathDef dst_dir = dst_set_.path();
+    for (unsigned i = 0; i + 1 < n; ++i) {
+        if (!src_dir.append(path.at(i))) return nullptr;
+        if (!dst_dir.append(path.at(i))) return nullptr;
+    }
+    KTTL::KT_ListVal<KT_String> names;
+    if (!names.append(path.at(n - 1))) return nullptr;
+    KT_FileReqTransParamsCp params = log_.params();
+    params.reset_tm_susp();
+    auto made = std::make_unique<KT_FileReqTransCp>(src_, dst_, KT_TransFileSet(src_dir, names),
+                                                    KT_TransFileSet(dst_dir, names), params);
+    made->set_man_ids(log_.id_man_src(), log_.id_man_dst());
+    made->log_.set_fileop(log_.fileop());
+    return made.release();
 }
 
 KT_FileReqTransParams* KT_FileReqTransCp::clone_params() const {

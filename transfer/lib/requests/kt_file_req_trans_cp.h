@@ -164,12 +164,19 @@ public:
         fam_req_skip_err();
         return true;
     }
-    bool req_browse() override { return false; }
+    // Browse windows on the destination, then the source manager, are wanted.
+    bool req_browse() override;
+    // Whether the user may resume the request at start-up: not an update-definition download.
+    // `value`, the list's default, is the RESUME option's bit of the file operation.
+    bool resume(bool& value) override;
     // Takes the record over; the folders change while the request neither runs nor is paused.
     bool set_params(KT_FileReqTransParams* params, const KT_TransFileSet& src,
                     const KT_TransFileSet& dst) override;
     KT_FileReqTransParams* clone_params() const override;
-    KT_FileReq* clone(const KTTL::KT_ListVal<KT_String>&) override { return nullptr; }
+    // A new top request for one entry below this request's folders: the names of `path` but the
+    // last extend both folders, the last is the one name of both sets; same managers, file
+    // operation and parameters, without a scheduled start. Null for an empty path.
+    KT_FileReq* clone(const KTTL::KT_ListVal<KT_String>& path) override;
     bool ds_involved(const KT_DsId& ds) const override;
     bool man_involved(const KT_FileManId& man) const override;
     KT_TransLogTrans* journal() override { return &log_; }

@@ -438,15 +438,77 @@ TEST_F(FileOpsFtp, AWatchOfAStoppedServerSendsOneMail) {
     Stop();
 }
 
-// Without sendmail nothing is sent and the program goes on.
+// The mail of a watch goes through the system's sendmail (here msmtp's) to a real SMTP server
+// (aiosmtpd on 127.0.0.1, which keeps what it receives in a Maildir).
+TEST_F(FileOpsFtp, AWatchMailReachesAnSmtpServerThroughSendmail) {
+    if (!peers::have_program("/usr/bin/msmtp")) {
+        if (peers::in_ci()) FAIL() << "msmtp is not installed";
+        GTEST_SKIP() << "msmtp is not installed";
+    }
+    const peers::PeerSpec spec{
+        .name = "aiosmtpd",
+        .argv = {"/usr/bin/python3", "-m", "aiosmtpd", "-n", "-l", "127.0.0.1:{port}", "-c",
+                 "aiosmtpd.handlers.Mailbox", "{dir}/maildir"}};
+    PEER_START(smtp, spec);
+    const std::string bin = root_ + "/smtp-bin";
+    fs::create_directories(bin);
+    Write(root_ + "/msmtprc",
+          "account default\nhost 127.0.0.1\nport " + std::to_string(smtp->port()) +
+              "\nfrom tarvex@localhost\nauth off\ntls off\n",
+          0600);
+    Write(bin + "/sendmail", "#!/bin/sh\nexec /usr/bin/msmtp -C " + root_ + "/msmtprc \"$@\"\n",
+          0755);
+    const std::string path_before = qEnvironmentVariable("PATH").toStdString();
+    qputenv("PATH", QByteArray::fromStdString(bin + ":" + path_before));
+    KT_GrellTransMisc::set_watch_templates(ku("Server %DS% is back."), ku("Server %DS% is down."));
+    std::string why;
+    const auto& setup = peers::VsftpdPeers::get().setup();
+    auto server = peers::Peer::start(peers::vsftpd_spec(setup, {}), why);
+    ASSERT_TRUE(server) << why;
+    const int port = server->port();
+    server.reset();
+    const KT_FileManId ftp = AddFtp("stopped", port);
+    KT_FileReqTransParamsWatch params;
+    params.set_email(ku("ops@example.org"));
+    ASSERT_NE(tvx_->watch(ftp, params), 0u);
+    const std::string inbox = smtp->dir() + "/maildir/new";
+    std::string mail;
+    EXPECT_TRUE(Until(
+        [&] {
+            std::error_code ec;
+            for (const auto& e : fs::directory_iterator(inbox, ec)) mail = Slurp(e.path().string());
+            return !mail.empty();
+        },
+        60000));
+    EXPECT_NE(mail.find("To: ops@example.org"), std::string::npos) << mail;
+    EXPECT_NE(mail.find("X-RcptTo: ops@example.org"), std::string::npos) << mail;
+    EXPECT_NE(mail.find("Subject: Tarvex Notification"), std::string::npos) << mail;
+    EXPECT_NE(mail.find("is down."), std::string::npos) << mail;
+    EXPECT_EQ(mail.find("%DS%"), std::string::npos) << mail;
+    qputenv("PATH", QByteArray::fromStdString(path_before));
+    KT_GrellTransMisc::set_watch_templates(KT_String(), KT_String());
+    Stop();
+}
+
+// Without sendmail nothing is sent, the user is told why, and the program goes on.
 TEST(NotificationMail, WithoutSendmailNothingIsSent) {
     qt_test::App();
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", "/nonexistent");
+    std::vector<QString> told;
+    const auto report = [&told](const QString& why) { told.push_back(why); };
     if (SendmailProgram().isEmpty()) {
-        EXPECT_FALSE(SendNotificationMail(ku("a@example.org"), ku("text")));
+        EXPECT_FALSE(SendNotificationMail(ku("a@example.org"), ku("text"), report));
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_TRUE(told[0].startsWith(
+            QStringLiteral("Notification mail not sent: no sendmail program found.")))
+            << told[0].toStdString();
     }
-    EXPECT_FALSE(SendNotificationMail(ku("-oi@example.org"), ku("text")));
+    told.clear();
+    EXPECT_FALSE(SendNotificationMail(ku("-oi@example.org"), ku("text"), report));
+    EXPECT_EQ(told,
+              std::vector<QString>{QStringLiteral("Notification mail not sent: the address is "
+                                                  "not valid.")});
     qputenv("PATH", path);
 }
 

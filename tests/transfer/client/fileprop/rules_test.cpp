@@ -17,6 +17,7 @@ struct SelectionCase {
     std::vector<std::u16string> texts;
     std::uint32_t value;
     std::uint32_t mask;
+    std::vector<std::u16string> names = {};
 };
 
 class SelectionTable : public ::testing::TestWithParam<SelectionCase> {};
@@ -24,7 +25,8 @@ class SelectionTable : public ::testing::TestWithParam<SelectionCase> {};
 TEST_P(SelectionTable, ValueAndMaskOfTheMergedBoxes) {
     const SelectionCase& c = GetParam();
     PermStates states(c.kind);
-    for (const std::u16string& t : c.texts) (void)states.Merge(t);
+    for (std::size_t i = 0; i < c.texts.size(); ++i)
+        (void)states.Merge(c.texts[i], i < c.names.size() ? c.names[i] : std::u16string());
     EXPECT_EQ(OctalText(states.value()), OctalText(c.value));
     EXPECT_EQ(OctalText(states.mask()), OctalText(c.mask));
 }
@@ -49,10 +51,31 @@ INSTANTIATE_TEST_SUITE_P(
         SelectionCase{PermPageKind::kFtp, {u"-rw-r--r-"}, 0, 0},
         SelectionCase{PermPageKind::kSftp, {u"", u"rw"}, 0, 0},
         SelectionCase{PermPageKind::kSftp, {u"-rw-r--r-", u"-rw-------"}, 0600, 0777},
-        // Local attributes: read-only and archive; mixed hidden across two files.
-        SelectionCase{PermPageKind::kLocal, {u"RA"}, 041, 047},
-        SelectionCase{PermPageKind::kLocal, {u"ra", u"RHA"}, 041, 045},
-        SelectionCase{PermPageKind::kLocal, {u""}, 0, 047}));
+        // Local files: read-only is the owner's missing write permission, whatever group and
+        // others may do; hidden is a leading dot.
+        SelectionCase{PermPageKind::kLocal, {u"-rw-r--r--"}, 0, 03, {u"a.txt"}},
+        SelectionCase{PermPageKind::kLocal, {u"-r--rw-rw-"}, 01, 03, {u"a.txt"}},
+        SelectionCase{PermPageKind::kLocal, {u"dr-xr-xr-x"}, 03, 03, {u".cache"}},
+        SelectionCase{PermPageKind::kLocal, {u"-rw-------", u"-r--------"}, 02, 02, {u".a", u".b"}},
+        // "." and ".." are not hidden names; the short text of a file search carries R and H.
+        SelectionCase{PermPageKind::kLocal, {u"drwxr-xr-x", u"drwxr-xr-x"}, 0, 03, {u".", u".."}},
+        SelectionCase{PermPageKind::kLocal, {u"RH--"}, 03, 03, {u"x"}},
+        SelectionCase{PermPageKind::kLocal, {u"----"}, 0, 03, {u"x"}}));
+
+TEST(LocalAttributes, OnlyTheOwnersWritePermissionChanges) {
+    struct Case {
+        std::uint32_t value, mask, mode_value, mode_mask;
+    };
+    for (const Case& c : {Case{0, 03, 0200, 0200},  // writable
+                          Case{01, 03, 0, 0200},    // read-only
+                          Case{02, 02, 0, 0},       // hidden alone: no mode bit
+                          Case{03, 02, 0, 0},       // read-only mixed: untouched
+                          Case{0, 0, 0, 0}}) {
+        const LocalModeChange m = LocalModeOfAttributes(c.value, c.mask);
+        EXPECT_EQ(OctalText(m.value), OctalText(c.mode_value)) << c.value << "/" << c.mask;
+        EXPECT_EQ(OctalText(m.mask), OctalText(c.mode_mask)) << c.value << "/" << c.mask;
+    }
+}
 
 TEST(PermStates, UndecidedBoxesStayOutOfTheMask) {
     PermStates s(PermPageKind::kFtp);
@@ -84,10 +107,10 @@ TEST(PermStates, ValueAndMaskSetTheBoxesAndComeBackTheSame) {
 TEST(PermStates, BoxesFollowTheScreenOrderOfEachPage) {
     EXPECT_EQ(PermBoxesOf(PermPageKind::kFtp).size(), 12u);
     EXPECT_EQ(PermBoxesOf(PermPageKind::kSftp).size(), 9u);
-    EXPECT_EQ(PermBoxesOf(PermPageKind::kLocal).size(), 4u);
+    EXPECT_EQ(PermBoxesOf(PermPageKind::kLocal).size(), 2u);
     EXPECT_EQ(AllPermBits(PermPageKind::kFtp), 07777u);
     EXPECT_EQ(AllPermBits(PermPageKind::kSftp), 0777u);
-    EXPECT_EQ(AllPermBits(PermPageKind::kLocal), 047u);
+    EXPECT_EQ(AllPermBits(PermPageKind::kLocal), 03u);
 }
 
 TEST(OctalFields, ParseTheOctalPrefixAndWriteWithoutALeadingZero) {

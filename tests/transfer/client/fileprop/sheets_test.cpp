@@ -135,14 +135,19 @@ TEST_F(FileSheets, FieldsAndBoxesFollowEachOther) {
 
 TEST_F(FileSheets, LocalAttributesAndTheConditionalSecondPage) {
     std::vector<std::unique_ptr<KT_FileData>> v;
-    v.push_back(Ext("x.txt", "RA"));
+    v.push_back(Ext(".x.txt", "-r--r--r--"));
     const FilePropSelection sel = Sel(std::move(v));
     auto sheet = Sheet(kLocal, sel);
     std::uint32_t value = 0, mask = 0;
     sheet->GetPermMask(value, mask);
-    EXPECT_EQ(OctalText(value), "41");
-    EXPECT_EQ(OctalText(mask), "47");
+    EXPECT_EQ(OctalText(value), "3");
+    EXPECT_EQ(OctalText(mask), "3");
     EXPECT_EQ(sheet->perm_page()->caption(), QStringLiteral("Attributes"));
+    ASSERT_TRUE(sheet->SetActivePage(sheet->perm_page()));
+    // Hidden is the name's leading dot; there is no System or Archive.
+    EXPECT_EQ(Box(*sheet, PermPageKind::kLocal, 1)->checkState(), Qt::Checked);
+    EXPECT_EQ(sheet->perm_page()->findChild<QCheckBox*>(ControlName(1293)), nullptr);
+    EXPECT_EQ(sheet->perm_page()->findChild<QCheckBox*>(ControlName(1010)), nullptr);
     EXPECT_EQ(sheet->main_page()->findChild<QLineEdit*>(ControlName(CFilePropBaseMain::kServer)),
               nullptr);
 
@@ -261,6 +266,110 @@ TEST_F(FileProperties, UneditedElevenCharacterTextQueuesNoPermissionChange) {
     const FilePropResult r = PermsBySheet(tvx, "-rw-r--r--.", true, 1204);
     EXPECT_TRUE(r.perm_changed);
     EXPECT_EQ(OctalText(r.perm_value), "744");
+}
+
+// Properties over local files of `dir` (name and listed mode text each), with the Attributes
+// page's box `box` (1241 Read-only, 1139 Hidden) set to `state` before OK.
+FilePropResult AttributeBySheet(KT_Tvx& tvx, const KT_FileManId& id, const std::string& dir,
+                                const std::vector<std::pair<const char*, const char*>>& files,
+                                int box, Qt::CheckState state) {
+    std::vector<std::unique_ptr<KT_FileData>> v;
+    for (const auto& [name, mode] : files) v.push_back(Ext(name, mode));
+    FilePropSelection sel = Sel(std::move(v));
+    sel.sel.has_dir = false;
+    EXPECT_TRUE(tvx.man_path(id).split_path(ku(dir), sel.sel.dir));
+    return ShowFileProperties(nullptr, tvx, id, sel, {}, [box, state](CFileProp& s) {
+        s.show();
+        if (!s.SetActivePage(s.perm_page())) return false;
+        Control<QCheckBox>(*s.perm_page(), box)->setCheckState(state);
+        Control<QCheckBox>(*s.perm_page(), box)->clicked();
+        return s.PressOk();
+    });
+}
+constexpr int kReadOnlyBox = 1241, kHiddenBox = 1139;
+
+TEST_F(FileProperties, HiddenAddsOrTakesAwayTheLeadingDot) {
+    namespace fs = std::filesystem;
+    KT_Tvx& tvx = StartFacade();
+    const std::string dir = root_ + "/hidden";
+    fs::create_directories(dir);
+    for (const char* name : {"a.txt", ".b.txt", "c.txt"}) std::ofstream(dir + "/" + name) << name;
+    KT_DsTreeNode* local = tvx.tree().find(KT_DS_NODE_STD, false);
+    ASSERT_NE(local, nullptr);
+    const KT_FileManId id = tvx.reg_man(KT_FileManId(local->id(), 0));
+    ASSERT_TRUE(id.valid_man());
+    // Mixed at the start, ticked: the one without a dot gets one, no permission changes.
+    const FilePropResult hide = AttributeBySheet(
+        tvx, id, dir, {{"a.txt", "-rw-r--r--"}, {".b.txt", "-rw-r--r--"}}, kHiddenBox, Qt::Checked);
+    EXPECT_EQ(hide.set_perm, 0u);
+    EXPECT_NE(hide.rename, 0u);
+    EXPECT_TRUE(lib_rig::SpinUntil([&] { return fs::exists(dir + "/.a.txt"); }));
+    EXPECT_FALSE(fs::exists(dir + "/a.txt"));
+    EXPECT_TRUE(fs::exists(dir + "/.b.txt"));
+    // Unticked: the dots go.
+    const FilePropResult show =
+        AttributeBySheet(tvx, id, dir, {{".a.txt", "-rw-r--r--"}, {".b.txt", "-rw-r--r--"}},
+                         kHiddenBox, Qt::Unchecked);
+    EXPECT_NE(show.rename, 0u);
+    EXPECT_TRUE(lib_rig::SpinUntil(
+        [&] { return fs::exists(dir + "/a.txt") && fs::exists(dir + "/b.txt"); }));
+    // Left as it was: no rename.
+    const FilePropResult same =
+        AttributeBySheet(tvx, id, dir, {{"c.txt", "-rw-r--r--"}}, kHiddenBox, Qt::Unchecked);
+    EXPECT_EQ(same.rename, 0u);
+    EXPECT_EQ(same.set_perm, 0u);
+    tvx.unreg_man(id);
+}
+
+TEST(LocalAttributes, HiddenIsTheLeadingDot) {
+    EXPECT_EQ(LocalNameHidden(u"a.txt", true), u".a.txt");
+    EXPECT_EQ(LocalNameHidden(u".a.txt", true), u".a.txt");
+    EXPECT_EQ(LocalNameHidden(u".a.txt", false), u"a.txt");
+    EXPECT_EQ(LocalNameHidden(u"..a", false), u"a");
+    EXPECT_EQ(LocalNameHidden(u"a", false), u"a");
+    EXPECT_EQ(LocalNameHidden(u"...", false), u"");
+    EXPECT_EQ(LocalNameHidden(u"..", true), u"..");
+}
+
+std::filesystem::perms PermsOf(const std::string& path) {
+    return std::filesystem::status(path).permissions() & std::filesystem::perms::mask;
+}
+
+TEST_F(FileProperties, ReadOnlyChangesOnlyTheOwnersWritePermission) {
+    namespace fs = std::filesystem;
+    using P = fs::perms;
+    KT_Tvx& tvx = StartFacade();
+    const std::string dir = root_ + "/attrs";
+    fs::create_directories(dir);
+    KT_DsTreeNode* local = tvx.tree().find(KT_DS_NODE_STD, false);
+    ASSERT_NE(local, nullptr);
+    const KT_FileManId id = tvx.reg_man(KT_FileManId(local->id(), 0));
+    ASSERT_TRUE(id.valid_man());
+    struct Case {
+        const char* name;
+        P before;
+        const char* listed;
+        bool read_only;
+        P after;
+    };
+    const P rw_r_r = P::owner_read | P::owner_write | P::group_read | P::others_read;
+    const P r_r_r = P::owner_read | P::group_read | P::others_read;
+    const P r_rw_ = P::owner_read | P::group_read | P::group_write;
+    for (const Case& c : {Case{"plain.txt", rw_r_r, "-rw-r--r--", true, r_r_r},
+                          Case{"locked.txt", r_r_r, "-r--r--r--", false, rw_r_r},
+                          Case{".hidden", r_rw_, "-r--rw----", false, r_rw_ | P::owner_write}}) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir + "/" + c.name;
+        std::ofstream(path) << "x";
+        fs::permissions(path, c.before);
+        const FilePropResult r = AttributeBySheet(tvx, id, dir, {{c.name, c.listed}}, kReadOnlyBox,
+                                                  c.read_only ? Qt::Checked : Qt::Unchecked);
+        EXPECT_TRUE(r.perm_changed);
+        EXPECT_NE(r.set_perm, 0u);
+        EXPECT_TRUE(lib_rig::SpinUntil([&] { return PermsOf(path) == c.after; }))
+            << std::oct << static_cast<unsigned>(PermsOf(path));
+    }
+    tvx.unreg_man(id);
 }
 
 // Properties over one local entry of `dir` whose File field is set to `to` before OK.

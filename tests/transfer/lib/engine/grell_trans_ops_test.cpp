@@ -624,13 +624,19 @@ void write_site(const std::string& root) {
     httptest::write_file(root + "/pic.png", "png");
 }
 
-TEST_F(HttpOps, CrawlVisitsTheSiteOnceAndWritesItsSiteMap) {
+// The site map is the data source's document list when the crawl ends: the listed documents,
+// also one no page links to, and no page the list does not name.
+TEST_F(HttpOps, CrawlVisitsTheSiteOnceAndWritesTheDocumentListAsItsSiteMap) {
     HTTP_PEER(false);
     const PageSuffixes suffixes;
     write_site(www("plain"));
     peers::open_for_web_user(*peer_);
     KT_FileManHttp man;
-    man.set_params(site_params(peer_->port()));
+    KT_FileManParamsHttp params = site_params(peer_->port());
+    ASSERT_TRUE(
+        params.set_docs(KT_String(u"/plain/index.html\r\n/plain/a.html\r\n/plain/"
+                                  u"unlinked.html\r\n/plain/sub/*")));
+    man.set_params(params);
     KT_FileReqTransParamsCrawl p;
     p.set_export_file(true);
     p.set_export_type(1);
@@ -648,10 +654,19 @@ TEST_F(HttpOps, CrawlVisitsTheSiteOnceAndWritesItsSiteMap) {
             lines.push_back(line);
         }
     }
-    std::sort(lines.begin(), lines.end());
-    const std::string base = "http://127.0.0.1:" + std::to_string(peer_->port()) + "/plain/";
-    EXPECT_EQ(lines, (std::vector<std::string>{base + "a.html", base + "b.html",
-                                               base + "index.html", base + "sub/c.html"}));
+    std::vector<std::string> docs;
+    const std::string base = "http://127.0.0.1:" + std::to_string(peer_->port());
+    const KT_FileManParamsHttp after = man.params();
+    for (const KT_String& doc : after.list_docs()) {
+        std::string text = u8(doc);
+        while (!text.empty() && (text.back() == '*' || text.back() == '.')) text.pop_back();
+        // Web pages only (the default): the picture the crawl added to the list stays out.
+        if (!text.ends_with(".png")) docs.push_back(base + text);
+    }
+    EXPECT_EQ(lines, docs);
+    // Listed, never linked, so never visited; and a folder of the list.
+    EXPECT_NE(std::find(lines.begin(), lines.end(), base + "/plain/unlinked.html"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), base + "/plain/sub/"), lines.end());
     // Every page was fetched once, the picture and the other server never.
     unsigned gets = 0;
     for (const auto& f : crawl->log().fop_states(KT_FOP_OP_CRAWL)) gets += f.state == 1;
@@ -881,6 +896,41 @@ TEST(TransOpsWatch, AnAddressThatIsNoAddrSpecGetsNoMail) {
         KT_Informer::destroy(msg);
     }
     EXPECT_FALSE(mailed);
+    KT_GrellTransMisc::set_watch_templates(KT_String(), KT_String());
+}
+
+// An address without the mail texts: the journal says why no mail comes.
+TEST(TransOpsWatch, WithoutMailTextsTheJournalSaysWhyNoMailComes) {
+    Scratch scratch;
+    use_journal_folder(scratch.at("requests"));
+    KT_FileManFtp ftp;
+    KT_FileManFtpConn conn;
+    conn.server = ku("127.0.0.1:" + std::to_string(peers::free_port()));
+    conn.login = KT_FtpLoginData(ku("nobody"), ku("none"), KT_String());
+    conn.opts.ftp().set_tmout_welcome(5);
+    ftp.set_params(conn);
+    KT_GrellTransMisc::set_watch_templates(KT_String(u"UP"), KT_String());
+    KT_FileReqTransParamsWatch p;
+    p.set_tm_poll(0);
+    p.set_email(KT_String(u"ops@example.org"));
+    KT_FileTransQueue queue;
+    auto* watch = new KT_FileReqTransWatch(&ftp, p);
+    KT_FileReqObs obs;
+    std::uint32_t id = 0;
+    ASSERT_TRUE(queue.add(watch, nullptr, &obs, KT_REQ_STAT_QUEUED, &id));
+    ASSERT_TRUE(wait_for(
+        [&] {
+            return contains(journal_msgs(watch->log()),
+                            "No e-mail is sent: the mail templates wpatt-ok.def and "
+                            "wpatt-err.def are missing or empty.");
+        },
+        20));
+    watch->stop(KT_STOP_1);
+    obs.wait();
+    while (KT_Msg* msg = queue.informer().pop()) {
+        EXPECT_EQ(dynamic_cast<KT_MsgEmail*>(msg), nullptr);
+        KT_Informer::destroy(msg);
+    }
     KT_GrellTransMisc::set_watch_templates(KT_String(), KT_String());
 }
 

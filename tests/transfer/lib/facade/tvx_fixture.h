@@ -76,8 +76,8 @@ protected:
     void pump() {
         while (KT_Msg* msg = tvx_->informer().pop()) {
             if (auto* f = dynamic_cast<KT_MsgFileOp*>(msg))
-                file_ops.push_back(
-                    {f->id(), f->fop(), u8(f->fname()), u8(f->fname_ori()), f->can_del()});
+                file_ops.push_back({f->id(), f->fop(), u8(f->fname()), u8(f->fname_ori()),
+                                    f->can_del(), f->sel_app()});
             (void)msg->process();
             KT_Informer::destroy(msg);
         }
@@ -89,6 +89,7 @@ protected:
         std::string file;
         std::string origin;
         bool can_del;
+        bool sel_app;
     };
     std::vector<FileOp> file_ops;
 

@@ -9,6 +9,7 @@
 
 #include "core/kt_file.h"
 #include "core/kt_init.h"
+#include "engine/kt_grell_trans_misc.h"
 #include "facade/kt_tvx.h"
 #include "ftp/kt_ftp_login.h"
 #include "test_text.h"
@@ -49,6 +50,25 @@ TEST_F(TvxInit, ShippedDefaultsDecideTheServerType) {
     EXPECT_EQ(KT_FtpActSyst::detect(ku("UNIX Type: L8")), 2);
     // Only the definitions know this one.
     EXPECT_EQ(KT_FtpActSyst::detect(ku("MACOS Peter's Server")), 2);
+}
+
+// The mail texts of watch requests ship with the program; a watch reads the copy the start
+// loaded.
+TEST_F(TvxInit, ShippedMailTextsReachTheWatch) {
+    for (const char* name : {"/wpatt-ok.def", "/wpatt-err.def"})
+        ASSERT_TRUE(std::filesystem::exists(std::string(TVX_SHARE_DIR) + name)) << name;
+    ASSERT_TRUE(KT_File::set_path(KT_PATH_INSTALL_DATA, ku(TVX_SHARE_DIR)));
+    std::ofstream(user_ + "/wpatt-ok.def") << "Mine: %DS% is back";
+    ASSERT_TRUE(KT_Tvx::init(u"C.UTF-8", KT_String(), KT_String(KT_Tvx::kFtpSystDef),
+                             KT_String(KT_Tvx::kWattOkDef), KT_String(KT_Tvx::kWattErrDef),
+                             KT_String()));
+    EXPECT_TRUE(kt_cleanup());
+    EXPECT_EQ(u8(KT_GrellTransMisc::watch_template(true)), "Mine: %DS% is back");
+    const std::string err = u8(KT_GrellTransMisc::watch_template(false));
+    for (const char* placeholder : {"%DS%", "%TM%", "%LOG%"})
+        EXPECT_NE(err.find(placeholder), std::string::npos) << placeholder << " in " << err;
+    EXPECT_EQ(u8(KT_Tvx::watch_template(false)), err);
+    KT_GrellTransMisc::set_watch_templates(KT_String(), KT_String());
 }
 
 TEST_F(TvxInit, TheUsersOwnFileWins) {

@@ -15,7 +15,7 @@ using namespace tvx_test;
 class TvxReqAdd : public TvxTest {
 protected:
     // A copy due in an hour: it waits suspended and its journal stays when the object goes.
-    std::uint32_t leave_copy(KT_Time& due) {
+    std::uint32_t leave_copy(KT_Time& due, KT_FILEOP op = KT_FILEOP_NONE) {
         std::ofstream(root_ + "/a.txt") << "a";
         const KT_FileManId local(local_ds(), 0);
         KT_FileReqTransParamsCp params;
@@ -23,8 +23,8 @@ protected:
         due = due + 3600;
         params.set_tm_start(due);
         EXPECT_TRUE(tvx_->start());
-        const std::uint32_t id = tvx_->copy(local, local, ku(root_ + "/a.txt"), ku(root_ + "/b/"),
-                                            params, KT_FILEOP_NONE);
+        const std::uint32_t id =
+            tvx_->copy(local, local, ku(root_ + "/a.txt"), ku(root_ + "/b/"), params, op);
         EXPECT_NE(id, 0u);
         EXPECT_TRUE(eventually([&] {
             pump();
@@ -66,6 +66,43 @@ TEST_F(TvxReqAdd, ALoadedJournalIsListedWithItsStartTimeAndResumeDefault) {
     EXPECT_TRUE(req.tm_started.valid());
     EXPECT_LT(req.tm_started, due);
     drain();
+}
+
+// The default tick of a copy follows the RESUME option's bit of its file operation; an
+// update-definition download cannot be resumed at all.
+TEST_F(TvxReqAdd, TheResumeTestOfACopyFollowsTheResumeOption) {
+    struct Case {
+        KT_FILEOP op;
+        std::uint16_t resume;
+        bool resumable;
+        bool ticked;
+    };
+    for (const Case& c :
+         {Case{KT_FILEOP_NONE, 0x200E, true, false}, Case{KT_FILEOP_NONE, 0x0001, true, true},
+          Case{KT_FILEOP_VIEW, 0x0001, true, false}, Case{KT_FILEOP_VIEW, 0x0040, true, true},
+          Case{KT_FILEOP_UPDATE_DEF, 0x200F, false, true}}) {
+        SCOPED_TRACE(static_cast<int>(c.op));
+        SCOPED_TRACE(c.resume);
+        KT_Time due;
+        (void)leave_copy(due, c.op);
+        std::atomic<bool> cancel{false};
+        ASSERT_TRUE(tvx_->load_req(cancel, nullptr));
+        ASSERT_TRUE(tvx_->init_req(cancel, nullptr));
+        KT_FileTransManOpts opts = tvx_->trans_man().trans_opts();
+        opts.set_resume(c.resume);
+        tvx_->trans_man().set_opts(opts);
+        const std::vector<KT_ReqAdded> added = tvx_->list_req_add();
+        ASSERT_EQ(added.size(), 1u);
+        EXPECT_EQ(added.front().resumable, c.resumable);
+        EXPECT_EQ(added.front().resume_default, c.ticked);
+        drain();
+        // The next case starts from no journal.
+        tvx_.reset();
+        std::filesystem::remove_all(root_ + "/requests");
+        std::filesystem::create_directories(root_ + "/requests");
+        tvx_ = std::make_unique<KT_Tvx>();
+        ASSERT_TRUE(tvx_->load_ds(nullptr));
+    }
 }
 
 }  // namespace tvx_req_add_test

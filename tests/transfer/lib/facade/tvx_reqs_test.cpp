@@ -233,8 +233,10 @@ TEST_F(TvxFtp, AFileOperationFetchesARemoteFileIntoATemporaryFile) {
     const std::string src = remote_file("notes.txt", "remote notes\n");
     ASSERT_TRUE(tvx_->start());
     KT_FileManId used;
-    const std::uint32_t id =
-        tvx_->fileop(ftp_, ku(src), KT_FileReqTransParamsCp(), KT_FILEOP_VIEW, &used);
+    // "View With...": the host is to ask for the program.
+    KT_FileReqTransParamsCp with;
+    with.set_sel_app(true);
+    const std::uint32_t id = tvx_->fileop(ftp_, ku(src), with, KT_FILEOP_VIEW, &used);
     EXPECT_NE(id, 0u);
     EXPECT_TRUE(used.valid_man());
     // The copy lands in the temporary folder below the journal folder, under the remote name.
@@ -255,6 +257,7 @@ TEST_F(TvxFtp, AFileOperationFetchesARemoteFileIntoATemporaryFile) {
     EXPECT_EQ(file_ops[0].op, KT_FILEOP_VIEW);
     EXPECT_EQ(file_ops[0].file, fetched);
     EXPECT_EQ(file_ops[0].origin, "notes.txt");
+    EXPECT_TRUE(file_ops[0].sel_app);
     // A second operation on the same name gets a file of its own.
     const std::uint32_t again =
         tvx_->fileop(ftp_, ku(src), KT_FileReqTransParamsCp(), KT_FILEOP_VIEW, nullptr);
@@ -266,6 +269,11 @@ TEST_F(TvxFtp, AFileOperationFetchesARemoteFileIntoATemporaryFile) {
             if (e.is_regular_file() && slurp(e.path().string()) == "remote notes\n") ++n;
         return n == 2;
     }));
+    ASSERT_TRUE(eventually([&] {
+        pump();
+        return file_ops.size() == 2;
+    }));
+    EXPECT_FALSE(file_ops[1].sel_app) << "a plain View";
     for (int i = 0; i < 200 && !tvx_->stop(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     drain();
@@ -276,8 +284,9 @@ TEST_F(TvxFtp, AFileOperationFetchesARemoteFileIntoATemporaryFile) {
 TEST_F(TvxFtp, AnEditHandsItsFileOverWhileItWaitsForTheUpload) {
     const std::string src = remote_file("edit.txt", "to edit\n");
     ASSERT_TRUE(tvx_->start());
-    const std::uint32_t id =
-        tvx_->fileop(ftp_, ku(src), KT_FileReqTransParamsCp(), KT_FILEOP_EDIT, nullptr);
+    KT_FileReqTransParamsCp with;
+    with.set_sel_app(true);
+    const std::uint32_t id = tvx_->fileop(ftp_, ku(src), with, KT_FILEOP_EDIT, nullptr);
     ASSERT_NE(id, 0u);
     ASSERT_TRUE(eventually([&] {
         pump();
@@ -290,6 +299,7 @@ TEST_F(TvxFtp, AnEditHandsItsFileOverWhileItWaitsForTheUpload) {
     EXPECT_EQ(file_ops[0].op, KT_FILEOP_EDIT);
     EXPECT_EQ(file_ops[0].origin, "edit.txt");
     EXPECT_EQ(slurp(file_ops[0].file), "to edit\n");
+    EXPECT_TRUE(file_ops[0].sel_app) << "Edit With...";
     // The request still waits; stopping it announces nothing more.
     for (int i = 0; i < 200 && !tvx_->stop(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -352,6 +362,69 @@ TEST_F(TvxReqs, OneManagerRequestsTellTheUserInterfaceAboutTheirManager) {
     ASSERT_TRUE(eventually([&] { return seen(12); })) << "the tasks were all worked";
     EXPECT_EQ(std::count_if(ntfs.begin(), ntfs.end(), [](const auto& n) { return n.second == 5; }),
               1);
+    for (int i = 0; i < 200 && !tvx_->stop(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    drain();
+}
+
+// A copy asked to browse wants windows on both its managers; a clone of one of its entries is a
+// new copy of just that entry that starts at once, while the scheduled copy keeps waiting.
+TEST_F(TvxReqs, ACopyBrowsesBothManagersAndClonesOneEntry) {
+    const KT_FileManId local(local_ds(), 0);
+    fs::create_directories(root_ + "/src/sub");
+    fs::create_directories(root_ + "/dst/sub");
+    std::ofstream(root_ + "/src/sub/c.txt") << "c";
+    std::ofstream(root_ + "/src/sub/d.txt") << "d";
+    KT_FileReqTransParamsCp params;
+    KT_Time due;
+    due.now();
+    params.set_tm_start(due + 3600);
+    ASSERT_TRUE(tvx_->start());
+    const std::uint32_t label = tvx_->copy(local, local, ku(root_ + "/src/sub"),
+                                           ku(root_ + "/dst/"), params, KT_FILEOP_NONE);
+    ASSERT_NE(label, 0u);
+    EXPECT_TRUE(eventually([&] {
+        pump();
+        return tvx_->man_info().cnt(KT_REQ_STAT_SUSPENDED) == 1;
+    }));
+    KTTL::KT_ListVal<std::uint32_t> ids;
+    ASSERT_TRUE(tvx_->man_info().find_labels(label, ids));
+    ASSERT_EQ(ids.entries(), 1u);
+
+    std::vector<KT_FileManId> browse;
+    const auto drain_ntfs = [&] {
+        while (KT_Msg* msg = tvx_->informer().pop()) {
+            if (const auto* m = dynamic_cast<const KT_MsgManNtf*>(msg);
+                m && static_cast<std::uint32_t>(m->ntf()) == 12)
+                browse.push_back(m->id());
+            (void)msg->process();
+            KT_Informer::destroy(msg);
+        }
+    };
+    drain_ntfs();
+    browse.clear();
+    ASSERT_TRUE(tvx_->add_task(KT_FileReqTaskBrowse(ids.at(0))));
+    EXPECT_TRUE(eventually([&] {
+        drain_ntfs();
+        return browse.size() == 2;
+    }));
+    ASSERT_EQ(browse.size(), 2u);
+    for (const KT_FileManId& id : browse) {
+        EXPECT_EQ(static_cast<const KT_DsId&>(id), local_ds());
+        EXPECT_NE(id.impl(), 0u) << "a registered manager";
+    }
+
+    KTTL::KT_ListVal<KT_String> path;
+    ASSERT_TRUE(path.append(ku("sub")));
+    ASSERT_TRUE(path.append(ku("c.txt")));
+    ASSERT_TRUE(tvx_->add_task(KT_FileReqTaskClone(ids.at(0), path)));
+    EXPECT_TRUE(eventually([&] {
+        pump();
+        return fs::exists(root_ + "/dst/sub/c.txt");
+    }));
+    EXPECT_EQ(slurp(root_ + "/dst/sub/c.txt"), "c");
+    EXPECT_FALSE(fs::exists(root_ + "/dst/sub/d.txt")) << "only the cloned entry";
+    EXPECT_EQ(tvx_->man_info().cnt(KT_REQ_STAT_SUSPENDED), 1u) << "the original still waits";
     for (int i = 0; i < 200 && !tvx_->stop(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     drain();

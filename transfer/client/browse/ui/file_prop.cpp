@@ -25,7 +25,7 @@ namespace {
 
 constexpr int kUnixBoxIds[] = {1202, 1203, 1204, 1136, 1137, 1138,
                                1196, 1197, 1198, 1281, 1280, 1289};
-constexpr int kLocalBoxIds[] = {1241, 1139, 1293, 1010};
+constexpr int kLocalBoxIds[] = {1241, 1139};
 
 Qt::CheckState CheckOf(PermBoxState s) {
     switch (s) {
@@ -143,7 +143,8 @@ CFilePropPermBoxes::CFilePropPermBoxes(const QString& caption, PermPageKind kind
                                        const FilePropSelection& selection)
     : CFilePropBasePerm(caption, params, selection), states_(kind) {
     for (const auto& e : selection.entries)
-        if (e && e->type() == KT_FD_TYPE_EXT) (void)states_.Merge(e->accf().view());
+        if (e && e->type() == KT_FD_TYPE_EXT)
+            (void)states_.Merge(e->accf().view(), e->name().view());
     if (selection.entries.empty()) {
         value_text_ = Octal(params->perm());
         mask_text_ = Octal(params->mask());
@@ -151,7 +152,7 @@ CFilePropPermBoxes::CFilePropPermBoxes(const QString& caption, PermPageKind kind
 }
 
 int CFilePropPermBoxes::BoxId(PermPageKind kind, std::size_t index) {
-    if (kind == PermPageKind::kLocal) return index < 4 ? kLocalBoxIds[index] : 0;
+    if (kind == PermPageKind::kLocal) return index < 2 ? kLocalBoxIds[index] : 0;
     return index < 12 ? kUnixBoxIds[index] : 0;
 }
 
@@ -405,26 +406,62 @@ FilePropResult ShowFileProperties(QWidget* parent, KT_Tvx& tvx, const KT_FileMan
     result.perm_value = value;
     result.perm_mask = mask;
     result.perm_changed = PermissionsChanged(start_value, start_mask, value, mask);
+    const bool local = SideKindOfDs(id) == SideKind::kLocal;
     if (result.perm_changed && set.list_files().list_count() > 0) {
-        params.set_perm(value, mask);
-        result.set_perm = tvx.set_perm(id, set, params, KT_FILEOP_NONE);
-    }
-
-    const QString name = sheet->GetNewName();
-    if (!name.isEmpty() && selection.sel.names.list_count() == 1 &&
-        name != ToQString(selection.sel.names.at(0))) {
-        if (!PlainName(name)) {
-            result.name_refused = true;
+        if (local) {
+            // The attributes become the owner's write permission, never a bit of group or others;
+            // hidden is the name's leading dot, below.
+            // Only what the user decided anew: a Read-only left as it was changes no mode.
+            const bool read_only_changed =
+                (mask & kLocalReadOnly) != 0 && ((start_mask & kLocalReadOnly) == 0 ||
+                                                 ((value ^ start_value) & kLocalReadOnly) != 0);
+            const LocalModeChange mode =
+                LocalModeOfAttributes(value, read_only_changed ? mask & kLocalReadOnly : 0);
+            if (mode.mask != 0) {
+                params.set_perm(mode.value, mode.mask);
+                result.set_perm = tvx.set_perm(id, set, params, KT_FILEOP_NONE);
+            }
         } else {
-            KT_TransFileSet from;
-            KT_TransFileSet to;
-            from.set_path(selection.sel.dir);
-            to.set_path(selection.sel.dir);
-            if (from.add(selection.sel.names.at(0)) && to.add(ToKtString(name)))
-                result.rename =
-                    tvx.rename(id, from, to, KT_FileReqTransParamsRen(), KT_FILEOP_NONE);
+            params.set_perm(value, mask);
+            result.set_perm = tvx.set_perm(id, set, params, KT_FILEOP_NONE);
         }
     }
+
+    // The new names: the File text of a single entry, then, on a local side where Hidden was
+    // decided, a leading dot added or taken away.
+    const unsigned count = selection.sel.names.list_count();
+    std::vector<KT_String> names;
+    for (unsigned i = 0; i < count; ++i) names.push_back(selection.sel.names.at(i));
+    const QString name = sheet->GetNewName();
+    if (!name.isEmpty() && count == 1 && name != ToQString(names[0])) {
+        if (!PlainName(name)) {
+            result.name_refused = true;
+            return result;
+        }
+        names[0] = ToKtString(name);
+    }
+    // Hidden counts when the user decided it: it was mixed at the start, or is the other state.
+    const bool hidden_changed =
+        local && (mask & kLocalHidden) != 0 &&
+        ((start_mask & kLocalHidden) == 0 || ((value ^ start_value) & kLocalHidden) != 0);
+    if (hidden_changed) {
+        const bool hidden = (value & kLocalHidden) != 0;
+        for (KT_String& n : names) {
+            const std::u16string renamed = LocalNameHidden(n.view(), hidden);
+            if (!renamed.empty()) n = KT_String(std::u16string_view(renamed));
+        }
+    }
+    KT_TransFileSet from;
+    KT_TransFileSet to;
+    from.set_path(selection.sel.dir);
+    to.set_path(selection.sel.dir);
+    bool any = false;
+    for (unsigned i = 0; i < count; ++i) {
+        if (names[i] == selection.sel.names.at(i)) continue;
+        if (!from.add(selection.sel.names.at(i)) || !to.add(names[i])) return result;
+        any = true;
+    }
+    if (any) result.rename = tvx.rename(id, from, to, KT_FileReqTransParamsRen(), KT_FILEOP_NONE);
     return result;
 }
 

@@ -24,6 +24,7 @@
 #include "requests/kt_req_tasks.h"
 #include "transfer/client/fileops/file_op_rules.h"
 #include "transfer/client/shell/ui/kt_text.h"
+#include "transfer/client/shell/ui/lib_hooks.h"
 #include "transfer/client/shell/ui/main_frame.h"
 
 namespace tarvex {
@@ -268,36 +269,40 @@ QString SendmailProgram() {
     return found;
 }
 
-bool SendNotificationMail(const KT_String& address, const KT_String& text) {
+bool SendNotificationMail(const KT_String& address, const KT_String& text,
+                          const std::function<void(const QString&)>& report) {
+    // Logged, and told to the user where the program can reach one.
+    const auto fail = [report](const QString& why) {
+        const QString line = QStringLiteral("Notification mail not sent: %1").arg(why);
+        file_ops::Log(KT_LOG_WARN, line);
+        if (report) report(line);
+    };
     if (address.empty()) return false;
     const auto mail = BuildNotificationMail(address, text);
     if (!mail) {
-        file_ops::Log(KT_LOG_WARN,
-                      QStringLiteral("Notification mail not sent: the address is not valid."));
+        fail(QStringLiteral("the address is not valid."));
         return false;
     }
     const QString program = SendmailProgram();
     if (program.isEmpty()) {
-        file_ops::Log(KT_LOG_WARN,
-                      QStringLiteral("Notification mail not sent: no sendmail program found."));
+        fail(
+            QStringLiteral("no sendmail program found. Install a mail transfer agent that "
+                           "provides sendmail (msmtp-mta, for instance) and set it up."));
         return false;
     }
     auto* process = new QProcess(QCoreApplication::instance());
     process->setProgram(program);
     // The recipients come from the message's header only; a line of one dot ends nothing.
     process->setArguments({QStringLiteral("-t"), QStringLiteral("-i")});
-    QObject::connect(
-        process, &QProcess::finished, process, [process](int code, QProcess::ExitStatus status) {
-            if (status != QProcess::NormalExit || code != 0)
-                file_ops::Log(KT_LOG_WARN, QStringLiteral("Notification mail not sent: sendmail "
-                                                          "ended with %1.")
-                                               .arg(code));
-            process->deleteLater();
-        });
+    QObject::connect(process, &QProcess::finished, process,
+                     [process, fail](int code, QProcess::ExitStatus status) {
+                         if (status != QProcess::NormalExit || code != 0)
+                             fail(QStringLiteral("sendmail ended with %1.").arg(code));
+                         process->deleteLater();
+                     });
     process->start();
     if (!process->waitForStarted(5000)) {
-        file_ops::Log(KT_LOG_WARN,
-                      QStringLiteral("Notification mail not sent: sendmail did not start."));
+        fail(QStringLiteral("sendmail did not start."));
         delete process;
         return false;
     }
@@ -310,7 +315,8 @@ void ConnectFileOps(MainFrameHooks& hooks, CFileOps& ops) {
     hooks.file_op = [&ops](const KT_MsgFileOp& msg) { ops.OnFileOp(msg); };
     hooks.request_ended = [&ops](std::uint32_t request) { ops.RequestEnded(request); };
     hooks.send_mail = [](const KT_MsgEmail& mail) {
-        (void)SendNotificationMail(mail.addr(), mail.msg());
+        (void)SendNotificationMail(mail.addr(), mail.msg(),
+                                   [](const QString& why) { ReportError(why); });
     };
 }
 

@@ -13,8 +13,8 @@
 // resumed and uploads the file.
 //
 // The notification mail of watch requests goes to `sendmail -t -i` when that program is there;
-// the recipient must be an addr-spec and stands only in the header we build. Without sendmail,
-// "mail not sent" is logged.
+// the recipient must be an addr-spec and stands only in the header we build. A mail that cannot
+// go out ("Notification mail not sent: ..." with the reason) is logged and reported to the user.
 #pragma once
 
 #include <QFileSystemWatcher>
@@ -117,8 +117,10 @@ private:
 // The sendmail program ("" when there is none): on PATH, else /usr/sbin or /usr/lib.
 [[nodiscard]] QString SendmailProgram();
 // Sends the notification mail (nothing for an empty address). False when it was not handed to
-// sendmail: a bad recipient, no sendmail (logged "mail not sent") or a failed start.
-bool SendNotificationMail(const KT_String& address, const KT_String& text);
+// sendmail: a bad recipient, no sendmail or a failed start. Each failure, and a sendmail that
+// ends with an error, is logged and given to `report` (when set) with its reason.
+bool SendNotificationMail(const KT_String& address, const KT_String& text,
+                          const std::function<void(const QString&)>& report = {});
 
 struct MainFrameHooks;
 // Gives the main window's file-operation, mail and request-end hooks to `ops` and the mail.

@@ -1,10 +1,10 @@
 #include "transfer/client/shell/ui/app_sound.h"
 
-#include <QApplication>
 #include <QFileInfo>
-#include <QProcess>
-#include <QStandardPaths>
 
+#include <canberra.h>
+
+#include <array>
 #include <chrono>
 #include <mutex>
 #include <string>
@@ -28,19 +28,78 @@ Throttle& State() {
     return state;
 }
 
-void DesktopPlayer(const QString& path) {
-    for (const char* program : {"paplay", "aplay"}) {
-        const QString found = QStandardPaths::findExecutable(QString::fromLatin1(program));
-        if (found.isEmpty()) continue;
-        const QStringList args = program == std::string_view("aplay")
-                                     ? QStringList{QStringLiteral("-q"), path}
-                                     : QStringList{path};
-        if (QProcess::startDetached(found, args)) return;
+struct EventOf {
+    std::string_view name;
+    const char* event_id;
+    const char* description;
+};
+
+constexpr std::array<EventOf, 5> kEvents{{
+    {kSoundAttention, "window-question", "Question"},
+    {kSoundShutdown, "service-logout", "The system is going to shut down"},
+    {kSoundReqDone, "complete", "Request finished"},
+    {kSoundReqError, "dialog-warning", "Request finished with an error"},
+    {kSoundReqErrors, "dialog-error", "Request finished with errors"},
+}};
+
+// The desktop's player: one libcanberra context for the program, made on first use. Playing
+// never waits for the sound; without a sound device nothing is heard.
+class Canberra {
+public:
+    void Play(const AppSound& sound) {
+        std::lock_guard guard(lock_);
+        if (!tried_) {
+            tried_ = true;
+            if (ca_context_create(&context_) != CA_SUCCESS) {
+                context_ = nullptr;
+            } else {
+                (void)ca_context_change_props(context_, CA_PROP_APPLICATION_NAME, "Tarvex",
+                                              CA_PROP_APPLICATION_ID, "tarvex", nullptr);
+            }
+        }
+        if (!context_) return;
+        const QByteArray id = sound.event_id.toUtf8();
+        const QByteArray text = sound.description.toUtf8();
+        const QByteArray file = sound.file.toUtf8();
+        if (file.isEmpty()) {
+            (void)ca_context_play(context_, 0, CA_PROP_EVENT_ID, id.constData(),
+                                  CA_PROP_EVENT_DESCRIPTION, text.constData(), nullptr);
+        } else {
+            (void)ca_context_play(context_, 0, CA_PROP_EVENT_ID, id.constData(),
+                                  CA_PROP_EVENT_DESCRIPTION, text.constData(),
+                                  CA_PROP_MEDIA_FILENAME, file.constData(), nullptr);
+        }
     }
-    QApplication::beep();
+    ~Canberra() {
+        if (context_) (void)ca_context_destroy(context_);
+    }
+
+private:
+    std::mutex lock_;
+    bool tried_ = false;
+    ca_context* context_ = nullptr;
+};
+
+void DesktopPlayer(const AppSound& sound) {
+    static Canberra canberra;
+    canberra.Play(sound);
+}
+
+// A file of the sound's name in `folder`, or empty.
+QString FileIn(KT_PATH_TYPE folder, std::string_view name) {
+    const QString path = ToQString(KT_File::path(folder, true)) +
+                         QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+    return QFileInfo(path).isFile() ? path : QString();
 }
 
 }  // namespace app_sound
+
+AppSound AppSoundEvent(std::string_view name) {
+    for (const app_sound::EventOf& e : app_sound::kEvents)
+        if (e.name == name)
+            return {QString::fromLatin1(e.event_id), QString::fromLatin1(e.description), {}};
+    return {};
+}
 
 void PlayAppSound(std::string_view name) {
     if (UiNumber("Sounds", 1) == 0) return;
@@ -54,13 +113,14 @@ void PlayAppSound(std::string_view name) {
         state.next_start = now + std::chrono::seconds(1);
         player = state.player;
     }
-    const QString path = ToQString(KT_File::path(KT_PATH_PROGRAM, true)) +
-                         QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
-    if (!QFileInfo(path).isFile()) return;
+    AppSound sound = AppSoundEvent(name);
+    sound.file = app_sound::FileIn(KT_PATH_USER_DATA, name);
+    if (sound.file.isEmpty()) sound.file = app_sound::FileIn(KT_PATH_PROGRAM, name);
+    if (sound.event_id.isEmpty() && sound.file.isEmpty()) return;
     if (player) {
-        player(path);
+        player(sound);
     } else {
-        app_sound::DesktopPlayer(path);
+        app_sound::DesktopPlayer(sound);
     }
 }
 

@@ -1,8 +1,11 @@
-// Event sounds: short sound files of the program folder ("sounds/attn.wav" for questions,
-// "sounds/shutdown.wav" for the shutdown countdown, "sounds/reqdone.wav", "sounds/reqerr.wav" and
-// "sounds/reqerrs.wav" for finished requests), played without waiting. UI "Sounds" = 0 silences
-// them all; the same sound does not start again within a second of its last start, while a
-// different one starts at once. A missing file plays nothing.
+// Event sounds: "sounds/attn.wav" for questions, "sounds/shutdown.wav" for the shutdown
+// countdown, "sounds/reqdone.wav", "sounds/reqerr.wav" and "sounds/reqerrs.wav" for finished
+// requests, played without waiting. A sound is the user's own file of that name in the user data
+// folder, else a file of that name in the program folder, else the desktop's sound for the event
+// (the freedesktop sound theme through libcanberra: "window-question", "service-logout",
+// "complete", "dialog-warning", "dialog-error"). UI "Sounds" = 0 silences them all; the same
+// sound does not start again within a second of its last start, while a different one starts at
+// once. A sound that cannot be played (no sound device, no theme) is silent and reported nowhere.
 #pragma once
 
 #include <QString>
@@ -18,12 +21,21 @@ inline constexpr std::string_view kSoundReqDone = "sounds/reqdone.wav";
 inline constexpr std::string_view kSoundReqError = "sounds/reqerr.wav";
 inline constexpr std::string_view kSoundReqErrors = "sounds/reqerrs.wav";
 
-// Plays the sound of the program folder by its name (see above).
+// What is to be played: the theme's event and a file that stands in for it (empty: none).
+struct AppSound {
+    QString event_id;
+    QString description;
+    QString file;
+};
+
+// The desktop's event of a sound name (empty for a name of no event).
+[[nodiscard]] AppSound AppSoundEvent(std::string_view name);
+
+// Plays the sound by its name (see above).
 void PlayAppSound(std::string_view name);
 
-// Replaces what plays a file (tests); null restores the player of the desktop: paplay or aplay
-// when installed, else the system beep.
-using SoundPlayer = std::function<void(const QString& path)>;
+// Replaces what plays a sound (tests); null restores the desktop's player (libcanberra).
+using SoundPlayer = std::function<void(const AppSound& sound)>;
 void SetSoundPlayer(SoundPlayer player);
 // Forgets the last sound (tests).
 void ResetSoundThrottle();

@@ -444,9 +444,17 @@ void CMainFrame::CreateRequestCommands() {
             (void)facade_.add_task(make(target));
         };
     };
-    AddCommand(kCmdReqCancel, QStringLiteral("&Cancel\tAlt+C"),
-               task([](std::uint32_t id) { return KT_FileReqTaskCancel(id, false, false); }),
-               QKeySequence(Qt::ALT | Qt::Key_C));
+    AddCommand(
+        kCmdReqCancel, QStringLiteral("&Cancel\tAlt+C"),
+        [this, task] {
+            if (main_frame::UiValue("PromptCancelReq", 1) != 0 &&
+                facade_.informer().prompt(
+                    KT_String(u"Are you sure you want to cancel the selected request ?"), KT_ANS_NO,
+                    static_cast<KT_ASK>(0), nullptr) != KT_ANS_YES)
+                return;
+            task([](std::uint32_t id) { return KT_FileReqTaskCancel(id, false, false); })();
+        },
+        QKeySequence(Qt::ALT | Qt::Key_C));
     AddCommand(kCmdReqDelete, QStringLiteral("&Delete\tDel"),
                task([](std::uint32_t id) { return KT_FileReqTaskDelete(id, false, false); }));
     AddCommand(
@@ -535,6 +543,15 @@ void CMainFrame::CreateCommands() {
         command(id)->setCheckable(true);
     }
     AddCommand(kCmdRestore, QStringLiteral("&Restore"), [this] { Restore(); });
+    // The bars show and hide; the stored layout keeps what was chosen.
+    AddCommand(kCmdViewToolBar, QStringLiteral("T&oolbar"), [this] {
+        if (tool_bar_) tool_bar_->setHidden(!tool_bar_->isHidden());
+    });
+    AddCommand(kCmdViewStatusBar, QStringLiteral("&Status Bar"), [this] {
+        if (status_bar_) status_bar_->setHidden(!status_bar_->isHidden());
+    });
+    command(kCmdViewToolBar)->setCheckable(true);
+    command(kCmdViewStatusBar)->setCheckable(true);
     AddCommand(kCmdExit, QStringLiteral("E&xit\tAlt+F4"), [this] { OnExit(); });
     CreateAppCommands();
     CreateDsCommands();
@@ -609,6 +626,7 @@ void CMainFrame::CreateMenus() {
     connect(ds, &QMenu::aboutToShow, this, &CMainFrame::RefreshCommandStates);
     CreateRequestMenu();
     QMenu* view = menu_bar_->addMenu(QStringLiteral("&View"));
+    AddItems(*view, {kCmdViewToolBar, kCmdViewStatusBar, kSeparator});
     using Frame = CInnerFrm::Command;
     for (const Frame frame_command : {Frame::AlwaysOnTop, Frame::Transparency})
         view->addAction(action(frame_command));
@@ -704,6 +722,8 @@ void CMainFrame::UpdateCommandStates(bool whole_list) {
         command(view)->setChecked(shown);
         command(view)->setEnabled(transfer && !shown);
     }
+    command(kCmdViewToolBar)->setChecked(tool_bar_ && !tool_bar_->isHidden());
+    command(kCmdViewStatusBar)->setChecked(status_bar_ && !status_bar_->isHidden());
     UpdateAppCommandStates();
 }
 
@@ -867,6 +887,8 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
 }
 
 void CMainFrame::HideOnMinimize() {
+    if (main_frame::UiValue("BrowseMin", 1) != 0 && hooks_.minimize_browse_windows)
+        hooks_.minimize_browse_windows();
     if (main_frame::UiValue("CtrlHide", 1) != 0) hide();
 }
 

@@ -116,6 +116,8 @@ struct MainFrameHooks {
     std::function<bool()> browse_window_visible;
     std::function<void()> close_browse_windows;
     std::function<void(const KT_FileManId& manager)> close_browse;
+    // Minimises every visible browse window (the main window was minimised).
+    std::function<void()> minimize_browse_windows;
     // The watch request's parameter sheet over a data source; true on OK (the parameters then
     // hold the user's choice).
     std::function<bool(const KT_FileManId& ds, KT_FileReqTransParamsWatch& params)> edit_watch;
@@ -150,6 +152,8 @@ public:
         kCmdImportVoyager = 32862,
         kCmdServiceMode = 32906,
         kCmdConsole = 32927,
+        kCmdViewToolBar = 59392,
+        kCmdViewStatusBar = 59393,
         kCmdDsBrowse = 32796,
         kCmdDsFtp = 32802,
         kCmdDsHttp = 32803,
