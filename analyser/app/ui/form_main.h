@@ -66,6 +66,9 @@ public:
     static constexpr const char* kPositionValue = "Pos_Main";
     static constexpr const char* kProgramTitle = "Logvane 2006";
 
+    // Places a dialog over the main window; a dialog that chose its own size keeps it.
+    void CenterOverMe(QWidget* dialog) const;
+
     // Runs one report set synchronously on the log sets and tells main_window how it went.
     using RunFunction = std::function<void(
         ClsLogSets* log_sets, std::shared_ptr<ClsRunSettings> run, IRunMainWindow& main_window)>;
@@ -186,7 +189,6 @@ private:
     // A view's date range taken over into the New Report Set view, which is then shown.
     void TakeDateRange(const LvDate::Date& first, const LvDate::Date& last);
     void SetCaption(const std::string& name);
-    void CenterOverMe(QWidget* dialog) const;
     // Open or Delete Web Site, preselecting the open site; the dialog's result and its id.
     template <typename Dialog>
     int ShowWebsiteList(Dialog& dialog, std::string& chosen_id);
