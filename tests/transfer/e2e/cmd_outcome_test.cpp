@@ -391,7 +391,9 @@ protected:
         CmdOutcomeTest::SetUp();
         std::string why;
         pki_ = peers::TestPki::make(why);
-        if (pki_) peer_ = peers::Peer::start(peers::nginx_spec(*pki_, peers::free_port()), why);
+        tls_port_ = peers::free_port();
+        if (pki_) peer_ = peers::Peer::start(peers::nginx_spec(*pki_, tls_port_), why);
+        if (peer_ && !peers::wait_port(tls_port_, 10000, peer_->pid())) peer_.reset();
         if (!peer_) {
             if (peers::in_ci()) FAIL() << "nginx did not start: " << why;
             GTEST_SKIP() << "nginx did not start: " << why;
@@ -405,7 +407,19 @@ protected:
     std::unique_ptr<peers::TestPki> pki_;
     std::unique_ptr<peers::Peer> peer_;
     std::string site_;
+    std::uint16_t tls_port_ = 0;
 };
+
+// A certificate nobody trusted: refused, and the standard error says why.
+TEST_F(CmdOutcomeHttpTest, AnUntrustedCertificateIsRefusedWithTheReason) {
+    EXPECT_EQ(cp("https://127.0.0.1:" + std::to_string(tls_port_) + "/logs/error.log", out_), 1)
+        << output_;
+    EXPECT_NE(output_.find("request 1 failed"), std::string::npos) << output_;
+    EXPECT_EQ(output_.find("no reason was given"), std::string::npos) << output_;
+    EXPECT_NE(output_.find("  reason: "), std::string::npos) << output_;
+    EXPECT_EQ(result().rfind("1.0\r\n0\r\nError\r\n", 0), 0u);
+    EXPECT_TRUE(files_in(out_).empty());
+}
 
 TEST_F(CmdOutcomeHttpTest, ASourceThatIsNotThereEndsInError) {
     struct Case {
