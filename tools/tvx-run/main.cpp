@@ -267,7 +267,9 @@ class Progress {
 public:
     explicit Progress(bool shown) : shown_(shown) {}
 
-    void update(KT_Tvx& tvx, const std::vector<std::pair<std::uint32_t, unsigned>>& labels) {
+    // Draws at most every half second; `last` draws the final state at once.
+    void update(KT_Tvx& tvx, const std::vector<std::pair<std::uint32_t, unsigned>>& labels,
+                bool last = false) {
         std::int64_t done = 0;
         std::int64_t total = 0;
         for (const auto& [id, line] : requests_of(tvx, labels)) {
@@ -279,7 +281,7 @@ public:
             total = total < 0 || info->prog_total() < 0 ? -1 : total + info->prog_total();
         }
         const auto now = std::chrono::steady_clock::now();
-        if (!shown_ || now - last_ < std::chrono::milliseconds(500)) return;
+        if (!shown_ || (!last && now - last_ < std::chrono::milliseconds(500))) return;
         last_ = now;
         samples_.emplace_back(now, done);
         while (samples_.size() > 1 && now - samples_.front().first > std::chrono::seconds(5))
@@ -430,7 +432,7 @@ int run(const Options& o) {
         pump(tvx);
         progress.update(tvx, lines_of);
     }
-    progress.update(tvx, lines_of);
+    progress.update(tvx, lines_of, true);
     progress.clear();
     if (!done) std::fprintf(stderr, "tvx-run: the requests have not ended in time\n");
     report_end(tvx, lines_of, refused, progress, started);

@@ -116,12 +116,19 @@ protected:
         EXPECT_EQ(::chown(s.local.c_str(), s.uid, s.gid), 0);
     }
     // A small file system of its own at `at` (root may mount tmpfs; anyone else skips).
-    bool small_fs(const std::string& at, const std::string& size) {
+    bool small_fs(const std::string& at, const std::string& size, bool read_only = false) {
         fs::create_directories(at);
         const std::string opts = "size=" + size + ",mode=0777";
-        if (::mount("tmpfs", at.c_str(), "tmpfs", 0, opts.c_str()) != 0) return false;
+        const unsigned long flags = read_only ? MS_RDONLY : 0;
+        if (::mount("tmpfs", at.c_str(), "tmpfs", flags, opts.c_str()) != 0) return false;
         mounted_ = at;
         return true;
+    }
+    void unmount() {
+        if (!mounted_.empty()) {
+            EXPECT_EQ(::umount2(mounted_.c_str(), MNT_DETACH), 0);
+        }
+        mounted_.clear();
     }
 
     // Each mask form selects exactly the logs it names; the copies are exact.
@@ -204,8 +211,9 @@ protected:
     }
     // The offsets the test's file was asked for (RETR after REST, 0 without), by the server's
     // log, each session on its own (a file read in fragments is asked for once per fragment).
-    std::multiset<std::uint64_t> asked(const std::string& name) const {
-        std::istringstream log(peers::vsftpd_log(*peer_));
+    std::multiset<std::uint64_t> asked(const std::string& name, std::size_t from = 0) const {
+        const std::string text = peers::vsftpd_log(*peer_);
+        std::istringstream log(from < text.size() ? text.substr(from) : std::string());
         std::map<std::string, std::uint64_t> rest;  // by the session's process
         std::multiset<std::uint64_t> out;
         for (std::string line; std::getline(log, line);) {
@@ -222,9 +230,9 @@ protected:
         }
         return out;
     }
-    // Whether the file was asked for, and no part of it twice.
-    bool asked_once(const std::string& name) const {
-        const std::multiset<std::uint64_t> offsets = asked(name);
+    // Whether the file was asked for, and no part of it twice (in the log after `from`).
+    bool asked_once(const std::string& name, std::size_t from = 0) const {
+        const std::multiset<std::uint64_t> offsets = asked(name, from);
         return !offsets.empty() &&
                std::set<std::uint64_t>(offsets.begin(), offsets.end()).size() == offsets.size();
     }
@@ -241,31 +249,41 @@ TEST_F(CmdOutcomeVsftpdTest, ASourceThatIsNotThereEndsInError) {
     expect_not_found(server_);
 }
 
-// A destination that runs out of room: the copy ends at the first failed write, in error, with
-// the reason; no destination file is left that could pass for the copy; the bytes received stay
-// in the request's data folder for a later run.
-TEST_F(CmdOutcomeVsftpdTest, AFullDestinationEndsTheCopyInError) {
-    const std::string small = dir_ + "/small";
-    if (!small_fs(small, "1m")) {
-        if (peers::in_ci()) FAIL() << "tmpfs could not be mounted: " << std::strerror(errno);
-        GTEST_SKIP() << "tmpfs could not be mounted";
-    }
+// A destination that runs out of room, or cannot be written at all: the copy ends at the first
+// failed write, in error, with the reason; no destination file is left that could pass for the
+// copy; the bytes received stay in the request's data folder for a later run. (The small file
+// systems are tmpfs mounts of the test, which runs as root.)
+TEST_F(CmdOutcomeVsftpdTest, AFullOrReadOnlyDestinationEndsTheCopyInError) {
     put_logs(server_);
     const std::string big(3u << 20, 'b');
     std::ofstream(server_.local + "/big.log") << big;
     ASSERT_EQ(::chown((server_.local + "/big.log").c_str(), server_.uid, server_.gid), 0);
+    struct Case {
+        bool read_only;
+        const char* reason;
+    };
+    for (const Case& c :
+         {Case{false, "No space left on device"}, Case{true, "Read-only file system"}}) {
+        SCOPED_TRACE(c.reason);
+        const std::string small = dir_ + (c.read_only ? "/ro" : "/small");
+        if (!small_fs(small, "1m", c.read_only)) {
+            if (peers::in_ci()) FAIL() << "tmpfs could not be mounted: " << std::strerror(errno);
+            GTEST_SKIP() << "tmpfs could not be mounted";
+        }
+        peers::remove_tree(dir_ + "/user");
+        const std::string log_before = peers::vsftpd_log(*peer_);
 
-    EXPECT_EQ(cp(server_.url + server_.logs + "/big.log", small), 1) << output_;
-    const std::string res = result();
-    EXPECT_EQ(
-        res.rfind("1.0\r\n0\r\nError\r\nThe file " + small + "/big.log could not be written: ", 0),
-        0u)
-        << res;
-    EXPECT_NE(res.find("No space left on device"), std::string::npos) << res;
-    EXPECT_NE(output_.find("No space left on device"), std::string::npos) << output_;
-    EXPECT_FALSE(fs::exists(small + "/big.log")) << "a cut-short destination was left";
-    EXPECT_TRUE(asked_once("big.log")) << "fetched again after the write failed";
-    EXPECT_GE(bytes_below(dir_ + "/user/requests"), big.size()) << "the data received are gone";
+        EXPECT_EQ(cp(server_.url + server_.logs + "/big.log", small), 1) << output_;
+        const std::string res = result();
+        EXPECT_EQ(res, "1.0\r\n0\r\nError\r\nThe file " + small +
+                           "/big.log could not be written: " + c.reason + ".");
+        EXPECT_NE(output_.find(std::string("reason: The file ") + small), std::string::npos)
+            << output_;
+        EXPECT_FALSE(fs::exists(small + "/big.log")) << "a cut-short destination was left";
+        EXPECT_TRUE(asked_once("big.log", log_before.size())) << "fetched again after the failure";
+        EXPECT_GE(bytes_below(dir_ + "/user/requests"), big.size()) << "the data received are gone";
+        unmount();
+    }
 }
 
 // The data folder runs out of room while the file arrives: the same, naming the data folder.
@@ -416,7 +434,7 @@ TEST_F(CmdOutcomeHttpTest, AnUntrustedCertificateIsRefusedWithTheReason) {
         << output_;
     EXPECT_NE(output_.find("request 1 failed"), std::string::npos) << output_;
     EXPECT_EQ(output_.find("no reason was given"), std::string::npos) << output_;
-    EXPECT_NE(output_.find("  reason: "), std::string::npos) << output_;
+    EXPECT_NE(output_.find("  reason: SSL negotiation failed."), std::string::npos) << output_;
     EXPECT_EQ(result().rfind("1.0\r\n0\r\nError\r\n", 0), 0u);
     EXPECT_TRUE(files_in(out_).empty());
 }
