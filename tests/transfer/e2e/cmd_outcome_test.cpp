@@ -391,6 +391,30 @@ TEST_F(CmdOutcomeSftpTest, ASourceThatIsNotThereEndsInError) {
     expect_not_found(server_);
 }
 
+// The transfer client's list of trusted servers serves tvx-run when its data folder has none of
+// its own: a key trusted always in the client lets the download through.
+TEST_F(CmdOutcomeSftpTest, TheClientsTrustedServersAreTrustedHere) {
+    put_logs(server_);
+    const std::string share = dir_ + "/share";
+    const std::string client = share + "/Kestrum/Tarvex";
+    fs::create_directories(client);
+    ASSERT_TRUE(KT_File::set_path(KT_PATH_TRUST_KEYS, ku(client + "/trusted-pks.bin")));
+    std::string why;
+    EXPECT_TRUE(peers::trust_sshd_keys(setup_, sshd_->port(), why)) << why;
+    (void)KT_File::set_path(KT_PATH_TRUST_KEYS, KT_String());
+    const char* was = std::getenv("XDG_DATA_HOME");
+    const std::string saved = was ? was : "";
+    ::setenv("XDG_DATA_HOME", share.c_str(), 1);
+    const int status = cp(server_.url + server_.logs + "/error.log", out_);
+    if (was)
+        ::setenv("XDG_DATA_HOME", saved.c_str(), 1);
+    else
+        ::unsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(status, 0) << output_;
+    EXPECT_EQ(read_all(out_ + "/error.log"), "e\n");
+    EXPECT_FALSE(fs::exists(dir_ + "/user/trusted-pks.bin"));
+}
+
 // A server whose key nobody trusted: the reason names the key and how to trust it.
 TEST_F(CmdOutcomeSftpTest, AnUnknownHostKeyIsRefusedWithItsFingerprint) {
     put_logs(server_);
