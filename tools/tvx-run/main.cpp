@@ -11,20 +11,32 @@
 // --data is the user data folder (data-source file, definition files, program log, the stores of
 // trusted server certificates and host keys "trusted-certs.bin" and "trusted-pks.bin"; default
 // $XDG_DATA_HOME/tarvex or ~/.local/share/tarvex), --requests the journal folder (default
-// DATA/requests), --install the installation data folder with the shipped defaults; --verbose
-// copies the program log at its finest level to the standard error.
+// DATA/requests), --install the installation data folder with the shipped defaults. The program
+// log is written to DATA/tarvex.log.N at the client's usual level; --verbose copies it at its
+// finest level to the standard error. A data folder without trust
+// stores of its own uses the transfer client's ($XDG_DATA_HOME/Kestrum/Tarvex), so a server the
+// user chose to trust always in the client is trusted here too.
 //
-// Exit status: 0 when every line took effect and every request it made ended ready; 1 when one
-// did not; 2 for a wrong call or a library that did not start; 3 when the requests had not ended
-// after the time-out.
+// What it says, on the standard error: each request that did not end ready, with its line, its
+// description and its reason; a summary at the end; while requests run on a terminal, their
+// progress (bytes, rate, time left).
+//
+// Exit status (kExit* below, listed by --help): 0 when every line took effect and every request
+// it made ended ready; 1 when one did not; 2 for a wrong call or a library that did not start; 3
+// when the requests had not ended after the time-out.
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/kt_file.h"
@@ -32,12 +44,14 @@
 #include "core/kt_init.h"
 #include "core/kt_log.h"
 #include "core/kt_msg.h"
+#include "core/kt_speed.h"
 #include "core/kt_thread.h"
 #include "core/kt_utf8.h"
 #include "datasources/kt_ds_tree.h"
 #include "facade/kt_cmd_proc.h"
 #include "facade/kt_tvx.h"
 #include "net/kt_tls.h"
+#include "requests/kt_file_req_info.h"
 #include "requests/kt_file_req_info_man.h"
 #include "requests/kt_req_tasks.h"
 #include "requests/kt_tmp_file_man.h"
@@ -45,12 +59,19 @@
 
 namespace {
 
+// The exit status.
+constexpr int kExitOk = 0;       // every line took effect, every request ended ready
+constexpr int kExitFailed = 1;   // a line was refused or a request did not end ready
+constexpr int kExitUsage = 2;    // a wrong call, or the library did not start
+constexpr int kExitTimeout = 3;  // the requests had not ended after the time-out
+
 struct Options {
     std::string data;
     std::string requests;
     std::string install;
     unsigned timeout_s = 600;
     bool verbose = false;
+    bool help = false;
     std::vector<std::string> lines;
 };
 
@@ -76,12 +97,44 @@ void log_to_stderr(void*, KT_LOG_LEVEL level, const KT_String& line) {
                  u8(line).c_str());
 }
 
+constexpr const char* kUsage =
+    "usage: tvx-run [--data DIR] [--requests DIR] [--install DIR] [--timeout SECONDS] "
+    "[--verbose] LINE...\n";
+
 int usage(const char* why) {
-    std::fprintf(stderr,
-                 "tvx-run: %s\nusage: tvx-run [--data DIR] [--requests DIR] [--install DIR] "
-                 "[--timeout SECONDS] [--verbose] LINE...\n",
-                 why);
-    return 2;
+    std::fprintf(stderr, "tvx-run: %s\n%s", why, kUsage);
+    return kExitUsage;
+}
+
+int help() {
+    std::printf(
+        "%s"
+        "Runs each LINE as a command of the transfer client (CP, REG, UNREG, ...) and waits until\n"
+        "the requests they made have ended. Questions get their default answer; a server whose\n"
+        "certificate or host key is not trusted is refused.\n"
+        "\n"
+        "  --data DIR        user data folder (data sources, log, trusted servers)\n"
+        "                    default $XDG_DATA_HOME/tarvex or ~/.local/share/tarvex\n"
+        "  --requests DIR    journal folder of the requests (default DATA/requests)\n"
+        "  --install DIR     installation data folder with the shipped defaults\n"
+        "  --timeout SECONDS how long to wait for the requests (1 to 86400, default 600)\n"
+        "  --verbose         copy the program log (DATA/tarvex.log.N) to the standard error\n"
+        "  --help            show this text\n"
+        "\n"
+        "The trusted servers are DATA/trusted-certs.bin and DATA/trusted-pks.bin; without them\n"
+        "those of the transfer client ($XDG_DATA_HOME/Kestrum/Tarvex): a server trusted always\n"
+        "there is trusted here.\n"
+        "\n"
+        "The standard error gets each request that failed (its line, what it copies and why),\n"
+        "a summary, and the progress while requests run when it is a terminal.\n"
+        "\n"
+        "Exit status:\n"
+        "  %d  every line took effect and every request ended ready\n"
+        "  %d  a line was refused or a request ended in error or was cancelled\n"
+        "  %d  a wrong call, or the library or its folders could not be started\n"
+        "  %d  the requests had not ended after the time-out\n",
+        kUsage, kExitOk, kExitFailed, kExitUsage, kExitTimeout);
+    return kExitOk;
 }
 
 std::string default_data() {
@@ -133,6 +186,10 @@ bool parse(int argc, char** argv, Options& o, std::string& why) {
         if (a == "--verbose") {
             o.verbose = true;
             continue;
+        }
+        if (a == "--help" || a == "-h") {
+            o.help = true;
+            return true;
         }
         if (a.rfind("--", 0) == 0) {
             why = "unknown option " + a;
@@ -188,6 +245,13 @@ public:
     }
     // The request of a line, by its label.
     void line(std::uint32_t label) { waits_.push_back({.label = label}); }
+    // The restored requests waited for, as the report lists them: each id with line 0.
+    std::vector<std::pair<std::uint32_t, unsigned>> restored_labels() const {
+        std::vector<std::pair<std::uint32_t, unsigned>> out;
+        for (const Wait& w : waits_)
+            if (w.id != 0) out.emplace_back(w.id, 0);
+        return out;
+    }
 
     // Whether every request waited for has ended; `ready` whether all ended ready.
     bool ended(bool& ready) {
@@ -206,7 +270,8 @@ public:
     }
     void req_ntf(std::uint32_t id, KT_REQ_NTF) override {
         if (const KT_FileReqInfo* at = tvx_.man_info().at(id))
-            seen_[id] = Seen{.label = at->label(), .status = at->status(), .dupl_of = at->dupl_of()};
+            seen_[id] =
+                Seen{.label = at->label(), .status = at->status(), .dupl_of = at->dupl_of()};
     }
 
 private:
@@ -248,6 +313,174 @@ private:
     std::map<std::uint32_t, Seen> seen_;
 };
 
+// ---- what the user is told: failures, the summary and the progress ----
+
+// The request that does the work of `id`: a line's request cancelled as the duplicate of a
+// restored one is followed to the request it joined.
+std::uint32_t doing(KT_Tvx& tvx, std::uint32_t id) {
+    for (unsigned hops = 0; hops < 8; ++hops) {
+        const KT_FileReqInfo* info = tvx.man_info().at(id);
+        if (!info || info->status() != KT_REQ_STAT_CANCELLED || info->dupl_of() == 0) break;
+        id = info->dupl_of();
+    }
+    return id;
+}
+
+// The requests of the labels: each id with the line (1 for the first) that made its label; an
+// entry of line 0 is a restored request's id. Each request once.
+std::vector<std::pair<std::uint32_t, unsigned>> requests_of(
+    KT_Tvx& tvx, const std::vector<std::pair<std::uint32_t, unsigned>>& labels) {
+    std::vector<std::pair<std::uint32_t, unsigned>> out;
+    std::set<std::uint32_t> listed;
+    const auto add = [&](std::uint32_t id, unsigned line) {
+        id = doing(tvx, id);
+        if (listed.insert(id).second) out.emplace_back(id, line);
+    };
+    for (const auto& [label, line] : labels) {
+        if (line == 0) {
+            add(label, 0);
+            continue;
+        }
+        KTTL::KT_ListVal<std::uint32_t> ids;
+        if (!tvx.man_info().find_labels(label, ids)) continue;
+        for (unsigned i = 0; i < ids.entries(); ++i) add(ids.at(i), line);
+    }
+    return out;
+}
+
+std::string size_text(std::int64_t bytes) {
+    return u8(KT_TransSpeedMan::conv_b(static_cast<double>(bytes), false, true));
+}
+
+std::string time_text(std::int64_t seconds) {
+    char buf[32];
+    if (seconds >= 3600)
+        std::snprintf(buf, sizeof buf, "%lld:%02lld:%02lld", static_cast<long long>(seconds / 3600),
+                      static_cast<long long>(seconds / 60 % 60),
+                      static_cast<long long>(seconds % 60));
+    else
+        std::snprintf(buf, sizeof buf, "%lld:%02lld", static_cast<long long>(seconds / 60),
+                      static_cast<long long>(seconds % 60));
+    return buf;
+}
+
+// The progress line of the running requests on a terminal: bytes (of the total when known), the
+// rate over the last seconds and the time left. It also keeps the bytes each request reached,
+// for the summary.
+class Progress {
+public:
+    explicit Progress(bool shown) : shown_(shown) {}
+
+    // Draws at most every half second; `last` draws the final state at once.
+    void update(KT_Tvx& tvx, const std::vector<std::pair<std::uint32_t, unsigned>>& labels,
+                bool last = false) {
+        std::int64_t done = 0;
+        std::int64_t total = 0;
+        for (const auto& [id, line] : requests_of(tvx, labels)) {
+            const KT_FileReqInfo* info = tvx.man_info().at(id);
+            if (!info) continue;
+            std::int64_t& reached = reached_[id];
+            reached = std::max(reached, info->prog_done());
+            done += reached;
+            total = total < 0 || info->prog_total() < 0 ? -1 : total + info->prog_total();
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (!shown_ || (!last && now - last_ < std::chrono::milliseconds(500))) return;
+        last_ = now;
+        samples_.emplace_back(now, done);
+        while (samples_.size() > 1 && now - samples_.front().first > std::chrono::seconds(5))
+            samples_.pop_front();
+        const double span = std::chrono::duration<double>(now - samples_.front().first).count();
+        const double rate =
+            span > 0 ? static_cast<double>(done - samples_.front().second) / span : 0;
+        std::string text = size_text(done);
+        if (total > 0)
+            text += " of " + size_text(total) + " (" +
+                    std::to_string(std::min<std::int64_t>(100, done * 100 / total)) + "%)";
+        if (span > 0) text += ", " + u8(KT_TransSpeedMan::conv_b(rate, true, true));
+        if (total > done && rate > 0)
+            text += ", " + time_text(static_cast<std::int64_t>((total - done) / rate)) + " left";
+        std::fprintf(stderr, "\rtvx-run: %s\033[K", text.c_str());
+        std::fflush(stderr);
+        drawn_ = true;
+    }
+    // Takes the line away before anything else is printed.
+    void clear() {
+        if (drawn_) std::fprintf(stderr, "\r\033[K");
+        drawn_ = false;
+    }
+    std::int64_t reached() const {
+        std::int64_t sum = 0;
+        for (const auto& [id, bytes] : reached_) sum += bytes;
+        return sum;
+    }
+
+private:
+    bool shown_;
+    bool drawn_ = false;
+    std::chrono::steady_clock::time_point last_{};
+    std::deque<std::pair<std::chrono::steady_clock::time_point, std::int64_t>> samples_;
+    std::map<std::uint32_t, std::int64_t> reached_;
+};
+
+// Each request that did not end ready: its line, its request number, what it works on, and
+// why; then the summary. A refusal the user can act on says how in its reason.
+void report_end(KT_Tvx& tvx, const std::vector<std::pair<std::uint32_t, unsigned>>& labels,
+                unsigned refused, const Progress& progress,
+                std::chrono::steady_clock::time_point started) {
+    unsigned ready = 0;
+    unsigned failed = 0;
+    unsigned running = 0;
+    for (const auto& [id, line] : requests_of(tvx, labels)) {
+        const KT_FileReqInfo* info = tvx.man_info().at(id);
+        if (!info) continue;
+        const KT_REQ_STAT s = info->status();
+        if (s == KT_REQ_STAT_READY) {
+            ++ready;
+            continue;
+        }
+        const bool ended = s == KT_REQ_STAT_ERROR || s == KT_REQ_STAT_CANCELLED;
+        ++(ended ? failed : running);
+        const char* word = s == KT_REQ_STAT_CANCELLED ? "cancelled"
+                           : ended                    ? "failed"
+                                                      : "has not ended";
+        std::string why = u8(info->last_err());
+        if (why.empty()) why = ended ? "no reason was given" : u8(KT_String(info->status_str()));
+        const std::string where =
+            line == 0 ? "restored request" : "line " + std::to_string(line) + ": request";
+        std::fprintf(stderr, "tvx-run: %s %u %s: %s\n  reason: %s\n", where.c_str(), id, word,
+                     u8(info->name_descr(false)).c_str(), why.c_str());
+    }
+    const double secs =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    std::string summary = std::to_string(ready + failed + running) +
+                          " request(s): " + std::to_string(ready) + " ready";
+    if (failed > 0) summary += ", " + std::to_string(failed) + " failed";
+    if (running > 0) summary += ", " + std::to_string(running) + " not ended";
+    if (refused > 0) summary += "; " + std::to_string(refused) + " line(s) refused";
+    if (progress.reached() > 0) summary += "; " + size_text(progress.reached());
+    char took[32];
+    std::snprintf(took, sizeof took, " in %.1f s", secs);
+    std::fprintf(stderr, "tvx-run: %s%s\n", summary.c_str(), took);
+}
+
+// A trust store of the data folder; without one of its own, the transfer client's, so that a
+// server trusted always there is trusted here (and the refusal's advice holds).
+std::string trust_store(const std::string& data, const char* name) {
+    std::error_code ec;
+    const std::filesystem::path own = std::filesystem::path(data) / name;
+    if (std::filesystem::exists(own, ec)) return own.string();
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME");
+    const std::filesystem::path share = xdg && *xdg == '/' ? std::filesystem::path(xdg)
+                                        : home && *home
+                                            ? std::filesystem::path(home) / ".local/share"
+                                            : std::filesystem::path();
+    const std::filesystem::path client = share / "Kestrum" / "Tarvex" / name;
+    if (!share.empty() && std::filesystem::exists(client, ec)) return client.string();
+    return own.string();
+}
+
 bool prepare(const Options& o) {
     std::error_code ec;
     std::filesystem::create_directories(o.data, ec);
@@ -260,8 +493,8 @@ bool prepare(const Options& o) {
     }
     return KT_File::set_path(KT_PATH_USER_DATA, ku(o.data)) &&
            KT_File::set_path(KT_PATH_LOG, ku(o.data)) &&
-           KT_File::set_path(KT_PATH_TRUST_CERTS, ku(o.data + "/trusted-certs.bin")) &&
-           KT_File::set_path(KT_PATH_TRUST_KEYS, ku(o.data + "/trusted-pks.bin")) &&
+           KT_File::set_path(KT_PATH_TRUST_CERTS, ku(trust_store(o.data, "trusted-certs.bin"))) &&
+           KT_File::set_path(KT_PATH_TRUST_KEYS, ku(trust_store(o.data, "trusted-pks.bin"))) &&
            KT_File::set_path(KT_PATH_REQUESTS, ku(o.requests)) &&
            KT_File::set_path(KT_PATH_INSTALL_DATA, ku(o.install)) &&
            KT_File::set_path(KT_PATH_TEMP, ku(tmp.empty() ? "/tmp" : tmp));
@@ -273,7 +506,7 @@ int run(const Options& o) {
         pump(tvx);
         std::fprintf(stderr, "tvx-run: the data sources of %s could not be loaded\n",
                      o.data.c_str());
-        return 2;
+        return kExitUsage;
     }
     std::atomic<bool> cancel{false};
     Waits waits(tvx);
@@ -282,32 +515,44 @@ int run(const Options& o) {
     if (!loaded || !tvx.start()) {
         pump(tvx);
         std::fprintf(stderr, "tvx-run: request processing did not start\n");
-        return 2;
+        return kExitUsage;
     }
     KT_CmdProc proc(tvx);
+    const auto started = std::chrono::steady_clock::now();
     bool all_ok = true;
-    for (const std::string& line : o.lines) {
-        const bool ok = proc.run(ku(line));
+    // The label of each request with its line, and the lines refused, for the report; the
+    // restored requests waited for count as line 0.
+    std::vector<std::pair<std::uint32_t, unsigned>> lines_of = waits.restored_labels();
+    unsigned refused = 0;
+    for (unsigned i = 0; i < o.lines.size(); ++i) {
+        const bool ok = proc.run(ku(o.lines[i]));
         all_ok = all_ok && ok;
         if (proc.id_new() != 0) waits.line(proc.id_new());
+        if (proc.id_new() != 0) lines_of.emplace_back(proc.id_new(), i + 1);
+        if (proc.id_new() == 0 && !ok) ++refused;
         pump(tvx);
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(o.timeout_s);
     bool ready = true;
     bool done = false;
+    Progress progress(::isatty(STDERR_FILENO) == 1);
     while (!(done = waits.ended(ready)) && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         pump(tvx);
+        progress.update(tvx, lines_of);
     }
+    progress.update(tvx, lines_of, true);
+    progress.clear();
     if (!done) std::fprintf(stderr, "tvx-run: the requests have not ended in time\n");
+    report_end(tvx, lines_of, refused, progress, started);
     (void)tvx.save();
     while (!tvx.stop()) {
         pump(tvx);
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     pump(tvx);
-    if (!done) return 3;
-    return all_ok && ready ? 0 : 1;
+    if (!done) return kExitTimeout;
+    return all_ok && ready ? kExitOk : kExitFailed;
 }
 
 }  // namespace
@@ -316,8 +561,12 @@ int main(int argc, char** argv) {
     Options o;
     std::string why;
     if (!parse(argc, argv, o, why)) return usage(why.c_str());
+    if (o.help) return help();
     KT_Tvx::set_impl(&start_thread);
     KT_Informer::set_interactive(false);
+    // The program log (DATA/tarvex.log.N) at the client's usual level; --verbose copies it at
+    // its finest to the standard error.
+    KT_LogMan::singleton().set_log_level(KT_LOG_INFO);
     if (o.verbose) {
         KT_LogMan::singleton().set_sink(&log_to_stderr, nullptr);
         KT_LogMan::singleton().set_log_level(KT_LOG_DEBUG);
@@ -325,14 +574,14 @@ int main(int argc, char** argv) {
     if (!prepare(o)) return usage("the folders could not be set");
     if (!KT_Tvx::init(u"C.UTF-8", KT_String(KT_Tvx::kFtpSystDef))) {
         std::fprintf(stderr, "tvx-run: the library did not start\n");
-        return 2;
+        return kExitUsage;
     }
     // The servers the user chose to trust always: without a way to ask, an unknown one is
     // refused.
     if (!KT_SSLSessImpl::man_cert().load() || !KT_SshSess::man_key().load())
         std::fprintf(stderr, "tvx-run: the trusted servers of %s could not be read\n",
                      o.data.c_str());
-    int status = 2;
+    int status = kExitUsage;
     if (KT_TmpFileMan::singleton().init())
         status = run(o);
     else

@@ -188,11 +188,22 @@ bool KT_TransLogCp::open_file() {
     return fd_ >= 0;
 }
 
+bool KT_TransLogCp::is_write_fault(int err) {
+    return err == ENOSPC || err == EDQUOT || err == EIO || err == EROFS || err == EFBIG;
+}
+
+void KT_TransLogCp::note_write_fault(int err) {
+    if (!is_write_fault(err)) return;
+    int none = 0;
+    (void)write_fault_.compare_exchange_strong(none, err);
+}
+
 bool KT_TransLogCp::pwrite_all(const void* bytes, std::size_t n, std::int64_t at) {
     const auto* p = static_cast<const unsigned char*>(bytes);
     while (n > 0) {
         const ssize_t w = ::pwrite(fd_, p, n, at);
         if (w < 0 && errno == EINTR) continue;
+        if (w < 0) note_write_fault(errno);
         if (w <= 0) return false;
         p += w;
         n -= static_cast<std::size_t>(w);
@@ -515,7 +526,11 @@ bool KT_TransLogCp::reserve(std::int64_t at, std::int64_t n) {
     struct stat info {};
     if (::fstat(fd_, &info) != 0) return false;
     // Past the end the file grows with zeros; inside it the room is zeroed.
-    if (at >= info.st_size) return ::ftruncate(fd_, at + n) == 0;
+    if (at >= info.st_size) {
+        if (::ftruncate(fd_, at + n) == 0) return true;
+        note_write_fault(errno);
+        return false;
+    }
     static const unsigned char zeros[1024] = {};
     while (n > 0) {
         const auto len = static_cast<std::size_t>(std::min<std::int64_t>(n, sizeof zeros));
@@ -614,6 +629,7 @@ bool KT_TransLogCp::copy_range(int from, std::int64_t from_at, int to, std::int6
             }
             if (c == 0) return false;  // the source ended early
             if (errno == EINTR) continue;
+            note_write_fault(errno);
             if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP &&
                 errno != EBADF && errno != ETXTBSY)
                 return false;
@@ -630,6 +646,7 @@ bool KT_TransLogCp::copy_range(int from, std::int64_t from_at, int to, std::int6
             const ssize_t w = ::pwrite(to, buf.data() + done, len - done,
                                        to_at + static_cast<std::int64_t>(done));
             if (w < 0 && errno == EINTR) continue;
+            if (w < 0) note_write_fault(errno);
             if (w <= 0) return false;
             done += static_cast<std::size_t>(w);
         }

@@ -221,6 +221,14 @@ public:
     // complete, the source file unreadable).
     [[nodiscard]] bool match_content(const KT_FileFilter& filter, bool& passes,
                                      KT_Stoppable* stop);
+    // A local write that failed for good (no room left, over quota, an I/O error, a read-only
+    // file system), in the data area or in the destination it is written to: its errno, else 0.
+    // Memory only: the first one recorded stays.
+    int write_fault() const { return write_fault_.load(); }
+    // Records `err` when it is one of those faults and none was recorded yet.
+    void note_write_fault(int err);
+    static bool is_write_fault(int err);
+
     // Waits until every stored byte is written; false when a write failed.
     [[nodiscard]] bool flush();
     // Flushes and closes the file (the transfers do so in their clean-up); it opens again on use.
@@ -285,5 +293,6 @@ private:
     KT_String cmp_report_;
     std::atomic<std::int64_t> progress_{0};
     std::atomic<bool> parts_refused_{false};
+    std::atomic<int> write_fault_{0};
     std::unique_ptr<Writer> writer_;
 };

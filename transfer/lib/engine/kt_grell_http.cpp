@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "core/kt_err_handler.h"
 #include "core/kt_uri.h"
 #include "core/kt_utf8.h"
 #include "http/kt_html.h"
@@ -101,8 +102,14 @@ bool KT_GrellHttp::exec_req(KT_FileReq* req) {
     }
     // Permissions, server-to-server transfers and links do not exist on HTTP: the base's
     // handlers fail them.
+    KT_ErrSeen seen;
     const bool ok = exec_op(req);
-    end_req(req, ok, http_.last_err());
+    const KT_String error = http_.last_err();
+    // A failure nobody reported (a refused certificate, a lost connection) reaches the request's
+    // error handler, so the request that waits for this one can say why.
+    if ((!ok || !req->executed()) && !req->stopped() && seen.last().empty() && !error.empty())
+        req->eh().set_err(1, error);
+    end_req(req, ok, error);
     return ok;
 }
 

@@ -147,11 +147,29 @@ bool KT_GrellStd::copy_write(KT_FileReqCopy* req, const KT_PathDef& dst) {
     KT_TransLogCp* log = req->log();
     if (!log || dst.entries() < 2) return false;
     int raw = -1;
-    if (!log->flush() || !open_dst(req, dst, raw)) return false;
+    if (!log->flush()) return false;
+    if (!open_dst(req, dst, raw)) {
+        // A destination that cannot be created for lack of room or on a read-only file system
+        // fails for good.
+        log->note_write_fault(errno);
+        return false;
+    }
     Fd out(raw);
     struct stat info {};
     if (!KT_Stat(::fstat(out.get(), &info) == 0 && S_ISREG(info.st_mode), KT_STAT_AT)) return false;
-    return log->extract_frags(out.get(), 0, req) && ::fsync(out.get()) == 0 && !req->stopped();
+    bool written = log->extract_frags(out.get(), 0, req);
+    if (written && ::fsync(out.get()) != 0) {
+        log->note_write_fault(errno);
+        written = false;
+    }
+    if (written && !req->stopped()) return true;
+    // A file that was cut short must not pass for the copy: the data stay in the sub-journal
+    // for the next run, the partial destination goes.
+    const int err = errno;
+    (void)::ftruncate(out.get(), 0);
+    (void)rm_below(req, KT_PathDefDir(dst, false), false);
+    errno = err;
+    return false;
 }
 
 bool KT_GrellStd::copy_compare(KT_FileReqCopy* req, const KT_PathDef& dst) {

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <ctime>
 #include <string>
+#include <system_error>
 
 #include "core/kt_file.h"
+#include "core/kt_file_find.h"
 #include "core/kt_file_names.h"
 #include "core/kt_stat.h"
 #include "core/kt_trans_log_cp.h"
+#include "core/kt_utf8.h"
 #include "engine/kt_file_man_of.h"
 #include "engine/kt_file_man_std.h"
 #include "engine/kt_file_man_sync.h"
@@ -58,6 +61,21 @@ const KT_FileData* find(const KT_FileListStore& store, const KT_String& name, bo
 bool listed(const KTTL::KT_ListVal<KT_String>& names, const KT_String& name, bool case_sens) {
     for (unsigned i = 0; i < names.list_count(); ++i)
         if (names.at(i).compare(name, case_sens) == 0) return true;
+    return false;
+}
+
+// Whether a name a top request gives selects the entry: the same name, or a mask with "*" and
+// "?" that matches it ("." and ".." are never selected by a mask).
+bool selects(const KT_String& given, const KT_String& name, bool case_sens) {
+    if (given.compare(name, case_sens) == 0) return true;
+    if (!given.contains(u'*') && !given.contains(u'?')) return false;
+    return !KT_TransWalk::is_dot(name) && KT_FileFind::mask_matches(given, name, case_sens);
+}
+
+// Whether one of the names a top request gives selects the entry.
+bool named(const KTTL::KT_ListVal<KT_String>& names, const KT_String& name, bool case_sens) {
+    for (unsigned i = 0; i < names.list_count(); ++i)
+        if (selects(names.at(i), name, case_sens)) return true;
     return false;
 }
 
@@ -232,6 +250,8 @@ struct KT_GrellTrans::FileStep {
     bool src_ok = false;
     bool dst_ok = false;
     bool keep = false;
+    // A local write failed for good: the step is not finished, its data stay for a restart.
+    bool faulted = false;
     // The destination side compares its file with the data instead of writing it.
     bool compare = false;
     // The data go from the source server to the destination server directly; the sub-journal
@@ -418,12 +438,16 @@ bool KT_GrellTrans::proc_cp(KT_FileReqTransCp& req) {
             ok = rm_sources(req);
         return ok;
     }
+    req.clear_write_fault();
     if (mirror) return mirror_rounds(req);
+    missing_.clear();
     bool ok = run_phases(req);
     if (!unlock_auto(req)) ok = false;
     req.round_done();
     if (ok && req.executed() && !req.stopped() && req.log().params().del_src())
         ok = rm_sources(req);
+    if (ok) ok = not_found(req);
+    if (ok) ok = fault_end(req);
     return ok;
 }
 
@@ -553,7 +577,7 @@ bool KT_GrellTrans::lock_named(KT_FileReqTransCp& req, const Level& level) {
         const KT_FileData& entry = node->data();
         KT_PathDefDir path;
         if (!entry.valid_name() || KT_TransWalk::is_dot(entry.name()) ||
-            !listed(*level.src_names, entry.name(), level.src_case) ||
+            !named(*level.src_names, entry.name(), level.src_case) ||
             !KT_TransWalk::entry_path(level.src, entry, path))
             continue;
         paths.push_back(path);
@@ -612,6 +636,7 @@ bool KT_GrellTrans::mirror_rounds(KT_FileReqTransCp& req) {
         ok = walk_top(req);
         if (!unlock_auto(req)) ok = false;
         if (!ok || req.stopped()) break;
+        if (!req.write_fault().empty()) return fault_end(req);
         req.round_done();
         // A failed round waits for the next run as well, so a lasting fault does not make the
         // worker spin; only a good one starts the error count anew.
@@ -652,6 +677,8 @@ bool KT_GrellTrans::walk_dir(KT_FileReqTransCp& req, Level& level) {
         req.reset_executed();
         if (!walk_round(req, level)) return false;
         if (req.executed() || req.stopped()) break;
+        // A write that failed for good is not tried again: the request ends with it.
+        if (!req.write_fault().empty()) break;
         // The user may skip the folder in error: the request ends with it left as it is.
         const KT_FileData entry(
             level.dst.entries() > level.dst.first_ind() ? level.dst.last() : KT_String(), true);
@@ -691,14 +718,11 @@ bool KT_GrellTrans::list_level(KT_FileReqTransCp& req, Level& level) {
 bool KT_GrellTrans::walk_round(KT_FileReqTransCp& req, Level& level) {
     if (!list_level(req, level)) return false;
     if (!req.executed() || req.stopped()) return true;
-    if (level.top && level.src_names && req.log().params().forced_exec() != KT_FEXEC_ON) {
-        KT_String missing;
-        for (unsigned i = 0; i < level.src_names->list_count(); ++i) {
-            const KT_String& n = level.src_names->at(i);
-            if (find(level.src_list, n, level.src_case, -1)) continue;
-            missing = missing.empty() ? n : missing + u", " + n;
-        }
-        if (!missing.empty()) req.eh().set_err(1, u"The file(s) %s could not be found.", missing);
+    // Forced execution answers questions; it does not make a source that is not there a
+    // success, so the names are checked whatever it says.
+    if (level.top && level.src_names) {
+        missing_ = unfound(req, level);
+        if (!missing_.empty()) req.eh().set_err(1, u"The file(s) %s could not be found.", missing_);
     }
     if (!lock_named(req, level)) return false;
     if (!req.executed() || req.stopped()) return true;
@@ -724,6 +748,38 @@ bool KT_GrellTrans::walk_round(KT_FileReqTransCp& req, Level& level) {
     return run_files(req, level, files);
 }
 
+KT_String KT_GrellTrans::unfound(KT_FileReqTransCp& req, const Level& level) {
+    KT_String missing;
+    for (unsigned i = 0; i < level.src_names->list_count(); ++i) {
+        const KT_String& n = level.src_names->at(i);
+        bool found = false;
+        for (const auto& node : level.src_list.nodes()) {
+            const KT_FileData& e = node->data();
+            found = e.valid_name() && selects(n, e.name(), level.src_case);
+            if (found) break;
+        }
+        // A file this request moved away in an earlier run is done, not missing.
+        for (const bool dir : {false, true}) {
+            if (found) break;
+            const KT_PathDefDir key(child_path(level.src, n), dir);
+            found = !key.def().empty() && rec_of(req.log(), key).status >= KT_CP_DONE;
+        }
+        if (!found) missing = missing.empty() ? n : missing + u", " + n;
+    }
+    return missing;
+}
+
+bool KT_GrellTrans::not_found(KT_FileReqTransCp& req) {
+    if (missing_.empty() || req.stopped()) return true;
+    // The request ends in error with the reason as its last error, which the result file, the
+    // history and the request's log show.
+    KT_String text;
+    text.format(u"The file(s) %s could not be found.", missing_);
+    if (req.log().last_err() != text) req.eh().set_err(1, text);
+    req.set_executed(false);
+    return true;
+}
+
 bool KT_GrellTrans::decide(KT_FileReqTransCp& req, Level& level,
                            std::vector<std::unique_ptr<FileStep>>& files,
                            std::vector<KT_String>& dirs) {
@@ -734,7 +790,7 @@ bool KT_GrellTrans::decide(KT_FileReqTransCp& req, Level& level,
     for (const auto& node : level.src_list.nodes()) {
         const KT_FileData& entry = node->data();
         if (!entry.valid_name() || req.stopped()) continue;
-        if (level.src_names && !listed(*level.src_names, entry.name(), level.src_case)) continue;
+        if (level.src_names && !named(*level.src_names, entry.name(), level.src_case)) continue;
         // An edit works on the named files alone.
         if (op == KT_FILEOP_EDIT && entry.is_dir()) continue;
         bool descend_ok = true;
@@ -801,7 +857,7 @@ bool KT_GrellTrans::dst_only(KT_FileReqTransCp& req, const Level& level) {
         // Named files compare only with their named counterparts.
         if (level.dst_names && !listed(*level.dst_names, dent.name(), level.dst_case)) continue;
         if (!level.dst_names && level.src_names &&
-            !listed(*level.src_names, dent.name(), level.dst_case))
+            !named(*level.src_names, dent.name(), level.dst_case))
             continue;
         if (!p.filter().matches(dent, level.dst_case, false, nullptr)) continue;
         bool counterpart = false;
@@ -1002,7 +1058,7 @@ bool KT_GrellTrans::run_dirs(KT_FileReqTransCp& req, Level& level,
     std::vector<Started> started;
     bool ok = true;
     for (const KT_String& name : dirs) {
-        if (req.stopped()) break;
+        if (req.stopped() || !req.write_fault().empty()) break;
         const KT_String dname =
             dst_name(level.dst_names, level.src_names, name, level.src_case, &req, is_compare(req));
         const KT_PathDef src = child_path(level.src, name);
@@ -1192,7 +1248,7 @@ bool KT_GrellTrans::run_files(KT_FileReqTransCp& req, Level& level,
     const std::size_t per_batch =
         is_direct(req) ? 1 : (ntmpfiles_ == 0 ? files.size() : ntmpfiles_);
     std::size_t at = 0;
-    while (at < files.size() && !req.stopped()) {
+    while (at < files.size() && !req.stopped() && req.write_fault().empty()) {
         std::vector<std::unique_ptr<FileStep>> batch;
         for (; at < files.size() && batch.size() < per_batch; ++at)
             batch.push_back(std::move(files[at]));
@@ -1338,6 +1394,7 @@ bool KT_GrellTrans::run_batch(KT_FileReqTransCp& req, Level& level,
         step->frag_obs.clear();
         if (step->src_ok && step->sub && step->sub->multi_frag())
             step->src_ok = step->sub->frags().all_done();
+        if (write_faulted(req, *step, false)) step->src_ok = false;
         if (step->sub && step->sub->multi_frag() && step->sub->parts_refused()) {
             // The source would not send parts: the file is fetched whole when tried again.
             whole_.push_back(step->src_path);
@@ -1357,6 +1414,7 @@ bool KT_GrellTrans::run_batch(KT_FileReqTransCp& req, Level& level,
     for (FileStep* step : writing) {
         step->obs.wait();
         step->dst_ok = step->obs.status() == KT_REQ_STAT_READY;
+        if (write_faulted(req, *step, true)) step->dst_ok = false;
     }
     if (req.stopped()) {
         // What arrived stays for the next run; a file that was written is fetched again.
@@ -1366,8 +1424,42 @@ bool KT_GrellTrans::run_batch(KT_FileReqTransCp& req, Level& level,
     if (batch_hook_) batch_hook_();
     check_src(req, level, batch);
     check_dst(req, level, batch);
-    for (FileStep* step : started)
+    for (FileStep* step : started) {
+        if (step->faulted) {
+            req.set_executed(false);
+            continue;
+        }
         if (!finish(req, *step)) return false;
+    }
+    return true;
+}
+
+bool KT_GrellTrans::write_faulted(KT_FileReqTransCp& req, FileStep& step, bool dst_side) {
+    const int err = step.sub ? step.sub->write_fault() : 0;
+    if (err == 0) return false;
+    step.faulted = true;
+    step.keep = true;
+    const std::string why = std::error_code(err, std::generic_category()).message();
+    const KT_String reason = utf8_to_str(why.data(), static_cast<std::uint32_t>(why.size()));
+    KT_String text;
+    KT_String where;
+    if (dst_side && req.man_dst()->opts().man_path().build_path(where, step.dst_path, false, 0)) {
+        text.format(u"The file %s could not be written: %s.", where, reason);
+    } else {
+        // The data area: the request's sub-journal in the journal folder.
+        text.format(u"The file %s could not be stored in %s: %s.", step.entry->name(),
+                    KT_File::path(KT_PATH_REQUESTS, false), reason);
+    }
+    req.eh().set_err(1, text);
+    req.set_write_fault(text);
+    return true;
+}
+
+bool KT_GrellTrans::fault_end(KT_FileReqTransCp& req) {
+    const KT_String why = req.write_fault();
+    if (why.empty() || req.stopped()) return true;
+    if (req.log().last_err() != why) req.eh().set_err(1, why);
+    req.set_executed(false);
     return true;
 }
 

@@ -110,6 +110,11 @@ private:
     bool walk_top(KT_FileReqTransCp& req);
     bool walk_dir(KT_FileReqTransCp& req, Level& level);
     bool walk_round(KT_FileReqTransCp& req, Level& level);
+    // The names (or masks) of the top level's source list that select no listed entry and are
+    // not recorded as done, joined with ", ".
+    static KT_String unfound(KT_FileReqTransCp& req, const Level& level);
+    // A copy whose named sources were not all found ends in error with that reason.
+    bool not_found(KT_FileReqTransCp& req);
     bool list_level(KT_FileReqTransCp& req, Level& level);
     bool decide(KT_FileReqTransCp& req, Level& level, std::vector<std::unique_ptr<FileStep>>& files,
                 std::vector<KT_String>& dirs);
@@ -164,6 +169,12 @@ private:
     void check_dst(KT_FileReqTransCp& req, Level& level,
                    std::vector<std::unique_ptr<FileStep>>& batch);
     bool finish(KT_FileReqTransCp& req, FileStep& step);
+    // Whether a side of the step's copy failed writing for good (KT_TransLogCp::write_fault):
+    // the step is then kept unfinished with its data, and the first such fault of the family
+    // is reported and becomes the request's reason.
+    bool write_faulted(KT_FileReqTransCp& req, FileStep& step, bool dst_side);
+    // A top request whose family had such a fault ends in error with it as its last error.
+    bool fault_end(KT_FileReqTransCp& req);
     // Whether an overwrite or a deletion may go ahead: only with forced execution. Otherwise
     // the answer "no" is recorded for the path with a message naming the entry.
     bool allowed(KT_FileReqTransCp& req, std::uint8_t kind, const KT_PathDef& path,
@@ -173,6 +184,8 @@ private:
     unsigned ntmpfiles_ = 0;
     // The files of the current request whose copy was recorded as done.
     std::vector<KT_PathDefDir> done_;
+    // The names of the current top request's source list that were not found.
+    KT_String missing_;
     // The files of the current request whose source refused to send them in parts.
     std::vector<KT_PathDef> whole_;
     Clock clock_;

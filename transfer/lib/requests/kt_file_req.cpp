@@ -72,6 +72,7 @@ void KT_FileReqInfo::init(const KT_FileReq& req) {
     name_ = req.name();
     prog_ = KT_FileReq::running(status_) ? req.prog() : KT_String();
     dupl_of_ = req.dupl_of();
+    req.prog_bytes(prog_done_, prog_total_);
     if (err_cnt_ != 0 && add_ == KT_REQ_ADD_NONE) add_ = KT_REQ_ADD_ERRORS;
 }
 
@@ -108,10 +109,18 @@ KT_String KT_FileReq::prog() const {
     return prog_;
 }
 
-void KT_FileReq::set_prog(const KT_String& text) {
+void KT_FileReq::prog_bytes(std::int64_t& done, std::int64_t& total) const {
+    std::lock_guard<std::mutex> g(l_prog_);
+    done = prog_done_;
+    total = prog_total_;
+}
+
+void KT_FileReq::set_prog(const KT_String& text, std::int64_t done, std::int64_t total) {
     {
         std::lock_guard<std::mutex> g(l_prog_);
         prog_ = text;
+        prog_done_ = done;
+        prog_total_ = total;
     }
     req_prog_perc_changed();
 }
@@ -252,7 +261,11 @@ bool KT_FileReq::operator==(const KT_FileReq* other) const {
 }
 
 bool KT_FileReq::req_processed() {
-    set_prog(KT_String());
+    // The text goes; the bytes reached stay known for whoever sums up the request.
+    std::int64_t done = -1;
+    std::int64_t total = -1;
+    prog_bytes(done, total);
+    set_prog(KT_String(), done, total);
     return true;
 }
 

@@ -123,6 +123,8 @@ public:
     bool case_sens() const;
     const char16_t* op() const;
     KT_String prog() const;
+    // The bytes done and the bytes in all (-1 unknown) that the progress text was made from.
+    void prog_bytes(std::int64_t& done, std::int64_t& total) const;
 
     // ---- status texts ----
     // The text of the status; fills the display class and the highlight when asked. Ready reads
@@ -246,7 +248,7 @@ protected:
 
     // The informer that carries this request's notifications: the queue's by default.
     virtual KT_Informer* ntf_informer() const { return informer(); }
-    void set_prog(const KT_String& text);
+    void set_prog(const KT_String& text, std::int64_t done = -1, std::int64_t total = -1);
     // Recomputes the operation word (with the description) when asked and sends a notification
     // of kind 0 (initial) or 1; a change notification that repeats the last one is dropped.
     void update_descr(bool refresh_op, bool initial);
@@ -282,6 +284,8 @@ private:
     KT_REQ_STAT status_before_pause_ = KT_REQ_STAT_QUEUED;
     std::atomic<std::uint32_t> err_cnt_{0};
     KT_String prog_;
+    std::int64_t prog_done_ = -1;   // under l_prog_
+    std::int64_t prog_total_ = -1;  // under l_prog_
     std::atomic<std::int64_t> tm_rest_{-1};
     KT_FileReqInfo last_info_;
     std::atomic<KT_FileReqObs*> obs_{nullptr};

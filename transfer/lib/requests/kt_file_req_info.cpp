@@ -44,6 +44,8 @@ bool KT_FileReqInfo::update(KT_Informer* informer, std::uint32_t id, const KT_Fi
     status_ = newer.status_;
     name_ = newer.name_;
     prog_ = newer.prog_;
+    prog_done_ = newer.prog_done_;
+    prog_total_ = newer.prog_total_;
     label_ = newer.label_;
     dupl_of_ = newer.dupl_of_;
     descr_ = newer.descr_;
@@ -83,8 +85,8 @@ KT_String KT_FileReqInfo::name_descr(bool with_prog) const {
 
 bool KT_FileReqInfo::operator==(const KT_FileReqInfo& o) const {
     return operation_ == o.operation_ && status_ == o.status_ && err_cnt_ == o.err_cnt_ &&
-           name_ == o.name_ && prog_ == o.prog_ && label_ == o.label_ && descr_ == o.descr_ &&
-           add_ == o.add_ && flags_ == o.flags_;
+           name_ == o.name_ && prog_ == o.prog_ && prog_done_ == o.prog_done_ &&
+           label_ == o.label_ && descr_ == o.descr_ && add_ == o.add_ && flags_ == o.flags_;
 }
 
 bool KT_FileReqInfo::operator<(const KT_FileReqInfo* o) const {

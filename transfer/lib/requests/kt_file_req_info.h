@@ -78,6 +78,9 @@ public:
     std::uint32_t err_cnt() const { return err_cnt_; }
     const KT_String& name() const { return name_; }
     const KT_String& prog() const { return prog_; }
+    // The bytes done and in all behind the progress text (-1 unknown).
+    std::int64_t prog_done() const { return prog_done_; }
+    std::int64_t prog_total() const { return prog_total_; }
     const KT_String& descr() const { return descr_; }
     const KT_String& last_err() const { return last_err_; }
     const KT_Time& tm_started() const { return tm_started_; }
@@ -114,6 +117,8 @@ private:
     std::uint32_t err_cnt_ = 0;
     KT_String name_;
     KT_String prog_;
+    std::int64_t prog_done_ = -1;
+    std::int64_t prog_total_ = -1;
     KT_String descr_;
     KT_String last_err_;
     KT_Time tm_started_;

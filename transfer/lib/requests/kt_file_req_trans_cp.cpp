@@ -277,6 +277,24 @@ void KT_FileReqTransCp::add_total(std::int64_t bytes) {
     root->total_ = root->total_ < 0 || bytes < 0 ? -1 : root->total_ + bytes;
 }
 
+void KT_FileReqTransCp::set_write_fault(const KT_String& why) {
+    auto* root = static_cast<KT_FileReqTransCp*>(req_root());
+    std::lock_guard<std::mutex> g(root->l_fault_);
+    if (root->fault_.empty()) root->fault_ = why;
+}
+
+KT_String KT_FileReqTransCp::write_fault() {
+    auto* root = static_cast<KT_FileReqTransCp*>(req_root());
+    std::lock_guard<std::mutex> g(root->l_fault_);
+    return root->fault_;
+}
+
+void KT_FileReqTransCp::clear_write_fault() {
+    auto* root = static_cast<KT_FileReqTransCp*>(req_root());
+    std::lock_guard<std::mutex> g(root->l_fault_);
+    root->fault_.clear();
+}
+
 void KT_FileReqTransCp::sub_progress(const KT_PathDefDir& src, std::int32_t percent,
                                      std::int64_t count, std::int64_t size) {
     (void)update_prog(src, percent, count, size);
@@ -328,7 +346,7 @@ bool KT_FileReqTransCp::update_prog(const KT_PathDefDir& src, std::int32_t perce
     if (whole != KT_TransLogCp::kProgUnknown)
         text = KT_String::format_impl(u"%s, %d%%", text,
                                       static_cast<int>(whole > 100 ? whole - 101 : whole));
-    root->set_prog(text);
+    root->set_prog(text, done, total == 0 ? -1 : total);
     return true;
 }
 

@@ -238,6 +238,14 @@ public:
     // the percentage is taken against them.
     void add_total(std::int64_t bytes);
 
+    // A local write of the family that failed for good (no room left, over quota, an I/O error,
+    // a read-only file system): the family stops trying and ends in error with `why`. Kept at
+    // the top request, the first one stays; cleared when the top request starts again.
+    void set_write_fault(const KT_String& why);
+    // The reason, empty when there was none.
+    KT_String write_fault();
+    void clear_write_fault();
+
 protected:
     void stop_done(KT_STOP_TYPE level, KT_STOP_TYPE own_type) override;
 
@@ -274,4 +282,6 @@ private:
     KT_Event change_{false, false};
     std::atomic<unsigned> rounds_{0};
     std::atomic<std::uint32_t> parent_id_{0};
+    std::mutex l_fault_;
+    KT_String fault_;  // under l_fault_
 };

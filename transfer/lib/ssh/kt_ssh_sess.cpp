@@ -570,7 +570,13 @@ bool KT_SshSess::check_host_key(const KT_SshKeyImpl& key) {
         u"Continue anyway?",
         sha256, md5);
     if (!fm->ask_trust(question, KT_ASK_SSH_HOST_KEY, ans)) {
-        return fail_with(KT_String(u"Server key not accepted."));
+        // Refused, by the user or because nobody could be asked: the reason says which key it
+        // was and how to trust it.
+        return fail_with(KT_String::format_impl(
+            u"Server key not accepted. The host key of %s is not among the trusted servers "
+            u"(fingerprint %s, MD5 %s). To trust it, connect to the server once with the transfer "
+            u"client and answer \"Always trust this server\"; tvx-run reads the same list.",
+            host, sha256, md5));
     }
     if (ans == KT_ANS_YES_ALL && !man_key().add(key, host, sha256 + u" " + md5)) {
         note(KT_String(u"The server's key could not be stored."), true);

@@ -630,7 +630,10 @@ TEST_F(GrellTrans, SynchroniseWithNamedSourcesDeletesNothing) {
     auto* req = new KT_FileReqTransCp(
         &src_man, &dst_man, KT_TransFileSet(path_of(src()), names),
         KT_TransFileSet(path_of(dst()), KTTL::KT_ListVal<KT_String>()), params);
-    ASSERT_EQ(run(req), KT_REQ_STAT_READY);
+    // The name that is not there makes the request end in error, forced execution or not; what
+    // was named and found is copied all the same.
+    ASSERT_EQ(run(req), KT_REQ_STAT_ERROR);
+    EXPECT_EQ(req->log().last_err(), KT_String(u"The file(s) gone.txt could not be found."));
     EXPECT_EQ(read(dst() / "a.txt"), "a");
     EXPECT_FALSE(fs::exists(dst() / "b.txt"));  // not named
     EXPECT_TRUE(fs::exists(dst() / "stale.txt"));

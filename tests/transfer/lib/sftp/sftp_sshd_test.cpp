@@ -258,7 +258,11 @@ TEST_F(SftpSshdTest, HostKeyTrust) {
         KT_SftpActPwd pwd;
         EXPECT_FALSE(c.run(pwd));
         KT_Informer::set_interactive(true);
-        EXPECT_EQ(c.error(), "SFTP: Server key not accepted.");
+        // The refusal names the key and how to trust it.
+        const std::string error = c.error();
+        EXPECT_EQ(error.rfind("SFTP: Server key not accepted.", 0), 0u) << error;
+        EXPECT_NE(error.find("(fingerprint SHA256:"), std::string::npos) << error;
+        EXPECT_NE(error.find("\"Always trust this server\""), std::string::npos) << error;
     }
 }
 

@@ -1,0 +1,545 @@
+// What a copy through tvx-run ends with, against the real servers: the names and masks of a
+// source select what they say (vsftpd, pyftpdlib, sshd); a source that is not there ends the
+// request in error with the reason in the result file, on the standard error and in the exit
+// status (FTP, SFTP, HTTP); a destination or a data folder that runs out of room ends the copy at
+// once in error, leaves no destination that looks complete and keeps the data received; an
+// unknown host key is refused with its fingerprint and the way to trust it; the summary, --help
+// and the exit codes.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/kt_file.h"
+#include "ftp_data_peers.h"
+#include "http_peers.h"
+#include "peer_rig.h"
+#include "sshd_peer.h"
+#include "sshd_trust.h"
+#include "test_pki.h"
+#include "test_text.h"
+#include "vsftpd_peer.h"
+
+// A peer or a mount the test needs: a failure under CI=true, a skip elsewhere.
+#define OUTCOME_NEED(ok, why)                    \
+    do {                                         \
+        if (!(ok)) {                             \
+            if (::peers::in_ci()) FAIL() << why; \
+            GTEST_SKIP() << why;                 \
+        }                                        \
+    } while (false)
+
+namespace cmd_outcome {
+
+namespace fs = std::filesystem;
+
+std::string read_all(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The names of the regular files of a folder.
+std::set<std::string> files_in(const std::string& dir) {
+    std::set<std::string> out;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(dir, ec))
+        if (e.is_regular_file()) out.insert(e.path().filename().string());
+    return out;
+}
+
+// The bytes of the regular files below a folder.
+std::uintmax_t bytes_below(const std::string& dir) {
+    std::uintmax_t sum = 0;
+    std::error_code ec;
+    for (const auto& e : fs::recursive_directory_iterator(dir, ec))
+        if (e.is_regular_file()) sum += e.file_size();
+    return sum;
+}
+
+// The logs of a set as the servers hold them.
+const std::vector<std::pair<std::string, std::string>> kLogs = {
+    {"access.log", std::string(70000, 'a') + "\n"},
+    {"access.log.1", "127.0.0.1 - - [13/Mar/2006:11:49:08 +0100] \"GET / HTTP/1.1\" 200 5\n"},
+    {"error.log", "e\n"},
+    {"notes.txt", "n\n"},
+};
+
+// A server with the account's folder that holds the logs.
+struct Server {
+    std::string url;    // scheme://user:password@127.0.0.1:port
+    std::string logs;   // the logs' folder as the server's paths name it
+    std::string local;  // the same folder on this computer
+    unsigned uid = 0;
+    unsigned gid = 0;
+};
+
+class CmdOutcomeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = peers::temp_dir("e2e-outcome");
+        out_ = dir_ + "/in";
+        fs::create_directory(out_);
+        result_ = dir_ + "/result.txt";
+    }
+    void TearDown() override {
+        if (!mounted_.empty()) (void)::umount2(mounted_.c_str(), MNT_DETACH);
+        if (!dir_.empty()) peers::remove_tree(dir_);
+    }
+
+    int tvx(const std::vector<std::string>& args) {
+        output_.clear();
+        std::vector<std::string> argv = {TVX_RUN_EXE, "--data", dir_ + "/user", "--timeout", "60"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return peers::run_program(argv, &output_);
+    }
+    int cp(const std::string& src, const std::string& dst, const std::string& extra = "") {
+        return tvx({extra + "CP \"/Result=" + result_ + "\" /Binary /Force \"" + src + "\" \"" +
+                    dst + "/\""});
+    }
+    std::string result() {
+        std::string text = read_all(result_);
+        fs::remove(result_);
+        return text;
+    }
+    // The logs in the server's folder, owned by its account.
+    void put_logs(const Server& s) {
+        fs::create_directories(s.local);
+        for (const auto& [name, content] : kLogs) std::ofstream(s.local + "/" + name) << content;
+        for (const auto& e : fs::directory_iterator(s.local))
+            EXPECT_EQ(::chown(e.path().c_str(), s.uid, s.gid), 0);
+        EXPECT_EQ(::chown(s.local.c_str(), s.uid, s.gid), 0);
+    }
+    // A small file system of its own at `at` (root may mount tmpfs; anyone else skips).
+    bool small_fs(const std::string& at, const std::string& size, bool read_only = false) {
+        fs::create_directories(at);
+        const std::string opts = "size=" + size + ",mode=0777";
+        const unsigned long flags = read_only ? MS_RDONLY : 0;
+        if (::mount("tmpfs", at.c_str(), "tmpfs", flags, opts.c_str()) != 0) return false;
+        mounted_ = at;
+        return true;
+    }
+    void unmount() {
+        if (!mounted_.empty()) {
+            EXPECT_EQ(::umount2(mounted_.c_str(), MNT_DETACH), 0);
+        }
+        mounted_.clear();
+    }
+
+    // Each mask form selects exactly the logs it names; the copies are exact.
+    void expect_masks(const Server& s) {
+        put_logs(s);
+        struct Case {
+            const char* source;
+            std::set<std::string> want;
+        };
+        const Case cases[] = {
+            {"access.log*", {"access.log", "access.log.1"}},
+            {"acc*", {"access.log", "access.log.1"}},
+            {"*.log", {"access.log", "error.log"}},
+            {"?rror.lo?", {"error.log"}},
+            {"*", {"access.log", "access.log.1", "error.log", "notes.txt"}},
+            {"notes.txt", {"notes.txt"}},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.source);
+            peers::remove_tree(out_);
+            fs::create_directory(out_);
+            ASSERT_EQ(cp(s.url + s.logs + "/" + c.source, out_), 0) << output_;
+            EXPECT_EQ(result(), "1.0\r\n1\r\nReady\r\n");
+            EXPECT_EQ(files_in(out_), c.want);
+            for (const std::string& name : c.want)
+                EXPECT_TRUE(read_all(out_ + "/" + name) == read_all(s.local + "/" + name)) << name;
+        }
+    }
+
+    // A name or a mask that selects nothing in an existing folder: an error with the reason,
+    // nothing written.
+    void expect_not_found(const Server& s) {
+        put_logs(s);
+        for (const std::string name : {"gone.log", "zz*.log"}) {
+            SCOPED_TRACE(name);
+            EXPECT_EQ(cp(s.url + s.logs + "/" + name, out_), 1) << output_;
+            const std::string reason = "The file(s) " + name + " could not be found.";
+            EXPECT_EQ(result(), "1.0\r\n0\r\nError\r\n" + reason);
+            EXPECT_NE(output_.find("failed"), std::string::npos) << output_;
+            EXPECT_NE(output_.find("reason: " + reason), std::string::npos) << output_;
+            EXPECT_NE(output_.find("1 request(s): 0 ready, 1 failed"), std::string::npos)
+                << output_;
+            EXPECT_TRUE(files_in(out_).empty());
+            const std::string log = read_all(dir_ + "/user/tarvex.log.1");
+            EXPECT_NE(log.find(", Error): Copy"), std::string::npos) << log;
+            EXPECT_EQ(log.find(", Completed): Copy"), std::string::npos) << log;
+            fs::remove(dir_ + "/user/tarvex.log.1");
+        }
+    }
+
+    std::string dir_, out_, result_, output_, mounted_;
+};
+
+// ---- FTP: vsftpd and pyftpdlib
+
+class CmdOutcomeVsftpdTest : public CmdOutcomeTest {
+protected:
+    static void TearDownTestSuite() { peers::VsftpdPeers::release(); }
+    void SetUp() override {
+        std::string why;
+        peer_ = peers::VsftpdPeers::get().plain(why);
+        OUTCOME_NEED(peer_, why);
+        CmdOutcomeTest::SetUp();
+        const peers::VsftpdSetup& setup = peers::VsftpdPeers::get().setup();
+        // The test servers do not confine their accounts: the folder's absolute path.
+        const std::string logs = setup.work + "/" + fs::path(dir_).filename().string();
+        server_ = Server{.url = "ftp://" + setup.user + ":" + setup.password +
+                                "@127.0.0.1:" + std::to_string(peer_->port()),
+                         .logs = logs,
+                         .local = logs,
+                         .uid = setup.uid,
+                         .gid = setup.gid};
+    }
+    void TearDown() override {
+        if (!server_.local.empty()) peers::remove_tree(server_.local);
+        CmdOutcomeTest::TearDown();
+    }
+    // The offsets the test's file was asked for (RETR after REST, 0 without), by the server's
+    // log, each session on its own (a file read in fragments is asked for once per fragment).
+    std::multiset<std::uint64_t> asked(const std::string& name, std::size_t from = 0) const {
+        const std::string text = peers::vsftpd_log(*peer_);
+        std::istringstream log(from < text.size() ? text.substr(from) : std::string());
+        std::map<std::string, std::uint64_t> rest;  // by the session's process
+        std::multiset<std::uint64_t> out;
+        for (std::string line; std::getline(log, line);) {
+            const std::size_t pid = line.find("[pid ");
+            const std::size_t cmd = line.find("FTP command: ");
+            if (pid == std::string::npos || cmd == std::string::npos) continue;
+            const std::string session = line.substr(pid, line.find(']', pid) - pid);
+            const std::size_t r = line.find("\"REST ", cmd);
+            if (r != std::string::npos) rest[session] = std::stoull(line.substr(r + 6));
+            if (line.find("\"RETR ", cmd) == std::string::npos) continue;
+            if (line.find(server_.logs + "/" + name + "\"") != std::string::npos)
+                out.insert(rest[session]);
+            rest[session] = 0;
+        }
+        return out;
+    }
+    // Whether the file was asked for, and no part of it twice (in the log after `from`).
+    bool asked_once(const std::string& name, std::size_t from = 0) const {
+        const std::multiset<std::uint64_t> offsets = asked(name, from);
+        return !offsets.empty() &&
+               std::set<std::uint64_t>(offsets.begin(), offsets.end()).size() == offsets.size();
+    }
+
+    peers::Peer* peer_ = nullptr;
+    Server server_;
+};
+
+TEST_F(CmdOutcomeVsftpdTest, MasksSelectTheNamesTheyMatch) {
+    expect_masks(server_);
+}
+
+TEST_F(CmdOutcomeVsftpdTest, ASourceThatIsNotThereEndsInError) {
+    expect_not_found(server_);
+}
+
+// A destination that runs out of room, or cannot be written at all: the copy ends at the first
+// failed write, in error, with the reason; no destination file is left that could pass for the
+// copy; the bytes received stay in the request's data folder for a later run. (The small file
+// systems are tmpfs mounts of the test, which runs as root.)
+TEST_F(CmdOutcomeVsftpdTest, AFullOrReadOnlyDestinationEndsTheCopyInError) {
+    put_logs(server_);
+    const std::string big(3u << 20, 'b');
+    std::ofstream(server_.local + "/big.log") << big;
+    ASSERT_EQ(::chown((server_.local + "/big.log").c_str(), server_.uid, server_.gid), 0);
+    struct Case {
+        bool read_only;
+        const char* reason;
+    };
+    for (const Case& c :
+         {Case{false, "No space left on device"}, Case{true, "Read-only file system"}}) {
+        SCOPED_TRACE(c.reason);
+        const std::string small = dir_ + (c.read_only ? "/ro" : "/small");
+        OUTCOME_NEED(small_fs(small, "1m", c.read_only),
+                     "tmpfs could not be mounted: " << std::strerror(errno));
+        peers::remove_tree(dir_ + "/user");
+        const std::string log_before = peers::vsftpd_log(*peer_);
+
+        EXPECT_EQ(cp(server_.url + server_.logs + "/big.log", small), 1) << output_;
+        const std::string res = result();
+        EXPECT_EQ(res, "1.0\r\n0\r\nError\r\nThe file " + small +
+                           "/big.log could not be written: " + c.reason + ".");
+        EXPECT_NE(output_.find(std::string("reason: The file ") + small), std::string::npos)
+            << output_;
+        EXPECT_FALSE(fs::exists(small + "/big.log")) << "a cut-short destination was left";
+        EXPECT_TRUE(asked_once("big.log", log_before.size())) << "fetched again after the failure";
+        EXPECT_GE(bytes_below(dir_ + "/user/requests"), big.size()) << "the data received are gone";
+        unmount();
+    }
+}
+
+// The data folder runs out of room while the file arrives: the same, naming the data folder.
+TEST_F(CmdOutcomeVsftpdTest, AFullDataFolderEndsTheCopyInError) {
+    const std::string small = dir_ + "/user/requests";
+    OUTCOME_NEED(small_fs(small, "1m"), "tmpfs could not be mounted: " << std::strerror(errno));
+    put_logs(server_);
+    std::ofstream(server_.local + "/big.log") << std::string(3u << 20, 'b');
+    ASSERT_EQ(::chown((server_.local + "/big.log").c_str(), server_.uid, server_.gid), 0);
+
+    EXPECT_EQ(cp(server_.url + server_.logs + "/big.log", out_), 1) << output_;
+    const std::string res = result();
+    EXPECT_EQ(res.rfind("1.0\r\n0\r\nError\r\nThe file big.log could not be stored in ", 0), 0u)
+        << res;
+    EXPECT_NE(res.find("No space left on device"), std::string::npos) << res;
+    EXPECT_FALSE(fs::exists(out_ + "/big.log"));
+    EXPECT_GT(bytes_below(small), 0u) << "the data received are gone";
+    EXPECT_TRUE(asked_once("big.log")) << "fetched again after the write failed";
+}
+
+class CmdOutcomePyftpdTest : public CmdOutcomeTest {
+protected:
+    void SetUp() override {
+        CmdOutcomeTest::SetUp();
+        home_ = dir_ + "/ftp-home";
+        fs::create_directories(home_);
+        peers::PyftpdConfig config;
+        config.home = home_;
+        std::string why;
+        peer_ = peers::Peer::start(peers::pyftpd_spec(config), why);
+        OUTCOME_NEED(peer_, "pyftpdlib did not start: " << why);
+        // pyftpdlib confines the account to its folder: paths start there.
+        server_ = Server{.url = "ftp://" + config.user + ":" + config.password +
+                                "@127.0.0.1:" + std::to_string(peer_->port()),
+                         .logs = "/logs",
+                         .local = home_ + "/logs",
+                         .uid = ::getuid(),
+                         .gid = ::getgid()};
+    }
+    std::string home_;
+    std::unique_ptr<peers::Peer> peer_;
+    Server server_;
+};
+
+TEST_F(CmdOutcomePyftpdTest, MasksSelectTheNamesTheyMatch) {
+    expect_masks(server_);
+}
+
+// ---- SFTP: sshd
+
+class CmdOutcomeSftpTest : public CmdOutcomeTest {
+protected:
+    void SetUp() override {
+        std::string why;
+        OUTCOME_NEED(setup_.prepare(why), why);
+        sshd_ = peers::Peer::start(peers::sshd_spec(setup_, peers::SshdConfig::kDefaults), why);
+        OUTCOME_NEED(sshd_, "sshd did not start: " << why);
+        CmdOutcomeTest::SetUp();
+        const std::string logs = setup_.work + "/" + fs::path(dir_).filename().string();
+        server_ = Server{.url = "sftp://" + setup_.user + ":" + setup_.password +
+                                "@127.0.0.1:" + std::to_string(sshd_->port()),
+                         .logs = logs,
+                         .local = logs,
+                         .uid = setup_.uid,
+                         .gid = setup_.gid};
+    }
+    void TearDown() override {
+        if (!server_.local.empty()) peers::remove_tree(server_.local);
+        CmdOutcomeTest::TearDown();
+    }
+    // The server's host keys in the data folder's store, as a user who trusted it always.
+    void trust_server() {
+        fs::create_directories(dir_ + "/user");
+        const std::string store = dir_ + "/user/trusted-pks.bin";
+        ASSERT_TRUE(KT_File::set_path(KT_PATH_TRUST_KEYS, ku(store)));
+        std::string why;
+        EXPECT_TRUE(peers::trust_sshd_keys(setup_, sshd_->port(), why)) << why;
+        (void)KT_File::set_path(KT_PATH_TRUST_KEYS, KT_String());
+    }
+
+    peers::SshdSetup setup_;
+    std::unique_ptr<peers::Peer> sshd_;
+    Server server_;
+};
+
+TEST_F(CmdOutcomeSftpTest, MasksSelectTheNamesTheyMatch) {
+    trust_server();
+    expect_masks(server_);
+}
+
+TEST_F(CmdOutcomeSftpTest, ASourceThatIsNotThereEndsInError) {
+    trust_server();
+    expect_not_found(server_);
+}
+
+// The transfer client's list of trusted servers serves tvx-run when its data folder has none of
+// its own: a key trusted always in the client lets the download through.
+TEST_F(CmdOutcomeSftpTest, TheClientsTrustedServersAreTrustedHere) {
+    put_logs(server_);
+    const std::string share = dir_ + "/share";
+    const std::string client = share + "/Kestrum/Tarvex";
+    fs::create_directories(client);
+    ASSERT_TRUE(KT_File::set_path(KT_PATH_TRUST_KEYS, ku(client + "/trusted-pks.bin")));
+    std::string why;
+    EXPECT_TRUE(peers::trust_sshd_keys(setup_, sshd_->port(), why)) << why;
+    (void)KT_File::set_path(KT_PATH_TRUST_KEYS, KT_String());
+    const char* was = std::getenv("XDG_DATA_HOME");
+    const std::string saved = was ? was : "";
+    ::setenv("XDG_DATA_HOME", share.c_str(), 1);
+    const int status = cp(server_.url + server_.logs + "/error.log", out_);
+    if (was)
+        ::setenv("XDG_DATA_HOME", saved.c_str(), 1);
+    else
+        ::unsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(status, 0) << output_;
+    EXPECT_EQ(read_all(out_ + "/error.log"), "e\n");
+    EXPECT_FALSE(fs::exists(dir_ + "/user/trusted-pks.bin"));
+}
+
+// A server whose key nobody trusted: the reason names the key and how to trust it.
+TEST_F(CmdOutcomeSftpTest, AnUnknownHostKeyIsRefusedWithItsFingerprint) {
+    put_logs(server_);
+    EXPECT_EQ(cp(server_.url + server_.logs + "/*", out_), 1) << output_;
+    EXPECT_NE(output_.find("Server key not accepted."), std::string::npos) << output_;
+    EXPECT_NE(output_.find("(fingerprint SHA256:"), std::string::npos) << output_;
+    EXPECT_NE(output_.find("\"Always trust this server\""), std::string::npos) << output_;
+    EXPECT_TRUE(files_in(out_).empty());
+}
+
+// ---- HTTP: nginx
+
+class CmdOutcomeHttpTest : public CmdOutcomeTest {
+protected:
+    void SetUp() override {
+        CmdOutcomeTest::SetUp();
+        std::string why;
+        pki_ = peers::TestPki::make(why);
+        tls_port_ = peers::free_port();
+        if (pki_) peer_ = peers::Peer::start(peers::nginx_spec(*pki_, tls_port_), why);
+        if (peer_ && !peers::wait_port(tls_port_, 10000, peer_->pid())) peer_.reset();
+        OUTCOME_NEED(peer_, "nginx did not start: " << why);
+        const std::string www = peer_->dir() + "/www";
+        fs::create_directories(www + "/logs");
+        for (const auto& [name, content] : kLogs) std::ofstream(www + "/logs/" + name) << content;
+        peers::open_for_web_user(*peer_);
+        site_ = "http://127.0.0.1:" + std::to_string(peer_->port());
+    }
+    std::unique_ptr<peers::TestPki> pki_;
+    std::unique_ptr<peers::Peer> peer_;
+    std::string site_;
+    std::uint16_t tls_port_ = 0;
+};
+
+// A certificate nobody trusted: refused, and the standard error says why.
+TEST_F(CmdOutcomeHttpTest, AnUntrustedCertificateIsRefusedWithTheReason) {
+    EXPECT_EQ(cp("https://127.0.0.1:" + std::to_string(tls_port_) + "/logs/error.log", out_), 1)
+        << output_;
+    EXPECT_NE(output_.find("request 1 failed"), std::string::npos) << output_;
+    EXPECT_EQ(output_.find("no reason was given"), std::string::npos) << output_;
+    EXPECT_NE(output_.find("  reason: SSL negotiation failed."), std::string::npos) << output_;
+    EXPECT_EQ(result().rfind("1.0\r\n0\r\nError\r\n", 0), 0u);
+    EXPECT_TRUE(files_in(out_).empty());
+}
+
+TEST_F(CmdOutcomeHttpTest, ASourceThatIsNotThereEndsInError) {
+    struct Case {
+        std::string source;
+        std::string missing;  // the name the reason gives
+    };
+    for (const Case& c : {Case{"/logs/gone.log", "gone.log"}, Case{"/nothere/gone.log", ""}}) {
+        SCOPED_TRACE(c.source);
+        EXPECT_EQ(cp(site_ + c.source, out_), 1) << output_;
+        const std::string res = result();
+        EXPECT_EQ(res.rfind("1.0\r\n0\r\nError\r\n", 0), 0u) << res;
+        if (!c.missing.empty()) {
+            EXPECT_EQ(res,
+                      "1.0\r\n0\r\nError\r\nThe file(s) " + c.missing + " could not be found.");
+        }
+        EXPECT_NE(output_.find("reason: "), std::string::npos) << output_;
+        EXPECT_TRUE(files_in(out_).empty());
+    }
+    // The one that is there comes.
+    ASSERT_EQ(cp(site_ + "/logs/error.log", out_), 0) << output_;
+    EXPECT_EQ(read_all(out_ + "/error.log"), "e\n");
+}
+
+// ---- the program itself
+
+TEST_F(CmdOutcomeTest, HelpListsTheExitCodes) {
+    ASSERT_EQ(tvx({"--help"}), 0) << output_;
+    for (const char* line : {"  0  every line", "  1  a line was refused", "  2  a wrong call",
+                             "  3  the requests had not ended"})
+        EXPECT_NE(output_.find(line), std::string::npos) << line << "\n" << output_;
+    EXPECT_EQ(tvx({"--bogus"}), 2);
+    EXPECT_NE(output_.find("unknown option --bogus"), std::string::npos) << output_;
+}
+
+// A local copy: the summary says what was done; a refused line says why and counts.
+TEST_F(CmdOutcomeTest, TheSummarySaysWhatWasDone) {
+    const std::string src = dir_ + "/src";
+    fs::create_directory(src);
+    std::ofstream(src + "/a.log") << "a";
+    ASSERT_EQ(cp(src + "/a.log", out_), 0) << output_;
+    EXPECT_NE(output_.find("tvx-run: 1 request(s): 1 ready"), std::string::npos) << output_;
+    EXPECT_EQ(read_all(out_ + "/a.log"), "a");
+    // The program log is written without --verbose, with the request's end.
+    const std::string log = read_all(dir_ + "/user/tarvex.log.1");
+    EXPECT_NE(log.find("Request (ID = 1, Completed): Copy"), std::string::npos) << log;
+
+    EXPECT_EQ(tvx({"CP /Bogus \"" + src + "/a.log\" \"" + out_ + "/\""}), 1);
+    EXPECT_NE(output_.find("Unrecognized parameter"), std::string::npos) << output_;
+    EXPECT_NE(output_.find("0 request(s): 0 ready; 1 line(s) refused"), std::string::npos)
+        << output_;
+}
+
+// The progress line is for a terminal: under a pseudo-terminal it is drawn (and taken away
+// again before the summary), through a pipe it is not.
+TEST_F(CmdOutcomeTest, ProgressGoesToATerminalOnly) {
+    const std::string src = dir_ + "/src";
+    fs::create_directory(src);
+    std::ofstream(src + "/big.log") << std::string(1u << 20, 'p');
+    const std::string line = "CP /Force \"" + src + "/big.log\" \"" + out_ + "/\"";
+    int master = -1;
+    const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const std::string data = dir_ + "/user";
+        ::execl(TVX_RUN_EXE, TVX_RUN_EXE, "--data", data.c_str(), "--timeout", "60", line.c_str(),
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    std::string seen;
+    for (int i = 0; i < 600; ++i) {  // at most a minute
+        pollfd p{master, POLLIN, 0};
+        if (::poll(&p, 1, 100) <= 0) continue;
+        char buf[4096];
+        const ssize_t n = ::read(master, buf, sizeof buf);
+        if (n <= 0) break;  // the program ended and closed the terminal
+        seen.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(master);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << seen;
+    EXPECT_NE(seen.find("\rtvx-run: 1024.0 Kb of 1024.0 Kb (100%)"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("\r\033[K"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("1 request(s): 1 ready"), std::string::npos) << seen;
+
+    fs::remove(out_ + "/big.log");
+    ASSERT_EQ(tvx({line}), 0) << output_;
+    EXPECT_EQ(output_.find('\r'), std::string::npos) << output_;
+    EXPECT_NE(output_.find("1 request(s): 1 ready; 1024.0 Kb in "), std::string::npos) << output_;
+}
+
+}  // namespace cmd_outcome
