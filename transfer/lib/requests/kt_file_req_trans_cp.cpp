@@ -170,7 +170,7 @@ bool KT_FileReqTransCp::restart(KT_Stoppable* parent, KT_FileReqObs* obs) {
 
 bool KT_FileReqTransCp::can_retry() {
     // A refused server is not connected to again and again until the retries run out.
-    if (server_refused()) return false;
+    if (server_refused() || final_fail()) return false;
     bool own = false;
     const bool ok = fam_can_retry(own);
     return own ? KT_FileReq::can_retry() : ok;
