@@ -1,7 +1,8 @@
 // tvx-run: the transfer library without a user interface. It starts the library as the transfer
 // client does (thread creation, the path table, the top-level object with its data sources and
 // stored requests), runs each argument as one line of the command language, answers every
-// question with its default, prints the library's errors, waits until the requests those lines
+// question with its default (a login question with no: nobody is there to type another
+// password), prints the library's errors, waits until the requests those lines
 // made have ended and stops the library in order. Requests restored from the journals of an
 // interrupted run resume and are waited for as well; a line that repeats one of them joins it
 // (the run waits for the restored request instead of copying everything again).

@@ -83,8 +83,12 @@ unsigned KT_Informer::queued() {
 
 KT_ANS KT_Informer::prompt(const KT_String& text, KT_ANS def_ans, KT_ASK kind, void* params) {
     if (!_interactive.load()) {
-        // Nothing is trusted unseen: a trust question without a user is a refusal.
-        return kind == KT_ASK_TLS_CERT || kind == KT_ASK_SSH_HOST_KEY ? KT_ANS_NO : def_ans;
+        // Nothing is trusted unseen: a trust question without a user is a refusal. So is a login
+        // question: nobody can type other login data, and the rejected ones would only be
+        // rejected again.
+        return kind == KT_ASK_TLS_CERT || kind == KT_ASK_SSH_HOST_KEY || kind == KT_ASK_LOGIN
+                   ? KT_ANS_NO
+                   : def_ans;
     }
     const AskHook hook = _ptr_impl_ask.load();
     if (!_ptr_impl_block.load() || !hook) return KT_ANS_NONE;

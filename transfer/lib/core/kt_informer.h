@@ -108,7 +108,8 @@ public:
     unsigned queued();
 
     // Asks and blocks until answered. Not interactive: the default answer at once, except the
-    // trust questions (kinds 2 and 3), which answer 3 (no) so nothing is trusted unseen. Without
+    // trust questions (kinds 2 and 3) and the login question (kind 7), which answer 3 (no): nothing
+    // is trusted unseen, and no other login data can be typed. Without
     // the block or question hook: 0.
     virtual KT_ANS prompt(const KT_String& text, KT_ANS def_ans, KT_ASK kind, void* params);
     // Whether `prompt` reaches a user: the program is interactive and both hooks are set.

@@ -188,7 +188,7 @@ bool KT_FileManCommon::raw_list() {
 
 bool KT_FileManCommon::refused() {
     KT_FileManBase* conn = conn_man();
-    return conn && conn->refused();
+    return conn && conn->refuses_work();
 }
 
 void KT_FileManCommon::neg_raw_list() {

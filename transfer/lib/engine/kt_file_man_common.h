@@ -130,7 +130,8 @@ public:
     // of the connections (forwarded to the pool). Runs on the thread that takes the informer's
     // messages.
     bool process_ntf(KT_Msg* msg) override;
-    // The refusal of the file manager the connections report to.
+    // The refusal of the file manager the connections report to, or its server's refusal of
+    // the manager's work (KT_FileManBase::refuses_work).
     bool refused() override;
 
 protected:

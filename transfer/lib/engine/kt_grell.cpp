@@ -124,6 +124,24 @@ void KT_Grell::set_result(KT_FileReq* req, bool ok) {
     }
 }
 
+void KT_Grell::conn_result(KT_FileReq* req, bool ok, bool lost, bool refused, bool final) {
+    if (lost) proven_ = false;
+    if (!req || req_.load() == nullptr) return;
+    KT_FileReqQueue* queue = req->man_resp();
+    if (!lost) {
+        if (queue) queue->set_unreachable(false);
+        if (final && !req->executed() && !req->stopped()) req->set_final_fail();
+        return;
+    }
+    if (!ok || refused || req->stopped() || req->executed() || req->status() == KT_REQ_STAT_PAUSED)
+        return;
+    if (req->can_retry()) {
+        result_ = KT_REQ_STAT_RESTARTING;
+    } else if (queue) {
+        queue->set_unreachable(true);
+    }
+}
+
 bool KT_Grell::exec_req(KT_FileReq* req) {
     if (req == nullptr) return false;
     req->wait_npaused();

@@ -110,6 +110,14 @@ protected:
     void finish();
     // The result after exec_req: 7, 8 when the request was stopped, 6 when it stayed executed.
     virtual void set_result(KT_FileReq* req, bool ok);
+    // The connection's part of the result of a network worker, after the base rule. `lost`: the
+    // request ends without a usable connection (not connected, or not logged in); `refused`: the
+    // server was refused (key, certificate or login), so no later connection would do better.
+    // A request that failed without a connection ends Restarting (5) while it may be retried,
+    // unless the server was refused; once it may not, its queue learns that the server cannot
+    // be reached, until a request ends with a connection. `final`: the server refused the work on
+    // a live connection in a way another try would only repeat (the request's failure is final).
+    void conn_result(KT_FileReq* req, bool ok, bool lost, bool refused, bool final);
     // Waits until the request is not paused; false without a request.
     virtual bool exec_req(KT_FileReq* req);
     // A status notification of this worker (kind 1).

@@ -8,6 +8,7 @@
 #include "ftp/kt_ftp_act.h"
 #include "ftp/kt_ftp_login.h"
 #include "ftp/kt_ftp_trans.h"
+#include "net/kt_file_man_base.h"
 #include "requests/kt_file_req_man.h"
 #include "requests/kt_file_req_ops.h"
 #include "requests/kt_req_queue.h"
@@ -447,5 +448,10 @@ bool KT_GrellFtp::op_copy(KT_FileReqCopy* req) {
 
 void KT_GrellFtp::set_result(KT_FileReq* req, bool ok) {
     KT_Grell::set_result(req, ok);
-    if (no_login()) proven_ = false;
+    // A listing the server refused for good on a live connection (a 5xx reply to CWD or LIST:
+    // no such folder, no access) is refused again by every later try; a 4xx reply is not final.
+    const unsigned code = ftp_.err_code();
+    const bool final = req && req->type() == KT_REQ_TYPE_SCAN && code >= 500 && code < 600;
+    KT_FileManBase* fm = ftp_.file_man();
+    conn_result(req, ok, no_login(), fm && fm->refuses_work(), final);
 }

@@ -76,14 +76,11 @@ bool KT_GrellSftp::op_ren(KT_FileReqRen* req) {
 
 void KT_GrellSftp::set_result(KT_FileReq* req, bool ok) {
     KT_Grell::set_result(req, ok);
-    const bool lost = no_conn();
-    if (lost) proven_ = false;
-    // A request that failed for want of a connection is tried again later, unless the server was
-    // refused (its key not trusted): every later connection would be refused too.
+    // A listing the server refused on a live connection (no such folder, no access) is refused
+    // again by every later try.
     KT_FileManBase* fm = sftp_.file_man();
-    if (ok && req && lost && !(fm && fm->refused()) && !req->stopped() && !req->executed() &&
-        req->status() != KT_REQ_STAT_PAUSED && req->can_retry())
-        result_ = KT_REQ_STAT_RESTARTING;
+    conn_result(req, ok, no_conn(), fm && fm->refuses_work(),
+                req && req->type() == KT_REQ_TYPE_SCAN);
 }
 
 bool KT_GrellSftp::op_rm(KT_FileReqRm* req) {

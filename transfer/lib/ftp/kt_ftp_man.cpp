@@ -465,8 +465,19 @@ void KT_FtpMan::ctrl_ended(unsigned gen) {
 }
 
 void KT_FtpMan::set_last_err(const KT_String& text) {
+    set_reply_err(0, text);
+}
+
+void KT_FtpMan::set_reply_err(unsigned code, const KT_String& text) {
     std::lock_guard guard(l_err_);
-    if (err_.empty()) err_ = text;
+    if (!err_.empty()) return;
+    err_ = text;
+    err_code_ = code;
+}
+
+unsigned KT_FtpMan::err_code() {
+    std::lock_guard guard(l_err_);
+    return err_.empty() ? 0 : err_code_;
 }
 
 void KT_FtpMan::tls_failed(const KT_String& text, bool had_err) {
@@ -915,7 +926,7 @@ void KT_FtpCtrlSess::handle(const KT_FtpReply& reply) {
             man_->set_reply(text, false);
             return;
         default:
-            if (code >= 400) man_->set_last_err(text);
+            if (code >= 400) man_->set_reply_err(code, text);
             man_->set_reply(text, code < 400);
             return;
     }

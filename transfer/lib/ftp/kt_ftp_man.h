@@ -106,7 +106,11 @@ public:
     bool set_server_obj(int type);
     // The error text of this exec, first one kept.
     void set_last_err(const KT_String& text) override;
+    // The same for a negative server reply, whose code is kept with it.
+    void set_reply_err(unsigned code, const KT_String& text);
     KT_String err_text();
+    // The reply code of the error text (0 when the text is not a server's reply).
+    unsigned err_code();
 
     // ---- the data side's view
     KT_FtpActTrans* trans_act() const { return trans_act_; }
@@ -254,6 +258,7 @@ private:
     KT_String local_;
     KT_String server_;
     KT_String err_;
+    unsigned err_code_ = 0;
     KT_String last_reply_;
     std::unique_ptr<KT_FtpServer> server_obj_;
     std::unique_ptr<KT_CommBase> data_chan_;
@@ -284,7 +289,7 @@ private:
     std::atomic<unsigned> ctrl_gen_{0};  // counts the control connections opened
     std::mutex l_data_tls_;
     std::shared_ptr<void> data_tls_;  // kept by the last data connection
-    unsigned data_tls_gen_ = 0;        // of this control connection
+    unsigned data_tls_gen_ = 0;       // of this control connection
     std::atomic<bool> ctrl_closing_{false};
 };
 

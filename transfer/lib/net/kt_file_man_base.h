@@ -46,6 +46,12 @@ public:
     bool trusted();
     void set_trusted();
     bool refused();
+    // The server refused a connection of the manager in a way its settings will meet again (its
+    // host key changed since it was trusted, the key of a key login was rejected); the next
+    // accepted login clears it. Unlike a refusal, it asks and blocks nothing.
+    void set_server_refuses(bool on) { server_refuses_ = on; }
+    // Failed work is not tried again: the manager is refused, or its server refuses it.
+    bool refuses_work() { return server_refuses_.load() || refused(); }
 
     // Open network operations, never below 0; reaching 0 posts KT_MAN_NTF_IDLE.
     void conn_count(bool up);
@@ -105,4 +111,5 @@ private:
     bool login_ok_ = false;
     KT_FileManId id_at_login_;
     std::atomic<bool> raw_list_{false};
+    std::atomic<bool> server_refuses_{false};
 };

@@ -235,7 +235,13 @@ bool KT_FileReq::set_status(KT_REQ_STAT status, bool force, const KT_FileReqObsD
             stopped(&level, false);
             if (level != KT_STOP_2) req_cancelled();
         }
-        if (KT_Stoppable* parent = parent_.exchange(nullptr)) parent->stop_unreg(this);
+        if (KT_Stoppable* parent = parent_.exchange(nullptr)) {
+            // A final failure of a single operation is final for the request that waits for it
+            // too (a transfer request's own retries end with it; its family decides on its own).
+            if (final_fail_.load() && status == KT_REQ_STAT_ERROR && !trans())
+                if (auto* waiting = dynamic_cast<KT_FileReq*>(parent)) waiting->set_final_fail();
+            parent->stop_unreg(this);
+        }
         if (KT_FileReqObs* obs = obs_.exchange(nullptr)) obs->complete(status, skip, data);
     }
     req_status_changed();
@@ -286,6 +292,7 @@ std::uint32_t KT_FileReq::max_err_cnt() const {
 }
 
 bool KT_FileReq::can_retry() {
+    if (final_fail_.load()) return false;
     std::uint32_t n = err_cnt_.load();
     while (n != std::numeric_limits<std::uint32_t>::max() &&
            !err_cnt_.compare_exchange_weak(n, n + 1)) {
@@ -331,6 +338,7 @@ bool KT_FileReq::run_task(const KT_FileReqTask& task, std::uint32_t& /*child_id*
 
 void KT_FileReq::reset_executed() {
     executed_ = true;
+    final_fail_ = false;
     set_err_msg(KT_String());
 }
 

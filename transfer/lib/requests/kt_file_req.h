@@ -214,8 +214,14 @@ public:
     // Returns once no status change of the request is in progress: a thread that set the final
     // status may still be in the hooks of that change when the queue takes the request out.
     void settle_status() { KT_LockGuard g(l_status_); }
-    // Counts a failure; false once the limit is reached (no limit when it is 0).
+    // Counts a failure; false once the limit is reached (no limit when it is 0), and false without
+    // counting while the present failure is final (set_final_fail).
     virtual bool can_retry();
+    // The failure of the present attempt would only be repeated by another one (the server
+    // refused to open a folder on a live connection): can_retry answers no until the next
+    // attempt begins (reset_executed). A request that ends so marks its parent request too.
+    void set_final_fail() { final_fail_ = true; }
+    bool final_fail() const { return final_fail_.load(); }
     // Not suspended, of the status the queue is starting, and for status 5 due.
     virtual bool can_process(KT_REQ_STAT status) const;
     // Runs a processed request again (false for one that is not processed).
@@ -295,6 +301,7 @@ private:
     std::atomic<bool> busy_reg_{true};
     std::atomic<bool> counted_active_{false};
     std::atomic<bool> executed_{false};
+    std::atomic<bool> final_fail_{false};
     std::atomic<bool> fast_proc_{false};
     bool term_ok_ = true;
     std::atomic<bool> del_forced_{false};

@@ -107,6 +107,8 @@ public:
     KT_Time now() const override;
     void set_cur_dir(bool known) override { cur_dir_ = known; }
     std::uint32_t ngrells_rsrv() override { return 0; }
+    bool unreachable() const override { return unreachable_.load(); }
+    void set_unreachable(bool on) override { unreachable_ = on; }
 
     // Whether this is the transfer manager.
     virtual bool trans_man() const { return false; }
@@ -197,6 +199,7 @@ private:
     bool all_proc_ = false;
     std::atomic<bool> cur_dir_{false};
     std::atomic<bool> blocked_{false};
+    std::atomic<bool> unreachable_{false};
     std::atomic<bool> shut_down_{false};
     KT_FileReqPool* pool_ = nullptr;
     Clock clock_;

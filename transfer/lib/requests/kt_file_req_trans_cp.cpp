@@ -172,7 +172,7 @@ bool KT_FileReqTransCp::restart(KT_Stoppable* parent, KT_FileReqObs* obs) {
 
 bool KT_FileReqTransCp::can_retry() {
     // A refused server is not connected to again and again until the retries run out.
-    if (server_refused()) return false;
+    if (server_refused() || final_fail()) return false;
     // An update-definition download is asked for again at the next check, never retried.
     if (log_.fileop() == KT_FILEOP_UPDATE_DEF) return false;
     bool own = false;

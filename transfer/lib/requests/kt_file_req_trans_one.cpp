@@ -79,7 +79,7 @@ bool KT_FileReqTransOne::restart(KT_Stoppable* parent, KT_FileReqObs* obs) {
 }
 
 bool KT_FileReqTransOne::can_retry() {
-    if (server_refused()) return false;
+    if (server_refused() || final_fail()) return false;
     bool own = false;
     const bool ok = fam_can_retry(own);
     return own ? KT_FileReq::can_retry() : ok;

@@ -54,4 +54,9 @@ public:
     // Whether the user refused the server of this queue's connections (its key, certificate or
     // login): every later connection would be refused too, so failed work is not tried again.
     virtual bool refused() { return false; }
+    // Whether the server of this queue's connections could not be reached: a request of the
+    // queue ended for want of a connection after its own retries, and no connection has been made
+    // since. Work that failed meanwhile is not tried again by the requests waiting for it.
+    virtual bool unreachable() const { return false; }
+    virtual void set_unreachable(bool /*on*/) {}
 };

@@ -70,12 +70,14 @@ public:
     // The queues acting as source and destination in the current phase.
     virtual KT_FileReqQueue* man_src() const = 0;
     virtual KT_FileReqQueue* man_dst() const = 0;
-    // Whether the user refused the server of either side: a failure is not tried again then,
-    // every later connection would be refused too.
+    // Whether the server of either side was refused (its key, certificate or login) or could not
+    // be reached after the retries of its data source: a failure is not tried again then, every
+    // later connection would fail too.
     bool server_refused() const {
         KT_FileReqQueue* src = man_src();
         KT_FileReqQueue* dst = man_dst();
-        return (src && src->refused()) || (dst && dst->refused());
+        return (src && (src->refused() || src->unreachable())) ||
+               (dst && (dst->refused() || dst->unreachable()));
     }
 
     // ---- journal and family, for the transfer manager ----

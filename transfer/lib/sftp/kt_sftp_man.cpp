@@ -22,7 +22,7 @@ KT_SftpMan* KT_SftpAct::sftp() const {
 
 bool KT_SftpAct::use_utf8() const {
     const KT_SftpMan* m = sftp();
-    return m && static_cast<const KT_SftpManOpts&>(m->opts()).use_utf8();
+    return m && m->use_utf8();
 }
 
 std::string KT_SftpAct::encode(const KT_String& path) const {
@@ -300,6 +300,25 @@ void KT_SshChannelSftp::log_out(const KT_SftpMsg& msg) {
 
 KT_SftpMan::KT_SftpMan() {
     last_activity_ = KT_Time::clock_ms();
+    copy_opts();
+}
+
+void KT_SftpMan::set_opts(const KT_SftpManOpts& opts) {
+    opts_ = opts;
+    copy_opts();
+}
+
+void KT_SftpMan::copy_opts() {
+    tmout_msg_resp_ = opts_.tmout_msg_resp();
+    utf8_ = opts_.use_utf8();
+    aggr_read_ = opts_.aggressive_read();
+    aggr_write_ = opts_.aggressive_write();
+}
+
+std::unique_ptr<KT_Session> KT_SftpMan::create_session(KT_Socket& socket, const KT_InetAddr& peer) {
+    // Options changed in place through sftp_opts() count from the next connection on.
+    copy_opts();
+    return KT_SshMan::create_session(socket, peer);
 }
 
 KT_SftpMan::~KT_SftpMan() {
@@ -426,7 +445,7 @@ bool KT_SftpMan::idle(KT_SftpMsgList& out) {
         last_activity_ = KT_Time::clock_ms();
         return true;
     }
-    if (KT_Time::clock_ms() - last_activity_ >= static_cast<std::int64_t>(opts_.tmout_msg_resp())) {
+    if (KT_Time::clock_ms() - last_activity_ >= static_cast<std::int64_t>(tmout_msg_resp_.load())) {
         current_->set_executed(false);
         set_last_err(KT_String(u"Message acknowledgment timed out."));
         return false;

@@ -10,6 +10,7 @@
 // outstanding ends it with "Message acknowledgment timed out.".
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -87,7 +88,14 @@ public:
     ~KT_SftpMan() override;
 
     KT_SftpManOpts& sftp_opts() { return opts_; }
-    void set_opts(const KT_SftpManOpts& opts) { opts_ = opts; }
+    // Hands new options over while the session of a kept connection may be running on its own
+    // thread: that thread reads only the copies below (and the session its algorithm choices,
+    // taken when it was made), never opts().
+    void set_opts(const KT_SftpManOpts& opts);
+    // The options the session's thread uses, as of the last set_opts() or connection.
+    bool use_utf8() const { return utf8_.load(); }
+    bool aggressive_read() const { return aggr_read_.load(); }
+    bool aggressive_write() const { return aggr_write_.load(); }
 
     // ---- KT_SshMan
     bool add_channels(KT_SshChannelMan& channels) override;
@@ -97,6 +105,7 @@ public:
     void sess_started() override;
     int kind() const override { return 1; }
     const KT_SshManOpts& opts() const override { return opts_; }
+    std::unique_ptr<KT_Session> create_session(KT_Socket& socket, const KT_InetAddr& peer) override;
 
     // ---- the channel's calls (session thread)
     bool process(const KT_SftpReply& reply, KT_SftpMsgList& out);
@@ -135,12 +144,18 @@ protected:
 
 private:
     bool assign_ids(KT_SftpMsgList& out);
+    void copy_opts();
 
     std::mutex lock_;
     KT_Event done_{false, true};
     std::set<std::uint32_t> outstanding_;
     KT_SftpAct* current_ = nullptr;
     KT_SftpManOpts opts_;
+    // opts_'s, for the session's thread
+    std::atomic<std::uint32_t> tmout_msg_resp_{0};
+    std::atomic<bool> utf8_{false};
+    std::atomic<bool> aggr_read_{false};
+    std::atomic<bool> aggr_write_{false};
     std::int64_t last_activity_ = 0;
     std::uint32_t next_id_ = 0;
     std::uint32_t read_size_ = kDefaultBlock;

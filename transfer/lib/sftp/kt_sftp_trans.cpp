@@ -12,12 +12,12 @@ namespace {
 
 bool aggressive_read(const KT_SftpAct& act) {
     const KT_SftpMan* m = act.sftp();
-    return !m || static_cast<const KT_SftpManOpts&>(m->opts()).aggressive_read();
+    return !m || m->aggressive_read();
 }
 
 bool aggressive_write(const KT_SftpAct& act) {
     const KT_SftpMan* m = act.sftp();
-    return !m || static_cast<const KT_SftpManOpts&>(m->opts()).aggressive_write();
+    return !m || m->aggressive_write();
 }
 
 }  // namespace

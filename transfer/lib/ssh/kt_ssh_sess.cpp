@@ -77,7 +77,12 @@ void KT_SshChannelMan::remove(std::uint32_t id) {
 
 KT_SshSess::KT_SshSess(KT_Socket& socket, const KT_InetAddr& peer, KT_CommBase* owner,
                        KT_SshSessHost* host)
-    : KT_Session(socket, owner, peer), man_(host) {
+    : KT_Session(socket, owner, peer),
+      man_(host),
+      // Taken on the creating thread: the manager's options may be replaced while this
+      // session's thread runs a later key exchange.
+      ciphers_off_(kt_low_bytes(host->opts().ciphers())),
+      compress_(host->opts().compress()) {
     set_report(kReportRun | kReportSpeed);
 }
 
@@ -325,15 +330,14 @@ bool KT_SshSess::send_ident(KT_Stream& out) {
     if (!out.append(line.data(), line.size())) return false;
     // Login status 1: connected, the protocol started.
     if (KT_Informer* inf = informer()) {
-        inf->send(std::make_unique<KT_MsgLoginStatNtf>(id(), static_cast<KT_LOGIN_STATUS>(1))
-                      .release());
+        inf->send(
+            std::make_unique<KT_MsgLoginStatNtf>(id(), static_cast<KT_LOGIN_STATUS>(1)).release());
     }
     return true;
 }
 
 bool KT_SshSess::send_kexinit(KT_Stream& out) {
     KT_SshKeyEx offer;
-    const KT_SshManOpts& opts = man_->opts();
     offer.lists[KT_SshKeyEx::kKex] = KT_SshKexDef::offer();
     // Algorithms whose key the store already holds for this server go first, so a server with
     // several host keys shows the one the user trusted.
@@ -349,12 +353,11 @@ bool KT_SshSess::send_kexinit(KT_Stream& out) {
     }
     offer.lists[KT_SshKeyEx::kHostKey] =
         known.empty() ? rest : known + (rest.empty() ? "" : "," + rest);
-    const std::string disabled = kt_low_bytes(opts.ciphers());
-    offer.lists[KT_SshKeyEx::kEncCtoS] = KT_SshCipherDef::ciphers(disabled);
+    offer.lists[KT_SshKeyEx::kEncCtoS] = KT_SshCipherDef::ciphers(ciphers_off_);
     offer.lists[KT_SshKeyEx::kEncStoC] = offer.lists[KT_SshKeyEx::kEncCtoS];
     offer.lists[KT_SshKeyEx::kMacCtoS] = KT_SshMacDef::macs(false);
     offer.lists[KT_SshKeyEx::kMacStoC] = offer.lists[KT_SshKeyEx::kMacCtoS];
-    offer.lists[KT_SshKeyEx::kCompCtoS] = KT_SshComp::names(opts.compress());
+    offer.lists[KT_SshKeyEx::kCompCtoS] = KT_SshComp::names(compress_);
     offer.lists[KT_SshKeyEx::kCompStoC] = offer.lists[KT_SshKeyEx::kCompCtoS];
     KT_Stream payload(1024);
     if (!offer.write(payload))
@@ -557,6 +560,8 @@ bool KT_SshSess::check_host_key(const KT_SshKeyImpl& key) {
     const KT_SshKeyCheck known = man_key().check(key, host);
     if (known == KT_SshKeyCheck::kTrusted) return true;
     if (known == KT_SshKeyCheck::kChanged) {
+        // Every later connection would meet the same key: failed work is not tried again.
+        if (KT_FileManBase* fm = owner()->file_man()) fm->set_server_refuses(true);
         return fail_with(KT_String::format_impl(
             u"The host key of %s has changed (now %s, %s); the connection is refused. Remove "
             u"the stored key of this server to trust the new one.",
@@ -637,12 +642,19 @@ bool KT_SshSess::send_auth(KT_Stream& out) {
 }
 
 bool KT_SshSess::on_auth_failure() {
-    if (man_->login_data().auth() == KT_SSH_AUTH_PASSWORD) man_->forget_password();
+    if (man_->login_data().auth() == KT_SSH_AUTH_PASSWORD) {
+        // The next connection asks for another password (a program that cannot ask refuses).
+        man_->forget_password();
+    } else if (KT_FileManBase* fm = owner()->file_man()) {
+        // The key of the settings is the one method tried: every later login would be refused.
+        fm->set_server_refuses(true);
+    }
     return fail_with(KT_String(u"User authentication failed"));
 }
 
 bool KT_SshSess::on_auth_success(KT_Stream& out) {
     if (state_ != State::kAuth) return fail_with(KT_String(u"Unexpected authentication success."));
+    if (KT_FileManBase* fm = owner()->file_man()) fm->set_server_refuses(false);
     note(KT_String(u"Opening channel"));
     if (KT_Informer* inf = informer()) {
         inf->send(

@@ -177,6 +177,10 @@ private:
     void enter(State next);
 
     KT_SshSessHost* man_;
+    // The manager's algorithm choices as the session was made: the disabled ciphers and the
+    // compression switch, offered at every key exchange of the connection.
+    const std::string ciphers_off_;
+    const bool compress_;
     State state_ = State::kConnected;
     std::string v_c_;
     std::string v_s_;

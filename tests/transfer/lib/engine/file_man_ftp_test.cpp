@@ -29,7 +29,9 @@ std::atomic<int> g_questions{0};
 KT_FileManFtp* g_counted = nullptr;
 std::atomic<std::uint32_t> g_users_while_asked{0};
 
-bool block_hook() { return true; }
+bool block_hook() {
+    return true;
+}
 
 void ask_hook(KT_Informer* informer, bool) {
     ++g_questions;
@@ -119,9 +121,8 @@ TEST_F(FileManFtp, ALoginAnswerReplacesARejectedPassword) {
     g_answer_pass = peers::VsftpdPeers::get().setup().password;
     KT_FileManFtp man;
     man.set_params(conn(*peer, "wrong-password"));
-    // The first rejection is taken as it is; the next login asks the user.
-    EXPECT_EQ(connect(man), KT_REQ_STAT_ERROR);
-    EXPECT_EQ(g_questions.load(), 0);
+    // The first rejection is taken as it is: the request, left without a login, restarts, and
+    // its next login asks the user.
     EXPECT_EQ(connect(man), KT_REQ_STAT_READY);
     const int asked = g_questions.load();
     EXPECT_GE(asked, 1);

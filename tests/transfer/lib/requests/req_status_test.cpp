@@ -140,6 +140,42 @@ TEST(ReqStatus, AWaitedRequestGivesUpAfterItsSecondFailure) {
     EXPECT_FALSE(req->can_retry());
 }
 
+// A waited operation whose failure another try would only repeat (set_final_fail) ends the
+// retries of the request that waits for it, without counting, until that request's next
+// attempt; a plain failure or a final mark on a success leaves its retries as they were.
+TEST(ReqStatus, AFinalFailureOfAWaitedOperationEndsTheWaitingRequestsRetries) {
+    struct Case {
+        const char* name;
+        bool final;
+        KT_REQ_STAT status;
+        bool parent_final;
+    };
+    const Case cases[] = {
+        {"a final failure", true, KT_REQ_STAT_ERROR, true},
+        {"a plain failure", false, KT_REQ_STAT_ERROR, false},
+        {"a final mark on a success", true, KT_REQ_STAT_READY, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KT_ErrHandler eh;
+        TestQueue q;
+        q.set_retries(10);
+        auto* parent = new TestReq(eh);
+        ASSERT_TRUE(q.add(parent, nullptr, nullptr, KT_REQ_STAT_QUEUED, nullptr));
+        parent->reset_executed();
+        KT_FileReqObs obs;
+        auto* child = new TestReq(eh);
+        ASSERT_TRUE(q.add(child, parent, &obs, KT_REQ_STAT_QUEUED, nullptr));
+        if (c.final) child->set_final_fail();
+        ASSERT_TRUE(child->set_status(c.status));
+        EXPECT_EQ(parent->final_fail(), c.parent_final);
+        EXPECT_EQ(parent->can_retry(), !c.parent_final);
+        EXPECT_EQ(parent->err_cnt(), c.parent_final ? 0u : 1u) << "a final failure is not counted";
+        parent->reset_executed();
+        EXPECT_TRUE(parent->can_retry()) << "the next attempt may fail otherwise";
+    }
+}
+
 TEST(ReqStatus, ObserverReceivesTheFinalStatusAndData) {
     KT_FileReqObs obs;
     KT_ErrHandler eh;

@@ -1,10 +1,11 @@
 // SFTP against OpenSSH's sshd: logins, every modern algorithm, the legacy set, host keys,
 // re-exchanges, listings and transfers.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <random>
@@ -428,8 +429,44 @@ TEST_F(SftpSshdTest, DownloadsAreExactAndResume) {
     KT_SftpActGet get(KT_TRANS_BINARY, ku(remote), 5000, log.get(), nullptr);
     ASSERT_TRUE(c.run(get)) << c.error();
     EXPECT_EQ(log->size(), static_cast<std::int64_t>(content.size()));
-    const std::string held = read_file(journal).substr(static_cast<std::size_t>(log->data_offset()));
+    const std::string held =
+        read_file(journal).substr(static_cast<std::size_t>(log->data_offset()));
     EXPECT_TRUE(held == content) << "resumed data byte-exact";
+}
+
+// A worker hands the file manager's options to its engine on the queue thread while the session
+// of a kept connection runs on its own, here re-exchanging keys each megabyte: the transfer goes
+// on unharmed, and the options handed over count (the thread-sanitizer stage checks that the
+// session's thread reads none of them while they are replaced).
+TEST_F(SftpSshdTest, OptionsHandedOverDuringATransferCountWithoutDisturbingIt) {
+    const std::string content = random_bytes(6 * 1000 * 1000, 41);
+    const std::string remote = remote_file("handover.bin", content);
+    PEER_START(sshd, peers::sshd_spec(setup_, peers::SshdConfig::kDefaults));
+    KT_SshSess::set_rekey_limit(1000 * 1000);
+    Client c(sshd->port(), setup_.user, setup_.password);
+    KT_SftpActPwd first;
+    ASSERT_TRUE(c.run(first)) << c.error();
+    std::atomic<bool> done{false};
+    KT_SftpManOpts last = c.man.sftp_opts();
+    std::thread queue([&] {
+        KT_SftpManOpts opts = c.man.sftp_opts();
+        for (unsigned i = 0; !done.load() && i < 200000; ++i) {
+            opts.set_aggressive_read(i % 2 == 0);
+            opts.set_tmout_msg_resp(60 + i % 2);
+            c.man.set_opts(opts);
+            std::this_thread::yield();
+        }
+        last = opts;
+    });
+    const std::string local = local_ + "/handover";
+    const bool ok = download(c, remote, local);
+    done = true;
+    queue.join();
+    KT_SshSess::set_rekey_limit(0);
+    ASSERT_TRUE(ok) << c.error();
+    EXPECT_EQ(sha256(read_file(local)), sha256(content));
+    EXPECT_EQ(c.man.aggressive_read(), last.aggressive_read());
+    EXPECT_EQ(c.man.sftp_opts().tmout_msg_resp(), last.tmout_msg_resp());
 }
 
 TEST_F(SftpSshdTest, UploadsAndResumedUploads) {
