@@ -3,6 +3,8 @@
 // master password, the own certificate, the editing rules, and its picture.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -148,6 +150,22 @@ TEST_F(OptionsSheet, OnlyPagesShownAreApplied) {
     EXPECT_FALSE(Registry::read(Hive::CurrentUser, kProfileUiKey, "FileEdit"));
     EXPECT_EQ(Opts().resume(), 0x0003);
     EXPECT_EQ(remote_applied_, 0);
+}
+
+TEST_F(OptionsSheet, BrowserIntegrationIsNotOfferedAndItsStoredValueStays) {
+    ASSERT_TRUE(options::WriteUi("BrowserInt", 0));
+    {
+        CDsPropGrpDs sheet(args_);
+        sheet.Init();
+        auto* main = Show<CDsPropGrpDsMain>(sheet);
+        sheet.show();
+        QApplication::processEvents();
+        for (const QAbstractButton* box : main->findChildren<QAbstractButton*>())
+            EXPECT_FALSE(box->isVisible() && box->text().contains(QStringLiteral("Browser")))
+                << box->text().toStdString();
+        ASSERT_TRUE(sheet.PressOk());
+    }
+    EXPECT_EQ(options::ReadUiOptional("BrowserInt"), std::optional<std::int32_t>(0));
 }
 
 TEST_F(OptionsSheet, RangesAreCheckedOnLeavingAPageAndOnOk) {
