@@ -123,6 +123,7 @@ TEST(FileListRules, SizeAndTypeTexts) {
 }
 
 TEST(FileListRules, ARotatedFileTakesTheTypeOfTheNameBeforeItsNumber) {
+    qt_test::App();
     const tarvex::EntryLook& rotated = tarvex::LookOf(KT_FileData(ku("access.log.1"), false));
     EXPECT_EQ(rotated.type, tarvex::LookOf(KT_FileData(ku("access.log"), false)).type);
     // No desktop type for the bare number: the list shows the fallback text.

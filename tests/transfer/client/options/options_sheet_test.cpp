@@ -186,6 +186,9 @@ TEST_F(OptionsSheet, RangesAreCheckedOnLeavingAPageAndOnOk) {
     auto* down = Ctrl<QLineEdit>(bwt, CDsPropGrpDsBwt::kIdcDownload);
     down->setText(QStringLiteral("32768"));
     EXPECT_FALSE(sheet.PressOk());
+    // The message names the field it is about.
+    EXPECT_EQ(errors_.back(),
+              QStringLiteral("Download (KB/s): Please enter an integer between 0 and 32767."));
     down->setText(QStringLiteral("32767"));
     Ctrl<QPlainTextEdit>(bwt, CDsPropGrpDsBwt::kIdcWindows)
         ->setPlainText(QStringLiteral("25:00-1:00"));
