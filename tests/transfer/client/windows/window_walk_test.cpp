@@ -20,6 +20,7 @@
 #include "transfer/client/dstree/ui/wizards.h"
 #include "transfer/client/options/ui/ds_prop_grp_ds.h"
 #include "transfer/client/options/ui/options_hooks.h"
+#include "transfer/client/reqparams/ui/trans_par.h"
 #include "transfer/client/shell/ui/dlg_ask.h"
 #include "transfer/client/shell/ui/main_frame.h"
 #include "window_rules.h"
@@ -135,6 +136,29 @@ TEST_F(Windows, EveryOptionsPageShowsWhole) {
         }
     }
     hooks = saved;
+}
+
+// The copy and delete sheets, page by page, for a copy from the local data source.
+TEST_F(Windows, EveryRequestSheetPageShowsWhole) {
+    const KT_DsTreeNode* local = Tree().find(KT_DS_NODE_STD, false);
+    ASSERT_NE(local, nullptr);
+    const KT_FileManId id(local->id(), 0);
+    auto walk = [](tarvex::CTransPar& sheet) {
+        const auto first = ShowAndCheck(sheet);
+        EXPECT_TRUE(first.empty()) << Lines(first);
+        for (int i = 0; i < sheet.GetPageCount(); ++i) {
+            ASSERT_TRUE(sheet.SetActivePage(i));
+            const auto found = ShowAndCheck(sheet);
+            EXPECT_TRUE(found.empty())
+                << sheet.GetPage(i)->caption().toStdString() << "\n" << Lines(found);
+        }
+    };
+    tarvex::CTransParCp copy(nullptr, id, KT_REQ_STAT_QUEUED, KT_FILEOP_NONE, id,
+                             KT_FileReqTransParamsCp(), nullptr, nullptr, &Tree());
+    walk(copy);
+    tarvex::CTransParRm remove(nullptr, KT_REQ_STAT_QUEUED, id, KT_FileReqTransParamsRm(), nullptr,
+                               &Tree());
+    walk(remove);
 }
 
 }  // namespace window_walk_test
