@@ -51,6 +51,10 @@ inline std::vector<std::string> Breaches(QWidget& window) {
     std::vector<std::string> found;
     const std::string title = window.windowTitle().toStdString() + " (" + Name(&window) + ")";
     auto add = [&](const std::string& what) { found.push_back(title + ": " + what); };
+    if (!window.isVisible()) {
+        add("not on screen (closed itself?)");
+        return found;
+    }
 
     const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
     const QRect area = screen->availableGeometry();

@@ -33,7 +33,18 @@ using tarvex::CWizNet;
 using window_rules::Lines;
 using window_rules::ShowAndCheck;
 
-class Windows : public DsRig {};
+// Shown as to a user: a dialog answers itself while the library is not interactive.
+class Windows : public DsRig {
+protected:
+    void SetUp() override {
+        DsRig::SetUp();
+        KT_Informer::set_interactive(true);
+    }
+    void TearDown() override {
+        KT_Informer::set_interactive(false);
+        DsRig::TearDown();
+    }
+};
 
 TEST_F(Windows, TheScreenIsTheSmallDesktop) {
     EXPECT_EQ(QGuiApplication::primaryScreen()->availableGeometry().size(), QSize(1024, 768));
