@@ -593,7 +593,10 @@ TEST_F(MainFrame, FirstStartPlacesTheWindowTopRightWithAFixedTransferPane) {
     CMainFrame& frame = Make();
     frame.show();
     QApplication::processEvents();
-    EXPECT_EQ(frame.size(), QSize(CMainFrame::kDefaultWidth, CMainFrame::kDefaultHeight));
+    // 450 high and 270 wide, or as wide as the menu titles need side by side.
+    EXPECT_EQ(frame.height(), CMainFrame::kDefaultHeight);
+    EXPECT_EQ(frame.width(),
+              std::max(CMainFrame::kDefaultWidth, frame.menu_bar()->sizeHint().width()));
     // The frame, title bar and border included, ends in the screen's top right corner.
     const QRect desk = QGuiApplication::primaryScreen()->availableGeometry();
     const auto placed = [&frame, &desk] {

@@ -29,9 +29,30 @@ KT_String SizeText(const KT_FileData& entry, bool in_bytes) {
     return KT_TransSpeedMan::conv_b(static_cast<double>(size), false, true);
 }
 
+bool HasRotationNumber(const KT_FileData& entry) {
+    if (entry.is_dir()) return false;
+    const std::u16string_view name = entry.name().view();
+    const std::size_t dot = name.rfind(u'.');
+    if (dot == std::u16string_view::npos || dot == 0 || dot + 1 == name.size()) return false;
+    for (const char16_t c : name.substr(dot + 1))
+        if (c < u'0' || c > u'9') return false;
+    return true;
+}
+
+KT_String TypeExtension(const KT_FileData& entry) {
+    if (entry.is_dir()) return {};
+    if (!HasRotationNumber(entry)) return entry.fext();
+    std::u16string_view name = entry.name().view();
+    name = name.substr(0, name.rfind(u'.'));
+    const std::size_t dot = name.rfind(u'.');
+    // A leading dot names a hidden file, not an extension.
+    if (dot == std::u16string_view::npos || dot == 0) return {};
+    return KT_String(name.substr(dot + 1));
+}
+
 KT_String FallbackTypeText(const KT_FileData& entry) {
     if (entry.is_dir()) return entry.name() == u".." ? KT_String(u"Parent Directory") : KT_String();
-    const KT_String ext = entry.fext();
+    const KT_String ext = TypeExtension(entry);
     if (ext.empty()) return KT_String(u"File");
     return KT_String::format_impl(u".%s File", ext.upper());
 }

@@ -51,8 +51,14 @@ inline constexpr std::array<ListColumn, kColumnCount> kColumns{{
 // The size text: empty without a size (estimated sizes count); with `in_bytes` the plain number,
 // else the short binary-unit text ("1024 byte(s)", "1.0 Kb").
 [[nodiscard]] KT_String SizeText(const KT_FileData& entry, bool in_bytes);
+// The extension a file's type is judged by: the last one, except that an all-digit one is a
+// rotation's number ("access.log.1", "messages.2") and the one before it counts, or none when the
+// name has no other. Empty for folders and names without an extension.
+[[nodiscard]] KT_String TypeExtension(const KT_FileData& entry);
+// Whether the name ends in a rotation's number (see TypeExtension).
+[[nodiscard]] bool HasRotationNumber(const KT_FileData& entry);
 // The type text when the desktop has no type name for the entry: "Parent Directory" for "..",
-// nothing for other folders, "File" for a name without an extension, else ".EXT File".
+// nothing for other folders, "File" for a name without a type extension, else ".EXT File".
 [[nodiscard]] KT_String FallbackTypeText(const KT_FileData& entry);
 // The time text (the display time when the time is valid) and the permission, owner and group
 // texts (entries that carry them only).

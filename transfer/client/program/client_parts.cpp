@@ -103,6 +103,10 @@ public:
         };
         file_ops_ = std::make_unique<CFileOps>(tvx);
         ConnectFileOps(hooks, *file_ops_);
+        hooks.request_ended = [&tvx, ended = std::move(hooks.request_ended)](std::uint32_t id) {
+            if (ended) ended(id);
+            RefreshAfterRequest(tvx, id);
+        };
         ConnectWindows(hooks);
         hooks.manager_idle = [&tvx](const KT_FileManId& manager) {
             OnBrowseManagerIdle(tvx, manager);

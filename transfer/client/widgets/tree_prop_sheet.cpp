@@ -5,11 +5,14 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <utility>
 
 namespace tarvex {
@@ -213,6 +216,19 @@ int CTreePropSheet::DoModal() {
 void CTreePropSheet::showEvent(QShowEvent* event) {
     if (!initialised_) OnInitDialog();
     QDialog::showEvent(event);
+}
+
+void CTreePropSheet::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    if (!isVisible() || isMaximized() || isFullScreen() || !screen()) return;
+    const QRect area = screen()->availableGeometry();
+    const QRect outer = frameGeometry();
+    if (area.contains(outer)) return;
+    // Left and up by what sticks out, never past the area's top left corner.
+    const int dx = std::max(0, outer.right() - area.right());
+    const int dy = std::max(0, outer.bottom() - area.bottom());
+    const QPoint to(std::max(area.left(), outer.left() - dx), std::max(area.top(), outer.top() - dy));
+    move(pos() + (to - outer.topLeft()));
 }
 
 bool CTreePropSheet::SetActivePage(int index) {

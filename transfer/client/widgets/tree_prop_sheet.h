@@ -130,6 +130,8 @@ protected:
     // then choose another page.
     virtual void OnInitDialog();
     void showEvent(QShowEvent* event) override;
+    // A page larger than the ones before widens the sheet: it comes back inside the screen.
+    void resizeEvent(QResizeEvent* event) override;
     void reject() override;
 
 private:

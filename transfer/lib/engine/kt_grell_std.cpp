@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <dirent.h>
+#include <pwd.h>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
@@ -177,10 +179,29 @@ bool KT_GrellStd::do_chmod(KT_FileReqChmod* req) {
     return true;
 }
 
+namespace grell_std {
+
+// $HOME, else the password database's entry of the user; empty when neither names a folder.
+KT_String home_dir() {
+    const char* home = std::getenv("HOME");
+    if (!home || *home != '/') {
+        const passwd* entry = ::getpwuid(::getuid());
+        home = entry ? entry->pw_dir : nullptr;
+    }
+    if (!home || *home != '/') return {};
+    struct stat info {};
+    if (::stat(home, &info) != 0 || !S_ISDIR(info.st_mode)) return {};
+    return KT_File::from_native(home);
+}
+
+}  // namespace grell_std
+
 bool KT_GrellStd::do_pwd(KT_FileReqPwd* req) {
     const KT_FileReqQueue* queue = req->man_resp();
     const KT_PathMan man = queue ? queue->opts().man_path() : KT_PathMan();
     std::u16string dir(req->start().view());
+    // No folder asked for: the user's home folder, as a desktop's file manager starts.
+    if (dir.empty()) dir = std::u16string(grell_std::home_dir().view());
     while (dir.size() > 1 && (dir.back() == u'/' || dir.back() == u'\\')) dir.pop_back();
     KT_PathDef path;
     if (!dir.empty()) {

@@ -138,10 +138,11 @@ public:
     bool req_prerm() override;
     KT_FileReqTransOps* trans_ops() override { return this; }
     // The request's own information, then the journal's (label, times, last error, file
-    // operation).
+    // operation, the source and destination managers: a browse window shows what arrived).
     void get_info(KT_FileReqInfo& info) const override {
         KT_FileReq::get_info(info);
         log_.get_info(info);
+        info.set_ids(log_.id_man_src(), log_.id_man_dst(), info.path_info());
         complete_info(*this, info);
     }
 

@@ -25,6 +25,7 @@
 #include "core/kt_file.h"
 #include "core/kt_informer.h"
 #include "core/kt_msg.h"
+#include "requests/kt_msg_ext.h"
 #include "core/kt_utf8.h"
 #include "datasources/kt_ds_tree.h"
 #include "engine/kt_file_man_common.h"
@@ -142,6 +143,14 @@ protected:
                     (void)msg->process();
                     if (kind == KT_MAN_NTF_IDLE) OnBrowseManagerIdle(*tvx_, id);
                 }
+            } else if (msg->type() == KT_MSG_REQ_NTF) {
+                // A finished request refreshes the sides it wrote into, as the main window does.
+                (void)msg->process();
+                const auto* ntf = static_cast<const KT_MsgReqNtf*>(msg);
+                if (ntf->ntf() == KT_REQ_NTF_ENDED ||
+                    (ntf->ntf() == KT_REQ_NTF_CHANGED &&
+                     ntf->info().status() >= KT_REQ_STAT_READY))
+                    RefreshAfterRequest(*tvx_, ntf->id());
             } else if (msg->type() != KT_MSG_CMD) {
                 (void)msg->process();
             }

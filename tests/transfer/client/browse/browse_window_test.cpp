@@ -249,9 +249,12 @@ TEST_F(ClipWindows, CopyInOneWindowAndPasteInAnotherCopiesTheFile) {
     EXPECT_TRUE(offered->hasFormat(kOwnClip));
     EXPECT_FALSE(offered->hasFormat(QStringLiteral("text/uri-list")));
     EXPECT_FALSE(offered->hasFormat(QStringLiteral("x-special/gnome-copied-files")));
+    EXPECT_FALSE(Lists(target, QStringLiteral("file.log")));
     target->ClipPaste(false);
     const std::string copied = root_ + "/in/file.log";
     ASSERT_TRUE(WaitFor([&copied] { return fs::exists(copied) && fs::file_size(copied) == 9; }));
+    // The side the copy wrote into shows what arrived, without Refresh.
+    EXPECT_TRUE(WaitFor([target] { return Lists(target, QStringLiteral("file.log")); }));
     EXPECT_TRUE(fs::exists(work + "/x/file.log"));
     std::ifstream in(copied);
     std::string line;

@@ -105,6 +105,12 @@ TEST(FileListRules, SizeAndTypeTexts) {
     } types[] = {{KT_FileData(ku("readme"), false), "File"},
                  {KT_FileData(ku("a.xyz"), false), ".XYZ File"},
                  {KT_FileData(ku("a.tar.gz"), false), ".GZ File"},
+                 // A numbered suffix is a rotation: the name before it tells the type.
+                 {KT_FileData(ku("access.log.1"), false), ".LOG File"},
+                 {KT_FileData(ku("access.log.12.gz"), false), ".GZ File"},
+                 {KT_FileData(ku("messages.1"), false), "File"},
+                 {KT_FileData(ku(".bash_history.2"), false), "File"},
+                 {KT_FileData(ku("ls.1x"), false), ".1X File"},
                  {KT_FileData(ku(".."), true), "Parent Directory"},
                  {KT_FileData(ku("sub"), true), ""}};
     for (const auto& c : types)
@@ -114,6 +120,14 @@ TEST(FileListRules, SizeAndTypeTexts) {
     EXPECT_EQ(Text(file_list::ColumnText(File("f", 1, 0), 5, false)), "ftp");
     EXPECT_EQ(Text(file_list::ColumnText(KT_FileData(ku("f"), false), 4, false)), "");
     EXPECT_EQ(Text(file_list::ColumnText(File("f", 1, 0), 9, false)), "");
+}
+
+TEST(FileListRules, ARotatedFileTakesTheTypeOfTheNameBeforeItsNumber) {
+    qt_test::App();
+    const tarvex::EntryLook& rotated = tarvex::LookOf(KT_FileData(ku("access.log.1"), false));
+    EXPECT_EQ(rotated.type, tarvex::LookOf(KT_FileData(ku("access.log"), false)).type);
+    // No desktop type for the bare number: the list shows the fallback text.
+    EXPECT_TRUE(tarvex::LookOf(KT_FileData(ku("messages.3"), false)).type.isEmpty());
 }
 
 TEST(FileListRules, OrderOfAClickedColumn) {

@@ -441,6 +441,34 @@ TEST_F(DsActions, AnAddressFindsItsDataSourceOrMakesOne) {
     EXPECT_EQ(tarvex::FindOrCreateDs(*tvx_, odd), nullptr);
 }
 
+TEST_F(DsActions, ATypedPasswordIsUsedAndTheStoredOneStays) {
+    tarvex::DsAddressRequest stored;
+    stored.uri = KT_String(u"ftp://files.example.org");
+    stored.user = KT_String(u"ops");
+    stored.pass = KT_String(u"stored");
+    KT_DsTreeNode* kept = tarvex::FindOrCreateDs(*tvx_, stored);
+    ASSERT_NE(kept, nullptr);
+    ASSERT_NE(kept->params(), nullptr);
+    // The same login again, or the user without a password: the stored data source.
+    EXPECT_EQ(tarvex::FindOrCreateDs(*tvx_, stored), kept);
+    tarvex::DsAddressRequest no_pass = stored;
+    no_pass.pass = KT_String();
+    EXPECT_EQ(tarvex::FindOrCreateDs(*tvx_, no_pass), kept);
+
+    tarvex::DsAddressRequest typed = stored;
+    typed.pass = KT_String(u"typed");
+    KT_DsTreeNode* used = tarvex::FindOrCreateDs(*tvx_, typed);
+    ASSERT_NE(used, nullptr);
+    ASSERT_NE(used, kept);
+    ASSERT_NE(used->params(), nullptr);
+    EXPECT_EQ(U8(used->params()->ldata().pass()), "typed");
+    EXPECT_EQ(U8(used->usr()), "ops");
+    EXPECT_TRUE(used->opts()->temporary());
+    // The stored data source keeps its own password.
+    EXPECT_EQ(U8(kept->params()->ldata().pass()), "stored");
+    EXPECT_FALSE(kept->opts()->temporary());
+}
+
 TEST_F(DsActions, TheNetworkSetupGoesIntoTheRootOptions) {
     tarvex::NetSetup setup;
     setup.use_proxy = true;

@@ -3,6 +3,8 @@
 // master password, the own certificate, the editing rules, and its picture.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -150,6 +152,22 @@ TEST_F(OptionsSheet, OnlyPagesShownAreApplied) {
     EXPECT_EQ(remote_applied_, 0);
 }
 
+TEST_F(OptionsSheet, BrowserIntegrationIsNotOfferedAndItsStoredValueStays) {
+    ASSERT_TRUE(options::WriteUi("BrowserInt", 0));
+    {
+        CDsPropGrpDs sheet(args_);
+        sheet.Init();
+        auto* main = Show<CDsPropGrpDsMain>(sheet);
+        sheet.show();
+        QApplication::processEvents();
+        for (const QAbstractButton* box : main->findChildren<QAbstractButton*>())
+            EXPECT_FALSE(box->isVisible() && box->text().contains(QStringLiteral("Browser")))
+                << box->text().toStdString();
+        ASSERT_TRUE(sheet.PressOk());
+    }
+    EXPECT_EQ(options::ReadUiOptional("BrowserInt"), std::optional<std::int32_t>(0));
+}
+
 TEST_F(OptionsSheet, RangesAreCheckedOnLeavingAPageAndOnOk) {
     CDsPropGrpDs sheet(args_);
     sheet.Init();
@@ -168,6 +186,9 @@ TEST_F(OptionsSheet, RangesAreCheckedOnLeavingAPageAndOnOk) {
     auto* down = Ctrl<QLineEdit>(bwt, CDsPropGrpDsBwt::kIdcDownload);
     down->setText(QStringLiteral("32768"));
     EXPECT_FALSE(sheet.PressOk());
+    // The message names the field it is about.
+    EXPECT_EQ(errors_.back(),
+              QStringLiteral("Download (KB/s): Please enter an integer between 0 and 32767."));
     down->setText(QStringLiteral("32767"));
     Ctrl<QPlainTextEdit>(bwt, CDsPropGrpDsBwt::kIdcWindows)
         ->setPlainText(QStringLiteral("25:00-1:00"));

@@ -151,6 +151,14 @@ TEST_F(ReqEditParams, SelectedFilesPathsFollowTheDataSourcesSyntax) {
     edit->setText(QStringLiteral("/srv/*/"));
     emit edit->textEdited(edit->text());
     EXPECT_EQ(edit->text(), QStringLiteral("/srv/archive/2026/"));
+
+    // A running connection's id (an instance of the data source, as a browse window's request
+    // names it): the path is shown all the same.
+    CTransParRm shown(nullptr, KT_REQ_STAT_QUEUED, KT_FileManId(local->id(), 3),
+                      KT_FileReqTransParamsRm(), &set, &tvx.tree());
+    shown.show();
+    EXPECT_EQ(shown.GetPage(0)->findChild<QLineEdit*>(ControlName(1216))->text(),
+              QStringLiteral("/srv/archive/2026/"));
 }
 
 }  // namespace reqparams_edit_test

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "core/kt_file.h"
 #include "core/kt_file_list_store.h"
 #include "core/kt_msg.h"
@@ -324,6 +326,31 @@ TEST_F(GrellStd, PwdReportsTheFolderWithoutTrailingSeparators) {
               KT_REQ_STAT_READY);
     ASSERT_FALSE(eh.texts().empty());
     EXPECT_EQ(eh.texts().back(), KT_String(u"No such directory."));
+}
+
+TEST_F(GrellStd, PwdWithoutAFolderIsTheHomeFolder) {
+    const char* saved = std::getenv("HOME");
+    const std::string before = saved ? saved : "";
+    ASSERT_EQ(::setenv("HOME", scratch.dir().c_str(), 1), 0);
+    const auto pwd_of_nothing = [this] {
+        EXPECT_EQ(run(pool, new KT_FileReqPwd(eh, nullptr, KT_String())), KT_REQ_STAT_READY);
+        KT_PathDef shown;
+        while (KT_Msg* msg = pool.informer().pop()) {
+            if (auto* pwd = dynamic_cast<KT_MsgTreePwd*>(msg)) shown = pwd->path();
+            KT_Informer::destroy(msg);
+        }
+        return shown;
+    };
+    EXPECT_EQ(pwd_of_nothing(), path_of(scratch.dir()));
+    // A home that is not a folder: the user's entry in the password database.
+    ASSERT_EQ(::setenv("HOME", "relative/home", 1), 0);
+    const KT_PathDef fallback = pwd_of_nothing();
+    EXPECT_FALSE(fallback == path_of(scratch.dir()));
+    if (saved) {
+        (void)::setenv("HOME", before.c_str(), 1);
+    } else {
+        (void)::unsetenv("HOME");
+    }
 }
 
 TEST_F(GrellStd, DisconnectEndsTheThreadAndTheNextRequestStartsANewOne) {

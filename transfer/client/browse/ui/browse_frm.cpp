@@ -534,6 +534,10 @@ QString CBrowseSplt::StatusSize() const {
     return size_pane_ ? size_pane_->text() : QString();
 }
 
+void CBrowseSplt::OnSideFolderChanged(const CFileManData* side, const KT_FileTreeItem* folder) {
+    if (side && side == FocusData()) OnNodeActivated(folder);
+}
+
 void CBrowseSplt::OnNodeActivated(const KT_FileTreeItem* node) {
     CFileManData* data = FocusData();
     KT_FileTree* tree = data ? data->GetTree() : nullptr;
@@ -717,6 +721,21 @@ CBrowseSplt* OpenBrowseWindow(KT_Tvx& tvx, KT_DsTreeNode* node, const KT_String&
                                                 right, owner);
     if (!window->CreateFrame(true)) return nullptr;
     return window.release();  // owned by the window list; it deletes itself
+}
+
+void RefreshAfterRequest(KT_Tvx& tvx, std::uint32_t request) {
+    const KT_FileReqInfo* info = tvx.man_info().at(request);
+    // A copy, synchronisation or mirror: its destination got new files.
+    if (!info || info->type() != KT_REQ_TYPE_TRANS_CP || info->fileop() != KT_FILEOP_NONE) return;
+    const KT_DsId& dst = info->id_dst();
+    if (!dst.valid()) return;
+    for (CBrowseSplt* window : CBrowseSplt::Windows()) {
+        for (const KT_FileManId& side : {window->GetLeftManId(), window->GetRightManId()}) {
+            if (!side.valid_man() || !(static_cast<const KT_DsId&>(side) == dst)) continue;
+            bool known = false;
+            (void)tvx.refresh(side, known);
+        }
+    }
 }
 
 void OnBrowseManagerIdle(KT_Tvx& tvx, const KT_FileManId& id) {

@@ -118,6 +118,9 @@ public:
     [[nodiscard]] QString StatusItems() const;
     [[nodiscard]] QString StatusSize() const;
     void OnNodeActivated(const KT_FileTreeItem* node);
+    // A side went to another folder: the status bar counts that folder when the side has the
+    // focus.
+    void OnSideFolderChanged(const CFileManData* side, const KT_FileTreeItem* folder);
     // The other side follows a side that moved from `old_path` to `new_path`, when the
     // synchronised browsing of side 1's transfer bar is on.
     void SyncBrowse(CFileManData* data, const KT_PathDef& old_path, const KT_PathDef& new_path);
@@ -214,6 +217,10 @@ CFileView* TransferView(const CBrowseFrm* side);
 // What the library's threads learn of a side's window: shown or not, and that the side is gone.
 void SetSideShown(const CBrowseFrm* side, bool shown);
 void ForgetSide(const CBrowseFrm* side);
+
+// A finished request: the browse sides showing the data source a copy wrote into read their
+// folders again, so that what arrived shows without Refresh.
+void RefreshAfterRequest(KT_Tvx& tvx, std::uint32_t request);
 
 // The end of a manager's last connection: its hidden browse window goes when no longer used.
 void OnBrowseManagerIdle(KT_Tvx& tvx, const KT_FileManId& id);

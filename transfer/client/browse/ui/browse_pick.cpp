@@ -131,8 +131,11 @@ CBrowseSplt* OpenPickWindow(KT_Tvx& tvx, KT_DsTreeNode* node, const KT_String& p
                     owner);
         return nullptr;
     }
+    // A bare "/" is an address without a folder (an FTP or SFTP address's path is relative to
+    // the login folder): the window starts where the login puts the user.
+    const KT_String start = path.trim() == u"/" ? KT_String() : path;
     // One side: no "open with" data source beside it.
-    auto window = std::make_unique<CBrowseSplt>(tvx, id, clone->opts()->layout().disp_info(), path,
+    auto window = std::make_unique<CBrowseSplt>(tvx, id, clone->opts()->layout().disp_info(), start,
                                                 KT_String(), KT_FileManId(), owner);
     if (!window->CreateFrame(false)) return nullptr;
     (void)new CBrowsePickBar(window.get(), std::move(done));

@@ -425,6 +425,9 @@ void CBrowseFrm::Receiver::dir_changing(const KT_PathDef& from, const KT_PathDef
 void CBrowseFrm::Receiver::tree_global(const KT_FileTreeItem* item, Kind kind) {
     if (kind == kCurrentDir) {
         side_->RefreshViews();
+        // The status bar counts the folder now shown, not the one left.
+        if (item && side_->window_ && side_->data_)
+            side_->window_->OnSideFolderChanged(side_->data_.get(), item);
         return;
     }
     if (!side_->window_) return;

@@ -54,7 +54,8 @@ const EntryLook& LookOf(const KT_FileData& entry) {
     static const QMimeDatabase mimes;
     const bool dir = entry.is_dir();
     const QString key =
-        dir ? QStringLiteral("/") : QStringLiteral(".") + ToQString(entry.fext()).toLower();
+        dir ? QStringLiteral("/")
+            : QStringLiteral(".") + ToQString(file_list::TypeExtension(entry)).toLower();
     auto found = cache.find(key);
     if (found != cache.end()) return *found;
     EntryLook look;

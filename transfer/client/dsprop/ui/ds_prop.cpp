@@ -1,5 +1,7 @@
 #include "transfer/client/dsprop/ui/ds_prop.h"
 
+#include "transfer/client/shell/ui/gui_helpers.h"
+
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -191,7 +193,8 @@ bool CDsPropPage::CheckFields() {
     for (const NumberField& field : numbers_) {
         const DsFieldRange range = field.range();
         if (ParseInRange(field.edit->text().toStdString(), range)) continue;
-        ReportFieldError(field.id, this, QString::fromStdString(RangeMessage(range)));
+        ReportFieldError(field.id, this,
+                         NamedFieldMessage(field.edit, QString::fromStdString(RangeMessage(range))));
         return false;
     }
     return true;

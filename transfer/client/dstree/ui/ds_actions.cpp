@@ -19,6 +19,15 @@
 
 namespace tarvex {
 
+namespace ds_actions {
+
+class QuietErrors : public KT_ErrHandler {
+protected:
+    void process_err(unsigned char, const KT_String&) override {}
+};
+
+}  // namespace ds_actions
+
 KT_DsTreeNode* FindOrCreateDs(KT_Tvx& tvx, const DsAddressRequest& request) {
     KT_String scheme, host, path, port, uri_user, uri_pass;
     KT_UriMan::split_uri(request.uri.trim(), scheme, host, path, &port, &uri_user, &uri_pass);
@@ -43,6 +52,18 @@ KT_DsTreeNode* FindOrCreateDs(KT_Tvx& tvx, const DsAddressRequest& request) {
     if (!tree.get_info(info, type, server, ldata, flags, KT_String())) return nullptr;
     KT_DsTreeNodeInfo* sel = info.select();
     if (!sel) return nullptr;
+    bool own_login = false;
+    // A password typed for a stored data source that holds another (or none) is the one to use:
+    // the stored one stays as it is, and the typed login goes to a temporary data source of its
+    // own, forgotten with its browse window.
+    if (!sel->new_node() && ldata && !ldata->pass().empty() && sel->orig()->params() &&
+        sel->orig()->params()->ldata().pass() != ldata->pass()) {
+        own_login = true;
+        flags |= KT_DS_INFO_NO_SEARCH | KT_DS_INFO_TEMP;
+        if (!tree.get_info(info, type, server, ldata, flags, KT_String())) return nullptr;
+        sel = info.select();
+        if (!sel) return nullptr;
+    }
     if (!sel->new_node()) {
         KT_DsTreeNode* node = sel->orig();
         tree.set_status(node, KT_TREE_FLAG_SHOW_ALL);
@@ -51,6 +72,16 @@ KT_DsTreeNode* FindOrCreateDs(KT_Tvx& tvx, const DsAddressRequest& request) {
     KT_DsTreeNode* made = sel->clone();
     if (!request.name.trim().empty()) made->set_name(request.name);
     if (!request.comment.trim().empty()) made->set_comment(request.comment);
+    if (!own_login) return tree.new_ds(made, KT_TREE_FLAG_SHOW_ALL);
+    // A temporary login beside a stored data source of the same name: the first free
+    // "name (n)", the tries refused for their name not reported.
+    ds_actions::QuietErrors quiet;
+    const KT_String base = made->name();
+    for (int n = 1; n <= 100; ++n) {
+        if (n > 1) made->set_name(KT_String::format_impl(u"%s (%d)", base, n));
+        if (KT_DsTreeNode* created = tree.new_ds(made, KT_TREE_FLAG_SHOW_ALL, &quiet))
+            return created;
+    }
     return tree.new_ds(made, KT_TREE_FLAG_SHOW_ALL);
 }
 

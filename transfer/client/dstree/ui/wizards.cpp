@@ -8,6 +8,7 @@
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -23,6 +24,39 @@ QLabel* Text(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setWordWrap(true);
     return label;
+}
+
+// A check box whose long text wraps with the page instead of widening the wizard: the box
+// without text and a word-wrapped label beside it that ticks the box when clicked.
+class CheckText : public QLabel {
+public:
+    CheckText(const QString& text, QCheckBox* box, QWidget* parent)
+        : QLabel(text, parent), box_(box) {
+        setWordWrap(true);
+        setBuddy(box);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        QLabel::mouseReleaseEvent(event);
+        if (box_->isEnabled()) box_->click();
+    }
+
+private:
+    QCheckBox* box_;
+};
+
+// The box and its row (to add to the page's layout; hiding the row hides both).
+QCheckBox* WrappedCheck(const QString& text, QWidget* parent, QWidget** row_out) {
+    auto* row = new QWidget(parent);
+    auto* box = new QCheckBox(row);
+    box->setAccessibleName(text);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->addWidget(box, 0, Qt::AlignTop);
+    line->addWidget(new CheckText(text, box, row), 1);
+    *row_out = row;
+    return box;
 }
 
 QLineEdit* PortEdit(const QString& text, QWidget* parent) {
@@ -114,14 +148,14 @@ public:
         wizard.user_edit = new QLineEdit(this);
         wizard.pass_edit = new QLineEdit(this);
         wizard.pass_edit->setEchoMode(QLineEdit::Password);
-        wizard.anonymous_box = new QCheckBox(
+        wizard.anonymous_box = wizards::WrappedCheck(
             QStringLiteral("Anonymous login (the user \"Anonymous\" will be used in the login "
                            "sequence)."),
-            this);
+            this, &anonymous_row_);
         auto* form = new QFormLayout(this);
         form->addRow(QStringLiteral("User:"), wizard.user_edit);
         form->addRow(QStringLiteral("Password:"), wizard.pass_edit);
-        form->addRow(wizard.anonymous_box);
+        form->addRow(anonymous_row_);
         for (QLineEdit* edit : {wizard.user_edit, wizard.pass_edit})
             connect(edit, &QLineEdit::textChanged, this, &QWizardPage::completeChanged);
         connect(wizard.anonymous_box, &QCheckBox::toggled, this, [this](bool on) {
@@ -134,6 +168,7 @@ public:
         const wizards::UriParts uri = wizards::Split(wizard_.GetUri(true));
         const std::optional<WizardProtocol> known = WizardProtocolOf(uri.scheme);
         const bool ftp = known == WizardProtocol::Ftp || known == WizardProtocol::Ftps;
+        anonymous_row_->setVisible(ftp);
         wizard_.anonymous_box->setVisible(ftp);
         if (!ftp) wizard_.anonymous_box->setChecked(false);
         if (uri.has_login) {
@@ -149,6 +184,7 @@ public:
 
 private:
     CWizConn& wizard_;
+    QWidget* anonymous_row_ = nullptr;
 };
 
 class WizConnNamePage : public QWizardPage {
@@ -180,13 +216,15 @@ CWizConn::CWizConn(QWidget* parent, int first_page) : QWizard(parent) {
     setPage(kName, new WizConnNamePage(*this));
     auto* end = new QWizardPage(this);
     end->setTitle(QStringLiteral("Data source setup: Completed"));
-    browse_box = new QCheckBox(
+    QWidget* browse_row = nullptr;
+    browse_box = wizards::WrappedCheck(
         QStringLiteral("I want to browse the server content now. Please open the data source "
                        "immediately after closing this wizard."),
-        end);
+        end, &browse_row);
     browse_box->setChecked(true);
     auto* column = new QVBoxLayout(end);
-    column->addWidget(browse_box);
+    column->addWidget(browse_row);
+    column->addStretch(1);
     setPage(kEnd, end);
     wizards::TitleFollowsPage(*this);
     setStartId(first_page);

@@ -68,7 +68,10 @@ bool CDsPropGrpDsMain::IsControlEnabled(int id) const {
 void CDsPropGrpDsMain::OnInitDialog() {
     SetHelpAnchor(QStringLiteral("#main"));
     auto_update_ = MakeCheck(this, kIdcAutoUpdate, tr("Automatically search for updates"));
-    browser_int_ = MakeCheck(this, kIdcBrowserInt, tr("Browser integration (InternetExplorer)"));
+    // The browser integration hooks into a web browser this desktop does not have: the stored
+    // value is kept as it is, and the page does not offer it.
+    browser_int_ = MakeCheck(this, kIdcBrowserInt, tr("Browser integration"));
+    browser_int_->setVisible(false);
     protect_ = MakeCheck(this, kIdcPassword, tr("Protect all data sources with a password"));
     connect(protect_, &QCheckBox::clicked, this, &CDsPropGrpDsMain::OnPasswordClicked);
 
@@ -108,7 +111,6 @@ void CDsPropGrpDsMain::OnInitDialog() {
 
     auto* page = new QVBoxLayout(this);
     page->addWidget(auto_update_);
-    page->addWidget(browser_int_);
     page->addWidget(protect_);
     page->addWidget(log_group);
     page->addWidget(remote_group);

@@ -1,5 +1,7 @@
 #include "transfer/client/reqparams/ui/trans_par_base.h"
 
+#include "transfer/client/shell/ui/gui_helpers.h"
+
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
@@ -154,7 +156,7 @@ bool CTransParPage::CheckNumber(QLineEdit* edit, FieldRange range, std::uint64_t
         if (value) *value = *number;
         return true;
     }
-    Report(QString::fromStdString(RangeMessage(range)));
+    Report(NamedFieldMessage(edit, QString::fromStdString(RangeMessage(range))));
     edit->setFocus();
     edit->selectAll();
     return false;

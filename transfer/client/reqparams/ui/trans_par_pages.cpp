@@ -73,6 +73,8 @@ CTransParFileSet::CTransParFileSet(int dialog, KT_FileReqTransParams* params, KT
 const KT_PathMan* CTransParFileSet::Syntax(const KT_FileManId& id) const {
     KT_DsTree* tree = trans_par() ? trans_par()->ds_tree() : nullptr;
     const KT_DsTreeNode* node = tree ? tree->find(id) : nullptr;
+    // A connection's id names an instance the tree does not hold: its data source.
+    if (!node && tree && id.valid_man()) node = tree->find(KT_FileManId(id, 0));
     const KT_FileManOpts* opts = node ? node->opts() : nullptr;
     return opts ? &opts->man_path() : nullptr;
 }

@@ -11,6 +11,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <array>
 
 namespace tarvex {
@@ -144,7 +145,9 @@ void CDlgAsk::PlaceQuestion() {
     for (const ButtonRow& row : form.buttons) {
         if (row.id == 0) continue;
         QPushButton* push = button(row.id);
-        const int width = row.id == kHelp ? kButtonHeight : kButtonWidth;
+        // A text longer than the usual button ("Always trust this server") widens its own.
+        const int width = row.id == kHelp ? kButtonHeight
+                                          : std::max(kButtonWidth, push->sizeHint().width());
         push->resize(width, kButtonHeight);
         push->move(x, 0);
         x += width + kButtonSpacing;

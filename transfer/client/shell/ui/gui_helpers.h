@@ -16,6 +16,12 @@ namespace tarvex {
 [[nodiscard]] bool IsEditControl(const QWidget* widget);
 // Shows the window (restored when minimised), raises it and activates it.
 void ForceForeground(QWidget* window);
+// The name a field's label gives it ("Download (KB/s)"): the label whose buddy it is, else its
+// label in a form layout of its page; mnemonic marks and the closing colon left out. Empty when
+// it has none.
+[[nodiscard]] QString FieldName(const QWidget* field);
+// The message prefixed with the field's name ("Upload (KB/s): Please enter ..."), when it has one.
+[[nodiscard]] QString NamedFieldMessage(const QWidget* field, const QString& message);
 // Height of the text drawn word-wrapped at that width in the font.
 [[nodiscard]] int MeasureTextHeight(const QFont& font, const QString& text, int width);
 

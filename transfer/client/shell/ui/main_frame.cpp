@@ -186,6 +186,7 @@ bool CMainFrame::Create() {
         static_cast<int>(main_frame::UiValue("WndMinHeightMain", main_frame::kDefaultMinHeight)));
 
     CreateMenus();
+    FitMenusAtFirstSize(desk);
     CreateToolBar();
     console_ = new CCmdView(
         [this](const QString& line) {
@@ -377,6 +378,19 @@ void CMainFrame::PlacePanes() {
     splitter().setSizes({std::max(1, extent - splitter().handleWidth() - fixed), fixed});
     splitter().LoadLayout(pending_panes_);
     pending_panes_.clear();
+}
+
+// The first size is wide enough for the menu bar's titles side by side (the desktop's font may
+// need more than the usual width); none is folded behind the bar's extension button.
+void CMainFrame::FitMenusAtFirstSize(const QRect& desk) {
+    for (int round = 0; round < 2; ++round) {
+        UpdateHelpTitle();
+        const int need = std::min(desk.width(), menu_bar_->sizeHint().width());
+        if (need <= width()) return;
+        resize(need, height());
+        move(desk.right() + 1 - need, desk.top());
+    }
+    UpdateHelpTitle();
 }
 
 void CMainFrame::showEvent(QShowEvent* event) {

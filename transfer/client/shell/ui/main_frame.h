@@ -333,6 +333,7 @@ private:
     // Gives the panes their sizes once the window has its own: the transfer window's fixed
     // height, then the stored records.
     void PlacePanes();
+    void FitMenusAtFirstSize(const QRect& desk);
     void UpdateHelpTitle();
 
     CTarvexApp& app_;

@@ -1,0 +1,140 @@
+// The rules every window of both programs keeps at its first size, checked on a shown window:
+// it lies inside the screen's available area, it is at least as large as its layout needs, and no
+// label, button or column header is narrower than its text. Each breach is one line naming the
+// window and the control, so a failing test says what a user would see cut.
+#pragma once
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLayout>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QWidget>
+
+#include <string>
+#include <vector>
+
+namespace window_rules {
+
+inline QString Plain(QString text) {
+    // "&&" is a literal ampersand, a single '&' marks the mnemonic.
+    text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    text.remove(QLatin1Char('&'));
+    text.replace(QStringLiteral("\x01"), QStringLiteral("&"));
+    return text;
+}
+
+inline std::string Name(const QWidget* widget) {
+    QString name = QString::fromLatin1(widget->metaObject()->className());
+    if (!widget->objectName().isEmpty()) name += QLatin1Char('#') + widget->objectName();
+    return name.toStdString();
+}
+
+// Whether the control shows only part of itself by design: inside a scrolled area's viewport,
+// where the user scrolls to the rest.
+inline bool InScrolledArea(const QWidget* widget, const QWidget* window) {
+    for (const QWidget* up = widget->parentWidget(); up && up != window; up = up->parentWidget())
+        if (up->objectName() == QLatin1String("qt_scrollarea_viewport") &&
+            !up->parentWidget()->inherits("QAbstractItemView"))
+            return true;
+    return false;
+}
+
+// The breaches of the rules by a shown top-level window.
+inline std::vector<std::string> Breaches(QWidget& window) {
+    std::vector<std::string> found;
+    const std::string title = window.windowTitle().toStdString() + " (" + Name(&window) + ")";
+    auto add = [&](const std::string& what) { found.push_back(title + ": " + what); };
+    if (!window.isVisible()) {
+        add("not on screen (closed itself?)");
+        return found;
+    }
+
+    const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+    const QRect area = screen->availableGeometry();
+    const QRect outer = window.frameGeometry();
+    if (!area.contains(outer))
+        add("outside the screen's available area: " + std::to_string(outer.x()) + "," +
+            std::to_string(outer.y()) + " " + std::to_string(outer.width()) + "x" +
+            std::to_string(outer.height()));
+    if (const QLayout* layout = window.layout()) {
+        const QSize need = layout->totalMinimumSize();
+        if (window.width() < need.width() || window.height() < need.height())
+            add("smaller than its content: " + std::to_string(window.width()) + "x" +
+                std::to_string(window.height()) + " for " + std::to_string(need.width()) + "x" +
+                std::to_string(need.height()));
+    }
+
+    for (QWidget* child : window.findChildren<QWidget*>()) {
+        if (!child->isVisible() || child->window() != &window || InScrolledArea(child, &window))
+            continue;
+        if (auto* label = qobject_cast<QLabel*>(child)) {
+            if (label->text().isEmpty() || label->textFormat() == Qt::RichText ||
+                Qt::mightBeRichText(label->text()))
+                continue;
+            const QRect room = label->contentsRect();
+            if (label->wordWrap()) {
+                if (room.height() < label->heightForWidth(label->width()) - 1)
+                    add("label \"" + label->text().toStdString() + "\" cut at the bottom");
+            } else {
+                const int need =
+                    label->fontMetrics().horizontalAdvance(Plain(label->text().split('\n').first()));
+                if (room.width() < need)
+                    add("label \"" + label->text().toStdString() + "\" " +
+                        std::to_string(room.width()) + " wide for " + std::to_string(need));
+            }
+        } else if (auto* button = qobject_cast<QAbstractButton*>(child)) {
+            if (button->text().isEmpty()) continue;
+            int need = 0;
+            if (qobject_cast<QCheckBox*>(button) || qobject_cast<QRadioButton*>(button)) {
+                need = button->sizeHint().width();
+            } else if (qobject_cast<QPushButton*>(button)) {
+                need = button->fontMetrics().horizontalAdvance(Plain(button->text())) +
+                       (button->icon().isNull() ? 0 : button->iconSize().width() + 4) +
+                       2 * button->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr,
+                                                        button);
+            } else {
+                continue;
+            }
+            if (button->width() < need)
+                add("button \"" + button->text().toStdString() + "\" " +
+                    std::to_string(button->width()) + " wide for " + std::to_string(need));
+        } else if (auto* header = qobject_cast<QHeaderView*>(child)) {
+            if (header->orientation() != Qt::Horizontal || !header->model()) continue;
+            const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+            for (int i = 0; i < header->count(); ++i) {
+                if (header->isSectionHidden(i)) continue;
+                const QString text =
+                    header->model()->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();
+                if (text.isEmpty()) continue;
+                const int need = header->fontMetrics().horizontalAdvance(text) + 2 * margin;
+                if (header->sectionSize(i) < need)
+                    add("column \"" + text.toStdString() + "\" " +
+                        std::to_string(header->sectionSize(i)) + " wide for " +
+                        std::to_string(need));
+            }
+        }
+    }
+    return found;
+}
+
+// Shows the window, lets the event loop lay it out, and returns the breaches.
+inline std::vector<std::string> ShowAndCheck(QWidget& window) {
+    window.show();
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    return Breaches(window);
+}
+
+inline std::string Lines(const std::vector<std::string>& breaches) {
+    std::string text;
+    for (const std::string& line : breaches) text += line + "\n";
+    return text;
+}
+
+}  // namespace window_rules

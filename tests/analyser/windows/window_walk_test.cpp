@@ -1,0 +1,60 @@
+// The analyser's windows as a new user first meets them on a 1024x768 screen: inside the
+// screen's available area, at a size that shows their content, with no label, button or column
+// header cut; the New Web Site wizard walked step by step.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+
+#include <cstdlib>
+#include <string>
+
+#include "analyser/filters/cls_filter.h"
+#include "analyser/filters/ui/form_filter.h"
+#include "analyser/site/ui/form_wizard_new.h"
+#include "tests/analyser/filters/ui/filter_ui_test_support.h"
+#include "window_rules.h"
+
+namespace lv_window_walk_test {
+
+using window_rules::Lines;
+using window_rules::ShowAndCheck;
+
+class AnalyserWindows : public filters_ui_test::WindowTest {};
+
+TEST_F(AnalyserWindows, TheScreenIsTheSmallDesktop) {
+    EXPECT_EQ(QGuiApplication::primaryScreen()->availableGeometry().size(), QSize(1024, 768));
+}
+
+TEST_F(AnalyserWindows, FilterPropertiesShowsWhole) {
+    ClsFilter filter;
+    FormFilter form;
+    form.SetFilter(&filter);
+    form.UpdateUi(true);
+    const auto found = ShowAndCheck(form);
+    EXPECT_TRUE(found.empty()) << Lines(found);
+}
+
+TEST_F(AnalyserWindows, TheNewWebSiteWizardShowsEveryStepWhole) {
+    const char* data = std::getenv("LV_TEST_DATA_DIR");
+    FormWizardNew wizard;
+    wizard.TechDefaultsPath =
+        std::string(data != nullptr ? data : "tests/data") + "/site/wizard/TechDefaults.XML";
+    wizard.Init();
+    const auto first = ShowAndCheck(wizard);
+    EXPECT_TRUE(first.empty()) << Lines(first);
+    const QString folder = QString::fromStdString(dir().path().string() + "/reports");
+    for (int step = 2; step <= 6; ++step) {
+        wizard.ButNext()->click();
+        if (step == 2) wizard.EditHomePageUrl()->setText(QStringLiteral("http://www.example.com/"));
+        if (step == 3) wizard.EditWebSiteName()->setText(QStringLiteral("Example"));
+        if (step == 4) wizard.EditReportsFolder()->setText(folder);
+        if (step == 5) (void)wizard.SetTechnologyTicked(2, true);
+        const auto found = ShowAndCheck(wizard);
+        EXPECT_TRUE(found.empty()) << "step " << wizard.CurrentStep() << "\n" << Lines(found);
+    }
+}
+
+}  // namespace lv_window_walk_test
