@@ -314,7 +314,9 @@ bool KT_HttpMan::build_request(KT_HttpAct& act, const std::string& target, std::
     KT_HttpHdr hdr;
     bool ok = hdr.add(std::make_unique<KT_HttpHdrMethod>(act.method(), line_target, version));
     if (ok && v11) ok = hdr.add(std::make_unique<KT_HttpHdrHost>(kt_http_utf8(server_)));
-    if (ok && v11 && (!opts_.persistent() || via_proxy))
+    // A body whose length is not trusted ends with the connection: the server is asked to close
+    // it after the response.
+    if (ok && v11 && (!opts_.persistent() || via_proxy || opts_.sz_unrel()))
         ok = hdr.add(std::make_unique<KT_HttpHdrField>("Connection", "close"));
     if (ok) ok = hdr.add(std::make_unique<KT_HttpHdrField>("User-Agent", user_agent()));
     if (ok) ok = hdr.add(std::make_unique<KT_HttpHdrField>("Accept", "*/*"));
@@ -369,6 +371,7 @@ bool KT_HttpMan::run_once(KT_HttpAct& act, const std::string& target) {
         std::lock_guard guard(l_act_);
         cur_ = &act;
         resp_.reset(act.method() == "HEAD");
+        resp_.set_sizes_unreliable(opts_.sz_unrel());
         req_bytes_ = std::move(bytes);
         body_pending_ = act.has_body();
         finished_ = false;
