@@ -10,6 +10,7 @@
 #include "core/kt_uri.h"
 #include "http/kt_ntlm.h"
 #include "net/kt_proxy.h"
+#include "options/kt_trans_opts.h"
 
 namespace {
 
@@ -138,7 +139,9 @@ KT_String KT_HttpMan::tls_host() {
 std::uint8_t KT_HttpMan::tls_params(KT_String& host, KT_String& protocol) {
     host = kt_http_text(host_only());
     protocol = KT_String(u"HTTPS");
-    return KT_TLS_CHECK_HOST;
+    std::uint8_t mode = KT_TLS_CHECK_HOST;
+    if (KT_FileTransManOpts::trexpl_https()) mode |= KT_TLS_CHECK_EXPLICIT;
+    return mode;
 }
 
 std::unique_ptr<KT_Session> KT_HttpMan::create_session(KT_Socket& socket, const KT_InetAddr& peer) {
