@@ -54,6 +54,24 @@ std::int64_t make_time(const Fields& f, bool utc) {
     return t == static_cast<std::time_t>(-1) ? -1 : static_cast<std::int64_t>(t);
 }
 
+bool leap_year(unsigned y) {
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
+
+// The fields name a day of the calendar and a time of day: a date text that names 31 November or
+// 25:00 is no date, although the conversion would carry it into the next day or month.
+bool real_fields(const Fields& f) {
+    static constexpr unsigned kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (f.month < 1 || f.month > 12 || f.day < 1) return false;
+    const unsigned days = kDays[f.month - 1] + (f.month == 2 && leap_year(f.year) ? 1 : 0);
+    return f.day <= days && f.hour < 24 && f.minute < 60 && f.second <= 60;
+}
+
+// make_time for the fields read from a date text: only a real date converts.
+std::int64_t text_time(const Fields& f, bool utc) {
+    return real_fields(f) ? make_time(f, utc) : -1;
+}
+
 bool local_fields(std::int64_t value, std::tm& tm) {
     if (value == -1) return false;
     const auto t = static_cast<std::time_t>(value);
@@ -121,6 +139,7 @@ public:
         return *this;
     }
     bool ok() const { return ok_; }
+    bool at_end() const { return pos_ >= text_.size(); }
 
 private:
     std::u16string_view text_;
@@ -145,7 +164,7 @@ std::int64_t parse_rfc1123(std::u16string_view text) {
         .num(f.second);
     if (!s.ok()) return -1;
     f.month = KT_Time::std_month(month);
-    return make_time(f, true);
+    return text_time(f, true);
 }
 
 // "%[^,],%[^-]-%[^-]-%s %u:%u:%u GMT"
@@ -163,7 +182,7 @@ std::int64_t parse_rfc850(std::u16string_view text) {
     f.day = KT_Time::std_day(day);
     f.month = KT_Time::std_month(month);
     f.year = KT_Time::std_year(year.trim());
-    return make_time(f, true);
+    return text_time(f, true);
 }
 
 // The four Unix listing forms, in order; a year-less date that would lie more than a day ahead
@@ -175,13 +194,13 @@ std::int64_t parse_unix(std::u16string_view text) {
         Scan s(text);
         s.word(month).num(f.day).num(f.year).num(f.hour).lit(u':').num(f.minute).lit(u':').num(
             f.second);
-        if (s.ok()) return f.month = KT_Time::std_month(month), make_time(f, false);
+        if (s.ok()) return f.month = KT_Time::std_month(month), text_time(f, false);
     }
     f = Fields{};
     {
         Scan s(text);
         s.word(month).num(f.day).num(f.year).num(f.hour).lit(u':').num(f.minute);
-        if (s.ok()) return f.month = KT_Time::std_month(month), make_time(f, false);
+        if (s.ok()) return f.month = KT_Time::std_month(month), text_time(f, false);
     }
     f = Fields{};
     {
@@ -193,10 +212,11 @@ std::int64_t parse_unix(std::u16string_view text) {
             std::tm tm{};
             if (!local_fields(now, tm)) return -1;
             f.year = static_cast<unsigned>(tm.tm_year + 1900);
-            const std::int64_t t = make_time(f, false);
-            if (t == -1 || t <= now + kDay) return t;
+            const std::int64_t t = text_time(f, false);
+            // 29 February read in a common year is last year's too.
+            if (t != -1 && t <= now + kDay) return t;
             f.year -= 1;
-            return make_time(f, false);
+            return text_time(f, false);
         }
     }
     f = Fields{};
@@ -204,28 +224,23 @@ std::int64_t parse_unix(std::u16string_view text) {
     s.word(month).num(f.day).num(f.year);
     if (!s.ok()) return -1;
     f.month = KT_Time::std_month(month);
-    return make_time(f, false);
+    return text_time(f, false);
 }
 
-// "%u-%u-%u %u:%u%s"; other texts are tried as Unix listing dates.
+// "%u-%u-%u %u:%u%s", the last part AM, PM or nothing (a 24-hour time); a date whose first number
+// is above 31 is year, month and day. Other texts are tried as Unix listing dates.
 std::int64_t parse_windows(std::u16string_view text) {
     Fields f;
     KT_String half;
     Scan s(text);
-    s.num(f.month)
-        .lit(u'-')
-        .num(f.day)
-        .lit(u'-')
-        .num(f.year)
-        .num(f.hour)
-        .lit(u':')
-        .num(f.minute)
-        .word(half);
+    s.num(f.month).lit(u'-').num(f.day).lit(u'-').num(f.year).num(f.hour).lit(u':').num(f.minute);
     if (!s.ok()) return parse_unix(text);
+    if (!s.blank().at_end() && !s.word(half).ok()) return parse_unix(text);
+    if (f.month > 31) f = Fields{f.month, f.day, f.year, f.hour, f.minute, 0};
     if (f.year < 1900) f.year += f.year < 51 ? 2000 : 1900;
     if (half.compare(KT_String(u"PM"), false) == 0 && f.hour < 12) f.hour += 12;
     if (half.compare(KT_String(u"AM"), false) == 0 && f.hour == 12) f.hour = 0;
-    return make_time(f, false);
+    return text_time(f, false);
 }
 
 // "%u-%3c-%u %u:%u"
@@ -237,7 +252,7 @@ std::int64_t parse_vms(std::u16string_view text) {
         f.minute);
     if (!s.ok()) return -1;
     f.month = KT_Time::std_month(month);
-    return make_time(f, false);
+    return text_time(f, false);
 }
 
 unsigned table_index(const KT_String& text, const char16_t* const* table, unsigned n) {

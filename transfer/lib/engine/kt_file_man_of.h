@@ -156,6 +156,14 @@ public:
         return net && net->can_resume_put();
     }
     void grell_freed() override { wake(); }
+    // The ASCII list of a network source's protocol options.
+    bool amode_opts(KT_AModeOpts& out) override {
+        std::lock_guard<std::mutex> g(l_params_);
+        const KT_FileManNetOpts* net = net_opts(settings_);
+        if (!net) return false;
+        out = net->sess_opts();
+        return true;
+    }
 
 protected:
     // The queue options inside the settings.

@@ -1257,6 +1257,23 @@ bool KT_GrellTrans::run_files(KT_FileReqTransCp& req, Level& level,
     return true;
 }
 
+namespace {
+
+// The transfer mode of one side of a copy for an entry: the request's own mode, else the
+// manager's setting, whose automatic choice goes by the ASCII list of the manager's settings.
+KT_TRANS_MODE side_mode(KT_FileReqMan* man, const KT_FileData& entry, KT_TRANS_MODE own) {
+    if (own == KT_TRANS_BINARY || own == KT_TRANS_ASCII) return own;
+    const auto* common = dynamic_cast<const KT_FileManCommon*>(man);
+    if (!common) return KT_TRANS_BINARY;
+    KT_AModeOpts amode;
+    auto* caps = dynamic_cast<KT_FileManCaps*>(man);
+    if (common->tmode() == KT_FILE_MAN_TMODE_AUTO && caps && caps->amode_opts(amode))
+        return amode.tmode(entry);
+    return common->tmode_file(entry, own);
+}
+
+}  // namespace
+
 bool KT_GrellTrans::start_side(KT_FileReqTransCp& req, FileStep& step, bool src_side) {
     KT_TransLogTransCp& log = req.log();
     const KT_PathMan local;
@@ -1277,8 +1294,16 @@ bool KT_GrellTrans::start_side(KT_FileReqTransCp& req, FileStep& step, bool src_
             step.sub_file =
                 KT_TmpFileMan::singleton().tmp_name(KT_PATH_REQUESTS, step.entry->name());
             if (!KT_Stat(!step.sub_file.empty(), KT_STAT_AT)) return false;
-            step.frag_size = step.direct ? 0 : frag_size_for(req, *step.entry, step.src_path);
-            step.sub = KT_TransLogCp::kept(step.sub_file, *step.entry, step.frag_size > 0);
+            // Each side's transfer mode for the file: the request's own, else its manager's
+            // setting (ASCII for the extensions of its list). Text goes in one piece.
+            const KT_TRANS_MODE own = req.log().params().tmode();
+            const KT_TRANS_MODE src_mode = side_mode(req.man_src(), *step.entry, own);
+            const KT_TRANS_MODE dst_mode = side_mode(req.man_dst(), *step.entry, own);
+            const bool text = src_mode == KT_TRANS_ASCII || dst_mode == KT_TRANS_ASCII;
+            step.frag_size =
+                step.direct || text ? 0 : frag_size_for(req, *step.entry, step.src_path);
+            step.sub = KT_TransLogCp::kept(step.sub_file, *step.entry, step.frag_size > 0,
+                                           src_mode, dst_mode);
             if (step.sub && step.frag_size > 0) step.sub->set_part_size(step.frag_size);
         } else if (step.sub->multi_frag()) {
             step.frag_size = step.sub->part_size();
@@ -1323,7 +1348,7 @@ std::int64_t KT_GrellTrans::frag_size_for(KT_FileReqTransCp& req, const KT_FileD
     auto* caps = dynamic_cast<KT_FileManCaps*>(req.man_src());
     if (!caps || !req.log().params().mfrag() || !entry.valid_size(false) || entry.size(false) <= 0)
         return 0;
-    // The worker's copies are binary (the sub-journal's modes); comparisons read in one piece.
+    // Comparisons read in one piece.
     if (req.log().fileop() != KT_FILEOP_NONE) return 0;
     if (std::find(whole_.begin(), whole_.end(), path) != whole_.end()) return 0;
     const bool ranges =

@@ -113,6 +113,14 @@ KT_String date3(std::u16string_view m, std::u16string_view d, std::u16string_vie
     return KT_String(std::u16string_view(s));
 }
 
+// s with its ASCII letters upper-cased.
+std::u16string upper_ascii(std::u16string_view s) {
+    std::u16string out(s);
+    for (char16_t& c : out)
+        if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
+    return out;
+}
+
 char16_t upper_first(std::u16string_view s) {
     const char16_t c = s.empty() ? u'\0' : s.front();
     return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c;
@@ -215,8 +223,11 @@ bool KT_FtpServerNetware::parse_line(std::u16string_view line, KT_FtpListFields&
     std::u16string_view kind, rights, owner, month, day, yt, rest;
     std::int64_t size = 0;
     if (f.word(kind) && f.word(rights) && f.word(owner) && f.num(size) && f.word(month) &&
-        f.word(day) && f.word(yt) && f.rest(rest) && year_or_time(yt) && rest.size() >= 2) {
-        out.name = KT_String(rest.substr(1));
+        f.word(day) && f.word(yt) && f.rest(rest) && year_or_time(yt) && !trim(rest).empty()) {
+        // The name column is padded like the others: the blanks before the name go.
+        std::u16string_view name = rest;
+        while (!name.empty() && is_ws(name.front())) name.remove_prefix(1);
+        out.name = KT_String(name);
         std::u16string accf(trim(kind));
         accf += trim(rights);
         out.accf = KT_String(std::u16string_view(accf));
@@ -253,8 +264,36 @@ bool KT_FtpServerVM::parse_line(std::u16string_view line, KT_FtpListFields& out)
 
 namespace {
 
+// "d-MMM-yyyy": a day of one or two digits, a month name and a year of digits.
+bool vms_date(std::u16string_view s) {
+    const std::size_t d1 = s.find(u'-');
+    if (d1 == std::u16string_view::npos || d1 == 0 || d1 > 2 || s.size() < d1 + 6) return false;
+    if (s[d1 + 4] != u'-') return false;
+    const std::u16string_view year = s.substr(d1 + 5);
+    return all_digits(s.substr(0, d1)) && all_digits(year) && year.size() <= 4 &&
+           KT_Time::std_month(KT_String(s.substr(d1 + 1, 3))) != 0;
+}
+
+// "hh:mm", "hh:mm:ss" or "hh:mm:ss.cc".
+bool vms_time(std::u16string_view s) {
+    auto two = [&s](std::size_t at) {
+        return s.size() >= at + 2 && is_digit(s[at]) && is_digit(s[at + 1]);
+    };
+    const std::size_t colon = s.find(u':');
+    if (colon == std::u16string_view::npos || colon == 0 || colon > 2 ||
+        !all_digits(s.substr(0, colon)) || !two(colon + 1))
+        return false;
+    std::size_t at = colon + 3;
+    if (at == s.size()) return true;
+    if (s[at] != u':' || !two(at + 1)) return false;
+    at += 3;
+    if (at == s.size()) return true;
+    return s[at] == u'.' && all_digits(s.substr(at + 1));
+}
+
 // One VMS entry: "NAME;V used/allocated date time [owner] (protection)", or with the block count
-// alone.
+// alone. A date and a time of their shapes are needed: without them the fields after the block
+// count would be read as the date.
 bool parse_vms(std::u16string_view text, KT_FtpListFields& out) {
     text = trim(text);
     std::u16string_view name, date, time, owner, rest;
@@ -262,17 +301,15 @@ bool parse_vms(std::u16string_view text, KT_FtpListFields& out) {
     std::int64_t alloc = 0;
     Fields a(text);
     bool ok = a.word(name) && a.num(blocks) && a.lit(u'/') && a.num(alloc) && a.word(date) &&
-              a.word(time) && a.word(owner) && a.rest(rest);
+              a.word(time) && a.word(owner) && a.rest(rest) && vms_date(date) && vms_time(time);
     if (!ok) {
         Fields b(text);
         ok = b.word(name) && b.num(blocks) && b.word(date) && b.word(time) && b.word(owner) &&
-             b.rest(rest);
+             b.rest(rest) && vms_date(date) && vms_time(time);
     }
     std::int64_t size = 0;
     if (!ok || !mul_i64(blocks, 512, size)) return false;
-    std::u16string upper(name);
-    for (char16_t& c : upper)
-        if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
+    const std::u16string upper = upper_ascii(name);
     const std::size_t dir = upper.find(u".DIR;");
     out.name = KT_String(dir == std::u16string::npos ? name : name.substr(0, dir));
     out.accf = KT_String(trim(rest));
@@ -368,26 +405,82 @@ bool KT_FtpServerVMS::path_to_srv(KT_String& path, bool is_file) {
     return true;
 }
 
-// The UNIX layouts, else "MM-DD-YY hh:mmPM size-or-<DIR> name".
+namespace {
+
+// "MM-DD-YY", "MM-DD-YYYY" or "YYYY-MM-DD": three groups of digits joined by "-".
+bool dos_date(std::u16string_view s) {
+    int groups = 0;
+    while (groups < 3) {
+        const std::size_t dash = s.find(u'-');
+        const std::u16string_view part = s.substr(0, dash);
+        if (!all_digits(part) || part.size() > 4) return false;
+        ++groups;
+        if (dash == std::u16string_view::npos) break;
+        s.remove_prefix(dash + 1);
+    }
+    return groups == 3 && s.find(u'-') == std::u16string_view::npos;
+}
+
+// "hh:mm", followed by AM or PM or nothing (a 24-hour time).
+bool dos_time(std::u16string_view s) {
+    const std::size_t colon = s.find(u':');
+    if (colon == std::u16string_view::npos || colon == 0 || colon > 2 || s.size() < colon + 3)
+        return false;
+    if (!all_digits(s.substr(0, colon)) || !all_digits(s.substr(colon + 1, 2))) return false;
+    const std::u16string half = upper_ascii(s.substr(colon + 3));
+    return half.empty() || half == u"AM" || half == u"PM";
+}
+
+// The size column: digits, or digits in groups of three split by "," or "." ("9,730").
+bool dos_size(std::u16string_view s, std::int64_t& n) {
+    if (all_digits(s)) return to_i64(s, n);
+    std::size_t first = 0;
+    while (first < s.size() && is_digit(s[first])) ++first;
+    if (first == 0 || first > 3 || first == s.size()) return false;
+    const char16_t sep = s[first];
+    if (sep != u',' && sep != u'.') return false;
+    std::u16string digits(s.substr(0, first));
+    for (std::size_t at = first; at < s.size(); at += 4) {
+        if (s[at] != sep || s.size() < at + 4 || !all_digits(s.substr(at + 1, 3))) return false;
+        digits += s.substr(at + 1, 3);
+    }
+    return to_i64(digits, n);
+}
+
+// The words that stand for a folder in the size column.
+bool dos_folder(std::u16string_view s) {
+    const std::u16string upper = upper_ascii(s);
+    return upper == u"<DIR>" || upper == u"<JUNCTION>";
+}
+
+}  // namespace
+
+// The UNIX layouts, else "MM-DD-YY hh:mmPM size-or-<DIR> name". The DOS layout has nothing but its
+// date, time and size to tell an entry from a heading or a message: a line whose date is no real
+// date or whose size column holds neither a size nor a folder word is no entry.
 bool KT_FtpServerWinNT::parse_line(std::u16string_view line, KT_FtpListFields& out) {
     if (parse_unix(line, out)) return true;
     Fields f(line);
     std::u16string_view date, time, size, rest;
-    if (f.word(date) && f.word(time) && f.word(size) && f.rest(rest) &&
-        !trim(rest.substr(1)).empty()) {
-        out.name = KT_String(trim(rest.substr(1)));
-        out.time = join(date, u' ', time);
-        out.accf = KT_String();
-        out.owner = KT_String();
-        out.group = KT_String();
-        std::int64_t n = 0;
-        const bool file = all_digits(size) && to_i64(size, n);
-        out.size = file ? n : 0;
-        out.flags = file ? 0x0060 : 0x0041;
-        return true;
+    std::int64_t n = 0;
+    KT_Time when;
+    const bool ok = f.word(date) && f.word(time) && f.word(size) && f.rest(rest) &&
+                    !trim(rest.substr(1)).empty() && dos_date(date) && dos_time(time) &&
+                    (dos_folder(size) || dos_size(size, n)) &&
+                    when.from_str(join(date, u' ', time), KT_STR_TM_WIN);
+    if (!ok) {
+        count_skipped();
+        return false;
     }
-    count_skipped();
-    return false;
+    out.name = KT_String(trim(rest.substr(1)));
+    out.time = join(date, u' ', time);
+    out.accf = KT_String();
+    out.owner = KT_String();
+    out.group = KT_String();
+    const bool file = !dos_folder(size);
+    out.size = file ? n : 0;
+    out.flags = file ? 0x0060 : 0x0041;
+    return true;
 }
 
 // ---- listings --------------------------------------------------------------------------------

@@ -341,6 +341,7 @@ bool KT_FtpActGet::restart() {
 
 bool KT_FtpActGet::on_open() {
     if (!sublog_) return false;
+    held_cr_ = false;
     if (frag_) return frag_->valid();
     offset_ = start_;
     if (!cmp_ && !sublog_->set_size(offset_)) {
@@ -350,11 +351,39 @@ bool KT_FtpActGet::on_open() {
     return true;
 }
 
+// ASCII downloads: the server's CR LF line ends become LF, the line end of this system. A CR at
+// the end of a block waits for the next block; a CR that no LF follows stays.
+std::size_t KT_FtpActGet::to_local(const unsigned char* bytes, std::size_t n, std::string& out) {
+    out.clear();
+    std::size_t i = 0;
+    if (held_cr_ && n > 0) {
+        held_cr_ = false;
+        if (bytes[0] != '\n') out += '\r';
+    }
+    for (; i < n; ++i) {
+        const char c = static_cast<char>(bytes[i]);
+        if (c == '\r') {
+            if (i + 1 == n) {
+                held_cr_ = true;
+                break;
+            }
+            if (bytes[i + 1] == '\n') continue;
+        }
+        out += c;
+    }
+    return out.size();
+}
+
 bool KT_FtpActGet::on_data(KT_Stream& in, bool& done) {
     moved();
     if (!sublog_) return false;
-    const std::size_t n = in.length();
+    std::size_t n = in.length();
+    const std::size_t received = n;
     const unsigned char* bytes = in.data();
+    if (mode_ == KT_TRANS_ASCII && !frag_) {
+        n = to_local(bytes, n, text_);
+        bytes = reinterpret_cast<const unsigned char*>(text_.data());
+    }
     if (frag_) {
         const std::int64_t room = frag_->end - frag_->pos;
         const std::size_t take = static_cast<std::size_t>(
@@ -382,11 +411,24 @@ bool KT_FtpActGet::on_data(KT_Stream& in, bool& done) {
         offset_ += static_cast<std::int64_t>(n);
         sublog_->progress(offset_);
     }
-    return in.remove(n);
+    return in.remove(received);
 }
 
 bool KT_FtpActGet::on_close() {
     if (!sublog_) return false;
+    if (held_cr_) {
+        // The text ended with a CR of its own.
+        held_cr_ = false;
+        const unsigned char cr = '\r';
+        if (cmp_) {
+            (void)sublog_->feed_comparator(*cmp_, offset_, &cr, 1);
+        } else if (!sublog_->store_data(offset_, &cr, 1)) {
+            data_err(KT_String(u"Couldn't write the temporary file."));
+            join_result(false);
+            return false;
+        }
+        ++offset_;
+    }
     if (cmp_) (void)sublog_->feed_comparator(*cmp_, offset_, nullptr, 0);
     KT_LockGuard guard(sublog_->lock());
     const bool written = sublog_->flush();
@@ -445,6 +487,7 @@ bool KT_FtpActPut::restart() {
 
 bool KT_FtpActPut::on_open() {
     if (!sublog_) return false;
+    last_cr_ = false;
     if (sublog_->multi_frag()) return true;
     (void)file_.close();
     if (!file_.open()) {
@@ -490,6 +533,23 @@ bool KT_FtpActPut::fill_data(KT_Stream& out, bool& done, std::uint32_t block) {
     }
     if (sublog_->multi_frag()) {
         if (!fill_frags(out, done, block)) return false;
+    } else if (mode_ == KT_TRANS_ASCII) {
+        // Every byte may become two: read at most half a block.
+        const std::size_t n =
+            file_.read(buf_.get(), std::max<std::size_t>(1, (block - 1) / 2), mode_);
+        if (n == 0) {
+            done = true;
+        } else {
+            text_.clear();
+            for (std::size_t i = 0; i < n; ++i) {
+                const char c = static_cast<char>(buf_[i]);
+                if (c == '\n' && !last_cr_) text_ += '\r';
+                text_ += c;
+                last_cr_ = c == '\r';
+            }
+            if (!out.append(text_.data(), text_.size())) return false;
+            offset_ += static_cast<std::int64_t>(n);
+        }
     } else {
         const std::size_t n = file_.read(buf_.get(), block - 1, mode_);
         if (n == 0) {

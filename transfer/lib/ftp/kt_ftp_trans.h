@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <mutex>
 
 #include "core/kt_aconv.h"
@@ -163,6 +164,8 @@ protected:
     bool restart() override;
 
 private:
+    std::size_t to_local(const unsigned char* bytes, std::size_t n, std::string& out);
+
     KT_String path_;
     KT_FileFrag* frag_ = nullptr;
     KT_TransLogCp* sublog_;
@@ -170,6 +173,10 @@ private:
     std::int64_t offset_;
     std::int64_t start_;
     KT_FileComparator* cmp_ = nullptr;
+    // ASCII mode: the text in this system's form (CR LF from the server becomes LF), and a CR
+    // that ended the last block, held until the next byte shows whether a LF follows.
+    std::string text_;
+    bool held_cr_ = false;
 };
 
 class KT_API KT_FtpActPut : public KT_FtpActTrans {
@@ -213,6 +220,10 @@ private:
     KT_ErrHandler* eh_ = nullptr;
     std::unique_ptr<unsigned char[]> buf_;
     std::uint32_t buf_len_ = 0;
+    // ASCII mode: the local text with CR LF line ends for the server, and whether the last byte
+    // sent was a CR (a LF after it is already a line end).
+    std::string text_;
+    bool last_cr_ = false;
 };
 
 // Where a listing goes: into a store, or as KT_MsgTreeScan messages (one per received block) to a

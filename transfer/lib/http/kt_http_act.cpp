@@ -199,7 +199,11 @@ bool KT_HttpActHead::on_head(const KT_HttpRespHead& head, bool& no_body) {
     KT_FileDataExt e(name_, tm_text, size, KT_String(), KT_String(), KT_String(), tm, KT_String(),
                      tag);
     std::uint16_t flags = 0;
-    if (head.content_length >= 0) flags |= KT_FD_SZ_EXACT;
+    if (head.length_estimated) {
+        flags |= KT_FD_SZ_ESTIMATED;
+    } else if (head.content_length >= 0) {
+        flags |= KT_FD_SZ_EXACT;
+    }
     if (tm.valid()) flags |= KT_FD_TIME;
     if (!tag.empty()) flags |= KT_FD_TAG;
     if (const std::string* ar = head.field("Accept-Ranges"); ar && *ar == "bytes")

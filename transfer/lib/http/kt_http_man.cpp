@@ -10,6 +10,7 @@
 #include "core/kt_uri.h"
 #include "http/kt_ntlm.h"
 #include "net/kt_proxy.h"
+#include "options/kt_trans_opts.h"
 
 namespace {
 
@@ -138,7 +139,9 @@ KT_String KT_HttpMan::tls_host() {
 std::uint8_t KT_HttpMan::tls_params(KT_String& host, KT_String& protocol) {
     host = kt_http_text(host_only());
     protocol = KT_String(u"HTTPS");
-    return KT_TLS_CHECK_HOST;
+    std::uint8_t mode = KT_TLS_CHECK_HOST;
+    if (KT_FileTransManOpts::trexpl_https()) mode |= KT_TLS_CHECK_EXPLICIT;
+    return mode;
 }
 
 std::unique_ptr<KT_Session> KT_HttpMan::create_session(KT_Socket& socket, const KT_InetAddr& peer) {
@@ -314,7 +317,9 @@ bool KT_HttpMan::build_request(KT_HttpAct& act, const std::string& target, std::
     KT_HttpHdr hdr;
     bool ok = hdr.add(std::make_unique<KT_HttpHdrMethod>(act.method(), line_target, version));
     if (ok && v11) ok = hdr.add(std::make_unique<KT_HttpHdrHost>(kt_http_utf8(server_)));
-    if (ok && v11 && (!opts_.persistent() || via_proxy))
+    // A body whose length is not trusted ends with the connection: the server is asked to close
+    // it after the response.
+    if (ok && v11 && (!opts_.persistent() || via_proxy || opts_.sz_unrel()))
         ok = hdr.add(std::make_unique<KT_HttpHdrField>("Connection", "close"));
     if (ok) ok = hdr.add(std::make_unique<KT_HttpHdrField>("User-Agent", user_agent()));
     if (ok) ok = hdr.add(std::make_unique<KT_HttpHdrField>("Accept", "*/*"));
@@ -369,6 +374,7 @@ bool KT_HttpMan::run_once(KT_HttpAct& act, const std::string& target) {
         std::lock_guard guard(l_act_);
         cur_ = &act;
         resp_.reset(act.method() == "HEAD");
+        resp_.set_sizes_unreliable(opts_.sz_unrel());
         req_bytes_ = std::move(bytes);
         body_pending_ = act.has_body();
         finished_ = false;

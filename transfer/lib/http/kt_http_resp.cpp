@@ -199,6 +199,7 @@ bool KT_HttpResp::end_of_header(KT_HttpRespSink& sink) {
     }
     if (!length_ok) return fail("Invalid content-length responded by the server.");
     head_.content_length = length;
+    head_.length_estimated = sizes_unreliable_ && length > 0;
     bool coded = false;
     for (const std::string& v : head_.fields_of("Transfer-Encoding")) {
         for_each_item(v, [&](std::string_view item) {
@@ -231,6 +232,12 @@ bool KT_HttpResp::end_of_header(KT_HttpRespSink& sink) {
     }
     if (coded) {
         until_close_ = true;  // a coding that does not end in chunked runs to the close
+        head_.close = true;
+        return true;
+    }
+    if (length > 0 && sizes_unreliable_) {
+        // The length is only an estimate: the body ends with the connection.
+        until_close_ = true;
         head_.close = true;
         return true;
     }

@@ -35,6 +35,9 @@ struct KT_API KT_HttpRespHead {
     std::vector<KT_HttpField> fields;
     // -1: no Content-Length.
     std::int64_t content_length = -1;
+    // The server's sizes are not to be trusted (KT_HttpResp::set_sizes_unreliable): the
+    // Content-Length is only an estimate and does not end the body.
+    bool length_estimated = false;
     bool chunked = false;
     // "Connection: close" (or an HTTP/1.0 reply without keep-alive): the connection ends with
     // this response.
@@ -72,6 +75,9 @@ public:
 
     // Starts a new response; `head_request`: the reply carries no body whatever it says.
     void reset(bool head_request);
+    // For servers whose sizes are wrong: a body with a non-zero Content-Length runs to the close
+    // of the connection instead of being cut at that length. Kept across reset().
+    void set_sizes_unreliable(bool on) { sizes_unreliable_ = on; }
     // Takes received bytes; returns how many were used (the rest belongs to the next response
     // or, once failed, to nobody). Stops at the end of the response.
     std::size_t feed(const unsigned char* bytes, std::size_t count, KT_HttpRespSink& sink);
@@ -115,6 +121,7 @@ private:
     bool head_request_ = false;
     bool no_body_ = false;
     bool until_close_ = false;
+    bool sizes_unreliable_ = false;
     unsigned interim_ = 0;
     std::size_t header_bytes_ = 0;
     std::int64_t left_ = 0;

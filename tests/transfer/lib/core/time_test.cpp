@@ -73,6 +73,10 @@ TEST(KtTime, ListingDatesAreLocal) {
     EXPECT_EQ(parse(u"Nov 6 1994 08:49:37", KT_STR_TM_UNIX),
               KT_Time(6, 11, 1994, 8, 49, 37).impl());
     EXPECT_EQ(parse(u"16-JAN-2002 23:14", KT_STR_TM_VMS), jan16_2314);
+    EXPECT_EQ(parse(u"01-16-02 23:14", KT_STR_TM_WIN), jan16_2314) << "24-hour time";
+    EXPECT_EQ(parse(u"2002-01-16 23:14", KT_STR_TM_WIN), jan16_2314) << "year first";
+    EXPECT_EQ(parse(u"2002-01-16 11:14PM", KT_STR_TM_WIN), jan16_2314);
+    EXPECT_EQ(parse(u"Feb 29 2004", KT_STR_TM_UNIX), KT_Time(29, 2, 2004, 0, 0, 0).impl());
 }
 
 TEST(KtTime, YearlessDatesTakeTheYearThatIsNotInTheFuture) {
@@ -84,6 +88,11 @@ TEST(KtTime, YearlessDatesTakeTheYearThatIsNotInTheFuture) {
         EXPECT_EQ(parse(u"Jan 9 08:00", KT_STR_TM_UNIX), KT_Time(9, 1, 2024, 8, 0, 0).impl());
         EXPECT_EQ(parse(u"Jan 11 08:00", KT_STR_TM_UNIX), KT_Time(11, 1, 2024, 8, 0, 0).impl())
             << "less than a day ahead (clock skew) stays in this year";
+    }
+    {
+        ScopedClock clock(KT_Time(10, 1, 2025, 12, 0, 0).impl());
+        EXPECT_EQ(parse(u"Feb 29 10:00", KT_STR_TM_UNIX), KT_Time(29, 2, 2024, 10, 0, 0).impl())
+            << "29 February read in a common year is the last leap day";
     }
     ScopedClock clock(KT_Time(15, 6, 2024, 12, 0, 0).impl());
     EXPECT_EQ(parse(u"Nov 6 08:49", KT_STR_TM_UNIX), KT_Time(6, 11, 2023, 8, 49, 0).impl());
@@ -97,6 +106,19 @@ TEST(KtTime, RefusedTexts) {
     EXPECT_FALSE(t.from_str(KT_String(u"Jan 1 1899"), KT_STR_TM_UNIX)) << "year 1899";
     EXPECT_FALSE(t.from_str(KT_String(std::u16string(512, u'1')), KT_STR_TM_UNIX));
     EXPECT_FALSE(t.from_str(KT_String(u"Jan 99999999 99999999"), KT_STR_TM_UNIX));
+    // Days and times the calendar does not have are no date, not the day they would carry to.
+    for (const auto& [text, kind] : {std::pair{u"Nov 31 2005", KT_STR_TM_UNIX},
+                                     {u"Feb 29 2005", KT_STR_TM_UNIX},
+                                     {u"Jan 0 2005", KT_STR_TM_UNIX},
+                                     {u"Nov 30 24:00", KT_STR_TM_UNIX},
+                                     {u"02-30-13 10:00AM", KT_STR_TM_WIN},
+                                     {u"13-01-13 10:00AM", KT_STR_TM_WIN},
+                                     {u"01-01-13 10:60AM", KT_STR_TM_WIN},
+                                     {u"2013-13-01 10:00", KT_STR_TM_WIN},
+                                     {u"30-FEB-2006 10:00", KT_STR_TM_VMS},
+                                     {u"Sun, 31 Apr 1994 08:49:37 GMT", KT_STR_TM_RFC1123}}) {
+        EXPECT_FALSE(t.from_str(KT_String(text), kind)) << u8(KT_String(text));
+    }
     EXPECT_EQ(t.impl(), 5) << "a refused text leaves the value";
     EXPECT_GE(log.count_containing("Error indicator: kt_time.cpp"), 1u);
     EXPECT_FALSE(KT_Time(1, 0, 2000, 0, 0, 0).valid()) << "month 0";

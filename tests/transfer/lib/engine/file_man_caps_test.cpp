@@ -91,7 +91,12 @@ TEST(FileManCaps, LocalDeletionAndLoggingFollowTheLocalOptions) {
     KT_FileManFtp ftp;
     EXPECT_FALSE(ftp.del_at_once());
     EXPECT_TRUE(ftp.log_incl_data());
-    EXPECT_FALSE(ftp.amode_opts(amode));
+    // A network source's ASCII list is the one of its protocol options.
+    KT_FileManFtpConn conn;
+    conn.opts.ftp().set_amode_exts(KT_String(u"txt, htm"));
+    ftp.set_params(conn);
+    ASSERT_TRUE(ftp.amode_opts(amode));
+    EXPECT_EQ(amode.amode_exts(), KT_String(u"TXT, HTM"));
 }
 
 TEST(FileManCaps, ResumedTransfersFollowTheOptionsAndTheServerCheck) {

@@ -162,6 +162,61 @@ TEST_F(GrellFtp, DownloadAndUploadAreByteExact) {
     round_trip(random_bytes((2 << 20) + 999, 11));
 }
 
+// ASCII copies: CR LF on the wire, this system's LF in the files here. vsftpd as configured by
+// default sends and stores the bytes as they are, so what it holds shows the conversion of each
+// direction (a lone CR stays); vsftpd with its ASCII conversion on and pyftpdlib convert their
+// side too, so text goes there and back unchanged.
+TEST_F(GrellFtp, AsciiCopiesConvertLineEnds) {
+    peers::VsftpdOptions ascii;
+    ascii.extra = "ascii_upload_enable=YES\nascii_download_enable=YES\n";
+    PEER_START(vsftpd_ascii, peers::vsftpd_spec(setup(), ascii));
+    peers::PyftpdConfig py;
+    py.home = "/";  // the server paths of the tests are the paths on disk
+    py.user = setup().user;
+    py.password = setup().password;
+    PEER_START(pyftpd, peers::pyftpd_spec(py));
+    const std::string local_dir = peers::temp_dir("grell-ascii");
+    ParentReq parent(eh_);
+    auto copy = [&](bool get, const std::string& remote_path, const std::string& local) {
+        auto log = KT_TransLogCp::local(ku(local), KT_FileDataExt());
+        if (!log) return KT_REQ_STAT_ERROR;
+        log->set_mode_flags(false, KT_TRANS_ASCII, false, KT_TRANS_ASCII);
+        const KT_REQ_STAT st =
+            get ? run(new KT_FileReqCopy(remote(local), parent, log.get(), remote(remote_path),
+                                         nullptr, KT_FileReqCopy::kSrc, 0, 0, 0))
+                : run(new KT_FileReqCopy(remote(remote_path), parent, log.get(), remote(local),
+                                         nullptr, KT_FileReqCopy::kDst, 0, 0, 0));
+        log->close_data();
+        return st;
+    };
+    struct Server {
+        const char* name;
+        peers::Peer* peer;
+        bool converts;
+    };
+    for (const Server& srv : {Server{"vsftpd", peer_, false},
+                              Server{"vsftpd ascii", vsftpd_ascii.get(), true},
+                              Server{"pyftpdlib", pyftpd.get(), true}}) {
+        SCOPED_TRACE(srv.name);
+        KT_FileManFtpConn c = conn(true);
+        c.server = ku("127.0.0.1:" + std::to_string(srv.peer->port()));
+        man_ = std::make_unique<KT_FileManFtp>();
+        man_->set_params(c);
+        const std::string local = local_dir + "/text.txt";
+        const std::string down = remote_file(
+            "down.txt", srv.converts ? "one\ntwo\n\nthree" : "one\r\ntwo\r\nlone\rcr\r\n");
+        ASSERT_EQ(copy(true, down, local), KT_REQ_STAT_READY)
+            << (eh_.texts().empty() ? std::string() : u8(eh_.texts().back()));
+        EXPECT_EQ(read_file(local), srv.converts ? "one\ntwo\n\nthree" : "one\ntwo\nlone\rcr\n");
+        std::ofstream(local, std::ios::binary | std::ios::trunc) << "a\nb\r\nc\n";
+        const std::string up = dir_ + "/up.txt";
+        ASSERT_EQ(copy(false, up, local), KT_REQ_STAT_READY);
+        EXPECT_EQ(read_file(up), srv.converts ? "a\nb\nc\n" : "a\r\nb\r\nc\r\n");
+        std::filesystem::remove(up);
+    }
+    peers::remove_tree(local_dir);
+}
+
 // A link is a folder when the server changes into it; the listed entry follows.
 TEST_F(GrellFtp, LinksResolveToFoldersOrFiles) {
     remote_dir("sub");

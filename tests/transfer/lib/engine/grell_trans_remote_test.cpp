@@ -238,6 +238,42 @@ TEST_F(TransSftp, CopiesATreeFromTheServerAndBack) {
     round_trip();
 }
 
+// Each file goes in the transfer mode its manager chooses for it: with the automatic setting the
+// extensions of the ASCII list travel as text (CR LF on the wire, LF here; this vsftpd stores and
+// sends bytes as they are), the others as they are; the binary setting sends every file as it is.
+TEST_F(TransFtp, FilesOfTheAsciiListTravelAsText) {
+    prepare_local();
+    KT_FileManFtpConn c = vsftpd_conn(*peer_, 2);
+    c.opts.ftp().set_amode_exts(KT_String(u"txt"));
+    man_->set_params(c);
+    remote_dir("text");
+    remote_file("text/a.txt", "l1\r\nl2\r\n");
+    remote_file("text/b.bin", "x\r\ny\r\n");
+    const fs::path down = scratch_.at("local") / "down";
+    fs::create_directories(down);
+    ASSERT_EQ(copy(*man_, dir_ + "/text", local_man_, down, scratch_.at("down.txt")),
+              KT_REQ_STAT_READY);
+    EXPECT_EQ(tree_of(down), (std::map<std::string, std::string>{{"a.txt", "l1\nl2\n"},
+                                                                  {"b.bin", "x\r\ny\r\n"}}));
+
+    const fs::path up = scratch_.at("local") / "up";
+    fs::create_directories(up);
+    std::ofstream(up / "u.txt", std::ios::binary) << "p\nq\n";
+    std::ofstream(up / "u.bin", std::ios::binary) << "p\nq\n";
+    remote_dir("up");
+    ASSERT_EQ(copy(local_man_, up, *man_, dir_ + "/up", scratch_.at("up.txt")), KT_REQ_STAT_READY);
+    EXPECT_EQ(tree_of(dir_ + "/up"), (std::map<std::string, std::string>{{"u.bin", "p\nq\n"},
+                                                                          {"u.txt", "p\r\nq\r\n"}}));
+
+    man_->set_tmode(KT_FILE_MAN_TMODE_BINARY);
+    const fs::path bin = scratch_.at("local") / "bin";
+    fs::create_directories(bin);
+    ASSERT_EQ(copy(*man_, dir_ + "/text", local_man_, bin, scratch_.at("bin.txt")),
+              KT_REQ_STAT_READY);
+    EXPECT_EQ(slurp(bin / "a.txt"), "l1\r\nl2\r\n");
+    EXPECT_EQ(leftovers_after_wait(scratch_.at("requests")), 0u);
+}
+
 TEST_F(TransFtp, AStoppedTreeDownloadGoesOnAfterARestart) {
     stopped_tree_resumes(true);
 }

@@ -78,6 +78,56 @@ TEST(FtpServer, LinesOfEachDialect) {
         {KT_FTP_SRV_WINNT, u"-rw-r--r-- 1 user group 1234 Mar 13 2005 a.txt", true, u"a.txt",
          0x0070, 1234, u"Mar 13 2005", u"-rw-r--r--", u"user", u"group"},
         {KT_FTP_SRV_WINNT, u"03-13-06  11:49AM  1234", false, u"", 0, 0, u"", u"", u"", u""},
+        // Sizes with thousands separators, ISO and 24-hour dates, the junction folder word.
+        {KT_FTP_SRV_WINNT, u"09-02-13  10:38AM      9,730 report.doc", true, u"report.doc", 0x0060,
+         9730, u"09-02-13 10:38AM", u"", u"", u""},
+        {KT_FTP_SRV_WINNT, u"09-02-13  10:38PM  1.234.567 disk image.iso", true, u"disk image.iso",
+         0x0060, 1234567, u"09-02-13 10:38PM", u"", u"", u""},
+        {KT_FTP_SRV_WINNT, u"2013-09-02  14:38       <DIR>          Projects", true, u"Projects",
+         0x0041, 0, u"2013-09-02 14:38", u"", u"", u""},
+        {KT_FTP_SRV_WINNT, u"2013-09-02  14:38              4096 notes.txt", true, u"notes.txt",
+         0x0060, 4096, u"2013-09-02 14:38", u"", u"", u""},
+        {KT_FTP_SRV_WINNT, u"09-02-2013  02:05am  <junction>  linked", true, u"linked", 0x0041, 0,
+         u"09-02-2013 02:05am", u"", u"", u""},
+        // The size column holds neither a size nor a folder word.
+        {KT_FTP_SRV_WINNT, u"09-02-13  10:38AM  12a4 odd.txt", false, u"", 0, 0, u"", u"", u"",
+         u""},
+        {KT_FTP_SRV_WINNT, u"09-02-13  10:38AM  9,73 odd.txt", false, u"", 0, 0, u"", u"", u"",
+         u""},
+        {KT_FTP_SRV_WINNT, u"09-02-13  10:38AM  9,730.123 odd.txt", false, u"", 0, 0, u"", u"",
+         u"", u""},
+        {KT_FTP_SRV_WINNT, u"09-02-13  10:38AM  <FILE> odd.txt", false, u"", 0, 0, u"", u"", u"",
+         u""},
+        {KT_FTP_SRV_WINNT, u"09-02-13  10:38AM  -5 odd.txt", false, u"", 0, 0, u"", u"", u"", u""},
+        // Dates and times that are none, and lines that are no entry at all.
+        {KT_FTP_SRV_WINNT, u"13-02-13  10:38AM  100 x", false, u"", 0, 0, u"", u"", u"", u""},
+        {KT_FTP_SRV_WINNT, u"02-30-13  10:38AM  100 x", false, u"", 0, 0, u"", u"", u"", u""},
+        {KT_FTP_SRV_WINNT, u"09-02-13  24:10  100 x", false, u"", 0, 0, u"", u"", u"", u""},
+        {KT_FTP_SRV_WINNT, u"09-02-13  10:61AM  100 x", false, u"", 0, 0, u"", u"", u"", u""},
+        {KT_FTP_SRV_WINNT, u"09-02-13  10:38XM  100 x", false, u"", 0, 0, u"", u"", u"", u""},
+        {KT_FTP_SRV_WINNT, u"09-02  10:38AM  100 x", false, u"", 0, 0, u"", u"", u"", u""},
+        {KT_FTP_SRV_WINNT, u"02-SEP-13  10:38AM  100 x", false, u"", 0, 0, u"", u"", u"", u""},
+        {KT_FTP_SRV_WINNT, u" Volume in drive C is DATA", false, u"", 0, 0, u"", u"", u"", u""},
+        {KT_FTP_SRV_WINNT, u"      3 File(s)      12,288 bytes", false, u"", 0, 0, u"", u"", u"",
+         u""},
+        // NetWare pads the name column: the padding is no part of the name.
+        {KT_FTP_SRV_NETWARE, u"d [RWCEAFMS] admin          512 Mar 13 11:49      public", true,
+         u"public", 0x0041, 512, u"Mar 13 11:49", u"d[RWCEAFMS]", u"admin", u""},
+        {KT_FTP_SRV_NETWARE, u"- [R----F--] jrd        1234 Mar 13  2005    Read Me.txt", true,
+         u"Read Me.txt", 0x0060, 1234, u"Mar 13 2005", u"-[R----F--]", u"jrd", u""},
+        {KT_FTP_SRV_NETWARE, u"d [RWCEAFMS] admin 512 Mar 13 11:49     ", false, u"", 0, 0, u"",
+         u"", u"", u""},
+        // VMS: the date and the time must have their shapes; hh:mm is enough.
+        {KT_FTP_SRV_VMS, u"LOG.TXT;7  12/14  2-SEP-2013 14:38 [G,O] (RWED,RWED,RE,)", true,
+         u"LOG.TXT;7", 0x0048, 6144, u"2-SEP-2013 14:38", u"(RWED,RWED,RE,)", u"", u""},
+        {KT_FTP_SRV_VMS, u"LOG.TXT;7  12/14  2-SEP-2013 [G,O] (RWED,RWED,RE,)", false, u"", 0, 0,
+         u"", u"", u"", u""},
+        {KT_FTP_SRV_VMS, u"LOG.TXT;7  12  2-SEP-2013 [G,O] (RWED,RWED,RE,)", false, u"", 0, 0, u"",
+         u"", u"", u""},
+        {KT_FTP_SRV_VMS, u"LOG.TXT;7  12/14  2-SPT-2013 14:38 [G,O] (RWED,RWED,RE,)", false, u"", 0,
+         0, u"", u"", u"", u""},
+        {KT_FTP_SRV_VMS, u"LOG.TXT;7  12/14  2-SEP-2013 14h38 [G,O] (RWED,RWED,RE,)", false, u"", 0,
+         0, u"", u"", u"", u""},
     };
     for (const LineCase& c : cases) {
         auto srv = KT_FtpServer::create(c.type);
@@ -217,6 +267,48 @@ TEST(FtpListReader, LinksSplitAndUnusableNamesDropped) {
     EXPECT_EQ(l.dropped, 3u);
     ASSERT_EQ(l.warnings.size(), 3u);
     EXPECT_EQ(l.warnings[2], KT_String(u"entry 'a/b' skipped: name holds '/'"));
+}
+
+TEST(FtpListReader, VmsEntryWithoutTimeIsCountedAndTheNextLineStillReads) {
+    const KT_FtpListing l =
+        read(KT_FTP_SRV_VMS, {"OLD.TXT;1  2/3  13-MAR-2006  [G,O]  (RWED,RWED,RE,)",
+                              "NEW.TXT;2  4/6  14-MAR-2006 08:15:00  [G,O]  (RWED,RWED,RE,)"});
+    ASSERT_EQ(l.entries.size(), 1u);
+    EXPECT_EQ(l.entries[0].name(), KT_String(u"NEW.TXT;2"));
+    EXPECT_EQ(l.entries[0].size(), 2048);
+    EXPECT_EQ(l.entries[0].time().day(), 14u);
+    EXPECT_EQ(l.unparsed, 1u);
+}
+
+TEST(FtpListReader, DatesThatAreNoDayOfTheCalendarStayText) {
+    const KT_FtpListing l = read(KT_FTP_SRV_UNIX, {"-rw-r--r-- 1 u g 10 Nov 31 2005 nov31",
+                                                   "-rw-r--r-- 1 u g 10 Feb 29 2005 feb29",
+                                                   "-rw-r--r-- 1 u g 10 Feb 29 2004 leap"});
+    ASSERT_EQ(l.entries.size(), 3u);
+    EXPECT_EQ(l.entries[0].tm_text(), KT_String(u"Nov 31 2005"));
+    EXPECT_FALSE(l.entries[0].time().valid()) << "not 1 December";
+    EXPECT_FALSE(l.entries[1].time().valid());
+    EXPECT_EQ(l.entries[2].time().month(), 2u);
+    EXPECT_EQ(l.entries[2].time().day(), 29u);
+}
+
+TEST(FtpListReader, WindowsIsoDatesAndSeparatedSizes) {
+    const KT_FtpListing l = read(KT_FTP_SRV_WINNT, {"2013-09-02  14:38             9,730 a.doc",
+                                                    "garbage that is no entry at all",
+                                                    "09-02-13  02:38PM       <DIR>          sub"});
+    ASSERT_EQ(l.entries.size(), 2u);
+    for (const KT_FileDataExt& e : l.entries) {
+        SCOPED_TRACE(ascii(e.name().view()));
+        EXPECT_EQ(e.time().year(), 2013u);
+        EXPECT_EQ(e.time().month(), 9u);
+        EXPECT_EQ(e.time().day(), 2u);
+        EXPECT_EQ(e.time().hour(), 14u);
+        EXPECT_EQ(e.time().minute(), 38u);
+    }
+    EXPECT_EQ(l.entries[0].size(), 9730);
+    EXPECT_FALSE(l.entries[0].is_dir());
+    EXPECT_TRUE(l.entries[1].is_dir());
+    EXPECT_EQ(l.unparsed, 1u);
 }
 
 TEST(FtpListReader, EntriesTakenInBlocksAndTheCountsAtTheEnd) {

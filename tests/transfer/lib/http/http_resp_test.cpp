@@ -286,6 +286,40 @@ TEST(HttpRespTest, HeadReplyHasNoBodyWhateverItSays) {
     EXPECT_EQ(f.resp.head().content_length, 1000);
 }
 
+// With unreliable sizes a Content-Length neither ends nor bounds the body; the connection does.
+// A zero length still means no body, and a chunked body keeps its own framing.
+TEST(HttpRespTest, UnreliableSizesRunToTheClose) {
+    struct R {
+        std::string reply;
+        bool close;
+        std::string body;
+        bool estimated;
+    };
+    const R rows[] = {
+        {"HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nlonger than three", true,
+         "longer than three", true},
+        {"HTTP/1.1 200 OK\r\nContent-Length: 30\r\n\r\nshort", true, "short", true},
+        {"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", false, "", false},
+        {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n", false,
+         "abc", false},
+    };
+    for (const R& r : rows) {
+        SCOPED_TRACE(r.reply);
+        Fed f;
+        f.resp.set_sizes_unreliable(true);
+        feed(f, r.reply, 0, r.close);
+        EXPECT_TRUE(f.resp.done()) << f.resp.error();
+        EXPECT_EQ(f.sink.body, r.body);
+        EXPECT_EQ(f.resp.head().length_estimated, r.estimated);
+        EXPECT_EQ(f.resp.reusable(), !r.close);
+    }
+    Fed cut;
+    cut.resp.set_sizes_unreliable(true);
+    feed(cut, "HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nabcdef", 0, false);
+    EXPECT_FALSE(cut.resp.done()) << "only the close ends the body";
+    EXPECT_EQ(cut.sink.body, "abcdef");
+}
+
 // The reader stops at the end of a response: what follows is left to the caller.
 TEST(HttpRespTest, StopsAtResponseEnd) {
     Fed f;

@@ -174,6 +174,19 @@ TEST_F(ScriptTest, IgnoredRangesAndRedirectionsAreTold) {
     EXPECT_EQ(httptest::read_file(f), body);
 }
 
+TEST_F(ScriptTest, UnreliableSizesReadTheBodyToTheClose) {
+    EXPECT_EQ(get(u"/short-length"), "01234") << "the length ends the body";
+    EXPECT_EQ(man_->connects(), 1u);
+    man_->opts().set_sz_unrel(true);
+    EXPECT_EQ(get(u"/short-length"), "0123456789AB") << "the body runs to the close";
+    EXPECT_EQ(get(u"/short-length"), "0123456789AB") << "on a new connection";
+    KT_HttpActHead head(KT_String(u"/short-length"));
+    ASSERT_TRUE(man_->exec(&err_, head, nullptr, true) && head.success());
+    EXPECT_EQ(head.entry().size(), 5);
+    EXPECT_EQ(head.entry().flags() & (KT_FD_SZ_EXACT | KT_FD_SZ_ESTIMATED), KT_FD_SZ_ESTIMATED);
+    EXPECT_TRUE(err_.texts.empty());
+}
+
 TEST_F(ScriptTest, HeadFoundMeansItExists) {
     KT_HttpActHead found(KT_String(u"/head-found"));
     ASSERT_TRUE(man_->exec(&err_, found, nullptr, false));

@@ -7,11 +7,16 @@
 
 #include <algorithm>
 
+#include "core/kt_file.h"
 #include "http/kt_html.h"
 #include "http/kt_http_dav.h"
 #include "http_peer_util.h"
 #include "http_peers.h"
+#include "net/kt_file_man_base.h"
+#include "net/kt_tls.h"
+#include "net/kt_trust.h"
 #include "net_test_util.h"
+#include "options/kt_trans_opts.h"
 #include "test_pki.h"
 
 namespace http_server_test {
@@ -279,6 +284,60 @@ TEST_F(NginxTest, BasicOverTlsAndWrongPassword) {
     EXPECT_FALSE(httptest::get_to(*bad, err, u"/private/q.txt", file("q2.txt")));
     EXPECT_EQ(bad->outcome(), KT_HTTP_OUT_UNAUTHORIZED);
     EXPECT_EQ(bad->status(), 401u);
+}
+
+// "Trust only if listed in the database" for HTTPS: a certificate the CA vouches for is still put
+// to the user, whose no ends the request before anything is sent; with the option off the chain
+// is enough.
+TEST_F(NginxTest, HttpsTrustOnlyIfListed) {
+    SUITE_READY(nginx());
+    httptest::write_file(www("listed.txt"), "listed");
+    const std::string store = peers::temp_dir("http-trust");
+    ASSERT_TRUE(KT_File::set_path(KT_PATH_TRUST_CERTS,
+                                  KT_File::from_native(store + "/trusted-certs.bin")));
+    KT_SSLSessImpl::man_cert().clear();
+    const bool was = KT_FileTransManOpts::trexpl_https();
+    struct Restore {
+        bool was;
+        std::string store;
+        ~Restore() {
+            KT_FileTransManOpts::set_trexpl_https(was);
+            KT_SSLSessImpl::man_cert().clear();
+            (void)KT_File::set_path(KT_PATH_TRUST_CERTS, KT_String());
+            peers::remove_tree(store);
+        }
+    } restore{was, store};
+
+    struct Row {
+        bool explicit_trust;
+        KT_ANS answer;
+        bool ok;
+        int questions;
+    };
+    for (const Row& r : {Row{true, KT_ANS_NO, false, 1}, Row{true, KT_ANS_YES, true, 1},
+                         Row{false, KT_ANS_NO, true, 0}}) {
+        SCOPED_TRACE(std::to_string(r.explicit_trust) + " answer " + std::to_string(r.answer));
+        KT_FileTransManOpts::set_trexpl_https(r.explicit_trust);
+        nettest::RecordingInformer informer;
+        informer.answer = r.answer;
+        KT_FileManBase fman{&informer, KT_FileManId{}};
+        auto man = httptest::make_man(nginx().tls_port, nginx().ctx.get());
+        man->set_informer(&informer);
+        man->set_file_man(&fman);
+        Errors err;
+        const std::string got = file("listed-" + std::to_string(r.answer));
+        EXPECT_EQ(httptest::get_to(*man, err, u"/listed.txt", got), r.ok)
+            << kt_http_utf8(man->last_err());
+        EXPECT_EQ(informer.questions(), r.questions);
+        EXPECT_EQ(httptest::read_file(got), r.ok ? "listed" : "");
+        EXPECT_EQ(fman.refused(), !r.ok);
+        if (!r.ok) {
+            EXPECT_NE(kt_http_utf8(man->last_err()).find("Unregistered"), std::string::npos)
+                << kt_http_utf8(man->last_err());
+        }
+        man.reset();
+    }
+    EXPECT_EQ(KT_SSLSessImpl::man_cert().entries(), 0u) << "only \"yes to all\" stores it";
 }
 
 TEST_F(NginxTest, ThroughTinyproxy) {

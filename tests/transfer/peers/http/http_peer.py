@@ -248,6 +248,12 @@ def serve(sock, port):
                 conn.reply(200, b"0123456789" * 10, [("Accept-Ranges", "bytes")])
             elif path == "/moved-whole":
                 conn.reply(302, b"", [("Location", "/whole-only")])
+            elif path == "/short-length":
+                # A server whose Content-Length is smaller than the body it sends; with the
+                # request's "Connection: close" it ends the body by closing.
+                conn.send("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\n0123456789AB")
+                if "close" in ",".join(headers.get("connection", [])).lower():
+                    return
             elif path == "/hang":
                 # Reads the request and never answers (the client gives up or is stopped).
                 conn.sock.settimeout(30)
