@@ -398,11 +398,35 @@ KT_HTTP_DOC_TYPE doc_type_by_scan(const KT_FileManParamsHttp& p, const KT_String
 }
 
 TEST(DsParamsTest, HttpDocumentLookupsMatchASearchOfTheList) {
-    const char16_t* const paths[] = {
-        u"a", u"a/", u"a/.", u"a/*", u"A", u"A/", u"A/.", u"b.html", u"B.HTML", u"b.html/",
-        u"dir/sub", u"dir/sub/", u"DIR/Sub/*", u"dir/sub/x.txt", u"x", u"x/", u"x//", u"x/..",
-        u"c\\d", u"c\\d\\", u"c\\d\\.", u"C\\D\\*", u"/", u"/.", u"*", u".", u"",
-        u"\u00c9t\u00e9/", u"\u00e9t\u00e9"};
+    const char16_t* const paths[] = {u"a",
+                                     u"a/",
+                                     u"a/.",
+                                     u"a/*",
+                                     u"A",
+                                     u"A/",
+                                     u"A/.",
+                                     u"b.html",
+                                     u"B.HTML",
+                                     u"b.html/",
+                                     u"dir/sub",
+                                     u"dir/sub/",
+                                     u"DIR/Sub/*",
+                                     u"dir/sub/x.txt",
+                                     u"x",
+                                     u"x/",
+                                     u"x//",
+                                     u"x/..",
+                                     u"c\\d",
+                                     u"c\\d\\",
+                                     u"c\\d\\.",
+                                     u"C\\D\\*",
+                                     u"/",
+                                     u"/.",
+                                     u"*",
+                                     u".",
+                                     u"",
+                                     u"\u00c9t\u00e9/",
+                                     u"\u00e9t\u00e9"};
     struct Rules {
         const char* what;
         char16_t sep;
@@ -462,10 +486,10 @@ TEST(DsParamsTest, HttpDocumentLookupsMatchASearchOfTheList) {
         KT_HTTP_DOC_TYPE type;
         std::size_t index;
     };
-    for (const Row& row : {Row{u"IMG", KT_HTTP_DOC_DIR_SELF, 0}, Row{u"img/*", KT_HTTP_DOC_DIR_SELF, 0},
-                           Row{u"Img/Logo.PNG", KT_HTTP_DOC_FILE, 1},
-                           Row{u"index.html/", KT_HTTP_DOC_FILE, 2},
-                           Row{u"img/logo", KT_HTTP_DOC_NONE, 0}}) {
+    for (const Row& row :
+         {Row{u"IMG", KT_HTTP_DOC_DIR_SELF, 0}, Row{u"img/*", KT_HTTP_DOC_DIR_SELF, 0},
+          Row{u"Img/Logo.PNG", KT_HTTP_DOC_FILE, 1}, Row{u"index.html/", KT_HTTP_DOC_FILE, 2},
+          Row{u"img/logo", KT_HTTP_DOC_NONE, 0}}) {
         std::size_t index = 0;
         EXPECT_EQ(p.doc_type(KT_String(row.path), index), row.type) << u8(KT_String(row.path));
         EXPECT_EQ(index, row.index) << u8(KT_String(row.path));
