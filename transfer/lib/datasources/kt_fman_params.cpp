@@ -57,6 +57,7 @@ std::unique_ptr<KT_FileManParams> KT_FileManParamsHttp::clone(const KT_FileManPa
     auto copy = std::make_unique<KT_FileManParamsHttp>(*this);
     if (prev && prev->type() == KT_FILE_MAN_HTTP && copy->docs_.empty())
         copy->docs_ = static_cast<const KT_FileManParamsHttp*>(prev)->docs_;
+    copy->index_docs();
     return copy;
 }
 
@@ -81,39 +82,82 @@ KT_String KT_FileManParamsHttp::doc_key(const KT_String& text, bool& dir) const 
     return dir ? base : text;
 }
 
+KT_String KT_FileManParamsHttp::doc_place(const KT_String& text) const {
+    bool dir = false;
+    const KT_String key = doc_key(text, dir);
+    return dir ? key : opts_.man_path().compl_dir(key);
+}
+
+bool KT_FileManParamsHttp::index_fresh() const {
+    const KT_PathMan& rules = opts_.man_path();
+    return index_sep_ == rules.dir_sep() && doc_index_.key_comp().case_sens == rules.case_sens();
+}
+
+void KT_FileManParamsHttp::index_docs() {
+    const KT_PathMan& rules = opts_.man_path();
+    doc_index_ = decltype(doc_index_)(DocLess{rules.case_sens()});
+    index_sep_ = rules.dir_sep();
+    for (const KT_String& doc : docs_) doc_index_.emplace(doc_place(doc), doc);
+}
+
+void KT_FileManParamsHttp::index_erase(const KT_String& doc) {
+    const auto [first, last] = doc_index_.equal_range(doc_place(doc));
+    for (auto it = first; it != last; ++it)
+        if (it->second == doc) {
+            doc_index_.erase(it);
+            return;
+        }
+}
+
 KT_HTTP_DOC_TYPE KT_FileManParamsHttp::doc_type(const KT_String& path, std::size_t& index) const {
     const KT_PathMan& rules = opts_.man_path();
-    const KT_String sep(rules.dir_sep());
     bool path_dir = false;
     const KT_String key = doc_key(path, path_dir);
-    for (std::size_t i = 0; i < docs_.size(); ++i) {
-        bool doc_dir = false;
-        KT_String doc = doc_key(docs_[i], doc_dir);
-        KT_String mine = key;
-        // A directory form names the same place as the path without its trailing separator.
-        if (doc_dir && !path_dir) mine = rules.compl_dir(mine);
-        if (path_dir && !doc_dir) doc = rules.compl_dir(doc);
-        if (mine.compare(doc, rules.case_sens()) != 0) continue;
-        index = i;
-        bool dir = false;
-        KT_String base;
-        return doc_type(docs_[i], dir, base);
+    std::size_t first = docs_.size();
+    if (index_fresh()) {
+        // The first document of the list among those of the same place (the list is sorted).
+        const auto [lo, hi] = doc_index_.equal_range(doc_place(path));
+        for (auto it = lo; it != hi; ++it) {
+            const auto at = std::lower_bound(docs_.begin(), docs_.end(), it->second);
+            if (at != docs_.end() && *at == it->second)
+                first = std::min(first, static_cast<std::size_t>(at - docs_.begin()));
+        }
+    } else {
+        // The rules changed since the index was built: the list is searched.
+        for (std::size_t i = 0; i < docs_.size() && first == docs_.size(); ++i) {
+            bool doc_dir = false;
+            KT_String doc = doc_key(docs_[i], doc_dir);
+            KT_String mine = key;
+            // A directory form names the same place as the path without its trailing separator.
+            if (doc_dir && !path_dir) mine = rules.compl_dir(mine);
+            if (path_dir && !doc_dir) doc = rules.compl_dir(doc);
+            if (mine.compare(doc, rules.case_sens()) == 0) first = i;
+        }
     }
-    return KT_HTTP_DOC_NONE;
+    if (first == docs_.size()) return KT_HTTP_DOC_NONE;
+    index = first;
+    bool dir = false;
+    KT_String base;
+    return doc_type(docs_[first], dir, base);
 }
 
 bool KT_FileManParamsHttp::add_doc(const KT_String& text, bool& added) {
     added = false;
     const KT_String doc = text.trim();
     if (doc.empty()) return true;
+    if (!index_fresh()) index_docs();
     std::size_t index = 0;
     const KT_HTTP_DOC_TYPE found = doc_type(doc, index);
     bool dir = false;
     KT_String base;
     const KT_HTTP_DOC_TYPE mine = doc_type(doc, dir, base);
     if (found == mine) return true;
-    if (found != KT_HTTP_DOC_NONE) docs_.erase(docs_.begin() + static_cast<std::ptrdiff_t>(index));
+    if (found != KT_HTTP_DOC_NONE) {
+        index_erase(docs_[index]);
+        docs_.erase(docs_.begin() + static_cast<std::ptrdiff_t>(index));
+    }
     docs_.insert(std::upper_bound(docs_.begin(), docs_.end(), doc), doc);
+    doc_index_.emplace(doc_place(doc), doc);
     added = true;
     return true;
 }
@@ -121,8 +165,10 @@ bool KT_FileManParamsHttp::add_doc(const KT_String& text, bool& added) {
 bool KT_FileManParamsHttp::del_doc(const KT_String& text, bool& removed) {
     removed = false;
     const KT_String doc = text.trim();
+    if (!index_fresh()) index_docs();
     std::size_t index = 0;
     if (doc.empty() || doc_type(doc, index) == KT_HTTP_DOC_NONE) return true;
+    index_erase(docs_[index]);
     docs_.erase(docs_.begin() + static_cast<std::ptrdiff_t>(index));
     removed = true;
     return true;
@@ -130,6 +176,7 @@ bool KT_FileManParamsHttp::del_doc(const KT_String& text, bool& removed) {
 
 bool KT_FileManParamsHttp::set_docs(const KT_String& text) {
     docs_.clear();
+    index_docs();
     std::u16string_view rest = text.view();
     while (!rest.empty()) {
         const std::size_t end = rest.find(u"\r\n");

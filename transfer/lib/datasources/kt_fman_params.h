@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -207,8 +208,26 @@ private:
     // The text without a trailing "." or "*", with a trailing separator when it is a directory
     // form; the comparison form of two texts that name one place.
     KT_String doc_key(const KT_String& text, bool& dir) const;
+    // The form under which two texts name one place exactly when the forms compare equal: the
+    // key of a directory form, the key of a file with a trailing separator.
+    KT_String doc_place(const KT_String& text) const;
+    // Whether the index was built with the path rules in force (separator, case sensitivity).
+    bool index_fresh() const;
+    // Rebuilds the index of docs_ with the path rules in force.
+    void index_docs();
+    void index_erase(const KT_String& doc);
+
+    struct DocLess {
+        bool case_sens = true;
+        bool operator()(const KT_String& a, const KT_String& b) const {
+            return a.compare(b, case_sens) < 0;
+        }
+    };
 
     std::vector<KT_String> docs_;
+    // The documents by their place (doc_place), for lookups without a scan of the list.
+    std::multimap<KT_String, KT_String, DocLess> doc_index_;
+    char16_t index_sep_ = 0;
     KT_FileManHttpOpts opts_;
     std::uint32_t security_ = 0;
     KT_ProxyOptsHttp proxy_;

@@ -301,17 +301,13 @@ void KT_FileReqTransCp::sub_progress(const KT_PathDefDir& src, std::int32_t perc
 }
 
 std::int64_t KT_FileReqTransCp::family_done(bool down) {
-    // Every journal of the family, this one first; the journals are read under the family
-    // lock (the family lock comes before a journal's).
+    // Every journal of the family, this one first, each with its running totals; the journals
+    // are read under the family lock (the family lock comes before a journal's).
     std::lock_guard g(KT_TransFamily::lock());
     std::int64_t sum = 0;
     for (KT_TransFamily* member : fam_tree_locked()) {
         auto* req = dynamic_cast<KT_FileReqTransCp*>(&member->fam_req());
-        if (!req) continue;
-        std::int64_t done = 0;
-        std::int64_t children = 0;
-        req->log_.sum_sz(done, children, down, 0);
-        sum += done;
+        if (req) sum += req->log_.done_sz(down);
     }
     return sum;
 }

@@ -297,11 +297,14 @@ bool KT_TransLogTransCp::read_elem(std::uint32_t type, KT_TransLogIn& in, bool& 
     // Sub-journal names stay reserved for the journals that name them.
     if (!rec->sub.empty()) KT_TmpFileMan::singleton().reg(rec->sub.full());
     Key key{rec->kind, (rec->path_flags & KT_TransLogFileGrpFopCp::kSrcRel) != 0, rec->path_src};
+    count_done(*rec, 1);
     auto it = cps_.find(key);
-    if (it != cps_.end())
+    if (it != cps_.end()) {
+        count_done(*it->second, -1);
         *it->second = *rec;
-    else
+    } else {
         cps_.emplace(std::move(key), std::move(rec));
+    }
     go_on = true;
     return true;
 }
@@ -386,7 +389,10 @@ bool KT_TransLogTransCp::set_status(const KT_TransLogFileGrpFopCp& probe, std::u
             Key key{fresh->kind, (fresh->path_flags & KT_TransLogFileGrpFopCp::kSrcRel) != 0,
                     fresh->path_src};
             rec = fresh.get();
-            cps_[std::move(key)] = std::move(fresh);
+            count_done(*rec, 1);
+            std::unique_ptr<KT_TransLogFileGrpFopCp>& slot = cps_[std::move(key)];
+            if (slot) count_done(*slot, -1);
+            slot = std::move(fresh);
         }
     }
     if (!st) return false;
@@ -441,10 +447,13 @@ bool KT_TransLogTransCp::update_prog(const KT_PathDefDir& src, std::int32_t perc
     std::lock_guard guard(lock());
     KT_TransLogFileGrpFopCp* rec = find(rec_phase_locked(), src);
     if (!rec) return false;
+    count_done(*rec, -1);
     rec->prog = percent;
-    if (rec->transferred != transferred || rec->total != total) {
-        rec->transferred = transferred;
-        rec->total = total;
+    const bool changed = rec->transferred != transferred || rec->total != total;
+    rec->transferred = transferred;
+    rec->total = total;
+    count_done(*rec, 1);
+    if (changed) {
         unsigned char b[16];
         rec->prog_bytes(b);
         if (!patch_field(rec->pos + KT_TransLogFileGrpFopCp::kProgAt, b, sizeof b)) return false;
@@ -595,20 +604,32 @@ KT_FileReq* KT_TransLogTransCp::req_cp(const KT_PathDefDir& src, KT_String* sub)
     return rec->child;
 }
 
+std::int64_t KT_TransLogTransCp::done_of(const KT_TransLogFileGrpFopCp& rec, bool count_down) {
+    if (rec.prog == KT_TransLogFileGrpFopCp::kProgDone) return rec.total;
+    if (rec.prog > 100 && rec.prog != KT_TransLogFileGrpFopCp::kProgUnknown)
+        return count_down ? rec.total : rec.transferred;
+    if (rec.prog >= 0 && rec.prog <= 100) return count_down ? rec.transferred : 0;
+    return rec.transferred;
+}
+
+void KT_TransLogTransCp::count_done(const KT_TransLogFileGrpFopCp& rec, int sign) {
+    const std::int64_t down = done_of(rec, true);
+    const std::int64_t up = done_of(rec, false);
+    if (down != -1) done_down_ += sign * down;
+    if (up != -1) done_up_ += sign * up;
+}
+
+std::int64_t KT_TransLogTransCp::done_sz(bool count_down) {
+    std::lock_guard guard(lock());
+    return count_down ? done_down_ : done_up_;
+}
+
 void KT_TransLogTransCp::sum_sz(std::int64_t& done, std::int64_t& total, bool count_down,
                                 unsigned expected) {
     std::lock_guard guard(lock());
-    done = 0;
+    done = count_down ? done_down_ : done_up_;
     total = 0;
     for (const auto& [key, rec] : cps_) {
-        std::int64_t d = rec->transferred;
-        if (rec->prog == KT_TransLogFileGrpFopCp::kProgDone)
-            d = rec->total;
-        else if (rec->prog > 100 && rec->prog != KT_TransLogFileGrpFopCp::kProgUnknown)
-            d = count_down ? rec->total : rec->transferred;
-        else if (rec->prog >= 0 && rec->prog <= 100)
-            d = count_down ? rec->transferred : 0;
-        if (d != -1) done += d;
         std::lock_guard record(rec->lock);
         if (!rec->child) continue;
         if (total != -1) total = rec->total == -1 ? -1 : total + rec->total;
@@ -991,6 +1012,7 @@ bool KT_TransLogTransCp::restart(bool keep_hist) {
         std::lock_guard guard(lock());
         release_all();
         cps_.clear();
+        done_down_ = done_up_ = 0;
         phase_ = kTransfer;
         tm_last_cp_ = KT_Time();
         pos_phase_ = pos_tm_last_cp_ = 0;
@@ -1061,6 +1083,7 @@ void KT_TransLogTransCp::cleanup_cp(bool clear_sets) {
     std::lock_guard guard(lock());
     release_all();
     cps_.clear();
+    done_down_ = done_up_ = 0;
     if (clear_sets) {
         set_src_.clear();
         set_dst_.clear();

@@ -133,6 +133,8 @@ public:
     // come from the records with a child request; -1 when one is unknown or fewer children than
     // `expected` are bound.
     void sum_sz(std::int64_t& done, std::int64_t& total, bool count_down, unsigned expected);
+    // The bytes done of sum_sz alone, kept as running totals: constant time however many records.
+    std::int64_t done_sz(bool count_down);
     // Releases every child request and empties the id lists and paused flags.
     void truncate_cp();
     std::uint32_t inc_err(const KT_PathDefDir& src, std::uint32_t limit) override;
@@ -254,6 +256,10 @@ private:
     // The text of a record whose work is done, by the file operation.
     void done_text(const KT_TransLogFileGrpFopCp& rec, const char16_t* word, bool running,
                    View& v) const;
+    // What a record adds to the bytes done of sum_sz (-1 counts nothing).
+    static std::int64_t done_of(const KT_TransLogFileGrpFopCp& rec, bool count_down);
+    // Adds (`sign` 1) or takes away (-1) a record's share of the running totals, under lock().
+    void count_done(const KT_TransLogFileGrpFopCp& rec, int sign);
     // Marks a released child for forced deletion and wakes its queue.
     static void release(KT_FileReq* child);
     void release_all();
@@ -268,4 +274,7 @@ private:
     std::int64_t pos_phase_ = 0;
     std::int64_t pos_tm_last_cp_ = 0;
     CpMap cps_;
+    // The bytes done over cps_, counted both ways (downloads counted, or not), under lock().
+    std::int64_t done_down_ = 0;
+    std::int64_t done_up_ = 0;
 };

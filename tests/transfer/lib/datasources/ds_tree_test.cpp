@@ -367,6 +367,135 @@ TEST(DsParamsTest, HttpDocuments) {
     EXPECT_EQ(u8(static_cast<KT_FileManParamsHttp&>(*copy).docs()), "a/.\r\nb.html");
 }
 
+// The documents are looked up through an index: every lookup gives what a search of the whole
+// list in its order gives (the first document naming the same place, a directory form matching
+// the path without its trailing separator), under either case rule and either separator, while
+// documents come, replace each other and go, and after the rules change.
+KT_HTTP_DOC_TYPE doc_type_by_scan(const KT_FileManParamsHttp& p, const KT_String& path,
+                                  std::size_t& index) {
+    const KT_PathMan& rules = p.opts().man_path();
+    const auto key_of = [&](const KT_String& text, bool& dir) {
+        KT_String base;
+        p.doc_type(text, dir, base);
+        return dir ? base : text;
+    };
+    bool path_dir = false;
+    const KT_String key = key_of(path, path_dir);
+    const std::vector<KT_String>& docs = p.list_docs();
+    for (std::size_t i = 0; i < docs.size(); ++i) {
+        bool doc_dir = false;
+        KT_String doc = key_of(docs[i], doc_dir);
+        KT_String mine = key;
+        if (doc_dir && !path_dir) mine = rules.compl_dir(mine);
+        if (path_dir && !doc_dir) doc = rules.compl_dir(doc);
+        if (mine.compare(doc, rules.case_sens()) != 0) continue;
+        index = i;
+        bool dir = false;
+        KT_String base;
+        return p.doc_type(docs[i], dir, base);
+    }
+    return KT_HTTP_DOC_NONE;
+}
+
+TEST(DsParamsTest, HttpDocumentLookupsMatchASearchOfTheList) {
+    const char16_t* const paths[] = {u"a",
+                                     u"a/",
+                                     u"a/.",
+                                     u"a/*",
+                                     u"A",
+                                     u"A/",
+                                     u"A/.",
+                                     u"b.html",
+                                     u"B.HTML",
+                                     u"b.html/",
+                                     u"dir/sub",
+                                     u"dir/sub/",
+                                     u"DIR/Sub/*",
+                                     u"dir/sub/x.txt",
+                                     u"x",
+                                     u"x/",
+                                     u"x//",
+                                     u"x/..",
+                                     u"c\\d",
+                                     u"c\\d\\",
+                                     u"c\\d\\.",
+                                     u"C\\D\\*",
+                                     u"/",
+                                     u"/.",
+                                     u"*",
+                                     u".",
+                                     u"",
+                                     u"\u00c9t\u00e9/",
+                                     u"\u00e9t\u00e9"};
+    struct Rules {
+        const char* what;
+        char16_t sep;
+        bool case_sens;
+    };
+    const Rules variants[] = {
+        {"slash, case-sensitive", u'/', true},
+        {"slash, case-insensitive", u'/', false},
+        {"backslash, case-insensitive", u'\\', false},
+    };
+    const auto check_all = [&](const KT_FileManParamsHttp& p, const char* when) {
+        for (const char16_t* path : paths) {
+            std::size_t got_at = 99;
+            std::size_t want_at = 99;
+            const KT_HTTP_DOC_TYPE got = p.doc_type(KT_String(path), got_at);
+            const KT_HTTP_DOC_TYPE want = doc_type_by_scan(p, KT_String(path), want_at);
+            EXPECT_EQ(got, want) << when << ": " << u8(KT_String(path));
+            if (want != KT_HTTP_DOC_NONE) {
+                EXPECT_EQ(got_at, want_at) << when << ": " << u8(KT_String(path));
+            }
+        }
+    };
+    for (const Rules& r : variants) {
+        SCOPED_TRACE(r.what);
+        KT_FileManParamsHttp p;
+        p.opts().man_path().set_dir_sep(r.sep);
+        p.opts().man_path().set_case_sens(r.case_sens);
+        check_all(p, "empty");
+        for (const char16_t* doc : paths) {
+            bool added = false;
+            ASSERT_TRUE(p.add_doc(KT_String(doc), added));
+            check_all(p, "added");
+        }
+        for (const char16_t* doc : {u"A/.", u"dir/sub/*", u"x", u"b.html"}) {
+            bool removed = false;
+            ASSERT_TRUE(p.del_doc(KT_String(doc), removed));
+            check_all(p, "removed");
+        }
+        // Other rules: places that were distinct may now be one.
+        p.opts().man_path().set_case_sens(!r.case_sens);
+        check_all(p, "rules changed");
+        bool added = false;
+        ASSERT_TRUE(p.add_doc(u"NEW/", added));
+        check_all(p, "added after the change");
+        std::unique_ptr<KT_FileManParams> copy = KT_FileManParamsHttp().clone(&p);
+        check_all(static_cast<KT_FileManParamsHttp&>(*copy), "copied");
+    }
+    // What the lookups give, written out: case-insensitive names, a directory form for a path
+    // without its separator, one document per place.
+    KT_FileManParamsHttp p;
+    p.opts().man_path().set_dir_sep(u'/');
+    p.opts().man_path().set_case_sens(false);
+    ASSERT_TRUE(p.set_docs(u"Img/\r\nimg/.\r\nindex.HTML\r\nimg/logo.png"));
+    EXPECT_EQ(u8(p.docs()), "img/.\r\nimg/logo.png\r\nindex.HTML");
+    struct Row {
+        const char16_t* path;
+        KT_HTTP_DOC_TYPE type;
+        std::size_t index;
+    };
+    for (const Row& row :
+         {Row{u"IMG", KT_HTTP_DOC_DIR_SELF, 0}, Row{u"img/*", KT_HTTP_DOC_DIR_SELF, 0},
+          Row{u"Img/Logo.PNG", KT_HTTP_DOC_FILE, 1}, Row{u"index.html/", KT_HTTP_DOC_FILE, 2},
+          Row{u"img/logo", KT_HTTP_DOC_NONE, 0}}) {
+        std::size_t index = 0;
+        EXPECT_EQ(p.doc_type(KT_String(row.path), index), row.type) << u8(KT_String(row.path));
+        EXPECT_EQ(index, row.index) << u8(KT_String(row.path));
+    }
+}
+
 TEST(DsParamsTest, AnonymousPasswordNeedsAnFtpGroup) {
     DataDir dir;
     dir.write("");

@@ -457,6 +457,78 @@ TEST_F(JournalCp, ChildRequestsAreBoundReleasedAndCounted) {
     EXPECT_TRUE(second.del_forced()) << "the journal's end releases its children";
 }
 
+// The bytes done are running totals over the records: after every report they equal the figure
+// each record's state gives (finished: its total; sending: its total when downloads count, else
+// its transferred bytes; receiving: its transferred bytes or nothing; unknown: its transferred
+// bytes), for files done, skipped and resumed from the stored journal.
+TEST_F(JournalCp, TheBytesDoneFollowEveryRecordsState) {
+    constexpr std::int32_t kDone = KT_TransLogFileGrpFopCp::kProgDone;
+    constexpr std::int32_t kUnknown = KT_TransLogFileGrpFopCp::kProgUnknown;
+    auto log = make();
+    const KT_PathDefDir a = file({u"/", u"srv", u"logs", u"a"});
+    const KT_PathDefDir b = file({u"/", u"srv", u"logs", u"b"});
+    const KT_PathDefDir c = file({u"/", u"srv", u"logs", u"c"});
+    const KT_PathDefDir d = file({u"/", u"srv", u"logs", u"d"});
+    const auto expect_done = [](KT_TransLogTransCp& j, std::int64_t down, std::int64_t up) {
+        EXPECT_EQ(j.done_sz(true), down);
+        EXPECT_EQ(j.done_sz(false), up);
+        std::int64_t done = 0;
+        std::int64_t total = 0;
+        j.sum_sz(done, total, true, 0);
+        EXPECT_EQ(done, down);
+        j.sum_sz(done, total, false, 0);
+        EXPECT_EQ(done, up);
+    };
+    ASSERT_TRUE(log->set_status(probe(a, in_dst, KT_CP_RUNNING), nullptr));
+    ASSERT_TRUE(log->set_status(probe(b, in_dst, KT_CP_RUNNING), nullptr));
+    ASSERT_TRUE(log->set_status(probe(c, in_dst, KT_CP_SKIP_USER), nullptr));
+    expect_done(*log, 0, 0);
+    // A record that arrives with bytes already counted (a file found partly copied).
+    KT_TransLogFileGrpFopCp partial = probe(d, in_dst, KT_CP_RUNNING);
+    partial.transferred = 70;
+    partial.total = 100;
+    ASSERT_TRUE(log->set_status(partial, nullptr));
+    expect_done(*log, 70, 70);
+    struct Step {
+        const char* what;
+        const KT_PathDefDir* src;
+        std::int32_t percent;
+        std::int64_t transferred;
+        std::int64_t total;
+        std::int64_t down;
+        std::int64_t up;
+    };
+    const Step steps[] = {
+        {"a receiving", &a, 40, 400, 1000, 470, 70},
+        {"a receiving again", &a, 60, 600, 1000, 670, 70},
+        {"b sending", &b, 131, 300, 1000, 1670, 370},
+        {"a finished", &a, kDone, 1000, 1000, 2070, 1370},
+        {"b failed half way", &b, kUnknown, 500, 1000, 1570, 1570},
+        {"d finished", &d, kDone, 100, 100, 1600, 1600},
+        {"b resent", &b, 101, 0, 1000, 2100, 1100},
+        {"b nothing known", &b, kUnknown, -1, -1, 1100, 1100},
+        {"b finished", &b, kDone, 1000, 1000, 2100, 2100},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        ASSERT_TRUE(log->update_prog(*s.src, s.percent, s.transferred, s.total));
+        expect_done(*log, s.down, s.up);
+    }
+    // A new status of a known record keeps its bytes.
+    ASSERT_TRUE(log->set_status(probe(c, in_dst, KT_CP_SKIP_ERRORS), nullptr));
+    expect_done(*log, 2100, 2100);
+    ASSERT_TRUE(log->update_prog(a, 30, 300, 1000));
+    {
+        SCOPED_TRACE("resumed: the stored bytes count whatever the way");
+        auto r = back(*log);
+        expect_done(*r, 1400, 1400);
+        ASSERT_TRUE(r->update_prog(a, kDone, 1000, 1000));
+        expect_done(*r, 2100, 2100);
+    }
+    ASSERT_TRUE(log->restart(false));
+    expect_done(*log, 0, 0);
+}
+
 TEST_F(JournalCp, LeftoversOfFileOperationsGoOnlyInsideTheFolder) {
     const KT_PathMan rules;
     const auto local_path = [&](const KT_String& name) {

@@ -1,0 +1,417 @@
+// The whole program beside the reference clients: tvx-run (start-up, copy request, journals and
+// shut-down included) against curl and OpenSSH's sftp on the same files, each a process of its
+// own, in turns, the best of the runs counting. Servers on 127.0.0.1 started as root: vsftpd,
+// nginx (WebDAV) and sshd (one cipher for both clients: aes128-gcm, whose tag is its MAC).
+//
+// Cases, each way (download and upload): one file of MIB mebibytes; a folder of FILES files of
+// 1 to 64 KiB (curl given every name in one configuration, `sftp -r`). Per case it prints the
+// wall times, the processor times (user + system, the process and the children it waited for)
+// and the peak resident memory of both, then the gates with PASS or FAIL:
+//   one file: tvx-run's throughput at least 90% of the reference's;
+//   folder:   at least 80%, and tvx-run's processor time at most twice the reference's;
+//   both:     tvx-run's peak resident memory under 100 MB.
+// Figures depend on the machine and its load: printed, never asserted; exit status 1 when a gate
+// failed, 2 when the bench could not run.
+//
+//   sudo build/release/bench/transfer/rktstd_copy_pair_bench [runs] [MiB] [files] [protocols]
+// defaults 5, 1024, 2000 and "ftp,http,sftp" (scripts/bench-copy-pair builds and runs it).
+// The environment variable TVX_RUN names another tvx-run than this build's.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/kt_file.h"
+#include "core/kt_init.h"
+#include "http_peers.h"
+#include "sshd_peer.h"
+#include "sshd_trust.h"
+#include "test_pki.h"
+#include "transfer_bench_util.h"
+#include "vsftpd_peer.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// What one process cost.
+struct Cost {
+    double wall = -1;
+    double cpu = 0;
+    long peak_kib = 0;
+};
+
+// Runs the program with its output into `log`; wall time, processor time of it and the children
+// it waited for (wait4 counts them), peak resident memory. wall -1 when it failed.
+Cost run_timed(const std::vector<std::string>& argv, const std::string& log) {
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    Cost c;
+    const double t0 = benchutil::now_s();
+    const pid_t pid = ::fork();
+    if (pid < 0) return c;
+    if (pid == 0) {
+        const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd >= 0) {
+            (void)::dup2(fd, 1);
+            (void)::dup2(fd, 2);
+            ::close(fd);
+        }
+        const int null = ::open("/dev/null", O_RDONLY);
+        if (null >= 0) (void)::dup2(null, 0);
+        ::execv(args[0], args.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    struct rusage ru {};
+    if (::wait4(pid, &status, 0, &ru) != pid) return c;
+    const double wall = benchutil::now_s() - t0;
+    c.cpu = static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+            static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+    c.peak_kib = ru.ru_maxrss;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+        c.wall = wall;
+    } else {
+        std::ifstream in(log);
+        const std::string text{std::istreambuf_iterator<char>(in), {}};
+        std::fprintf(stderr, "%s failed (status %d):\n%s\n", argv[0].c_str(), status,
+                     text.substr(0, 2000).c_str());
+    }
+    return c;
+}
+
+std::uint64_t tree_bytes(const std::string& dir) {
+    std::uint64_t n = 0;
+    std::error_code ec;
+    for (const auto& e : fs::recursive_directory_iterator(dir, ec))
+        if (e.is_regular_file()) n += e.file_size();
+    return n;
+}
+
+// An empty folder, given to the account (uid, gid) the server writes as.
+void fresh_dir(const std::string& dir, unsigned uid, unsigned gid) {
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    (void)::chown(dir.c_str(), uid, gid);
+}
+
+// `count` files of 1 to 64 KiB (f<i>.bin); their names; the files given to the account.
+std::vector<std::string> make_tree(const std::string& dir, unsigned count, unsigned uid,
+                                   unsigned gid) {
+    fresh_dir(dir, uid, gid);
+    std::string body(64 * 1024, '\0');
+    std::uint32_t x = 2463534242u;
+    for (char& ch : body) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        ch = static_cast<char>(x);
+    }
+    std::vector<std::string> names;
+    for (unsigned i = 0; i < count; ++i) {
+        const std::string name = "f" + std::to_string(i) + ".bin";
+        const std::string p = dir + "/" + name;
+        const std::size_t size = 1024 + (static_cast<std::size_t>(i) * 7919u) % (63 * 1024 + 1);
+        std::ofstream(p, std::ios::binary).write(body.data(), static_cast<std::streamsize>(size));
+        (void)::chown(p.c_str(), uid, gid);
+        names.push_back(name);
+    }
+    return names;
+}
+
+// One case: both programs, each after its `reset` (an empty destination), the result checked
+// by the bytes that arrived.
+struct Pair {
+    std::string name;
+    bool tree = false;
+    std::string ref_name;  // "curl" or "sftp"
+    std::function<void()> reset;
+    std::vector<std::string> ours;
+    std::vector<std::string> theirs;
+    std::function<std::uint64_t()> arrived;
+    std::uint64_t bytes = 0;
+};
+
+struct Gates {
+    bool pass = true;
+    void run(const Pair& p, int runs, const std::string& log) {
+        Cost best[2];
+        long ours_peak = 0;
+        for (int r = 0; r < runs; ++r) {
+            for (int side = 0; side < 2; ++side) {
+                p.reset();
+                const Cost c = run_timed(side == 0 ? p.ours : p.theirs, log);
+                const std::uint64_t got = c.wall < 0 ? 0 : p.arrived();
+                if (c.wall < 0 || got != p.bytes) {
+                    std::printf("%s: %s %s (%llu of %llu bytes arrived): FAIL\n", p.name.c_str(),
+                                side == 0 ? "tvx-run" : p.ref_name.c_str(),
+                                c.wall < 0 ? "failed" : "copied short",
+                                static_cast<unsigned long long>(got),
+                                static_cast<unsigned long long>(p.bytes));
+                    std::fflush(stdout);
+                    pass = false;
+                    return;
+                }
+                if (best[side].wall < 0 || c.wall < best[side].wall) best[side].wall = c.wall;
+                if (r == 0 || c.cpu < best[side].cpu) best[side].cpu = c.cpu;
+                best[side].peak_kib = std::max(best[side].peak_kib, c.peak_kib);
+                if (side == 0) ours_peak = std::max(ours_peak, c.peak_kib);
+            }
+        }
+        const double ratio = best[1].wall / best[0].wall;
+        const double gate = p.tree ? 0.8 : 0.9;
+        const double cpu_ratio = best[0].cpu / std::max(best[1].cpu, 1e-3);
+        const double peak_mb = static_cast<double>(ours_peak) * 1024 / 1e6;
+        const bool speed_ok = ratio >= gate;
+        const bool cpu_ok = !p.tree || cpu_ratio <= 2;
+        const bool peak_ok = peak_mb < 100;
+        const double mb = static_cast<double>(p.bytes) / 1e6;
+        std::printf(
+            "%s: tvx-run %.3f s (%.0f MB/s), cpu %.2f s, peak %.0f MB; %s %.3f s (%.0f "
+            "MB/s), cpu %.2f s, peak %.0f MB\n",
+            p.name.c_str(), best[0].wall, mb / best[0].wall, best[0].cpu, peak_mb,
+            p.ref_name.c_str(), best[1].wall, mb / best[1].wall, best[1].cpu,
+            static_cast<double>(best[1].peak_kib) * 1024 / 1e6);
+        std::printf("  speed %.1f%% of %s (gate %.0f%%): %s", ratio * 100, p.ref_name.c_str(),
+                    gate * 100, speed_ok ? "PASS" : "FAIL");
+        if (p.tree)
+            std::printf("; cpu %.2fx %s's (gate 2x): %s", cpu_ratio, p.ref_name.c_str(),
+                        cpu_ok ? "PASS" : "FAIL");
+        else
+            std::printf("; cpu %.2fx %s's", cpu_ratio, p.ref_name.c_str());
+        std::printf("; peak %.0f MB (gate 100 MB): %s\n", peak_mb, peak_ok ? "PASS" : "FAIL");
+        std::fflush(stdout);
+        pass = pass && speed_ok && cpu_ok && peak_ok;
+    }
+};
+
+// A curl configuration: one url/output (download) or upload-file/url (upload) pair per name.
+std::string curl_config(const std::string& path, const std::vector<std::string>& names,
+                        const std::string& url_dir, const std::string& local_dir, bool upload) {
+    std::ofstream out(path);
+    for (const std::string& n : names) {
+        if (upload)
+            out << "upload-file = \"" << local_dir << "/" << n << "\"\nurl = \"" << url_dir << n
+                << "\"\n";
+        else
+            out << "url = \"" << url_dir << n << "\"\noutput = \"" << local_dir << "/" << n
+                << "\"\n";
+    }
+    return path;
+}
+
+// curl's command line of a case: `a` (the program and its options), then for a folder a
+// configuration of every name (written into `cfg_dir`), else the one file; `url` is the server's
+// folder (trailing separator), `local` the local folder of the files to send, `out` the one that
+// receives.
+std::vector<std::string> curl_case(std::vector<std::string> a, const std::string& url,
+                                   const std::string& cfg_dir,
+                                   const std::vector<std::string>& names, const std::string& local,
+                                   const std::string& out, const std::string& what, bool upload,
+                                   bool tree) {
+    if (tree) {
+        a.push_back("-K");
+        a.push_back(curl_config(cfg_dir + "/curl-" + what + (upload ? "-up" : "-down"), names,
+                                url + (upload ? "up/" : "tree/"), upload ? local + "/tree" : out,
+                                upload));
+    } else if (upload) {
+        a.insert(a.end(), {"-T", local + "/big.bin", url + "up/big.bin"});
+    } else {
+        a.insert(a.end(), {"-o", out + "/big.bin", url + what + ".bin"});
+    }
+    return a;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const std::uint64_t mib = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 1024;
+    const unsigned nfiles = argc > 3 ? static_cast<unsigned>(std::atoi(argv[3])) : 2000;
+    const std::string protocols = argc > 4 ? argv[4] : "ftp,http,sftp";
+    const auto wanted = [&](const char* p) {
+        return ("," + protocols + ",").find("," + std::string(p) + ",") != std::string::npos;
+    };
+    if (!kt_init(u"C.UTF-8")) return 2;
+    const std::string work = peers::temp_dir("copy-pair-bench");
+    const std::string user = work + "/user";
+    const std::string log = work + "/run.log";
+    const std::string local = work + "/local";
+    const std::string out = work + "/out";
+    fs::create_directories(user);
+    fs::create_directories(local);
+    const std::uint64_t big_bytes = mib * 1024 * 1024;
+    benchutil::write_random(local + "/big.bin", big_bytes);
+    (void)::truncate((local + "/big.bin").c_str(), static_cast<off_t>(big_bytes));
+    const std::vector<std::string> names = make_tree(local + "/tree", nfiles, 0, 0);
+    const std::uint64_t tree_size = tree_bytes(local + "/tree");
+    // TVX_RUN names another build's tvx-run (to compare two builds on the same machine).
+    const char* other = std::getenv("TVX_RUN");
+    const std::string program = other && *other ? other : TVX_RUN_EXE;
+    const auto tvx = [&](const std::string& from, const std::string& to) {
+        return std::vector<std::string>{
+            program, "--data", user, "--timeout", "3600", "CP \"" + from + "\" \"" + to + "\""};
+    };
+    const auto reset_out = [&] { fresh_dir(out, 0, 0); };
+    const auto out_bytes = [&] { return tree_bytes(out); };
+    std::printf(
+        "tvx-run beside curl and sftp: best of %d in turns; one file of %llu MiB, a folder "
+        "of %u files (%llu bytes)\n",
+        runs, static_cast<unsigned long long>(mib), nfiles,
+        static_cast<unsigned long long>(tree_size));
+    std::fflush(stdout);
+    Gates gates;
+    std::string why;
+
+    // Every case of one server: `remote` is the server's folder, `ours_url` its address for
+    // tvx-run (trailing separator), `theirs` the reference's command line of a case.
+    const auto server_cases = [&](const std::string& proto, const std::string& remote,
+                                  const std::string& ours_url, unsigned uid, unsigned gid,
+                                  const std::function<std::vector<std::string>(
+                                      const std::string& what, bool upload, bool tree)>& theirs,
+                                  const std::string& ref_name) {
+        fs::create_directories(remote);
+        (void)::chown(remote.c_str(), uid, gid);
+        fs::copy_file(local + "/big.bin", remote + "/big.bin",
+                      fs::copy_options::overwrite_existing);
+        (void)::chown((remote + "/big.bin").c_str(), uid, gid);
+        (void)make_tree(remote + "/tree", nfiles, uid, gid);
+        const std::string up = remote + "/up";
+        const auto reset_up = [&, up] { fresh_dir(up, uid, gid); };
+        const auto up_bytes = [up] { return tree_bytes(up); };
+        const std::string mibs = std::to_string(mib) + " MiB";
+        const std::string files = std::to_string(nfiles) + " files";
+        for (const bool tree : {false, true}) {
+            for (const bool upload : {false, true}) {
+                const std::string what = tree ? "tree" : "big";
+                const std::string from = upload ? local + "/" + what : ours_url + what;
+                const Pair p{
+                    proto + (upload ? " upload " : " download ") + (tree ? files : mibs),
+                    tree,
+                    ref_name,
+                    upload ? std::function<void()>(reset_up) : reset_out,
+                    tvx(from + (tree ? "/*" : ".bin"), upload ? ours_url + "up/" : out + "/"),
+                    theirs(what, upload, tree),
+                    upload ? std::function<std::uint64_t()>(up_bytes) : out_bytes,
+                    tree ? tree_size : big_bytes};
+                benchutil::warm(local + "/big.bin");
+                benchutil::warm(remote + "/big.bin");
+                gates.run(p, runs, log);
+            }
+        }
+        fs::remove_all(remote + "/big.bin");
+        fs::remove_all(remote + "/tree");
+        fs::remove_all(up);
+    };
+
+    if (wanted("ftp")) {
+        peers::VsftpdSetup vs;
+        if (!vs.prepare(why)) {
+            std::fprintf(stderr, "vsftpd cannot run here: %s\n", why.c_str());
+            return 2;
+        }
+        auto vsftpd = peers::Peer::start(peers::vsftpd_spec(vs, peers::VsftpdOptions{}), why);
+        if (!vsftpd) {
+            std::fprintf(stderr, "vsftpd did not start: %s\n", why.c_str());
+            return 2;
+        }
+        const std::string host = "127.0.0.1:" + std::to_string(vsftpd->port());
+        const std::string auth = vs.user + ":" + vs.password;
+        // The login starts in the work folder: curl names paths from there, tvx-run whole.
+        const std::string their_url = "ftp://" + host + "/";
+        const auto theirs = [&](const std::string& what, bool upload, bool tree) {
+            return curl_case({"/usr/bin/curl", "-s", "-S", "-f", "--disable-epsv", "-u", auth},
+                             their_url, work, names, local, out, what, upload, tree);
+        };
+        server_cases("FTP", vs.work, "ftp://" + auth + "@" + host + vs.work + "/", vs.uid, vs.gid,
+                     theirs, "curl");
+    }
+
+    if (wanted("http")) {
+        auto pki = peers::TestPki::make(why);
+        if (!pki) {
+            std::fprintf(stderr, "no test certificates: %s\n", why.c_str());
+            return 2;
+        }
+        const std::uint16_t tls_port = peers::free_port();
+        auto nginx = peers::Peer::start(peers::nginx_spec(*pki, tls_port), why);
+        if (!nginx || !peers::wait_port(tls_port, 10000, nginx->pid())) {
+            std::fprintf(stderr, "nginx did not start: %s\n", why.c_str());
+            return 2;
+        }
+        const std::string url = "http://127.0.0.1:" + std::to_string(nginx->port()) + "/";
+        const auto theirs = [&](const std::string& what, bool upload, bool tree) {
+            return curl_case({"/usr/bin/curl", "-s", "-S", "-f"}, url, work, names, local, out,
+                             what, upload, tree);
+        };
+        server_cases("HTTP/WebDAV", nginx->dir() + "/www", url, 0, 0, theirs, "curl");
+    }
+
+    if (wanted("sftp")) {
+        peers::SshdSetup ss;
+        if (!ss.prepare(why)) {
+            std::fprintf(stderr, "sshd cannot run here: %s\n", why.c_str());
+            return 2;
+        }
+        const std::string cipher = "aes128-gcm@openssh.com";
+        auto sshd = peers::Peer::start(peers::sshd_spec(ss, peers::SshdConfig::kDefaults,
+                                                        "Ciphers " + cipher + "\nCompression no\n"),
+                                       why);
+        if (!sshd) {
+            std::fprintf(stderr, "sshd did not start: %s\n", why.c_str());
+            return 2;
+        }
+        // tvx-run trusts the server as a user who once said so; sftp by its known-hosts file.
+        if (!KT_File::set_path(KT_PATH_TRUST_KEYS, benchutil::k(user + "/trusted-pks.bin")) ||
+            !peers::trust_sshd_keys(ss, sshd->port(), why)) {
+            std::fprintf(stderr, "the host keys were not stored: %s\n", why.c_str());
+            return 2;
+        }
+        (void)KT_File::set_path(KT_PATH_TRUST_KEYS, KT_String());
+        const std::string key = ss.user_key("ed25519", false);
+        const std::string remote = ss.work + "/bench";
+        const auto theirs = [&](const std::string& what, bool upload, bool tree) {
+            const std::string batch = work + "/batch-" + what + (upload ? "-up" : "-down");
+            std::ofstream b(batch);
+            if (tree && upload)
+                b << "put -r " << local << "/tree " << remote << "/up\n";
+            else if (tree)
+                b << "get -r " << remote << "/tree " << out << "\n";
+            else if (upload)
+                b << "put " << local << "/big.bin " << remote << "/up/big.bin\n";
+            else
+                b << "get " << remote << "/big.bin " << out << "/big.bin\n";
+            std::vector<std::string> a = {
+                "/usr/bin/sftp", "-q", "-b", batch, "-i", key, "-P", std::to_string(sshd->port())};
+            for (const std::string& option :
+                 {"Ciphers=" + cipher, std::string("Compression=no"),
+                  std::string("UserKnownHostsFile=/dev/null"),
+                  std::string("StrictHostKeyChecking=no"), std::string("BatchMode=yes")}) {
+                a.push_back("-o");
+                a.push_back(option);
+            }
+            a.push_back(ss.user + "@127.0.0.1");
+            return a;
+        };
+        const std::string ours_url = "sftp://" + ss.user + ":" + ss.password +
+                                     "@127.0.0.1:" + std::to_string(sshd->port()) + remote + "/";
+        server_cases("SFTP", remote, ours_url, ss.uid, ss.gid, theirs, "sftp");
+    }
+
+    peers::remove_tree(work);
+    kt_cleanup();
+    std::printf("tvx-run pair gates: %s\n", gates.pass ? "PASS" : "FAIL");
+    return gates.pass ? 0 : 1;
+}
