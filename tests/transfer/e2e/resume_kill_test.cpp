@@ -158,11 +158,13 @@ protected:
         if (!HasFailure() && !std::getenv("TVX_KILL_KEEP")) peers::remove_tree(dir_);
     }
 
-    // The data-source file of a first start with a bandwidth limit in both directions (KB/s).
-    void limit_bandwidth(unsigned kb_per_s) {
+    // The data-source file of a first start with a bandwidth limit in both directions (KB/s);
+    // `resume_put`: interrupted FTP uploads resume at the server's size (off by default).
+    void limit_bandwidth(unsigned kb_per_s, bool resume_put = false) {
         std::ofstream(data_ + "/tarvex.ds")
             << "NODE: TYPE = GROUP|DS NAME = Tarvex\nSET BWT_SPEED_IN " << kb_per_s
-            << "\nSET BWT_SPEED_OUT " << kb_per_s << "\n";
+            << "\nSET BWT_SPEED_OUT " << kb_per_s << "\n"
+            << (resume_put ? "NODE: TYPE = GROUP|FTP NAME = Tarvex|Ftp\nSET RESUME_PUT YES\n" : "");
     }
 
     std::vector<std::string> args(const std::string& line) const {
@@ -345,6 +347,12 @@ TEST_F(ResumeKillFtpTest, Download) {
 }
 TEST_F(ResumeKillFtpTest, Upload) {
     single_upload();
+}
+// With "Resume uploads" on, a restart sends only what the server lacks (REST and STOR).
+TEST_F(ResumeKillFtpTest, UploadResumingAtTheServersSize) {
+    limit_bandwidth(8000, true);
+    single_upload();
+    EXPECT_NE(peers::vsftpd_log(*server_).find("REST"), std::string::npos);
 }
 TEST_F(ResumeKillFtpTest, Tree) {
     tree_download();
