@@ -139,6 +139,10 @@ struct Case {
     std::vector<std::pair<std::string, std::string>> files;
     std::string server_path;  // the server's side, for its log
     bool download = true;
+    // Whether the server's count of bytes sent bounds what was fetched again. Not for a download
+    // in parts over FTP: each part's connection is closed when its part is in, and the server
+    // counts the megabytes it had already pushed into the socket for the rest of the file.
+    bool bounded = true;
 };
 
 class ResumeKillTest : public ::testing::Test {
@@ -158,13 +162,15 @@ protected:
         if (!HasFailure() && !std::getenv("TVX_KILL_KEEP")) peers::remove_tree(dir_);
     }
 
-    // The data-source file of a first start with a bandwidth limit in both directions (KB/s);
-    // `resume_put`: interrupted FTP uploads resume at the server's size (off by default).
-    void limit_bandwidth(unsigned kb_per_s, bool resume_put = false) {
+    // The data-source file of a first start with a bandwidth limit in both directions (KB/s),
+    // and settings of the FTP data sources ("SET RESUME_PUT YES": interrupted uploads resume at
+    // the server's size, off by default).
+    void limit_bandwidth(unsigned kb_per_s, const std::string& ftp_settings = "") {
         std::ofstream(data_ + "/tarvex.ds")
             << "NODE: TYPE = GROUP|DS NAME = Tarvex\nSET BWT_SPEED_IN " << kb_per_s
             << "\nSET BWT_SPEED_OUT " << kb_per_s << "\n"
-            << (resume_put ? "NODE: TYPE = GROUP|FTP NAME = Tarvex|Ftp\nSET RESUME_PUT YES\n" : "");
+            << (ftp_settings.empty() ? ""
+                                     : "NODE: TYPE = GROUP|FTP NAME = Tarvex|Ftp\n" + ftp_settings);
     }
 
     std::vector<std::string> args(const std::string& line) const {
@@ -249,11 +255,12 @@ protected:
                      c.name.c_str(), kills_, early_, static_cast<long long>(moved),
                      static_cast<long long>(size));
         EXPECT_GE(moved, size);
+        if (!c.bounded) return;
         EXPECT_LE(moved - size, std::int64_t{kills_} * kPerKill)
             << "more was transferred again than the kills can explain";
     }
 
-    void single_download() {
+    void single_download(bool in_parts = true) {
         const std::string remote = work() + "/big.bin";
         (void)make_big(remote);
         give(remote);
@@ -263,7 +270,8 @@ protected:
                      .line = "CP /Binary \"" + url() + remote + "\" \"" + local + "/\"",
                      .files = {{remote, local + "/big.bin"}},
                      .server_path = remote,
-                     .download = true};
+                     .download = true,
+                     .bounded = !in_parts};
         check(c, kill_and_finish(c));
     }
 
@@ -345,12 +353,17 @@ protected:
 TEST_F(ResumeKillFtpTest, Download) {
     single_download();
 }
+// One connection: what a restart fetches again is what was in flight when the kill landed.
+TEST_F(ResumeKillFtpTest, DownloadInOnePiece) {
+    limit_bandwidth(8000, "SET MIN_FRAG_SIZE 1000000\n");
+    single_download(false);
+}
 TEST_F(ResumeKillFtpTest, Upload) {
     single_upload();
 }
 // With "Resume uploads" on, a restart sends only what the server lacks (REST and STOR).
 TEST_F(ResumeKillFtpTest, UploadResumingAtTheServersSize) {
-    limit_bandwidth(8000, true);
+    limit_bandwidth(8000, "SET RESUME_PUT YES\n");
     single_upload();
     EXPECT_NE(peers::vsftpd_log(*server_).find("REST"), std::string::npos);
 }

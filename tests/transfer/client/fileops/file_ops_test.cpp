@@ -338,7 +338,10 @@ TEST_F(FileOpsFtp, SavingInTheRulesEditorUploadsTheChange) {
     ASSERT_NE(id, 0u);
     ASSERT_TRUE(Until([&] { return file_ops_ > 0; })) << "the file was never handed over";
     EXPECT_EQ(file_ops_, 1);
-    EXPECT_TRUE(Until([&] { return Slurp(src) == "first line\nedited line\n"; })) << Slurp(src);
+    // A .txt file travels as text (the data source's ASCII list): vsftpd as set up here keeps
+    // the CR LF line ends the client sends.
+    EXPECT_TRUE(Until([&] { return Slurp(src) == "first line\r\nedited line\r\n"; }))
+        << Slurp(src);
     // The message named the waiting request and its working copy, private to the user.
     EXPECT_NE(last_id_, 0u);
     EXPECT_EQ(Slurp(last_file_), "first line\nedited line\n");
