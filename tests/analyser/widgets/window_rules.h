@@ -1,10 +1,12 @@
 // The rules every window of both programs keeps at its first size, checked on a shown window:
 // it lies inside the screen's available area, it is at least as large as its layout needs, and no
-// label, button or column header is narrower than its text. Each breach is one line naming the
-// window and the control, so a failing test says what a user would see cut.
+// label, button or column header is narrower than its text or runs past what the window shows.
+// Each breach is one line naming the window and the control, so a failing test says what a user
+// would see cut.
 #pragma once
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCheckBox>
 #include <QHeaderView>
@@ -12,11 +14,13 @@
 #include <QLayout>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QScreen>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QWidget>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -108,15 +112,24 @@ inline std::vector<std::string> Breaches(QWidget& window) {
         } else if (auto* header = qobject_cast<QHeaderView*>(child)) {
             if (header->orientation() != Qt::Horizontal || !header->model()) continue;
             const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+            // Without a horizontal scroll bar, what lies past the header's right edge is never seen.
+            const auto* view = qobject_cast<const QAbstractScrollArea*>(header->parentWidget());
+            const bool scrolls = view && view->horizontalScrollBar()->isVisible();
+            const int visible = header->viewport()->width();
             for (int i = 0; i < header->count(); ++i) {
                 if (header->isSectionHidden(i)) continue;
                 const QString text =
                     header->model()->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();
                 if (text.isEmpty()) continue;
                 const int need = header->fontMetrics().horizontalAdvance(text) + 2 * margin;
-                if (header->sectionSize(i) < need)
-                    add("column \"" + text.toStdString() + "\" " +
-                        std::to_string(header->sectionSize(i)) + " wide for " +
+                const int left = header->sectionViewportPosition(i);
+                const int right = left + header->sectionSize(i);
+                const int shown =
+                    scrolls ? header->sectionSize(i)
+                            : std::max(0, std::min(right, visible) - std::max(left, 0));
+                if (shown < need)
+                    add("column \"" + text.toStdString() + "\" " + std::to_string(shown) +
+                        (shown < header->sectionSize(i) ? " shown" : " wide") + " for " +
                         std::to_string(need));
             }
         }

@@ -5,6 +5,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -282,6 +284,26 @@ TEST(Placement, SavedPositionComesBackOntoTheScreen) {
     EXPECT_EQ(other.geometry().size(), QSize(400, 300));
     platform::Registry::delete_value(platform::Hive::CurrentUser, key, "Y2");
     EXPECT_FALSE(ReadWindowPlacement(key, 2000, 2000));
+}
+
+// Stored on a larger screen, partly beyond this one's edge and larger than it: the window comes
+// back wholly inside the available area.
+TEST(Placement, WindowStoredOnALargerScreenComesBackInsideThisOne) {
+    qt_test::App();
+    const std::string key = "Software\\Kestrum\\Tarvex\\LayoutWnd-TestLarge";
+    platform::Registry::delete_key(platform::Hive::CurrentUser, key);
+    const QRect desk = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget stored;
+    stored.setGeometry(desk.right() - 100, desk.top() + 50, desk.width() + 200, desk.height() / 2);
+    ASSERT_TRUE(SaveWindowPlacement(&stored, key));
+    QWidget window;
+    ASSERT_TRUE(RestoreWindowPlacement(&window, key));
+    EXPECT_TRUE(desk.contains(window.geometry()))
+        << window.geometry().x() << "," << window.geometry().y() << " "
+        << window.geometry().width() << "x" << window.geometry().height();
+    EXPECT_EQ(window.geometry().width(), desk.width());
+    EXPECT_EQ(window.geometry().height(), desk.height() / 2);
+    platform::Registry::delete_key(platform::Hive::CurrentUser, key);
 }
 
 }  // namespace frame_test

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QHeaderView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
@@ -593,10 +594,14 @@ TEST_F(MainFrame, FirstStartPlacesTheWindowTopRightWithAFixedTransferPane) {
     CMainFrame& frame = Make();
     frame.show();
     QApplication::processEvents();
-    // 450 high and 270 wide, or as wide as the menu titles need side by side.
+    // 450 high and 270 wide, or as wide as the menu titles and the request list's column
+    // titles need side by side (the list has no horizontal scroll bar).
     EXPECT_EQ(frame.height(), CMainFrame::kDefaultHeight);
-    EXPECT_EQ(frame.width(),
+    EXPECT_GE(frame.width(),
               std::max(CMainFrame::kDefaultWidth, frame.menu_bar()->sizeHint().width()));
+    ASSERT_NE(frame.TransferWnd(), nullptr);
+    const QHeaderView* columns = frame.TransferWnd()->List()->header();
+    EXPECT_LE(columns->length(), columns->viewport()->width());
     // The frame, title bar and border included, ends in the screen's top right corner.
     const QRect desk = QGuiApplication::primaryScreen()->availableGeometry();
     const auto placed = [&frame, &desk] {

@@ -186,6 +186,35 @@ INSTANTIATE_TEST_SUITE_P(
                       RectCase{{100, 900, 500, 1100}, {100, 738, 500, 938}},   // below the screen
                       RectCase{{100, 100, 110, 105}, {100, 100, 130, 130}}));  // narrower than 30
 
+struct AreaCase {
+    const char* what;
+    WinRect area;  // a screen's available area
+    WinRect stored;
+    WinRect inside;
+};
+
+// A stored window on a screen that shrank (or a second screen gone) comes back wholly inside the
+// available area: moved in, and shrunk to the area where it is larger.
+TEST(InsideArea, BringsAStoredWindowWhollyInsideTheAvailableArea) {
+    const WinRect small{0, 0, 1024, 768};
+    const WinRect panel{0, 30, 800, 600};  // a panel across the top
+    const AreaCase cases[] = {
+        {"inside: unchanged", small, {100, 100, 500, 400}, {100, 100, 500, 400}},
+        {"touching the edges: unchanged", small, {0, 0, 1024, 768}, {0, 0, 1024, 768}},
+        {"partly past the right", small, {900, 100, 1300, 400}, {624, 100, 1024, 400}},
+        {"partly past the bottom", small, {100, 600, 500, 900}, {100, 468, 500, 768}},
+        {"wholly on a screen to the right", small, {1500, 200, 1900, 500}, {624, 200, 1024, 500}},
+        {"left of and above the screen", small, {-300, -50, 100, 250}, {0, 0, 400, 300}},
+        {"larger than the screen", small, {-10, -10, 1910, 1190}, {0, 0, 1024, 768}},
+        {"wider only, past the right", small, {200, 100, 1400, 300}, {0, 100, 1024, 300}},
+        {"under the panel", panel, {100, 0, 500, 300}, {100, 30, 500, 330}},
+        {"taller than below the panel", panel, {100, 10, 500, 700}, {100, 30, 500, 600}},
+        {"from a large screen to a smaller one", panel, {1200, 900, 1800, 1300},
+         {200, 200, 800, 600}},
+    };
+    for (const AreaCase& c : cases) EXPECT_EQ(InsideArea(c.stored, c.area), c.inside) << c.what;
+}
+
 TEST(FrameRecord, RoundTripsAndReadsASpeedOf0As1) {
     KT_Stream stream;
     const FrameRecord written{

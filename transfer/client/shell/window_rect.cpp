@@ -1,5 +1,7 @@
 #include "transfer/client/shell/window_rect.h"
 
+#include <algorithm>
+
 namespace tarvex {
 namespace {
 
@@ -21,7 +23,21 @@ void FitAxis(int& low, int& high, int extent) {
     if (high - low < kVisible) high = low + kVisible;
 }
 
+// One direction of InsideArea: low/high edges of the rectangle and of the area.
+void InsideAxis(int& low, int& high, int area_low, int area_high) {
+    high = low + std::min(high - low, area_high - area_low);
+    const int shift = high > area_high ? area_high - high : low < area_low ? area_low - low : 0;
+    low += shift;
+    high += shift;
+}
+
 }  // namespace
+
+WinRect InsideArea(WinRect rect, const WinRect& area) {
+    InsideAxis(rect.left, rect.right, area.left, area.right);
+    InsideAxis(rect.top, rect.bottom, area.top, area.bottom);
+    return rect;
+}
 
 WinRect FitToScreen(WinRect rect, int width, int height) {
     FitAxis(rect.left, rect.right, width);

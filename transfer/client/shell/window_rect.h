@@ -16,4 +16,9 @@ struct WinRect {
 // moves to 30; the same vertically), then widens and heightens it to at least 30 pixels.
 [[nodiscard]] WinRect FitToScreen(WinRect rect, int width, int height);
 
+// The rectangle brought wholly inside area (a screen's available area): first narrowed and
+// lowered to the area's size where larger, then moved in by what sticks out on each side. A
+// rectangle already inside comes back unchanged.
+[[nodiscard]] WinRect InsideArea(WinRect rect, const WinRect& area);
+
 }  // namespace tarvex

@@ -19,7 +19,9 @@
 #include <QStringList>
 #include <QStyle>
 #include <QThread>
+#include <QScreen>
 #include <QToolBar>
+#include <QToolButton>
 #include <QUrl>
 
 #include <algorithm>
@@ -590,6 +592,37 @@ TEST_F(BrowseWindow, WindowsCascadeByTheCaptionAndStartOverAfterTheLast) {
     third.reset();
     EXPECT_EQ(CBrowseSplt::Count(), 0);
     EXPECT_EQ(open()->pos(), start);
+}
+
+// A new window is as wide as its tool bar needs (no button folded behind the bar's extension
+// button) as far as the screen reaches right of its place; it stays inside the screen.
+TEST_F(BrowseWindow, ANewWindowIsAsWideAsItsToolBarWhereTheScreenAllows) {
+    auto* window = new CBrowseSplt(*tvx_, LocalId(), 0x0003, ku(root_ + "/local"), KT_String(),
+                                   KT_FileManId());
+    ASSERT_TRUE(window->CreateFrame(true));
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    QToolBar* bar = window->tool_bar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(bar->isVisible());
+    const QRect desk = window->screen()->availableGeometry();
+    const QRect outer = window->frameGeometry();
+    EXPECT_GE(outer.left(), desk.left());
+    EXPECT_LE(outer.right(), desk.right());
+    const int frame = outer.width() - window->width();
+    const int room = desk.right() + 1 - outer.left() - std::max(frame, CBrowseSplt::kFrameAllowance);
+    const int need = bar->sizeHint().width();
+    EXPECT_GE(bar->width(), std::min(room - frame, need)) << "bar needs " << need;
+    if (need <= bar->width()) {
+        const auto* folded = bar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+        EXPECT_TRUE(!folded || !folded->isVisible());
+        for (QAction* action : bar->actions()) {
+            if (action->isSeparator() || !action->isVisible()) continue;
+            const QWidget* button = bar->widgetForAction(action);
+            EXPECT_TRUE(button && button->isVisible()) << action->text().toStdString();
+        }
+    }
+    window->close();
+    ASSERT_TRUE(WaitFor([] { return CBrowseSplt::Count() == 0; }, 10));
 }
 
 TEST_F(BrowseWindow, ClosingAnUnusedWindowDestroysIt) {

@@ -214,6 +214,7 @@ bool CBrowseSplt::CreateFrame(bool show) {
     CreateSidePanes(1, left_mask);
     if (layout_ & kLayoutSwapSides) splitter().SwapFirstPanes();
     UpdateTransferBar();
+    FitToolBarAtFirstSize(area);
     created_ = true;
 
     const BrowseSaveMode save = BrowseSaveModeOf(BrowseUiValue("BrowseSave", 1));
@@ -232,6 +233,19 @@ bool CBrowseSplt::CreateFrame(bool show) {
     if (!focus) focus = first->splitter().FindPane({.class_name = browse_panes::kList, .side = 1});
     (focus ? focus : first)->setFocus();
     return true;
+}
+
+// The first size is wide enough for the tool bar's buttons side by side, so none is folded
+// behind the bar's extension button, as far as the screen's available area reaches right of the
+// window's cascaded place (the cascade keeps its places).
+void CBrowseSplt::FitToolBarAtFirstSize(const QRect& area) {
+    if (!tool_bar_) return;
+    const QMargins margins = layout() ? layout()->contentsMargins() : QMargins();
+    // The window's frame is not known before it is shown: room is kept for a usual border.
+    const int frame = std::max(kFrameAllowance, frameGeometry().width() - width());
+    const int need = std::min(area.right() + 1 - x() - frame,
+                              tool_bar_->sizeHint().width() + margins.left() + margins.right());
+    if (need > width()) resize(need, height());
 }
 
 void CBrowseSplt::CreateSidePanes(int side, std::uint8_t mask) {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QRect>
 #include <QString>
 
 #include <cstdint>
@@ -68,6 +69,8 @@ public:
     static constexpr int kStatusBarId = 59393;
     static constexpr int kDefaultMinWidth = 360;
     static constexpr int kDefaultMinHeight = 320;
+    // Room kept right of a window widened for its tool bar for a frame not known yet.
+    static constexpr int kFrameAllowance = 8;
 
     CBrowseSplt(KT_Tvx& tvx, const KT_FileManId& left, std::uint16_t layout,
                 const KT_String& left_path, const KT_String& right_path, const KT_FileManId& right,
@@ -174,6 +177,7 @@ protected:
 
 private:
     void CreateSidePanes(int side, std::uint8_t mask);
+    void FitToolBarAtFirstSize(const QRect& area);
     void CreateCommands();
     // The focused side's data, or side 1's.
     [[nodiscard]] CFileManData* FocusData() const;

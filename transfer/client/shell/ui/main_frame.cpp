@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QHeaderView>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
@@ -393,11 +394,31 @@ void CMainFrame::FitMenusAtFirstSize(const QRect& desk) {
     UpdateHelpTitle();
 }
 
+// The first size is also wide enough for the request list's column titles side by side (the
+// list has no horizontal scroll bar, so a column past its right edge would never be seen).
+void CMainFrame::FitColumnsAtFirstSize() {
+    const CTransListView* list = nullptr;
+    for (int i = 0; i < splitter().count() && !list; ++i)
+        if (const auto* transfer = qobject_cast<CTransListFrm*>(splitter().widget(i)))
+            list = transfer->List();
+    if (!list || !list->isVisible()) return;
+    const QScreen* screen = this->screen();
+    if (!screen) return;
+    const QRect desk = screen->availableGeometry();
+    const int missing = list->header()->length() - list->header()->viewport()->width();
+    if (missing <= 0) return;
+    const int need = std::min(desk.width(), width() + missing);
+    if (need <= width()) return;
+    resize(need, height());
+    move(desk.right() + 1 - need, desk.top());
+}
+
 void CMainFrame::showEvent(QShowEvent* event) {
     CInnerFrm::showEvent(event);
     PlacePanes();
     if (!corner_pending_) return;
     corner_pending_ = false;
+    FitColumnsAtFirstSize();
     // The window manager adds its frame once the window is mapped; then the frame's right edge
     // is known and the window goes left by what sticks out of the screen.
     QTimer::singleShot(200, this, [this] {

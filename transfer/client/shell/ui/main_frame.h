@@ -334,6 +334,7 @@ private:
     // height, then the stored records.
     void PlacePanes();
     void FitMenusAtFirstSize(const QRect& desk);
+    void FitColumnsAtFirstSize();
     void UpdateHelpTitle();
 
     CTarvexApp& app_;

@@ -48,8 +48,19 @@ std::optional<WinRect> ReadWindowPlacement(std::string_view key, int width, int 
 bool RestoreWindowPlacement(QWidget* window, std::string_view key) {
     const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
     const QSize size = screen ? screen->size() : QSize(1024, 768);
-    const auto rect = ReadWindowPlacement(key, size.width(), size.height());
+    auto rect = ReadWindowPlacement(key, size.width(), size.height());
     if (!rect) return false;
+    // A screen that shrank since (or a stored size larger than it): the window comes back
+    // wholly inside the available area, its frame (once known) included.
+    const QRect desk = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    const QRect inner = window->geometry();
+    const QRect outer = window->frameGeometry();
+    const QRect room = desk.adjusted(inner.left() - outer.left(), inner.top() - outer.top(),
+                                     outer.right() - inner.right(), outer.bottom() - inner.bottom());
+    rect = InsideArea(*rect, {.left = room.left(),
+                              .top = room.top(),
+                              .right = room.left() + room.width(),
+                              .bottom = room.top() + room.height()});
     const int width = rect->right - rect->left;
     const int height = rect->bottom - rect->top;
     window->setAttribute(Qt::WA_ShowWithoutActivating, true);

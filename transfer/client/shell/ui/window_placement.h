@@ -1,5 +1,5 @@
 // A window's normal position in the registry store: "X1", "Y1", "X2", "Y2" under the window's
-// layout key, brought back so that at least a 30-pixel corner lies on the screen.
+// layout key, brought back inside the screen's available area.
 #pragma once
 
 #include <optional>
@@ -22,9 +22,10 @@ bool SaveWindowPlacement(const QWidget* window, std::string_view key);
 // The stored rectangle fitted to a screen of width by height; nullopt when a value is missing.
 [[nodiscard]] std::optional<WinRect> ReadWindowPlacement(std::string_view key, int width,
                                                          int height);
-// Reads the rectangle for the window's screen and places the window there without activating
-// it (first one pixel smaller, then at the full size, so it lays itself out); false when
-// nothing is stored.
+// Reads the rectangle for the window's screen, brings it wholly inside the screen's available
+// area (moved, and shrunk where larger) and places the window there without activating it
+// (first one pixel smaller, then at the full size, so it lays itself out); false when nothing
+// is stored.
 bool RestoreWindowPlacement(QWidget* window, std::string_view key);
 
 // A frame's layout blob: whether its tool bar and status bar are shown (a missing bar counts as
