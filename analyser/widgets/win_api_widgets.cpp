@@ -11,6 +11,7 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -227,6 +228,13 @@ void MoveFormOntoMonitor(const QWidget* reference, QWidget* form) {
               .bottom = frame.top() + frame.height()};
     FitRectToMonitor(rect, screen);
     if (rect.left != frame.left() || rect.top != frame.top()) form->move(rect.left, rect.top);
+    // A window larger than the screen's free area (stored on a larger screen) shrinks to it.
+    const QRect work = screen->availableGeometry();
+    const int excess_width = std::max(0, frame.width() - work.width());
+    const int excess_height = std::max(0, frame.height() - work.height());
+    if (excess_width > 0 || excess_height > 0)
+        form->resize(std::max(1, form->width() - excess_width),
+                     std::max(1, form->height() - excess_height));
 }
 
 void SetWindowOpacity(QWidget* window, int percent) {

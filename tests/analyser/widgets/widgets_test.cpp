@@ -227,6 +227,13 @@ TEST_F(Widgets, WindowsLandOnAVisibleMonitor) {
     EXPECT_EQ(form.frameGeometry().topLeft(), QPoint(work.left() + 5, work.top() + 45));
     EXPECT_FALSE(Utils::RestoreFormPosition(&form, "Pos_Missing"));
 
+    // A window stored on a larger screen comes back wholly inside this one.
+    form.resize(work.width() + 300, work.height() + 200);
+    form.move(work.left() + 40, work.top() + 30);
+    WinApi::MoveFormOntoMonitor(nullptr, &form);
+    EXPECT_TRUE(work.contains(form.frameGeometry())) << "the frame stays larger than the screen";
+    form.hide();
+
     QWidget owner;
     owner.move(100, 50);
     QWidget dialog;
