@@ -543,8 +543,10 @@ TEST_F(SidePanes, LayoutWordsNamingThePanesCreateThemAndTheirSizesComeBack) {
     Pump(20);
     EXPECT_TRUE(CBrowseFrm::HasPanes(1, side, 0x1F));
 
-    // Sizes set by the user come back with the next window of the same data source.
-    window->resize(1000, 700);
+    // Sizes set by the user come back with the next window of the same data source (a window
+    // that fits the screen: a larger one would come back shrunk to it).
+    const QRect avail = window->screen()->availableGeometry();
+    window->resize(std::min(1000, avail.width() - 40), std::min(700, avail.height() - 60));
     Pump(20);
     conn->splitter().setSizes({150, conn->splitter().width() - 150});
     details->splitter().setSizes({details->splitter().height() - 70, 70});
