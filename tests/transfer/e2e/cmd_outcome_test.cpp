@@ -33,16 +33,8 @@
 #include "sshd_trust.h"
 #include "test_pki.h"
 #include "test_text.h"
+#include "tests/support/machine_needs.h"
 #include "vsftpd_peer.h"
-
-// A peer or a mount the test needs: a failure under CI=true, a skip elsewhere.
-#define OUTCOME_NEED(ok, why)                    \
-    do {                                         \
-        if (!(ok)) {                             \
-            if (::peers::in_ci()) FAIL() << why; \
-            GTEST_SKIP() << why;                 \
-        }                                        \
-    } while (false)
 
 namespace cmd_outcome {
 
@@ -199,7 +191,7 @@ protected:
     void SetUp() override {
         std::string why;
         peer_ = peers::VsftpdPeers::get().plain(why);
-        OUTCOME_NEED(peer_, why);
+        LV_NEEDS(peer_, why);
         CmdOutcomeTest::SetUp();
         const peers::VsftpdSetup& setup = peers::VsftpdPeers::get().setup();
         // The test servers do not confine their accounts: the folder's absolute path.
@@ -272,8 +264,8 @@ TEST_F(CmdOutcomeVsftpdTest, AFullOrReadOnlyDestinationEndsTheCopyInError) {
          {Case{false, "No space left on device"}, Case{true, "Read-only file system"}}) {
         SCOPED_TRACE(c.reason);
         const std::string small = dir_ + (c.read_only ? "/ro" : "/small");
-        OUTCOME_NEED(small_fs(small, "1m", c.read_only),
-                     "tmpfs could not be mounted: " << std::strerror(errno));
+        LV_NEEDS(small_fs(small, "1m", c.read_only),
+                 std::string("tmpfs could not be mounted: ") + std::strerror(errno));
         peers::remove_tree(dir_ + "/user");
         const std::string log_before = peers::vsftpd_log(*peer_);
 
@@ -293,7 +285,8 @@ TEST_F(CmdOutcomeVsftpdTest, AFullOrReadOnlyDestinationEndsTheCopyInError) {
 // The data folder runs out of room while the file arrives: the same, naming the data folder.
 TEST_F(CmdOutcomeVsftpdTest, AFullDataFolderEndsTheCopyInError) {
     const std::string small = dir_ + "/user/requests";
-    OUTCOME_NEED(small_fs(small, "1m"), "tmpfs could not be mounted: " << std::strerror(errno));
+    LV_NEEDS(small_fs(small, "1m"),
+             std::string("tmpfs could not be mounted: ") + std::strerror(errno));
     put_logs(server_);
     std::ofstream(server_.local + "/big.log") << std::string(3u << 20, 'b');
     ASSERT_EQ(::chown((server_.local + "/big.log").c_str(), server_.uid, server_.gid), 0);
@@ -318,7 +311,7 @@ protected:
         config.home = home_;
         std::string why;
         peer_ = peers::Peer::start(peers::pyftpd_spec(config), why);
-        OUTCOME_NEED(peer_, "pyftpdlib did not start: " << why);
+        LV_NEEDS(peer_, "pyftpdlib did not start: " + why);
         // pyftpdlib confines the account to its folder: paths start there.
         server_ = Server{.url = "ftp://" + config.user + ":" + config.password +
                                 "@127.0.0.1:" + std::to_string(peer_->port()),
@@ -342,9 +335,9 @@ class CmdOutcomeSftpTest : public CmdOutcomeTest {
 protected:
     void SetUp() override {
         std::string why;
-        OUTCOME_NEED(setup_.prepare(why), why);
+        LV_NEEDS(setup_.prepare(why), why);
         sshd_ = peers::Peer::start(peers::sshd_spec(setup_, peers::SshdConfig::kDefaults), why);
-        OUTCOME_NEED(sshd_, "sshd did not start: " << why);
+        LV_NEEDS(sshd_, "sshd did not start: " + why);
         CmdOutcomeTest::SetUp();
         const std::string logs = setup_.work + "/" + fs::path(dir_).filename().string();
         server_ = Server{.url = "sftp://" + setup_.user + ":" + setup_.password +
@@ -428,7 +421,7 @@ protected:
         tls_port_ = peers::free_port();
         if (pki_) peer_ = peers::Peer::start(peers::nginx_spec(*pki_, tls_port_), why);
         if (peer_ && !peers::wait_port(tls_port_, 10000, peer_->pid())) peer_.reset();
-        OUTCOME_NEED(peer_, "nginx did not start: " << why);
+        LV_NEEDS(peer_, "nginx did not start: " + why);
         const std::string www = peer_->dir() + "/www";
         fs::create_directories(www + "/logs");
         for (const auto& [name, content] : kLogs) std::ofstream(www + "/logs/" + name) << content;

@@ -23,6 +23,7 @@
 #include "sshd_peer.h"
 #include "sshd_trust.h"
 #include "test_text.h"
+#include "tests/support/machine_needs.h"
 #include "vsftpd_peer.h"
 
 namespace {
@@ -99,10 +100,7 @@ protected:
     void SetUp() override {
         std::string why;
         server_ = peers::VsftpdPeers::get().plain(why);
-        if (!server_) {
-            if (peers::in_ci()) FAIL() << why;
-            GTEST_SKIP() << why;
-        }
+        LV_NEEDS(server_, why);
         RefusalTest::SetUp();
         const peers::VsftpdSetup& setup = peers::VsftpdPeers::get().setup();
         srv_ = Server{.scheme = "ftp",
@@ -151,10 +149,7 @@ class RefusalSftpTest : public RefusalTest {
 protected:
     void SetUp() override {
         std::string why;
-        if (!setup_.prepare(why)) {
-            if (peers::in_ci()) FAIL() << why;
-            GTEST_SKIP() << why;
-        }
+        LV_NEEDS(setup_.prepare(why), why);
         RefusalTest::SetUp();
         std::ofstream(setup_.work + "/there.log") << "x";
         setup_.give(setup_.work + "/there.log");

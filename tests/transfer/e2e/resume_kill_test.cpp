@@ -7,8 +7,8 @@
 // TVX_KILL_ROUNDS sets the kills per case (default 5; the bigger run by hand takes more), and
 // TVX_KILL_MB the size of the single files in MB (default 64). A bandwidth limit in the data-source
 // file keeps each transfer long enough that the kills land in the middle of it.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -35,6 +35,7 @@
 #include "sshd_peer.h"
 #include "sshd_trust.h"
 #include "test_text.h"
+#include "tests/support/machine_needs.h"
 #include "vsftpd_peer.h"
 
 extern char** environ;
@@ -325,15 +326,9 @@ protected:
     void SetUp() override {
         ResumeKillTest::SetUp();
         std::string why;
-        if (!setup_.prepare(why)) {
-            if (peers::in_ci()) FAIL() << why;
-            GTEST_SKIP() << why;
-        }
+        LV_NEEDS(setup_.prepare(why), why);
         server_ = peers::Peer::start(peers::vsftpd_spec(setup_, peers::VsftpdOptions{}), why);
-        if (!server_) {
-            if (peers::in_ci()) FAIL() << why;
-            GTEST_SKIP() << why;
-        }
+        LV_NEEDS(server_, why);
         limit_bandwidth(8000);
     }
     std::string work() const override { return setup_.work; }
@@ -376,19 +371,13 @@ protected:
     void SetUp() override {
         ResumeKillTest::SetUp();
         std::string why;
-        if (!setup_.prepare(why)) {
-            if (peers::in_ci()) FAIL() << why;
-            GTEST_SKIP() << why;
-        }
+        LV_NEEDS(setup_.prepare(why), why);
         // The SFTP server logs each file's bytes when it is closed.
-        server_ = peers::Peer::start(peers::sshd_spec(setup_, peers::SshdConfig::kDefaults,
-                                                      "Subsystem sftp internal-sftp -l INFO\n",
-                                                      false),
-                                     why);
-        if (!server_) {
-            if (peers::in_ci()) FAIL() << why;
-            GTEST_SKIP() << why;
-        }
+        server_ =
+            peers::Peer::start(peers::sshd_spec(setup_, peers::SshdConfig::kDefaults,
+                                                "Subsystem sftp internal-sftp -l INFO\n", false),
+                               why);
+        LV_NEEDS(server_, why);
         limit_bandwidth(8000);
         const std::string store_file = data_ + "/trusted-pks.bin";
         ASSERT_TRUE(KT_File::set_path(KT_PATH_TRUST_KEYS, ku(store_file)));

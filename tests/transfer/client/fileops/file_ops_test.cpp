@@ -26,6 +26,7 @@
 #include "requests/kt_msg_ext.h"
 #include "requests/kt_req_params.h"
 #include "requests/kt_req_tasks.h"
+#include "tests/support/machine_needs.h"
 #include "transfer/client/fileops/file_op_rules.h"
 #include "transfer/client/fileops/ui/file_ops.h"
 #include "transfer/client/shell/ui/main_frame.h"
@@ -340,8 +341,7 @@ TEST_F(FileOpsFtp, SavingInTheRulesEditorUploadsTheChange) {
     EXPECT_EQ(file_ops_, 1);
     // A .txt file travels as text (the data source's ASCII list): vsftpd as set up here keeps
     // the CR LF line ends the client sends.
-    EXPECT_TRUE(Until([&] { return Slurp(src) == "first line\r\nedited line\r\n"; }))
-        << Slurp(src);
+    EXPECT_TRUE(Until([&] { return Slurp(src) == "first line\r\nedited line\r\n"; })) << Slurp(src);
     // The message named the waiting request and its working copy, private to the user.
     EXPECT_NE(last_id_, 0u);
     EXPECT_EQ(Slurp(last_file_), "first line\nedited line\n");
@@ -444,10 +444,7 @@ TEST_F(FileOpsFtp, AWatchOfAStoppedServerSendsOneMail) {
 // The mail of a watch goes through the system's sendmail (here msmtp's) to a real SMTP server
 // (aiosmtpd on 127.0.0.1, which keeps what it receives in a Maildir).
 TEST_F(FileOpsFtp, AWatchMailReachesAnSmtpServerThroughSendmail) {
-    if (!peers::have_program("/usr/bin/msmtp")) {
-        if (peers::in_ci()) FAIL() << "msmtp is not installed";
-        GTEST_SKIP() << "msmtp is not installed";
-    }
+    LV_NEEDS(peers::have_program("/usr/bin/msmtp"), "msmtp is not installed (scripts/packages/)");
     const peers::PeerSpec spec{
         .name = "aiosmtpd",
         .argv = {"/usr/bin/python3", "-m", "aiosmtpd", "-n", "-l", "127.0.0.1:{port}", "-c",
