@@ -505,8 +505,9 @@ int run(const Options& o) {
     KT_Tvx tvx;
     if (!tvx.load_ds(nullptr)) {
         pump(tvx);
-        std::fprintf(stderr, "tvx-run: the data sources of %s could not be loaded\n",
-                     o.data.c_str());
+        const KT_String why = tvx.load_ds_error();
+        std::fprintf(stderr, "tvx-run: the data sources of %s could not be loaded%s%s\n",
+                     o.data.c_str(), why.empty() ? "" : ": ", u8(why).c_str());
         return kExitUsage;
     }
     std::atomic<bool> cancel{false};

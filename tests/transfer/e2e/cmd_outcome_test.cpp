@@ -496,6 +496,22 @@ TEST_F(CmdOutcomeTest, TheSummarySaysWhatWasDone) {
         << output_;
 }
 
+// A data-source file that cannot be read stops the run with the file, the line and the reason,
+// and the file is left as it was with a copy beside it.
+TEST_F(CmdOutcomeTest, ADamagedDataSourceFileIsNamedWithItsLine) {
+    const std::string data = dir_ + "/user";
+    fs::create_directories(data);
+    const std::string bad =
+        "NODE: TYPE = GROUP|DS NAME = Tarvex\nSET COMMENT ok\nSET NO_SUCH_KEY 1\n";
+    std::ofstream(data + "/tarvex.ds") << bad;
+    EXPECT_EQ(tvx({"CP \"" + dir_ + "/none\" \"" + out_ + "/\""}), 2);
+    for (const std::string& part :
+         {data + "/tarvex.ds: line 3: the setting \"NO_SUCH_KEY\" of \"Tarvex\" is not valid",
+          "a copy was kept as " + data + "/tarvex.ds.damaged"})
+        EXPECT_NE(output_.find(part), std::string::npos) << part << "\n" << output_;
+    EXPECT_EQ(read_all(data + "/tarvex.ds"), bad);
+}
+
 // The progress line is for a terminal: under a pseudo-terminal it is drawn (and taken away
 // again before the summary), through a pipe it is not.
 TEST_F(CmdOutcomeTest, ProgressGoesToATerminalOnly) {

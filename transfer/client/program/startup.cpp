@@ -25,6 +25,7 @@
 #include "transfer/client/shell/program_folders.h"
 #include "transfer/client/shell/service_mode.h"
 #include "transfer/client/shell/start_args.h"
+#include "transfer/client/shell/ui/kt_text.h"
 #include "transfer/client/shell/ui/lib_hooks.h"
 #include "transfer/client/shell/ui/start_tips.h"
 #include "transfer/client/shell/ui/tarvex_app.h"
@@ -160,8 +161,15 @@ bool Startup::Run(int argc, char** argv) {
     if (!PrepareLibrary(argc, argv)) return false;
     if (!CreateWindows()) return false;
     LogInfo(u"Initializing command line processor.");
-    if (!LoadAtStart(*tvx_, window_->widget(), args_.restore))
-        return Fail("Tarvex initialization failed.");
+    if (!LoadAtStart(*tvx_, window_->widget(), args_.restore)) {
+        // A damaged data-source file stops the start: say which file and line, so that the
+        // user can mend it or move it away.
+        const KT_String why = tvx_->load_ds_error();
+        const std::string text =
+            why.empty() ? std::string("Tarvex initialization failed.")
+                        : "Tarvex initialization failed.\n\n" + ToQString(why).toStdString();
+        return Fail(text.c_str());
+    }
     RestoreBrowseWindows(*tvx_, window_->widget());
     AfterLoading();
     if (!tvx_->start()) return false;
@@ -194,8 +202,8 @@ int RunTarvex(int argc, char** argv) {
     // goes to the instance that runs, whichever kind it is.
     InstanceControl::Policy policy;
     policy.replace_dispatch = args.line.empty();
-    const InstanceControl::Outcome role =
-        instance.Decide(args.dispatch, [] { (void)ForwardCommandLine("QUIT"); }, policy);
+    const InstanceControl::Outcome role = instance.Decide(
+        args.dispatch, [] { (void)ForwardCommandLine("QUIT"); }, policy);
     if (role == InstanceControl::Outcome::Failed) {
         ReportStartError("The private runtime folder of the program cannot be used.");
         return 1;

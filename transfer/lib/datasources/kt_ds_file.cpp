@@ -348,19 +348,22 @@ bool write_atomic(const KT_String& path, const KT_Stream& content) {
     return st;
 }
 
-// A copy of an unreadable file beside it, under a name not used yet.
-void keep_aside(const KT_String& path, const KT_Stream& content) {
+// A copy of an unreadable file beside it, under a name not used yet; returns that name.
+KT_String keep_aside(const KT_String& path, const KT_Stream& content) {
     for (unsigned i = 0; i < 100; ++i) {
         const KT_String name =
             i ? KT_String::format_impl(u"%s.damaged.%u", path, i) : path + u".damaged";
         if (KT_File::exists(name)) continue;
         KT_File file(name, u"wb");
         file.set_private(true);
-        if (file.open() && content.length()) (void)file.write(content.data(), content.length());
+        if (!file.open()) return KT_String();
+        if (content.length() && file.write(content.data(), content.length()) != content.length())
+            return KT_String();
         KT_LogMan::singleton().log_format(
-            KT_LOG_WARN, u"The unreadable data-source file was copied to %s.", name);
-        return;
+            KT_LOG_ERROR, u"The unreadable data-source file was copied to %s.", name);
+        return name;
     }
+    return KT_String();
 }
 
 }  // namespace
@@ -370,6 +373,7 @@ bool KT_DsTree::load(KT_Informer* informer) {
     const KT_String backup = path + u".tmp";
     loaded_ = false;
     last_error_ = KT_String();
+    damaged_copy_ = KT_String();
     // A save that stopped half-way left the previous file as the backup: it is the good one.
     if (KT_File::exists(backup)) {
         if ((KT_File::exists(path) && !KT_File::del(path, false)) ||
@@ -396,8 +400,9 @@ bool KT_DsTree::load(KT_Informer* informer) {
     kept_.clear();
     if (!st) {
         clear();
-        KT_LogMan::singleton().log_format(KT_LOG_WARN, u"%s: %s", read_path, last_error_);
-        if (!parser.pass_failed()) keep_aside(read_path, content);
+        // The program cannot go on without its data sources: an error, not a warning.
+        KT_LogMan::singleton().log_format(KT_LOG_ERROR, u"%s: %s", read_path, last_error_);
+        if (!parser.pass_failed()) damaged_copy_ = keep_aside(read_path, content);
         return false;
     }
     // The plain bytes are kept: an unchanged tree is not written again.

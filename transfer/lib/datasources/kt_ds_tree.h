@@ -111,6 +111,9 @@ public:
     bool loaded() const { return loaded_; }
     // Why the last load or import stopped (the line it stopped at), empty after a success.
     const KT_String& last_error() const { return last_error_; }
+    // Where the last start-up load that could not read its file kept a copy of it (empty when
+    // nothing was copied).
+    const KT_String& damaged_copy() const { return damaged_copy_; }
     // The path of the data-source file.
     static KT_String file_path();
 
@@ -213,6 +216,7 @@ private:
     KT_ErrHandler* err_;
     bool fvrts_ = false;
     KT_String last_error_;
+    KT_String damaged_copy_;
     // The form the file was last read or written in (a file read enciphered with Blowfish is
     // written in the current form at its next save).
     std::uint8_t kept_form_ = 0;

@@ -141,6 +141,15 @@ bool KT_Tvx::load_ds(KT_Informer* informer) {
     return init();
 }
 
+KT_String KT_Tvx::load_ds_error() {
+    const KT_DsTree& t = tree();
+    if (t.loaded() || t.last_error().empty()) return KT_String();
+    KT_String text = KT_DsTree::file_path() + u": " + t.last_error();
+    if (!t.damaged_copy().empty())
+        text += KT_String(u" (a copy was kept as ") + t.damaged_copy() + u")";
+    return text;
+}
+
 bool KT_Tvx::load_req(const std::atomic<bool>& cancel, KT_Informer* informer) {
     log_info(u"Loading requests.");
     KT_Stat st(trans_man().load_req(lookup(), cancel, informer), KT_STAT_AT);

@@ -120,6 +120,9 @@ public:
     // The tree reports to the main informer; the transfer manager re-applies its options.
     bool init();
     bool load_ds(KT_Informer* informer);
+    // Why the last load_ds failed, for the user: the file, the line and what is wrong there, and
+    // where a copy of the file was kept. Empty after a success.
+    KT_String load_ds_error();
     bool load_req(const std::atomic<bool>& cancel, KT_Informer* informer);
     // Then temporary data sources are deleted once unused (and the unused ones at once).
     bool init_req(const std::atomic<bool>& cancel, KT_Informer* informer);

@@ -160,6 +160,7 @@ TEST(DsFileTest, DamagedFilesNameTheLineAndAreKept) {
         EXPECT_EQ(l.tree.root(), nullptr);
         EXPECT_EQ(l.dir.read(), r.content);
         EXPECT_EQ(l.dir.read("tarvex.ds.damaged"), r.content);
+        EXPECT_EQ(u8(l.tree.damaged_copy()), l.dir.file("tarvex.ds.damaged"));
         // The tree did not load: a save writes nothing over the file.
         EXPECT_TRUE(l.tree.save());
         EXPECT_EQ(l.dir.read(), r.content);
