@@ -116,6 +116,27 @@ class CheckLayers(unittest.TestCase):
         self.assertEqual(status, 1, out)
         self.assertIn("`base` may use `feat`, which is not a folder listed below it", out)
 
+    def test_the_layers_a_library_links_follow_the_table(self):
+        # The two protocols of a branching table are siblings: each links the base alone.
+        self.write("README.md", TABLE.replace(
+            "one-library=yes", "one-library=yes cmake-uses=layers.cmake:USES_"))
+        uses = ("set(USES_feat base)\nset(USES_other base)\n"
+                "set(USES_feat/ui feat)\n")
+        self.write("layers.cmake", uses)
+        self.assertEqual(self.run_check(), (0, ""))
+        for text, named in [
+                (uses.replace("set(USES_other base)", "set(USES_other base feat)"),
+                 ["USES_other is base feat;", "says `other/` may use base"]),
+                (uses.replace("set(USES_feat base)\n", ""),
+                 ["USES_feat is empty;", "says `feat/` may use base"]),
+        ]:
+            with self.subTest(named=named[0]):
+                self.write("layers.cmake", text)
+                status, out = self.run_check()
+                self.assertEqual(status, 1, out)
+                for part in named:
+                    self.assertIn(part, out)
+
 
 if __name__ == "__main__":
     SCRIPT = sys.argv.pop(1)
