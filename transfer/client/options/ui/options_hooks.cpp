@@ -11,7 +11,7 @@
 #include "analyser/widgets/win_api_widgets.h"
 #include "facade/kt_tvx.h"
 #include "transfer/client/options/ui/cert_add.h"
-#include "transfer/client/shell/app_settings.h"
+#include "transfer/client/start/app_settings.h"
 #include "transfer/client/shell/ui/kt_dialog.h"
 #include "transfer/client/shell/ui/kt_file_dlg.h"
 #include "transfer/client/shell/ui/kt_text.h"

@@ -1,11 +1,11 @@
-#include "transfer/client/requests/ui/cmd_ui_dialogs.h"
+#include "transfer/client/cmd/ui/cmd_ui_dialogs.h"
 
 #include <utility>
 
 #include "datasources/kt_ds_info.h"
 #include "requests/kt_req_params.h"
-#include "transfer/client/requests/ui/dlg_file_cp.h"
-#include "transfer/client/requests/ui/dlg_file_ds.h"
+#include "transfer/client/cmd/ui/dlg_file_cp.h"
+#include "transfer/client/cmd/ui/dlg_file_ds.h"
 
 namespace tarvex {
 

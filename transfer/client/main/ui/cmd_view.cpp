@@ -1,4 +1,4 @@
-#include "transfer/client/shell/ui/cmd_view.h"
+#include "transfer/client/main/ui/cmd_view.h"
 
 #include <QComboBox>
 #include <QEvent>

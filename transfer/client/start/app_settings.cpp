@@ -1,4 +1,4 @@
-#include "transfer/client/shell/app_settings.h"
+#include "transfer/client/start/app_settings.h"
 
 #include <pwd.h>
 #include <unistd.h>
@@ -15,7 +15,7 @@
 #include "net/kt_login.h"
 #include "platform/registry.h"
 #include "platform/spawn.h"
-#include "transfer/client/shell/program_folders.h"
+#include "transfer/client/start/program_folders.h"
 
 namespace tarvex {
 namespace app_settings {

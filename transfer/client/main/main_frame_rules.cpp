@@ -1,4 +1,4 @@
-#include "transfer/client/shell/main_frame_rules.h"
+#include "transfer/client/main/main_frame_rules.h"
 
 namespace tarvex {
 

@@ -21,7 +21,7 @@
 #include "core/kt_msg.h"
 #include "core/kt_string.h"
 #include "transfer/client/panes/pane_record.h"
-#include "transfer/client/shell/main_frame_rules.h"
+#include "transfer/client/main/main_frame_rules.h"
 #include "transfer/client/shell/ui/inner_frm.h"
 
 class KT_DsTreeNode;

@@ -1,4 +1,4 @@
-#include "transfer/client/requests/ui/dlg_file_base.h"
+#include "transfer/client/cmd/ui/dlg_file_base.h"
 
 #include <QComboBox>
 #include <QFontMetrics>
@@ -15,7 +15,7 @@
 #include "core/kt_err_handler.h"
 #include "datasources/kt_ds_info.h"
 #include "requests/kt_trans_log_params.h"
-#include "transfer/client/requests/cmd_dlg_rules.h"
+#include "transfer/client/cmd/cmd_dlg_rules.h"
 #include "transfer/client/shell/ui/kt_file_dlg.h"
 #include "transfer/client/shell/ui/kt_text.h"
 #include "transfer/client/shell/ui/tarvex_app.h"

@@ -6,8 +6,8 @@
 
 #include <array>
 
-#include "transfer/client/requests/cmd_host_gui.h"
-#include "transfer/client/requests/ui/dlg_file_base.h"
+#include "transfer/client/cmd/cmd_host_gui.h"
+#include "transfer/client/cmd/ui/dlg_file_base.h"
 
 namespace tarvex {
 

@@ -1,4 +1,4 @@
-#include "transfer/client/shell/ui/dlg_export_sm.h"
+#include "transfer/client/main/ui/dlg_export_sm.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "transfer/client/shell/instance_control.h"
+#include "transfer/client/start/instance_control.h"
 
 #include <fcntl.h>
 #include <signal.h>

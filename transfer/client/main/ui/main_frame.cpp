@@ -1,4 +1,4 @@
-#include "transfer/client/shell/ui/main_frame.h"
+#include "transfer/client/main/ui/main_frame.h"
 
 #include <QAction>
 #include <QApplication>
@@ -42,12 +42,12 @@
 #include "transfer/client/requests/ui/trans_list_view.h"
 #include "transfer/client/shell/ui/app_dialogs.h"
 #include "transfer/client/shell/ui/app_sound.h"
-#include "transfer/client/shell/ui/cmd_view.h"
+#include "transfer/client/main/ui/cmd_view.h"
 #include "transfer/client/shell/ui/dlg_app_info.h"
 #include "transfer/client/shell/ui/dlg_shutdown.h"
 #include "transfer/client/shell/ui/kt_text.h"
 #include "transfer/client/shell/ui/lib_hooks.h"
-#include "transfer/client/shell/ui/speed_pane.h"
+#include "transfer/client/main/ui/speed_pane.h"
 #include "transfer/client/shell/ui/tarvex_app.h"
 #include "transfer/client/shell/ui/window_placement.h"
 

@@ -1,4 +1,4 @@
-#include "transfer/client/shell/ui/speed_pane.h"
+#include "transfer/client/main/ui/speed_pane.h"
 
 #include <QPainter>
 #include <QPolygon>

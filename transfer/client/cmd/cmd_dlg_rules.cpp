@@ -1,4 +1,4 @@
-#include "transfer/client/requests/cmd_dlg_rules.h"
+#include "transfer/client/cmd/cmd_dlg_rules.h"
 
 #include "datasources/kt_ds_info.h"
 #include "datasources/kt_ds_node.h"

@@ -1,12 +1,12 @@
-#include "transfer/client/shell/service_mode.h"
+#include "transfer/client/start/service_mode.h"
 
 #include <system_error>
 
 #include "platform/app_dirs.h"
 #include "platform/atomic_file.h"
 #include "platform/registry.h"
-#include "transfer/client/shell/app_settings.h"
-#include "transfer/client/shell/program_folders.h"
+#include "transfer/client/start/app_settings.h"
+#include "transfer/client/start/program_folders.h"
 
 namespace tarvex {
 namespace service_mode {

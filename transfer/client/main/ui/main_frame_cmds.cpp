@@ -27,12 +27,12 @@
 #include "transfer/client/dstree/ui/ds_tree_view.h"
 #include "transfer/client/requests/ui/trans_list_frm.h"
 #include "transfer/client/requests/ui/trans_list_view.h"
-#include "transfer/client/shell/service_mode.h"
-#include "transfer/client/shell/ui/cmd_view.h"
+#include "transfer/client/start/service_mode.h"
+#include "transfer/client/main/ui/cmd_view.h"
 #include "transfer/client/shell/ui/dlg_app_info.h"
 #include "transfer/client/shell/ui/kt_file_dlg.h"
 #include "transfer/client/shell/ui/kt_text.h"
-#include "transfer/client/shell/ui/main_frame.h"
+#include "transfer/client/main/ui/main_frame.h"
 #include "transfer/client/shell/ui/tarvex_app.h"
 
 namespace tarvex {

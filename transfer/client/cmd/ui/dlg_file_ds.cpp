@@ -1,4 +1,4 @@
-#include "transfer/client/requests/ui/dlg_file_ds.h"
+#include "transfer/client/cmd/ui/dlg_file_ds.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -8,7 +8,7 @@
 #include "datasources/kt_ds_info.h"
 #include "datasources/kt_ds_node.h"
 #include "options/kt_fman_opts.h"
-#include "transfer/client/requests/cmd_dlg_rules.h"
+#include "transfer/client/cmd/cmd_dlg_rules.h"
 #include "transfer/client/shell/ui/kt_text.h"
 
 namespace tarvex {

@@ -1,4 +1,4 @@
-#include "transfer/client/shell/ui/dlg_layout_pane.h"
+#include "transfer/client/main/ui/dlg_layout_pane.h"
 
 #include <QCheckBox>
 #include <QColorDialog>

@@ -1,4 +1,4 @@
-#include "transfer/client/shell/program_folders.h"
+#include "transfer/client/start/program_folders.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,7 +14,7 @@
 #include "platform/app_dirs.h"
 #include "platform/atomic_file.h"
 #include "platform/registry.h"
-#include "transfer/client/shell/app_settings.h"
+#include "transfer/client/start/app_settings.h"
 
 namespace tarvex {
 namespace program_folders {

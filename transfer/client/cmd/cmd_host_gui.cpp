@@ -1,4 +1,4 @@
-#include "transfer/client/requests/cmd_host_gui.h"
+#include "transfer/client/cmd/cmd_host_gui.h"
 
 #include <sys/stat.h>
 

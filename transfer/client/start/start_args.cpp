@@ -1,4 +1,4 @@
-#include "transfer/client/shell/start_args.h"
+#include "transfer/client/start/start_args.h"
 
 #include <algorithm>
 #include <cctype>
