@@ -9,17 +9,35 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-#include "analyser/common/win_api.h"
-#include "analyser/widgets/form_parts.h"
+namespace {
+
+// A button with its object name.
+QPushButton* NamedButton(QWidget* parent, const char* object_name, const QString& text) {
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(QString::fromLatin1(object_name));
+    return button;
+}
+
+// The message: plain text (it carries the opener's words and the address), wrapped, selectable.
+QLabel* MessageLabel(QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(QStringLiteral("LabMessage"));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return label;
+}
+
+}  // namespace
 
 FormOpenFailed::FormOpenFailed(const QString& address, const QString& reason, QWidget* parent)
     : QDialog(parent),
-      lab_message_(FormParts::ValueLabel(this, "LabMessage")),
+      lab_message_(MessageLabel(this)),
       edit_address_(new QLineEdit(this)),
-      but_copy_(FormParts::Button(this, "ButCopy", tr("&Copy Address"))),
-      but_ok_(FormParts::Button(this, "ButOK", tr("OK"))) {
+      but_copy_(NamedButton(this, "ButCopy", tr("&Copy Address"))),
+      but_ok_(NamedButton(this, "ButOK", tr("OK"))) {
     setObjectName(QStringLiteral("FormOpenFailed"));
-    setWindowTitle(FormParts::Q(WinApi::kDefaultTitle));
+    setWindowTitle(QStringLiteral("Logvane 2006"));
     setAttribute(Qt::WA_DeleteOnClose);
     // A local file or folder goes as its path; a page (a web address, or a local .htm or .html
     // file such as a report set's index) is for the browser.
