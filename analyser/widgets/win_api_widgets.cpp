@@ -17,7 +17,7 @@
 
 #include "analyser/common/reg_util.h"
 #include "analyser/common/text_codec.h"
-#include "analyser/widgets/form_open_failed.h"
+#include "qtshared/form_open_failed.h"
 
 namespace WinApi {
 namespace {

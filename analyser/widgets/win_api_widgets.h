@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "analyser/common/message_box.h"
+#include "platform/message_box.h"
 #include "analyser/common/win_api.h"
 
 class QScreen;

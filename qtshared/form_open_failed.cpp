@@ -1,4 +1,4 @@
-#include "analyser/widgets/form_open_failed.h"
+#include "qtshared/form_open_failed.h"
 
 #include <QApplication>
 #include <QClipboard>
