@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "analyser/common/message_box.h"
+#include "platform/message_box.h"
 
 namespace UiHooks {
 

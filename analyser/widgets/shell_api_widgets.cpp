@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QCompleter>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QLineEdit>
@@ -24,10 +23,6 @@ namespace {
 
 QString Q(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-std::string S(const QString& text) {
-    return text.toUtf8().toStdString();
 }
 
 void OpenFolder(const QString& folder) {
@@ -84,20 +79,6 @@ bool EnableAutoComplete(QLineEdit* edit, unsigned flags) {
     completer->setCompletionMode(QCompleter::InlineCompletion);
     edit->setCompleter(completer);
     return true;
-}
-
-std::string BrowseForFolder(std::string_view start_folder, QWidget* owner,
-                            std::string_view prompt) {
-    std::string start(TextCodec::TrimBlanks(start_folder));
-    if (!start.empty() && start.back() == '/') start.pop_back();
-    start = std::string(TextCodec::TrimBlanks(start));
-    std::string caption(TextCodec::TrimBlanks(prompt));
-    if (caption.empty()) caption = "Please select a &folder:";
-    QString title = Q(caption);
-    title.remove(QChar(u'&'));
-    const QString chosen = QFileDialog::getExistingDirectory(
-        owner, title, Q(start), QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
-    return chosen.isEmpty() ? start : S(chosen);
 }
 
 void ExplorerSelect(std::string_view path) {

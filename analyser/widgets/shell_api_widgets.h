@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "qtshared/desktop_open.h"
+
 class QLineEdit;
 class QWidget;
 struct Services;
@@ -21,11 +23,8 @@ inline constexpr unsigned kAutoCompleteFolders = 1342177328u;
 // offered for URLs, which the desktop keeps no list of); true when a completer was attached.
 bool EnableAutoComplete(QLineEdit* edit, unsigned flags);
 
-// The folder the user picks, starting at start_folder (trimmed, one trailing "/" removed);
-// the prepared start folder when the dialog is cancelled. An empty prompt becomes
-// "Please select a &folder:".
-[[nodiscard]] std::string BrowseForFolder(std::string_view start_folder, QWidget* owner,
-                                          std::string_view prompt);
+// The folder the user picks (qtshared/desktop_open.h).
+using QtShared::BrowseForFolder;
 
 // Opens the folder holding path (the home folder for an empty path) in the file manager
 // (WinApi::ShellOpen, which tells the user when that fails).

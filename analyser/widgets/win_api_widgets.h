@@ -5,8 +5,10 @@
 
 #include <string_view>
 
-#include "analyser/common/message_box.h"
 #include "analyser/common/win_api.h"
+#include "platform/message_box.h"
+#include "qtshared/desktop_open.h"
+#include "qtshared/window_fit.h"
 
 class QScreen;
 class QWidget;
@@ -21,9 +23,10 @@ namespace WinApi {
 MsgAnswer MsgBoxMaybe(std::string_view prompt, MsgButtonSet buttons, MsgIcon icon,
                       std::string_view key, std::string_view title);
 
-// The box itself, always shown, with its default button; prompt and title are plain text. With
-// never_again, the box has the "Don't show this message again" check box and its state is
-// stored there. Escape or the close box gives MsgEscapeAnswer.
+// The box itself (QtShared::ShowBox), always shown, with its default button; prompt and title
+// are plain text, an empty title becomes "Logvane 2006". With never_again, the box has the
+// "Don't show this message again" check box and its state is stored there. Escape or the close
+// box gives MsgEscapeAnswer.
 MsgAnswer ShowBox(std::string_view prompt, MsgButtonSet buttons, MsgIcon icon,
                   std::string_view title, bool* never_again = nullptr);
 
@@ -32,16 +35,13 @@ bool Beep();
 
 // Shifts rect into the work area of screen (the whole screen when screen is nullptr: nothing).
 void FitRectToMonitor(Rect& rect, const QScreen* screen);
-// Moves form so that it lies inside the work area of the monitor nearest to reference (form's
-// own when reference is nullptr); size, stacking and activation are unchanged.
-void MoveFormOntoMonitor(const QWidget* reference, QWidget* form);
+// Moves form inside the work area of the monitor nearest to reference (qtshared/window_fit.h).
+using QtShared::MoveFormOntoMonitor;
 // Opacity in percent (see OpacityAlpha).
 void SetWindowOpacity(QWidget* window, int percent);
-// Opens a web address, document or folder with the desktop's handler (xdg-open, found on PATH,
-// started without a shell and not waited for); nothing for an empty text. When the handler
-// cannot be started, ends abnormally or reports a failure (non-zero exit), FormOpenFailed tells
-// the user why and shows the address (a local file as its path) in a selectable field.
-void ShellOpen(std::string_view target);
+// Opens a web address, document or folder with the desktop's handler, telling the user when
+// that fails (qtshared/desktop_open.h).
+using QtShared::ShellOpen;
 // True while Shift, Ctrl or Alt is held down.
 [[nodiscard]] bool ModifierKeyDown();
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "cmd_fuzz_host.h"
-#include "transfer/client/requests/cmd_host_gui.h"
+#include "transfer/client/cmd/cmd_host_gui.h"
 
 namespace {
 

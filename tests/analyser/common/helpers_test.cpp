@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "analyser/common/display_text.h"
-#include "analyser/common/message_box.h"
+#include "platform/message_box.h"
 #include "analyser/common/pattern_text.h"
 #include "analyser/common/reg_util.h"
 #include "analyser/common/url_text.h"

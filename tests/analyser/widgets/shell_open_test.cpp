@@ -17,7 +17,7 @@
 
 #include "analyser/common/services.h"
 #include "analyser/common/ui_hooks.h"
-#include "analyser/widgets/form_open_failed.h"
+#include "qtshared/form_open_failed.h"
 #include "analyser/widgets/ui_hooks_widgets.h"
 #include "tests/analyser/common/test_env.h"
 #include "tests/analyser/widgets/qt_app.h"

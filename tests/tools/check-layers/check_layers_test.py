@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """scripts/check-layers on small trees: a tree that keeps its layer table passes, and each kind of
 violation (an include upward or sideways, a header cycle, a folder missing from the table, a folder
-making a library other than its row's) is refused with a line naming it.
+making a library other than its row's) is refused with a line naming it; and the transfer client's
+own table refuses an include of its main window from below and a cycle of units.
 
 Usage: check_layers_test.py PATH/TO/check-layers
 """
 
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -136,6 +138,64 @@ class CheckLayers(unittest.TestCase):
                 self.assertEqual(status, 1, out)
                 for part in named:
                     self.assertIn(part, out)
+
+
+class ClientTable(unittest.TestCase):
+    """The transfer client's own table (transfer/client/README.md) on a copy of its sources."""
+
+    def setUp(self):
+        repo = os.path.dirname(os.path.dirname(os.path.abspath(SCRIPT)))
+        self.tmp = tempfile.TemporaryDirectory()
+        self.client = os.path.join(self.tmp.name, "transfer", "client")
+        source = os.path.join(repo, "transfer", "client")
+        for dirpath, _, files in os.walk(source):
+            for name in files:
+                if name == "README.md" or name == "CMakeLists.txt" or name.endswith((".h", ".cpp")):
+                    rel = os.path.relpath(os.path.join(dirpath, name), source)
+                    os.makedirs(os.path.dirname(os.path.join(self.client, rel)), exist_ok=True)
+                    shutil.copyfile(os.path.join(dirpath, name), os.path.join(self.client, rel))
+
+    def tearDown(self):
+        self.tmp.cleanup()
+
+    def plant(self, path, include):
+        with open(os.path.join(self.client, path), "a", encoding="utf-8") as f:
+            f.write(f'#include "transfer/client/{include}"\n')
+
+    def run_check(self):
+        done = subprocess.run([sys.executable, SCRIPT, os.path.join(self.client, "README.md")],
+                              capture_output=True, text=True, check=False)
+        return done.returncode, done.stdout + done.stderr
+
+    def test_the_client_keeps_its_table(self):
+        self.assertEqual(self.run_check(), (0, ""))
+
+    def test_refused(self):
+        cases = [
+            # The main window included by a lower folder: the pane frame, the dialog base.
+            ("panes/ui/pane_frame.h", "main/ui/main_frame.h",
+             ["`panes/ui/` includes \"transfer/client/main/ui/main_frame.h\" of `main/ui/`"]),
+            ("panes/pane_rules.cpp", "main/ui/main_frame.h",
+             ["`panes/` includes \"transfer/client/main/ui/main_frame.h\" of `main/ui/`"]),
+            ("shell/ui/kt_dialog.cpp", "dstree/ui/ds_tree_view.h",
+             ["`shell/ui/` includes \"transfer/client/dstree/ui/ds_tree_view.h\" of `dstree/ui/`"]),
+            # A cycle of headers, which is also a pair of units that include each other.
+            ("shell/ui/help_index.h", "shell/ui/help_window.h",
+             ["include cycle:", "shell/ui/help_index.h",
+              "units `shell/ui/help_index` and `shell/ui/help_window` include each other"]),
+            # Units that include each other through a .cpp, without a header cycle.
+            ("shell/ui/image_store.cpp", "shell/ui/tarvex_app.h",
+             ["units `shell/ui/image_store` and `shell/ui/tarvex_app` include each other"]),
+        ]
+        for path, include, named in cases:
+            with self.subTest(path=path, include=include):
+                self.tearDown()
+                self.setUp()
+                self.plant(path, include)
+                status, out = self.run_check()
+                self.assertEqual(status, 1, out)
+                for text in named:
+                    self.assertIn(text, out)
 
 
 if __name__ == "__main__":

@@ -52,7 +52,7 @@
 #include "tests/analyser/common/message_boxes.h"
 #include "tests/analyser/common/test_env.h"
 #include "tests/analyser/run/ui/run_world.h"
-#include "transfer/client/shell/instance_control.h"
+#include "transfer/client/start/instance_control.h"
 #include "vsftpd_peer.h"
 
 namespace analyser_e2e_test {

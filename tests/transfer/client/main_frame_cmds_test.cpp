@@ -39,13 +39,13 @@
 #include "qt_app.h"
 #include "requests/kt_req_params.h"
 #include "requests/kt_tmp_file_man.h"
-#include "transfer/client/shell/service_mode.h"
+#include "transfer/client/start/service_mode.h"
 #include "transfer/client/dstree/ui/ds_tree_view.h"
-#include "transfer/client/shell/ui/cmd_view.h"
-#include "transfer/client/shell/ui/dlg_export_sm.h"
-#include "transfer/client/shell/ui/dlg_layout_pane.h"
+#include "transfer/client/main/ui/cmd_view.h"
+#include "transfer/client/main/ui/dlg_export_sm.h"
+#include "transfer/client/main/ui/dlg_layout_pane.h"
 #include "transfer/client/shell/ui/help_window.h"
-#include "transfer/client/shell/ui/main_frame.h"
+#include "transfer/client/main/ui/main_frame.h"
 #include "transfer/client/shell/ui/tarvex_app.h"
 
 namespace main_frame_cmds_test {

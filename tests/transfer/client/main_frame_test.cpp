@@ -40,9 +40,9 @@
 #include "transfer/client/requests/ui/oscope_ctrl.h"
 #include "transfer/client/requests/ui/trans_list_frm.h"
 #include "transfer/client/requests/ui/trans_list_view.h"
-#include "transfer/client/shell/main_frame_rules.h"
+#include "transfer/client/main/main_frame_rules.h"
 #include "transfer/client/shell/ui/lib_hooks.h"
-#include "transfer/client/shell/ui/main_frame.h"
+#include "transfer/client/main/ui/main_frame.h"
 #include "transfer/client/shell/ui/tarvex_app.h"
 
 namespace main_frame_test {

@@ -9,8 +9,8 @@
 #include "core/kt_file.h"
 #include "net/kt_login.h"
 #include "platform/registry.h"
-#include "transfer/client/shell/app_settings.h"
-#include "transfer/client/shell/program_folders.h"
+#include "transfer/client/start/app_settings.h"
+#include "transfer/client/start/program_folders.h"
 
 namespace tarvex::options {
 namespace {

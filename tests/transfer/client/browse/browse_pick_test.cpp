@@ -38,8 +38,8 @@
 #include "transfer/client/browse/ui/browse_pick.h"
 #include "transfer/client/browse/ui/browse_side.h"
 #include "transfer/client/panes/ui/file_splitter.h"
-#include "transfer/client/requests/cmd_host_gui.h"
-#include "transfer/client/requests/ui/cmd_ui_dialogs.h"
+#include "transfer/client/cmd/cmd_host_gui.h"
+#include "transfer/client/cmd/ui/cmd_ui_dialogs.h"
 #include "transfer/client/shell/ui/lib_hooks.h"
 #include "vsftpd_peer.h"
 

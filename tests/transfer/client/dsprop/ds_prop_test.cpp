@@ -14,7 +14,7 @@
 #include "transfer/client/dsprop/ds_prop_rules.h"
 #include "transfer/client/dsprop/ui/ds_ops.h"
 #include "transfer/client/dsprop/ui/ds_prop.h"
-#include "transfer/client/shell/program_folders.h"
+#include "transfer/client/start/program_folders.h"
 #include "transfer/client/shell/ui/kt_text.h"
 
 namespace ds_prop_test {

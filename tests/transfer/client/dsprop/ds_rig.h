@@ -16,7 +16,7 @@
 #include "platform/registry.h"
 #include "qt_app.h"
 #include "transfer/client/dsprop/ui/ds_prop.h"
-#include "transfer/client/shell/program_folders.h"
+#include "transfer/client/start/program_folders.h"
 #include "tvx_fixture.h"
 
 namespace ds_rig {

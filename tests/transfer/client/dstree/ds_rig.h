@@ -9,7 +9,7 @@
 #include "datasources/kt_ds_groups.h"
 #include "datasources/kt_ds_sources.h"
 #include "lib_rig.h"
-#include "transfer/client/shell/program_folders.h"
+#include "transfer/client/start/program_folders.h"
 
 namespace ds_rig {
 

@@ -29,7 +29,7 @@
 #include "tests/support/machine_needs.h"
 #include "transfer/client/fileops/file_op_rules.h"
 #include "transfer/client/fileops/ui/file_ops.h"
-#include "transfer/client/shell/ui/main_frame.h"
+#include "transfer/client/main/ui/main_frame.h"
 #include "vsftpd_peer.h"
 
 namespace file_ops_test {

@@ -17,8 +17,8 @@
 #include "transfer/client/options/own_cert.h"
 #include "transfer/client/options/req_option_rules.h"
 #include "transfer/client/options/trust_list.h"
-#include "transfer/client/shell/app_settings.h"
-#include "transfer/client/shell/program_folders.h"
+#include "transfer/client/start/app_settings.h"
+#include "transfer/client/start/program_folders.h"
 
 namespace options_rules_test {
 

@@ -31,8 +31,8 @@
 #include "transfer/client/options/ui/grp_ds_req_pages.h"
 #include "transfer/client/options/ui/grp_ds_ui_pages.h"
 #include "transfer/client/options/ui/options_hooks.h"
-#include "transfer/client/shell/app_settings.h"
-#include "transfer/client/shell/program_folders.h"
+#include "transfer/client/start/app_settings.h"
+#include "transfer/client/start/program_folders.h"
 #include "transfer/client/shell/ui/kt_text.h"
 
 namespace options_sheet_test {

@@ -23,8 +23,8 @@
 #include "ssh/kt_ssh_sess.h"
 #include "sshd_peer.h"
 #include "sshd_trust.h"
-#include "transfer/client/requests/cmd_host_gui.h"
-#include "transfer/client/requests/ui/cmd_ui_dialogs.h"
+#include "transfer/client/cmd/cmd_host_gui.h"
+#include "transfer/client/cmd/ui/cmd_ui_dialogs.h"
 
 namespace req_info_sftp_test {
 

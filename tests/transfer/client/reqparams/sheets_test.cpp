@@ -23,7 +23,7 @@
 #include "shot_path.h"
 #include "transfer/client/reqparams/ui/request_sheets.h"
 #include "transfer/client/reqparams/ui/trans_par.h"
-#include "transfer/client/shell/program_folders.h"
+#include "transfer/client/start/program_folders.h"
 #include "transfer/client/shell/ui/help_window.h"
 #include "transfer/client/shell/ui/image_store.h"
 #include "transfer/client/shell/ui/kt_text.h"

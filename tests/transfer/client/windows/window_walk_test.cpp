@@ -22,7 +22,7 @@
 #include "transfer/client/options/ui/options_hooks.h"
 #include "transfer/client/reqparams/ui/trans_par.h"
 #include "transfer/client/shell/ui/dlg_ask.h"
-#include "transfer/client/shell/ui/main_frame.h"
+#include "transfer/client/main/ui/main_frame.h"
 #include "window_rules.h"
 
 namespace window_walk_test {

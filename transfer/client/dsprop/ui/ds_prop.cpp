@@ -13,7 +13,7 @@
 
 #include "datasources/kt_ds_tree.h"
 #include "platform/registry.h"
-#include "transfer/client/shell/program_folders.h"
+#include "transfer/client/start/program_folders.h"
 #include "transfer/client/shell/ui/help_window.h"
 #include "transfer/client/shell/ui/image_store.h"
 #include "transfer/client/shell/ui/kt_text.h"

@@ -29,7 +29,7 @@
 #include "transfer/client/dstree/node_order.h"
 #include "transfer/client/dstree/tree_state.h"
 #include "transfer/client/panes/ui/pane_factory.h"
-#include "transfer/client/shell/program_folders.h"
+#include "transfer/client/start/program_folders.h"
 #include "transfer/client/shell/ui/kt_text.h"
 #include "transfer/client/shell/ui/tarvex_app.h"
 #include "transfer/client/widgets/frame_bars.h"

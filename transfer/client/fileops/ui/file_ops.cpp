@@ -25,7 +25,7 @@
 #include "transfer/client/fileops/file_op_rules.h"
 #include "transfer/client/shell/ui/kt_text.h"
 #include "transfer/client/shell/ui/lib_hooks.h"
-#include "transfer/client/shell/ui/main_frame.h"
+#include "transfer/client/main/ui/main_frame.h"
 
 namespace tarvex {
 namespace file_ops {

@@ -25,7 +25,7 @@
 #include "transfer/client/options/ui/dlg_trust.h"
 #include "transfer/client/options/ui/option_page.h"
 #include "transfer/client/options/ui/options_hooks.h"
-#include "transfer/client/shell/app_settings.h"
+#include "transfer/client/start/app_settings.h"
 #include "transfer/client/shell/ui/kt_text.h"
 #include "transfer/client/shell/ui/lib_hooks.h"
 

@@ -7,16 +7,16 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-#include "analyser/widgets/shell_api_widgets.h"
-#include "analyser/widgets/win_api_widgets.h"
 #include "facade/kt_tvx.h"
+#include "qtshared/desktop_open.h"
+#include "qtshared/message_boxes.h"
 #include "transfer/client/options/ui/cert_add.h"
-#include "transfer/client/shell/app_settings.h"
 #include "transfer/client/shell/ui/kt_dialog.h"
 #include "transfer/client/shell/ui/kt_file_dlg.h"
 #include "transfer/client/shell/ui/kt_text.h"
 #include "transfer/client/shell/ui/lib_hooks.h"
 #include "transfer/client/shell/ui/tarvex_app.h"
+#include "transfer/client/start/app_settings.h"
 
 namespace tarvex {
 namespace {
@@ -61,7 +61,7 @@ OptionsHooks DefaultOptionsHooks() {
     };
     hooks.pick_folder = [](QWidget* owner, const QString& title, const QString& start) {
         return QString::fromStdString(
-            ShellApi::BrowseForFolder(start.toStdString(), owner, title.toStdString()));
+            QtShared::BrowseForFolder(start.toStdString(), owner, title.toStdString()));
     };
     hooks.cert_wizard = [](KT_CertInfo& info, bool& use_as_default, QWidget* owner) {
         CCertAdd wizard(owner, info);
@@ -71,8 +71,8 @@ OptionsHooks DefaultOptionsHooks() {
     };
     hooks.inform = [](const QString& text, QWidget*) {
         if (!KT_Informer::interactive()) return;
-        (void)WinApi::ShowBox(text.toStdString(), MsgButtons::Ok, MsgIcon::Information, "Tarvex",
-                              nullptr);
+        (void)QtShared::ShowBox(text.toStdString(), MsgButtons::Ok, MsgIcon::Information, "Tarvex",
+                                nullptr);
     };
     return hooks;
 }

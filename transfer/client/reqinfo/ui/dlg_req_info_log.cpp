@@ -22,10 +22,10 @@
 #include <algorithm>
 #include <utility>
 
-#include "analyser/widgets/win_api_widgets.h"
 #include "core/kt_file.h"
 #include "core/kt_informer.h"
 #include "facade/kt_tvx.h"
+#include "qtshared/message_boxes.h"
 #include "requests/kt_msg_ext.h"
 #include "requests/kt_req_params.h"
 #include "requests/kt_req_tasks.h"
@@ -444,8 +444,9 @@ void CDlgReqInfoLog::ClipRow(std::int32_t row, bool drag) {
 void CDlgReqInfoLog::Box(const QString& text, bool warning) {
     last_box_ = text;
     if (!KT_Informer::interactive()) return;
-    (void)WinApi::ShowBox(text.toStdString(), MsgButtons::Ok,
-                          warning ? MsgIcon::Exclamation : MsgIcon::Information, "Search", nullptr);
+    (void)QtShared::ShowBox(text.toStdString(), MsgButtons::Ok,
+                            warning ? MsgIcon::Exclamation : MsgIcon::Information, "Search",
+                            nullptr);
 }
 
 void CDlgReqInfoLog::FindText(const QString& text, bool case_sensitive) {

@@ -9,8 +9,8 @@
 
 #include "platform/registry.h"
 #include "requests/kt_trans_log_params.h"
-#include "transfer/client/shell/app_settings.h"
-#include "transfer/client/shell/program_folders.h"
+#include "transfer/client/start/app_settings.h"
+#include "transfer/client/start/program_folders.h"
 #include "transfer/client/shell/ui/help_window.h"
 #include "transfer/client/shell/ui/image_store.h"
 #include "transfer/client/shell/ui/lib_hooks.h"

@@ -25,7 +25,7 @@
 #include "core/kt_msg.h"
 #include "facade/kt_tvx.h"
 #include "platform/registry.h"
-#include "transfer/client/shell/app_settings.h"
+#include "transfer/client/start/app_settings.h"
 #include "transfer/client/shell/ui/app_commands.h"
 #include "transfer/client/shell/ui/dlg_app_info.h"
 #include "transfer/client/shell/ui/kt_text.h"

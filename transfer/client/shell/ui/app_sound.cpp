@@ -10,7 +10,7 @@
 #include <string>
 
 #include "core/kt_file.h"
-#include "transfer/client/shell/app_settings.h"
+#include "transfer/client/start/app_settings.h"
 #include "transfer/client/shell/ui/kt_text.h"
 
 namespace tarvex {

@@ -1,8 +1,8 @@
 #include "transfer/client/shell/ui/dlg_app_info.h"
 
-#include "analyser/widgets/win_api_widgets.h"
 #include "core/kt_informer.h"
 #include "platform/registry.h"
+#include "qtshared/message_boxes.h"
 
 namespace tarvex {
 namespace dlg_app_info {
@@ -90,8 +90,8 @@ bool CDlgAppInfo::ShowInfo(std::string_view switch_name, std::string_view text, 
     if (!IsEnabled(switch_name)) return false;
     if (!KT_Informer::interactive()) return true;
     bool never_again = initially_checked;
-    (void)WinApi::ShowBox(text, MsgButtons::Ok, MsgIcon::Information, dlg_app_info::kInfoTitle,
-                          switch_name.empty() ? nullptr : &never_again);
+    (void)QtShared::ShowBox(text, MsgButtons::Ok, MsgIcon::Information, dlg_app_info::kInfoTitle,
+                            switch_name.empty() ? nullptr : &never_again);
     dlg_app_info::StoreSwitch(switch_name, never_again);
     return true;
 }
@@ -103,8 +103,8 @@ bool CDlgAppInfo::Confirm(std::string_view switch_name, std::string_view text, Q
     if (!KT_Informer::interactive()) return true;
     bool never_again = initially_checked;
     const MsgAnswer answer =
-        WinApi::ShowBox(text, MsgButtons::YesNo, MsgIcon::Question, dlg_app_info::kConfirmTitle,
-                        switch_name.empty() ? nullptr : &never_again);
+        QtShared::ShowBox(text, MsgButtons::YesNo, MsgIcon::Question, dlg_app_info::kConfirmTitle,
+                          switch_name.empty() ? nullptr : &never_again);
     if (answer != MsgAnswer::Yes) return false;
     dlg_app_info::StoreSwitch(switch_name, never_again);
     return true;

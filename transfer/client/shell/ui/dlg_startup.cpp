@@ -19,7 +19,7 @@
 #include "facade/kt_tvx.h"
 #include "platform/registry.h"
 #include "requests/kt_req_tasks.h"
-#include "transfer/client/shell/app_settings.h"
+#include "transfer/client/start/app_settings.h"
 #include "transfer/client/shell/ui/dlg_app_info.h"
 #include "transfer/client/shell/ui/kt_text.h"
 #include "transfer/client/shell/ui/lib_hooks.h"

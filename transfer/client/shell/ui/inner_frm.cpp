@@ -8,9 +8,9 @@
 #include <QTimer>
 #include <QTreeWidget>
 
-#include "analyser/widgets/win_api_widgets.h"
 #include "core/kt_storage.h"
 #include "platform/registry.h"
+#include "qtshared/message_boxes.h"
 #include "transfer/client/panes/ui/file_splitter.h"
 #include "transfer/client/shell/ui/dlg_app_info.h"
 #include "transfer/client/shell/ui/dlg_find.h"
@@ -191,7 +191,7 @@ void CInnerFrm::Find() {
 
 void CInnerFrm::NotFound() {
     search_text.clear();
-    (void)WinApi::ShowBox("String not found.", MsgButtons::Ok, MsgIcon::Exclamation, "Search");
+    (void)QtShared::ShowBox("String not found.", MsgButtons::Ok, MsgIcon::Exclamation, "Search");
 }
 
 CInnerFrm::~CInnerFrm() {

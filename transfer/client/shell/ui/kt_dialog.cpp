@@ -7,8 +7,8 @@
 #include <QTextBrowser>
 #include <QUrl>
 
-#include "analyser/widgets/win_api_widgets.h"
 #include "core/kt_informer.h"
+#include "qtshared/desktop_open.h"
 #include "transfer/client/shell/url_shortcut.h"
 
 namespace tarvex {
@@ -67,7 +67,7 @@ bool CKTDialog::OpenLink(const QString& link) {
     const QByteArray text = link.trimmed().toUtf8();
     if (!IsWebLink(std::string_view(text.constData(), static_cast<std::size_t>(text.size()))))
         return false;
-    WinApi::ShellOpen(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+    QtShared::ShellOpen(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
     return true;
 }
 

@@ -1,7 +1,7 @@
 // The client's file open and save dialogs over QFileDialog: the filter in the form
 // "Description|pattern|...||", the default extension (from the filter's first pattern for the
 // open dialog, given for the save dialog) and the starting name by the rules of
-// file_dlg_rules.h. Folder pickers use ShellApi::BrowseForFolder of the shared widgets.
+// file_dlg_rules.h. Folder pickers use QtShared::BrowseForFolder (qtshared/).
 #pragma once
 
 #include <QFileDialog>

@@ -13,8 +13,8 @@
 
 #include "core/kt_file.h"
 #include "platform/registry.h"
-#include "transfer/client/shell/app_settings.h"
-#include "transfer/client/shell/program_folders.h"
+#include "transfer/client/start/app_settings.h"
+#include "transfer/client/start/program_folders.h"
 #include "transfer/client/shell/ui/help_window.h"
 
 namespace tarvex {

@@ -1,0 +1,111 @@
+#include "qtshared/message_boxes.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QWidget>
+
+#include <vector>
+
+#include "qtshared/window_fit.h"
+
+namespace QtShared {
+namespace {
+
+QString BoxText(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+struct ButtonRow {
+    QMessageBox::StandardButton button;
+    MsgAnswer answer;
+};
+
+// The buttons of each set, in the order shown, and the answer each gives.
+std::vector<ButtonRow> ButtonsOf(MsgButtons buttons) {
+    switch (buttons) {
+        case MsgButtons::OkCancel:
+            return {{QMessageBox::Ok, MsgAnswer::Ok}, {QMessageBox::Cancel, MsgAnswer::Cancel}};
+        case MsgButtons::YesNoCancel:
+            return {{QMessageBox::Yes, MsgAnswer::Yes},
+                    {QMessageBox::No, MsgAnswer::No},
+                    {QMessageBox::Cancel, MsgAnswer::Cancel}};
+        case MsgButtons::YesNo:
+            return {{QMessageBox::Yes, MsgAnswer::Yes}, {QMessageBox::No, MsgAnswer::No}};
+        case MsgButtons::Ok:
+            break;
+    }
+    return {{QMessageBox::Ok, MsgAnswer::Ok}};
+}
+
+QMessageBox::Icon IconOf(MsgIcon icon) {
+    switch (icon) {
+        case MsgIcon::Critical:
+            return QMessageBox::Critical;
+        case MsgIcon::Question:
+            return QMessageBox::Question;
+        case MsgIcon::Exclamation:
+            return QMessageBox::Warning;
+        case MsgIcon::Information:
+            return QMessageBox::Information;
+        case MsgIcon::None:
+            break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+// The window a box belongs over: the modal window in front, else the active window, else the
+// window holding the keyboard focus.
+QWidget* OwnerOfBox() {
+    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+    if (QWidget* active = QApplication::activeWindow()) return active;
+    if (QWidget* focus = QApplication::focusWidget()) return focus->window();
+    return nullptr;
+}
+
+// A message box that opens centred over its owner window (and on that window's monitor) once its
+// final size is known, whatever the window manager does with unplaced dialogs.
+class PlacedMessageBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        QMessageBox::showEvent(event);  // sizes the box
+        const QWidget* owner = OwnerOfBox();
+        if (owner == nullptr || owner == this || !owner->isVisible()) return;
+        QRect frame = frameGeometry();
+        frame.moveCenter(owner->frameGeometry().center());
+        move(frame.topLeft());
+        MoveFormOntoMonitor(owner, this);
+    }
+};
+
+}  // namespace
+
+MsgAnswer ShowBox(std::string_view prompt, MsgButtonSet buttons, MsgIcon icon,
+                  std::string_view title, bool* never_again) {
+    PlacedMessageBox box(IconOf(icon), BoxText(title), BoxText(prompt), QMessageBox::NoButton,
+                         QApplication::activeWindow());
+    box.setTextFormat(Qt::PlainText);  // prompts carry values from logs and files
+    const std::vector<ButtonRow> rows = ButtonsOf(buttons.buttons);
+    for (const ButtonRow& row : rows) box.addButton(row.button);
+    const bool second = buttons.default_button == MsgDefault::Second && rows.size() > 1;
+    box.setDefaultButton(rows[second ? 1 : 0].button);
+    QCheckBox* check = nullptr;
+    if (never_again != nullptr) {
+        check = new QCheckBox(QStringLiteral("Don't show this message again"));
+        box.setCheckBox(check);  // owned by the box
+    }
+    box.exec();
+
+    MsgAnswer answer = MsgEscapeAnswer(buttons.buttons);
+    const auto clicked = box.standardButton(box.clickedButton());
+    for (const ButtonRow& row : rows)
+        if (row.button == clicked) answer = row.answer;
+    if (never_again != nullptr) *never_again = check->isChecked();
+    return answer;
+}
+
+}  // namespace QtShared

@@ -1,0 +1,1103 @@
+#include "transfer/client/main/ui/main_frame.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QLayout>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QScreen>
+#include <QStatusBar>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <set>
+#include <string>
+
+#include "core/kt_informer.h"
+#include "core/kt_layout.h"
+#include "core/kt_log.h"
+#include "core/kt_speed.h"
+#include "core/kt_uri.h"
+#include "core/kt_utf8.h"
+#include "datasources/kt_ds_info.h"
+#include "datasources/kt_ds_tree.h"
+#include "facade/kt_tvx.h"
+#include "net/kt_file_man_base.h"
+#include "platform/registry.h"
+#include "requests/kt_file_req_info_man.h"
+#include "requests/kt_msg_ext.h"
+#include "requests/kt_req_tasks.h"
+#include "transfer/client/dstree/ui/ds_tree_view.h"
+#include "transfer/client/panes/layout_blob.h"
+#include "transfer/client/panes/ui/file_splitter.h"
+#include "transfer/client/requests/req_rows.h"
+#include "transfer/client/requests/ui/trans_list_frm.h"
+#include "transfer/client/requests/ui/trans_list_view.h"
+#include "transfer/client/shell/ui/app_dialogs.h"
+#include "transfer/client/shell/ui/app_sound.h"
+#include "transfer/client/main/ui/cmd_view.h"
+#include "transfer/client/shell/ui/dlg_app_info.h"
+#include "transfer/client/shell/ui/dlg_shutdown.h"
+#include "transfer/client/shell/ui/kt_text.h"
+#include "transfer/client/shell/ui/lib_hooks.h"
+#include "transfer/client/main/ui/speed_pane.h"
+#include "transfer/client/shell/ui/tarvex_app.h"
+#include "transfer/client/shell/ui/window_placement.h"
+
+namespace tarvex {
+namespace main_frame {
+
+const QString kDsClass = QStringLiteral("tarvex::CDsFrm");
+const QString kTransClass = QStringLiteral("tarvex::CTransListFrm");
+constexpr std::string_view kLayoutKey = "Software\\Kestrum\\Tarvex\\LayoutWnd-Main";
+constexpr std::string_view kFavoritesKey = "Software\\Kestrum\\Tarvex\\Favorites";
+constexpr int kDsExtent = -190;
+constexpr int kTransExtent = -120;
+constexpr int kDefaultMinWidth = 251;
+constexpr int kDefaultMinHeight = 370;
+
+// File-manager events the main window acts on besides the library's own.
+constexpr std::uint32_t kManNtfOpenDs = 12;  // open the manager's data source
+constexpr std::uint32_t kManNtfUnused = 13;  // the manager is no longer used
+constexpr std::uint32_t kManNtfReRegistered = 14;
+
+constexpr const char* kInfoReqEd =
+    "The file(s) you want to edit were downloaded and can be changed now. Please resume the "
+    "request processing as soon as you'll wish to upload the changes back to the server.";
+constexpr const char* kInfoSkipped =
+    "Errors occurred during the request processing and some of the selected files/directories "
+    "were skipped. Please open the request info dialog for details ( use the context menu or "
+    "double-click on the request ).";
+constexpr const char* kConfirmQuit =
+    "There are some requests running.\nAre you sure you want to quit the application ?";
+
+std::uint32_t UiValue(std::string_view name, std::uint32_t fallback) {
+    const auto value =
+        platform::Registry::read(platform::Hive::CurrentUser, CDlgAppInfo::kUiKey, name);
+    const auto number = value ? value->as_dword() : std::nullopt;
+    return number ? *number : fallback;
+}
+
+// The tray's icons: a small globe in the normal state, with a tick when requests completed and
+// with a cross when they failed.
+QIcon MakeIcon(TrayIconKind kind) {
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QColor(0, 60, 140));
+    p.setBrush(QColor(60, 140, 230));
+    p.drawEllipse(1, 1, 14, 14);
+    if (kind == TrayIconKind::Done) {
+        p.setPen(QPen(Qt::white, 2));
+        p.drawPolyline(QPolygon({{4, 8}, {7, 11}, {12, 4}}));
+    } else if (kind == TrayIconKind::Error) {
+        p.setBrush(QColor(220, 0, 0));
+        p.setPen(Qt::NoPen);
+        p.drawEllipse(1, 1, 14, 14);
+        p.setPen(QPen(Qt::white, 2));
+        p.drawLine(5, 5, 11, 11);
+        p.drawLine(11, 5, 5, 11);
+    }
+    p.end();
+    return QIcon(pixmap);
+}
+
+}  // namespace main_frame
+
+// Commands whose state depends on every listed request, brought up to date when a menu opens.
+const std::set<int> kWholeListCommands = {32885, 32887, 32894, 32892, 32896, 32882, 32858};
+
+const CMainFrame::DispatchRow CMainFrame::kDispatch[] = {
+    {.kind = KT_MSG_STD, .handle = &CMainFrame::OnStdNtf},
+    {.kind = KT_MSG_ERR_NTF, .handle = &CMainFrame::OnErrNtf},
+    {.kind = KT_MSG_EMAIL, .handle = &CMainFrame::OnEmail},
+    {.kind = KT_MSG_REQ_NTF, .handle = &CMainFrame::OnReqNtf},
+    {.kind = KT_MSG_REQ_LOG, .handle = &CMainFrame::OnReqLog},
+    {.kind = KT_MSG_REQ_PARAMS, .handle = &CMainFrame::OnReqParams},
+    {.kind = KT_MSG_FILE_OP, .handle = &CMainFrame::OnFileOp},
+    {.kind = KT_MSG_SESS_NTF, .handle = &CMainFrame::OnSessNtf},
+    {.kind = KT_MSG_MAN_NTF, .handle = &CMainFrame::OnManNtf},
+    {.kind = KT_MSG_CMD, .handle = &CMainFrame::OnCmd},
+    {.kind = KT_MSG_LOG, .handle = &CMainFrame::OnLog},
+};
+
+CMainFrame::CMainFrame(CTarvexApp& app, KT_Tvx& facade, MainFrameHooks hooks, QWidget* parent)
+    : CInnerFrm(
+          false,
+          {{.class_name = main_frame::kDsClass, .side = 0, .size = main_frame::kDsExtent},
+           {.class_name = main_frame::kTransClass, .side = 0, .size = main_frame::kTransExtent}},
+          {}, parent),
+      app_(app),
+      facade_(facade),
+      hooks_(WithDefaults(std::move(hooks))),
+      informer_timer_(new QTimer(this)),
+      tray_tip_timer_(new QTimer(this)) {
+    CDsFrm::RegisterPane();
+    CTransListFrm::RegisterPanes();
+    setWindowFlag(Qt::Window);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    for (const TrayIconKind kind : {TrayIconKind::Normal, TrayIconKind::Done, TrayIconKind::Error})
+        icons_[kind] = main_frame::MakeIcon(kind);
+    informer_timer_->setInterval(kInformerPollMs);
+    connect(informer_timer_, &QTimer::timeout, this, &CMainFrame::OnInformer);
+    tray_tip_timer_->setSingleShot(true);
+    tray_tip_timer_->setInterval(kTrayTipMs);
+    connect(tray_tip_timer_, &QTimer::timeout, this, &CMainFrame::UpdateTrayTip);
+}
+
+CMainFrame::~CMainFrame() {
+    informer_timer_->stop();
+    tray_tip_timer_->stop();
+    if (created_) {
+        if (facade_.informer().target() == this) facade_.informer().set_target(nullptr);
+        if (main_frame::UiValue("CtrlSave", 1) != 0) (void)SaveLayout();
+    }
+    if (tray_) tray_->hide();
+    SetMainFrameRestorer(nullptr);
+    StopFlash();
+    if (power_off_at_exit_ && hooks_.power_off) hooks_.power_off();
+}
+
+bool CMainFrame::Create() {
+    if (created_) return false;
+    setProperty("helpTopic", QStringLiteral("html/ctrlwnd.htm"));
+    QString title = QStringLiteral("Tarvex");
+    if (const QString version = app_.GetVersionText(); !version.isEmpty())
+        title += QLatin1Char(' ') + version;
+    setWindowTitle(title);
+    setWindowIcon(icons_[TrayIconKind::Normal]);
+
+    // Without a stored layout: 270 x 450 at the top right corner of the screen.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect desk = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    // The position is the frame's (its title bar included), the size the window's own.
+    resize(kDefaultWidth, kDefaultHeight);
+    move(desk.right() + 1 - kDefaultWidth, desk.top());
+    corner_pending_ = true;
+    setMinimumSize(
+        static_cast<int>(main_frame::UiValue("WndMinWidthMain", main_frame::kDefaultMinWidth)),
+        static_cast<int>(main_frame::UiValue("WndMinHeightMain", main_frame::kDefaultMinHeight)));
+
+    CreateMenus();
+    FitMenusAtFirstSize(desk);
+    CreateToolBar();
+    console_ = new CCmdView(
+        [this](const QString& line) {
+            if (hooks_.run_command) hooks_.run_command(ToKtString(line), KT_CMD_LOCAL);
+        },
+        this);
+    layout()->addWidget(console_);
+    console_->setVisible(main_frame::UiValue("CmdView", 0) != 0);
+    command(kCmdConsole)->setChecked(console_->isVisibleTo(this));
+    CreateStatusBar();
+    CreateTray();
+
+    // An informer that announces its messages wakes the frame with an event; the timer stays as
+    // the fallback (and is the only wake-up of an informer that is polled).
+    KT_Informer& informer = facade_.informer();
+    informer.set_target(static_cast<QObject*>(this));
+    informer_timer_->start();
+    SetMainFrameRestorer([this] { Restore(); });
+
+    // The panes: data sources above, the transfer window below it at a fixed height (given
+    // when the window is shown and its size is known).
+    (void)splitter().EnsurePane({.class_name = main_frame::kDsClass, .side = 0});
+    (void)splitter().EnsurePane({.class_name = main_frame::kTransClass, .side = 0});
+    created_ = true;
+
+    if (const std::uint32_t save = main_frame::UiValue("CtrlSave", 1); save != 0) {
+        apply_stored_transparency = save == 1;
+        LoadLayout();
+    }
+    ApplyPaneLayouts();
+    UpdateCommandStates(true);
+    informer.inform();
+    return true;
+}
+
+MainFrameHooks CMainFrame::WithDefaults(MainFrameHooks hooks) {
+    if (!hooks.report_error)
+        hooks.report_error = [this](const QString& text) { tarvex::ReportError(text, this); };
+    if (!hooks.count_down)
+        hooks.count_down = [this](AutoMode mode) {
+            CDlgShutdown dialog(static_cast<int>(mode), this);
+            return dialog.exec() == QDialog::Accepted;
+        };
+    if (!hooks.begin_exit) hooks.begin_exit = [this](int code) { BeginExit(app_, code); };
+    if (!hooks.power_off)
+        hooks.power_off = [] { (void)SwitchOffSystem(CDlgShutdown::kKindPowerOff); };
+    if (!hooks.suspend) hooks.suspend = [] { (void)SwitchOffSystem(CDlgShutdown::kKindSuspend); };
+    if (!hooks.about)
+        hooks.about = [this] {
+            CDlgAbout about(app_.GetVersionText(), this);
+            (void)about.exec();
+        };
+    WithDsViewDefaults(hooks.ds_view);
+    if (!hooks.play_sound)
+        hooks.play_sound = [](const QString& file) {
+            const QByteArray name = file.toLatin1();
+            PlayAppSound(std::string_view(name.constData(), static_cast<std::size_t>(name.size())));
+        };
+    return hooks;
+}
+
+bool CMainFrame::event(QEvent* event) {
+    if (event->type() != InformerEventType()) return CInnerFrm::event(event);
+    OnInformer();
+    return true;
+}
+
+// ---- panes ----
+
+CTransferWnd* CMainFrame::TransferWnd() const {
+    return qobject_cast<CTransListFrm*>(
+        splitter().FindPaneOfClass(main_frame::kTransClass, nullptr, true));
+}
+
+QWidget* CMainFrame::DataSourcePane() const {
+    return splitter().FindPaneOfClass(main_frame::kDsClass, nullptr, true);
+}
+
+bool CMainFrame::CanRemovePane(QWidget*) {
+    // Only the console may go; the data-source and transfer panes stay.
+    return false;
+}
+
+void CMainFrame::OnPaneCreated(QWidget* pane) {
+    if (auto* ds = qobject_cast<CDsFrm*>(pane)) {
+        // The view's keys and menu are the main frame's commands.
+        DsViewHooks& view = ds->View()->hooks;
+        view.send_command = [this](int id) {
+            RefreshCommandStates();
+            if (QAction* a = command(id); a && a->isEnabled()) a->trigger();
+        };
+        view.context_menu = [this](bool) {
+            RefreshCommandStates();
+            return ds_menu_;
+        };
+        view.open_browse = [this](KT_DsTreeNode* node, bool reuse) {
+            return hooks_.open_ds && hooks_.open_ds(node, reuse);
+        };
+        ds->Attach(facade_);
+        return;
+    }
+    auto* transfer = qobject_cast<CTransListFrm*>(pane);
+    if (!transfer) return;
+    transfer->Attach(&facade_.man_info());
+    CTransListView* list = transfer->List();
+    if (!list) return;
+    list->blink_phase = [this] { return flash_phase_; };
+    list->send_command = [this](int id) {
+        UpdateCommandStates(true);
+        if (QAction* action = command(id); action && action->isEnabled()) action->trigger();
+    };
+    list->command_enabled = [this](int id) {
+        UpdateCommandStates(true);
+        const QAction* action = command(id);
+        return action && action->isEnabled();
+    };
+    list->request_menu = request_menu_;
+    list->info_box_parent = this;
+    connect(list, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateCommandStates(false); });
+}
+
+void CMainFrame::ApplyPaneLayouts() {
+    const KT_PaneInfo panes = facade_.pane_info();
+    const KT_PaneLayout list_layout = panes.layout(KT_String(u"LIST_"));
+    if (CTransListFrm* transfer = TransferWnd()) transfer->ApplyLayout(list_layout);
+    if (auto* ds = qobject_cast<CDsFrm*>(DataSourcePane()))
+        ds->ApplyLayout(panes.layout(KT_String(u"TREE_")));
+    const QColor ground = CTransListFrm::LayoutColour(list_layout.clr_bckg());
+    if (down_pane_) down_pane_->SetColour(ground);
+    if (up_pane_) up_pane_->SetColour(ground);
+    update();
+}
+
+void CMainFrame::ShowActiveList() {
+    if (CTransListFrm* transfer = TransferWnd())
+        transfer->RunViewCommand(CTransListFrm::kCmdActive);
+    else
+        (void)facade_.man_info().set_hist(false, false);
+}
+
+void CMainFrame::SyncFavoritesKey() {
+    using platform::Registry;
+    const auto user = platform::Hive::CurrentUser;
+    for (const std::string& name : Registry::value_names(user, main_frame::kFavoritesKey)) {
+        const auto value = Registry::read(user, main_frame::kFavoritesKey, name);
+        if (value && value->type == platform::RegType::String &&
+            !Registry::delete_value(user, main_frame::kFavoritesKey, name))
+            return;
+    }
+    KT_DsTreeInfo favourites;
+    if (!facade_.tree().get_info(favourites, KT_DS_NODE_FVRT, KT_String(), nullptr, KT_DS_INFO_COPY,
+                                 KT_String()))
+        return;
+    for (const auto& entry : favourites.list()) {
+        const KT_DsTreeNode* copy = entry->clone();
+        if (!copy) continue;
+        const KT_String uri =
+            KT_UriMan::build_uri(KT_String(u"TARVEX"), copy->crlocation(), KT_String());
+        const std::string name = kt_utf8_from_utf16(copy->name().data(), copy->name().length());
+        const std::string text = kt_utf8_from_utf16(uri.data(), uri.length());
+        if (!Registry::write(user, main_frame::kFavoritesKey, name,
+                             platform::RegValue::string(text)))
+            return;
+    }
+}
+
+// ---- layout ----
+
+void CMainFrame::LoadLayout() {
+    if (RestoreWindowPlacement(this, main_frame::kLayoutKey)) corner_pending_ = false;
+    const auto value =
+        platform::Registry::read(platform::Hive::CurrentUser, main_frame::kLayoutKey, "");
+    if (!value || value->type != platform::RegType::Binary) return;
+    const auto blob = ReadLayoutBlob(value->data);
+    if (!blob) return;
+    if (tool_bar_) tool_bar_->setVisible(blob->toolbar_visible);
+    if (status_bar_) status_bar_->setVisible(blob->status_bar_visible);
+    KT_Stream frame;
+    if (!WriteFrameRecord(frame, blob->frame) || !ReadLayout(frame)) return;
+    pending_panes_ = blob->panes;
+    if (panes_placed_) splitter().LoadLayout(pending_panes_);
+}
+
+void CMainFrame::PlacePanes() {
+    if (panes_placed_ || splitter().count() != 2) return;
+    panes_placed_ = true;
+    const int fixed = -main_frame::kTransExtent;
+    const int extent = splitter().height();
+    splitter().setSizes({std::max(1, extent - splitter().handleWidth() - fixed), fixed});
+    splitter().LoadLayout(pending_panes_);
+    pending_panes_.clear();
+}
+
+// The first size is wide enough for the menu bar's titles side by side (the desktop's font may
+// need more than the usual width); none is folded behind the bar's extension button.
+void CMainFrame::FitMenusAtFirstSize(const QRect& desk) {
+    for (int round = 0; round < 2; ++round) {
+        UpdateHelpTitle();
+        const int need = std::min(desk.width(), menu_bar_->sizeHint().width());
+        if (need <= width()) return;
+        resize(need, height());
+        move(desk.right() + 1 - need, desk.top());
+    }
+    UpdateHelpTitle();
+}
+
+// The first size is also wide enough for the request list's column titles side by side (the
+// list has no horizontal scroll bar, so a column past its right edge would never be seen).
+void CMainFrame::FitColumnsAtFirstSize() {
+    const CTransListView* list = nullptr;
+    for (int i = 0; i < splitter().count() && !list; ++i)
+        if (const auto* transfer = qobject_cast<CTransListFrm*>(splitter().widget(i)))
+            list = transfer->List();
+    if (!list || !list->isVisible()) return;
+    const QScreen* screen = this->screen();
+    if (!screen) return;
+    const QRect desk = screen->availableGeometry();
+    const int missing = list->header()->length() - list->header()->viewport()->width();
+    if (missing <= 0) return;
+    const int need = std::min(desk.width(), width() + missing);
+    if (need <= width()) return;
+    resize(need, height());
+    move(desk.right() + 1 - need, desk.top());
+}
+
+void CMainFrame::showEvent(QShowEvent* event) {
+    CInnerFrm::showEvent(event);
+    PlacePanes();
+    if (!corner_pending_) return;
+    corner_pending_ = false;
+    FitColumnsAtFirstSize();
+    // The window manager adds its frame once the window is mapped; then the frame's right edge
+    // is known and the window goes left by what sticks out of the screen.
+    QTimer::singleShot(200, this, [this] {
+        const QScreen* screen = this->screen();
+        if (!screen) return;
+        const QRect desk = screen->availableGeometry();
+        const QRect outer = frameGeometry();
+        const int dx = std::max(0, outer.right() - desk.right());
+        const int dy = std::max(0, desk.top() - outer.top());
+        if (dx || dy) move(pos().x() - dx, pos().y() + dy);
+    });
+}
+
+bool CMainFrame::SaveLayout() const {
+    // Never shown (a service instance): the stored panes stay as they were.
+    const auto bytes =
+        FrameLayoutBytes(*this, tool_bar_, status_bar_, panes_placed_ ? nullptr : &pending_panes_);
+    if (!bytes) return false;
+    if (!SaveWindowPlacement(this, main_frame::kLayoutKey)) return false;
+    return platform::Registry::write(platform::Hive::CurrentUser, main_frame::kLayoutKey, "",
+                                     platform::RegValue::binary(*bytes));
+}
+
+// ---- commands ----
+
+void CMainFrame::AddCommand(int id, const QString& text, std::function<void()> run,
+                            const QKeySequence& keys) {
+    auto* action = new QAction(text, this);
+    action->setData(id);
+    if (!keys.isEmpty()) {
+        action->setShortcut(keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+    }
+    if (run) connect(action, &QAction::triggered, this, std::move(run));
+    commands_[id] = action;
+    addAction(action);
+}
+
+QAction* CMainFrame::command(int id) const {
+    const auto found = commands_.find(id);
+    return found == commands_.end() ? nullptr : found->second;
+}
+
+// The request commands: each queues a task for the selected request, or for all listed ones.
+void CMainFrame::CreateRequestCommands() {
+    const auto task = [this](auto make) {
+        return [this, make] {
+            const CTransListFrm* transfer = TransferWnd();
+            const CTransListView* list = transfer ? transfer->List() : nullptr;
+            const std::uint32_t id = list ? list->SelectedRequest() : 0;
+            if (id != 0) (void)facade_.add_task(make(id));
+        };
+    };
+    const auto all = [this](auto make) {
+        return [this, make] {
+            const std::uint32_t target = facade_.man_info().hist() ? static_cast<std::uint32_t>(-1)
+                                                                   : static_cast<std::uint32_t>(-2);
+            (void)facade_.add_task(make(target));
+        };
+    };
+    AddCommand(
+        kCmdReqCancel, QStringLiteral("&Cancel\tAlt+C"),
+        [this, task] {
+            if (main_frame::UiValue("PromptCancelReq", 1) != 0 &&
+                facade_.informer().prompt(
+                    KT_String(u"Are you sure you want to cancel the selected request ?"), KT_ANS_NO,
+                    static_cast<KT_ASK>(0), nullptr) != KT_ANS_YES)
+                return;
+            task([](std::uint32_t id) { return KT_FileReqTaskCancel(id, false, false); })();
+        },
+        QKeySequence(Qt::ALT | Qt::Key_C));
+    AddCommand(kCmdReqDelete, QStringLiteral("&Delete\tDel"),
+               task([](std::uint32_t id) { return KT_FileReqTaskDelete(id, false, false); }));
+    AddCommand(
+        32893, QStringLiteral("&Restart\tAlt+T"),
+        [this, task] {
+            task([](std::uint32_t id) { return KT_FileReqTaskRestart(id); })();
+            if (facade_.man_info().hist()) ShowActiveList();
+        },
+        QKeySequence(Qt::ALT | Qt::Key_T));
+    AddCommand(32891, QStringLiteral("&Pause\tAlt+P"),
+               task([](std::uint32_t id) { return KT_FileReqTaskPause(id, true); }),
+               QKeySequence(Qt::ALT | Qt::Key_P));
+    AddCommand(32895, QStringLiteral("C&ontinue\tAlt+O"),
+               task([](std::uint32_t id) { return KT_FileReqTaskPause(id, false); }),
+               QKeySequence(Qt::ALT | Qt::Key_O));
+    AddCommand(32881, QStringLiteral("&Move to History\tAlt+M"),
+               task([](std::uint32_t id) { return KT_FileReqTaskHist(id, false); }),
+               QKeySequence(Qt::ALT | Qt::Key_M));
+    AddCommand(kCmdReqInfo, QStringLiteral("View &Info\tEnter"), [this] {
+        const CTransListFrm* transfer = TransferWnd();
+        const std::uint32_t id =
+            transfer && transfer->List() ? transfer->List()->SelectedRequest() : 0;
+        if (id == 0) return;
+        facade_.man_info().add_stop(id);
+        if (hooks_.show_request) hooks_.show_request(id, false);
+    });
+    AddCommand(32883, QStringLiteral("&Browse\tAlt+B"),
+               task([](std::uint32_t id) { return KT_FileReqTaskBrowse(id); }),
+               QKeySequence(Qt::ALT | Qt::Key_B));
+    AddCommand(32890, QStringLiteral("Param&eters\tF2"),
+               task([](std::uint32_t id) { return KT_FileReqTaskPropReq(id, 0); }));
+    AddCommand(32897, QStringLiteral("&Skip Erroneous\tAlt+S"),
+               task([](std::uint32_t id) { return KT_FileReqTaskSkipErr(id); }),
+               QKeySequence(Qt::ALT | Qt::Key_S));
+    AddCommand(32885, QStringLiteral("&Cancel"),
+               all([](std::uint32_t id) { return KT_FileReqTaskCancel(id, false, false); }));
+    AddCommand(32887, QStringLiteral("&Delete"),
+               all([](std::uint32_t id) { return KT_FileReqTaskDelete(id, false, false); }));
+    AddCommand(32894, QStringLiteral("&Restart"), [this, all] {
+        all([](std::uint32_t id) { return KT_FileReqTaskRestart(id); })();
+        if (facade_.man_info().hist()) ShowActiveList();
+    });
+    AddCommand(32892, QStringLiteral("&Pause"),
+               all([](std::uint32_t id) { return KT_FileReqTaskPause(id, true); }));
+    AddCommand(32896, QStringLiteral("R&esume"),
+               all([](std::uint32_t id) { return KT_FileReqTaskPause(id, false); }));
+    AddCommand(32882, QStringLiteral("&Move to History"), [this] {
+        (void)facade_.add_task(KT_FileReqTaskHist(static_cast<std::uint32_t>(-2), false));
+    });
+    AddCommand(32858, QStringLiteral("C&lear History"), [this] {
+        (void)facade_.add_task(KT_FileReqTaskDelete(static_cast<std::uint32_t>(-1), false, false));
+    });
+}
+
+// The view commands, the traffic-light lamps, the automatic mode and the program's commands.
+void CMainFrame::CreateCommands() {
+    CreateRequestCommands();
+    for (const auto& [id, text] : {std::pair{CTransListFrm::kCmdActive, "&Active"},
+                                   std::pair{CTransListFrm::kCmdHistory, "&History"},
+                                   std::pair{CTransListFrm::kCmdTraffic, "&Traffic"}}) {
+        const int view = id;
+        AddCommand(view, QString::fromLatin1(text), [this, view] {
+            if (CTransListFrm* transfer = TransferWnd()) transfer->RunViewCommand(view);
+            UpdateCommandStates(true);
+        });
+        command(view)->setCheckable(true);
+    }
+    // The traffic-light lamps: red cancels, yellow pauses, green continues or restarts.
+    AddCommand(kCmdTlRed, QStringLiteral("Stop the request processing"),
+               [this] { command(kCmdReqCancel)->trigger(); });
+    AddCommand(kCmdTlYellow, QStringLiteral("Pause the request"),
+               [this] { command(32891)->trigger(); });
+    AddCommand(kCmdTlGreen, QStringLiteral("Continue/restart the request processing"), [this] {
+        const CTransListFrm* transfer = TransferWnd();
+        const std::uint32_t id =
+            transfer && transfer->List() ? transfer->List()->SelectedRequest() : 0;
+        command(facade_.man_info().status(id) == KT_REQ_STAT_PAUSED ? 32895 : 32893)->trigger();
+    });
+    for (const auto& [id, text, mode] :
+         {std::tuple{kCmdAutoExit, "E&xit", AutoMode::Exit},
+          std::tuple{kCmdAutoShutdown, "&Shutdown", AutoMode::Shutdown},
+          std::tuple{kCmdAutoSuspend, "S&uspend", AutoMode::Suspend}}) {
+        const AutoMode own = mode;
+        AddCommand(id, QString::fromLatin1(text),
+                   [this, own] { SetAutoMode(ToggledAutoMode(auto_mode_, own)); });
+        command(id)->setCheckable(true);
+    }
+    AddCommand(kCmdRestore, QStringLiteral("&Restore"), [this] { Restore(); });
+    // The bars show and hide; the stored layout keeps what was chosen.
+    AddCommand(kCmdViewToolBar, QStringLiteral("T&oolbar"), [this] {
+        if (tool_bar_) tool_bar_->setHidden(!tool_bar_->isHidden());
+    });
+    AddCommand(kCmdViewStatusBar, QStringLiteral("&Status Bar"), [this] {
+        if (status_bar_) status_bar_->setHidden(!status_bar_->isHidden());
+    });
+    command(kCmdViewToolBar)->setCheckable(true);
+    command(kCmdViewStatusBar)->setCheckable(true);
+    AddCommand(kCmdExit, QStringLiteral("E&xit\tAlt+F4"), [this] { OnExit(); });
+    CreateAppCommands();
+    CreateDsCommands();
+    CreateEditCommands();
+    AddCommand(57664, QStringLiteral("&About ...\tF1"), [this] {
+        if (hooks_.about) hooks_.about();
+    });
+    AddCommand(32781, QStringLiteral("Browse"),
+               [this] { command(DsFocus() ? static_cast<int>(kCmdDsBrowse) : 32883)->trigger(); });
+}
+
+void CMainFrame::AddItems(QMenu& menu, std::initializer_list<int> ids) const {
+    for (const int id : ids) {
+        if (id == kSeparator)
+            menu.addSeparator();
+        else
+            menu.addAction(command(id));
+    }
+}
+
+// "&Request": the list's context menu as well.
+void CMainFrame::CreateRequestMenu() {
+    request_menu_ = menu_bar_->addMenu(QStringLiteral("&Request"));
+    AddItems(*request_menu_, {kCmdReqCancel, kCmdReqDelete, 32893, kSeparator, 32891, 32895,
+                              kSeparator, 32881, kSeparator, kCmdReqInfo, 32883, 32890, 32897});
+    request_menu_->addSeparator();
+    AddItems(*request_menu_->addMenu(QStringLiteral("&All available")),
+             {32885, 32887, 32894, kSeparator, 32892, 32896, kSeparator, 32882});
+    request_menu_->addSeparator();
+    QMenu* show = request_menu_->addMenu(QStringLiteral("S&how"));
+    for (const int id :
+         {CTransListFrm::kCmdActive, CTransListFrm::kCmdHistory, CTransListFrm::kCmdTraffic})
+        show->addAction(command(id));
+    request_menu_->addSeparator();
+    request_menu_->addAction(command(32858));
+    connect(request_menu_, &QMenu::aboutToShow, this, &CMainFrame::RefreshCommandStates);
+}
+
+void CMainFrame::CreateMenus() {
+    CreateCommands();
+    menu_bar_ = new QMenuBar(this);
+    QMenu* file = menu_bar_->addMenu(QStringLiteral("&File"));
+    file->addAction(command(32878));
+    file->addAction(command(32875));
+    file->addSeparator();
+    AddItems(*file->addMenu(QStringLiteral("&Export")), {kCmdExportDs, kCmdExportText});
+    AddItems(*file->addMenu(QStringLiteral("&Import")),
+             {kCmdImportDs, kCmdImportText, kSeparator, kCmdImportWsFtp, kCmdImportCuteFtp,
+              kCmdImportVoyager});
+    file->addSeparator();
+    file->addAction(command(kCmdServiceMode));
+    file->addSeparator();
+    QMenu* automatic = file->addMenu(QStringLiteral("Automatic"));
+    automatic->addAction(command(kCmdAutoExit));
+    automatic->addAction(command(kCmdAutoShutdown));
+    automatic->addAction(command(kCmdAutoSuspend));
+    file->addSeparator();
+    file->addAction(command(kCmdExit));
+    QMenu* edit = menu_bar_->addMenu(QStringLiteral("&Edit"));
+    AddItems(*edit,
+             {kCmdUndo, kSeparator, kCmdCut, kCmdCopy, kCmdPaste, kSeparator, kCmdSelectAll});
+    connect(edit, &QMenu::aboutToShow, this, &CMainFrame::RefreshCommandStates);
+    QMenu* ds = menu_bar_->addMenu(QStringLiteral("&Data Source"));
+    ds_menu_ = ds;
+    AddItems(*ds, {kCmdDsBrowse, kSeparator});
+    AddItems(*ds->addMenu(QStringLiteral("&New")), {kCmdDsFtp, kCmdDsHttp, kCmdDsSftp});
+    AddItems(*ds->actions().last()->menu(), {kSeparator, kCmdDsFolder});
+    AddItems(*ds, {kCmdDsClose, kSeparator, kCmdDsRename, kCmdDsDelete, kSeparator, kCmdDsFavorite,
+                   kCmdDsTemporary, kSeparator, kCmdDsWatch, kSeparator, kCmdDsProperties});
+    AddItems(*ds->addMenu(QStringLiteral("S&how")), {kCmdDsAll, kCmdDsFavorites});
+    AddItems(*ds, {kSeparator, kCmdCloseBrowse});
+    connect(ds, &QMenu::aboutToShow, this, &CMainFrame::RefreshCommandStates);
+    CreateRequestMenu();
+    QMenu* view = menu_bar_->addMenu(QStringLiteral("&View"));
+    AddItems(*view, {kCmdViewToolBar, kCmdViewStatusBar, kSeparator});
+    using Frame = CInnerFrm::Command;
+    for (const Frame frame_command : {Frame::AlwaysOnTop, Frame::Transparency})
+        view->addAction(action(frame_command));
+    view->addSeparator();
+    for (const Frame frame_command :
+         {Frame::Find, Frame::FindNext, Frame::NextPane, Frame::PrevPane})
+        view->addAction(action(frame_command));
+    view->addSeparator();
+    view->addAction(command(kCmdConsole));
+    connect(view, &QMenu::aboutToShow, this, &CInnerFrm::UpdateCommands);
+    connect(view, &QMenu::aboutToShow, this, &CMainFrame::RefreshCommandStates);
+    menu_bar_->addMenu(QStringLiteral("&Window"))->addAction(command(kCmdRestore));
+    help_menu_ = menu_bar_->addMenu(QStringLiteral("&Help"));
+    help_menu_->addAction(command(57664));
+    connect(file, &QMenu::aboutToShow, this, &CMainFrame::RefreshCommandStates);
+    layout()->setMenuBar(menu_bar_);
+    CreateTrayMenu(*automatic);
+}
+
+// The tray icon's menu: the commands of the program as a whole.
+void CMainFrame::CreateTrayMenu(QMenu& automatic) {
+    tray_menu_ = new QMenu(QStringLiteral("File"), this);
+    tray_menu_->addAction(command(32878));
+    tray_menu_->addAction(command(32875));
+    tray_menu_->addAction(command(kCmdRestore));
+    tray_menu_->addAction(command(57664));
+    tray_menu_->addMenu(&automatic);
+    tray_menu_->addAction(command(kCmdExit));
+    connect(tray_menu_, &QMenu::aboutToShow, this, &CMainFrame::RefreshCommandStates);
+}
+
+void CMainFrame::UpdateCommandStates(bool whole_list) {
+    const CTransListFrm* transfer = TransferWnd();
+    const CTransListView* list = transfer ? transfer->List() : nullptr;
+    const KT_FileReqInfoMan& infos = facade_.man_info();
+    const std::uint32_t id = list ? list->SelectedRequest() : 0;
+    const KT_FileReqInfo* info = id ? infos.at(id) : nullptr;
+    const KT_REQ_STAT status = info ? info->status() : KT_REQ_STAT_QUEUED;
+    const bool final_status = info && status >= KT_REQ_STAT_READY;
+    bool some_final = false;
+    bool some_open = false;
+    bool some_running = false;
+    bool some_paused = false;
+    bool some_to_history = false;
+    if (list && whole_list) {
+        for (const std::uint32_t row : list->RowIds()) {
+            const KT_FileReqInfo* r = infos.at(row);
+            if (!r) continue;
+            const bool fin = r->status() >= KT_REQ_STAT_READY;
+            some_final = some_final || fin;
+            some_open = some_open || !fin;
+            some_running = some_running || r->status() == KT_REQ_STAT_RUNNING;
+            some_paused = some_paused || r->status() == KT_REQ_STAT_PAUSED;
+            some_to_history = some_to_history || (fin && !(r->flags() & KT_REQ_INFO_HIST));
+        }
+    }
+    const bool hist = infos.hist();
+    const std::pair<int, bool> states[] = {
+        {kCmdReqCancel, info && !final_status},
+        {kCmdReqDelete, final_status},
+        {32893, final_status},
+        {32891, info && status == KT_REQ_STAT_RUNNING},
+        {32895, info && status == KT_REQ_STAT_PAUSED},
+        {32881, !hist && final_status},
+        {kCmdReqInfo, info != nullptr},
+        {32883, info != nullptr},
+        {32890, info != nullptr},
+        {32897, info && !final_status && info->err_cnt() != 0},
+        {kCmdTlGreen, info && (status == KT_REQ_STAT_PAUSED || final_status)},
+        {kCmdTlYellow, info && status == KT_REQ_STAT_RUNNING},
+        {kCmdTlRed, info && !final_status},
+        {32885, some_open},
+        {32887, some_final},
+        {32894, some_final},
+        {32892, some_running},
+        {32896, some_paused},
+        {32882, !hist && some_to_history},
+        {32858, infos.some_hist()},
+        {kCmdAutoExit, !facade_.all_proc()},
+        {kCmdAutoShutdown, !facade_.all_proc()},
+        {kCmdAutoSuspend, !facade_.all_proc()},
+        {57664, static_cast<bool>(hooks_.about)},
+        {32781, info != nullptr},
+        {kCmdRestore, app_.exit_code == 0 && !Exiting() && (!isVisible() || isMinimized())},
+    };
+    for (const auto& [command_id, enabled] : states) {
+        if (!whole_list && kWholeListCommands.count(command_id)) continue;
+        if (QAction* a = command(command_id)) a->setEnabled(enabled);
+    }
+    for (const int view :
+         {CTransListFrm::kCmdActive, CTransListFrm::kCmdHistory, CTransListFrm::kCmdTraffic}) {
+        const bool shown = transfer && transfer->ViewShown(view);
+        command(view)->setChecked(shown);
+        command(view)->setEnabled(transfer && !shown);
+    }
+    command(kCmdViewToolBar)->setChecked(tool_bar_ && !tool_bar_->isHidden());
+    command(kCmdViewStatusBar)->setChecked(status_bar_ && !status_bar_->isHidden());
+    UpdateAppCommandStates();
+}
+
+void CMainFrame::RefreshCommandStates() {
+    UpdateCommandStates(true);
+}
+
+void CMainFrame::CreateToolBar() {
+    tool_bar_ = new QToolBar(this);
+    tool_bar_->setIconSize(QSize(16, 16));
+    tool_bar_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    QAction* connect_action = command(32878);
+    tool_bar_->addAction(connect_action);
+    connect_action->setIconText(QStringLiteral("Connect"));
+    tool_bar_->addAction(command(32781));
+    tool_bar_->addSeparator();
+    for (const int id : {kCmdTlGreen, kCmdTlYellow, kCmdTlRed}) {
+        QAction* lamp = command(id);
+        QPixmap pixmap(16, 16);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setBrush(id == kCmdTlRed      ? QColor(255, 0, 0)
+                         : id == kCmdTlYellow ? QColor(255, 255, 0)
+                                              : QColor(0, 255, 0));
+        painter.setPen(Qt::black);
+        painter.drawEllipse(3, 3, 10, 10);
+        painter.end();
+        lamp->setIcon(QIcon(pixmap));
+        tool_bar_->addAction(lamp);
+    }
+    // Only "Connect" and "Browse" show their text.
+    for (QAction* a : tool_bar_->actions())
+        if (a != connect_action && a != command(32781))
+            if (auto* button = qobject_cast<QToolButton*>(tool_bar_->widgetForAction(a)))
+                button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    static_cast<QVBoxLayout*>(layout())->insertWidget(0, tool_bar_);
+}
+
+void CMainFrame::CreateStatusBar() {
+    status_bar_ = new QStatusBar(this);
+    status_bar_->setSizeGripEnabled(false);
+    down_pane_ = new SpeedPane(true, status_bar_);
+    up_pane_ = new SpeedPane(false, status_bar_);
+    status_bar_->addPermanentWidget(down_pane_);
+    status_bar_->addPermanentWidget(up_pane_);
+    layout()->addWidget(status_bar_);
+    static_cast<QVBoxLayout*>(layout())->setStretchFactor(&splitter(), 1);
+}
+
+void CMainFrame::CreateTray() {
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) return;
+    tray_ = new QSystemTrayIcon(icons_[TrayIconKind::Normal], this);
+    tray_->setContextMenu(tray_menu_);
+    connect(tray_, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                if (reason == QSystemTrayIcon::DoubleClick || !isEnabled()) Restore();
+            });
+}
+
+// ---- tray, flashing and the automatic mode ----
+
+void CMainFrame::AddTrayIcon() {
+    if (ready_) return;
+    if (tray_) tray_->show();
+    OnInformer();
+    ready_ = true;
+    facade_.flash(true);
+    UpdateTrayTip();
+}
+
+void CMainFrame::UpdateTrayTip() {
+    tray_tip_timer_->stop();
+    if (!ready_) return;
+    const KT_FileReqInfoMan& infos = facade_.man_info();
+    const std::string tip =
+        ReqTrayTip(static_cast<unsigned>(infos.map().size()), infos.cnt(KT_REQ_STAT_SUSPENDED),
+                   infos.cnt(KT_REQ_STAT_RUNNING), infos.cnt(KT_REQ_STAT_ERROR));
+    const QString text = QString::fromLatin1(tip.data(), static_cast<qsizetype>(tip.size()));
+    if (text == tray_tip_) return;
+    // A tip of 64 characters or more is not given to the tray; the old one stays.
+    if (tip.size() < kTrayTipLimit && tray_) tray_->setToolTip(text);
+    tray_tip_ = text;
+}
+
+void CMainFrame::SetTrayIcon(TrayIconKind kind) {
+    tray_icon_kind_ = kind;
+    if (tray_) tray_->setIcon(icons_[kind]);
+}
+
+void CMainFrame::Flash(bool stop) {
+    if (!ready_) return;
+    if (!stop) {
+        ++flash_counter_;
+        flash_phase_ = (flash_counter_ % 2) == 1;
+    } else {
+        flash_phase_ = false;
+    }
+    facade_.flash(stop);
+    if (facade_.man_info().add() == KT_REQ_ADD_NONE) flash_state_ = 0;
+    if (flash_phase_ && !FlashStateKnown(flash_state_)) {
+        StopFlash();
+        return;
+    }
+    SetTrayIcon(FlashIcon(flash_state_, flash_phase_));
+}
+
+void CMainFrame::SetAutoMode(AutoMode mode) {
+    auto_mode_ = mode;
+    command(kCmdAutoExit)
+        ->setChecked(mode == AutoMode::Exit || mode == AutoMode::ExitAfterCountDown);
+    command(kCmdAutoShutdown)->setChecked(mode == AutoMode::Shutdown);
+    command(kCmdAutoSuspend)->setChecked(mode == AutoMode::Suspend);
+    facade_.set_inf_all_proc(mode != AutoMode::Off);
+}
+
+void CMainFrame::RunAutoAction() {
+    const AutoMode mode = auto_mode_;
+    if (mode == AutoMode::Off) return;
+    const AutoPlan plan = PlanAutoAction(mode);
+    const bool go = !plan.count_down || (hooks_.count_down && hooks_.count_down(mode));
+    SetAutoMode(AutoMode::Off);
+    if (!go) return;
+    switch (plan.action) {
+        case AutoAction::PowerOff:
+            power_off_at_exit_ = true;
+            [[fallthrough]];
+        case AutoAction::Exit:
+            app_.exit_code = 2;
+            if (hooks_.begin_exit) hooks_.begin_exit(2);
+            break;
+        case AutoAction::Suspend:
+            if (hooks_.suspend) hooks_.suspend();
+            break;
+        case AutoAction::None:
+            break;
+    }
+}
+
+void CMainFrame::OnExit() {
+    if (!force_quit && facade_.man_info().some_unproc() &&
+        !CDlgAppInfo::Confirm("QuitApp", main_frame::kConfirmQuit, this, false, true))
+        return;
+    auto_mode_ = AutoMode::Off;
+    app_.exit_code = 1;
+    if (hooks_.begin_exit) hooks_.begin_exit(1);
+}
+
+void CMainFrame::Restore() {
+    if (!ready_ || app_.exit_code != 0 || Exiting()) return;
+    show();
+    if (isMinimized()) showNormal();
+    raise();
+    activateWindow();
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+    // The window stays: the exit sequence hides it and destroys it once the library stopped.
+    event->ignore();
+    OnExit();
+}
+
+void CMainFrame::HideOnMinimize() {
+    if (main_frame::UiValue("BrowseMin", 1) != 0 && hooks_.minimize_browse_windows)
+        hooks_.minimize_browse_windows();
+    if (main_frame::UiValue("CtrlHide", 1) != 0) hide();
+}
+
+void CMainFrame::changeEvent(QEvent* event) {
+    CInnerFrm::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && isMinimized())
+        QTimer::singleShot(0, this, [this] {
+            if (isMinimized()) HideOnMinimize();
+        });
+}
+
+void CMainFrame::UpdateHelpTitle() {
+    if (!help_menu_) return;
+    const std::string_view title = HelpMenuTitle(width());
+    help_menu_->setTitle(QString::fromLatin1(title.data(), static_cast<qsizetype>(title.size())));
+}
+
+void CMainFrame::resizeEvent(QResizeEvent* event) {
+    CInnerFrm::resizeEvent(event);
+    UpdateHelpTitle();
+}
+
+// ---- dispatch ----
+
+void CMainFrame::OnInformer() {
+    KT_Informer& informer = facade_.informer();
+    bool changed = false;
+    while (KT_Msg* msg = informer.pop()) {
+        const KT_MSG kind = msg->type();
+        bool handled = false;
+        for (const DispatchRow& row : kDispatch) {
+            if (row.kind != kind) continue;
+            (this->*row.handle)(*msg);
+            handled = true;
+            break;
+        }
+        if (!handled) (void)msg->process();
+        KT_Informer::destroy(msg);
+        changed = true;
+    }
+    informer.inform();
+    if (changed && created_) UpdateCommandStates(false);
+}
+
+void CMainFrame::OnStdNtf(KT_Msg& msg) {
+    if (!ready_) return;
+    switch (static_cast<KT_MsgStdNtf&>(msg).ntf()) {
+        case KT_STD_NTF_QUEUE_DONE:
+            RunAutoAction();
+            break;
+        case KT_STD_NTF_DS_CHANGED:
+            SyncFavoritesKey();
+            break;
+        case KT_STD_NTF_AUTO_EXIT:
+            SetAutoMode(AutoMode::Exit);
+            break;
+        case KT_STD_NTF_AUTO_PWROFF:
+            SetAutoMode(AutoMode::Shutdown);
+            break;
+        case KT_STD_NTF_AUTO_SUSPEND:
+            SetAutoMode(AutoMode::Suspend);
+            break;
+        default:
+            break;
+    }
+}
+
+void CMainFrame::OnErrNtf(KT_Msg& msg) {
+    hooks_.report_error(ToQString(static_cast<KT_MsgErrNtf&>(msg).msg()));
+}
+
+void CMainFrame::OnEmail(KT_Msg& msg) {
+    if (hooks_.send_mail) hooks_.send_mail(static_cast<KT_MsgEmail&>(msg));
+}
+
+void CMainFrame::OnReqNtf(KT_Msg& msg) {
+    (void)msg.process();
+    auto& ntf = static_cast<KT_MsgReqNtf&>(msg);
+    const bool final_status =
+        ntf.ntf() == KT_REQ_NTF_ENDED ||
+        (ntf.ntf() == KT_REQ_NTF_CHANGED && ntf.info().status() >= KT_REQ_STAT_READY);
+    if (final_status && hooks_.request_ended) hooks_.request_ended(ntf.id());
+    if (!ready_) return;
+    switch (ntf.ntf()) {
+        case KT_REQ_NTF_UPLOAD_WAIT:
+            (void)CDlgAppInfo::ShowInfo("InfoReqEd", main_frame::kInfoReqEd, this, true);
+            return;
+        case KT_REQ_NTF_FIND_DONE:
+        case KT_REQ_NTF_COMPARE_DONE:
+            if (hooks_.show_request)
+                hooks_.show_request(ntf.id(), ntf.ntf() == KT_REQ_NTF_FIND_DONE);
+            return;
+        default:
+            break;
+    }
+    const std::uint32_t add = facade_.man_info().add();
+    if (FlashRestarts(add, flashing(), flash_state_)) {
+        flash_state_ = add;
+        flash_counter_ = 0;
+        if (!(ntf.info().flags() & kReqFlagQuiet)) {
+            if (!FlashStateKnown(add)) StopFlash();
+            const std::string_view sound = FlashSound(add);
+            if (!sound.empty() && hooks_.play_sound)
+                hooks_.play_sound(
+                    QString::fromLatin1(sound.data(), static_cast<qsizetype>(sound.size())));
+            if (add == KT_REQ_ADD_COMPLETED && (ntf.info().flags() & kReqFlagSkipped))
+                (void)CDlgAppInfo::ShowInfo({}, main_frame::kInfoSkipped, this, false);
+        }
+        StartFlash();
+    }
+    if (!tray_tip_timer_->isActive()) tray_tip_timer_->start();
+    if (ntf.ntf() == KT_REQ_NTF_ADDED && facade_.man_info().hist()) ShowActiveList();
+}
+
+void CMainFrame::OnReqLog(KT_Msg& msg) {
+    if (hooks_.request_log) (void)hooks_.request_log(static_cast<KT_MsgReqLog&>(msg));
+}
+
+void CMainFrame::OnReqParams(KT_Msg& msg) {
+    auto& params = static_cast<KT_MsgReqParams&>(msg);
+    if (!ready_ || !params.params()) return;
+    if (hooks_.edit_params) hooks_.edit_params(params);
+}
+
+void CMainFrame::OnFileOp(KT_Msg& msg) {
+    if (hooks_.file_op) hooks_.file_op(static_cast<KT_MsgFileOp&>(msg));
+}
+
+void CMainFrame::OnSessNtf(KT_Msg& msg) {
+    const auto& sess = static_cast<KT_MsgSessNtf&>(msg);
+    if (sess.id() != 0) return;
+    const KT_SessInfo& info = sess.info();
+    const double in = SpeedShown(info.speed_in()) ? info.speed_in() : 0;
+    const double out = SpeedShown(info.speed_out()) ? info.speed_out() : 0;
+    down_speed_ = in > 0 ? ToQString(KT_TransSpeedMan::conv_b(in, true, true)) : QString();
+    up_speed_ = out > 0 ? ToQString(KT_TransSpeedMan::conv_b(out, true, true)) : QString();
+    if (CTransListFrm* transfer = TransferWnd()) transfer->SetTraffic(in, info.sess_cnt(), out);
+    if (down_pane_) down_pane_->SetText(down_speed_);
+    if (up_pane_) up_pane_->SetText(up_speed_);
+}
+
+void CMainFrame::OnManNtf(KT_Msg& msg) {
+    auto& man = static_cast<KT_MsgManNtf&>(msg);
+    const std::uint32_t what = man.ntf();
+    if (what == KT_MAN_NTF_PANE_INFO) {
+        ApplyPaneLayouts();
+        return;
+    }
+    if (what == main_frame::kManNtfOpenDs) {
+        if (hooks_.open_browse) hooks_.open_browse(man.id());
+        return;
+    }
+    if (what == main_frame::kManNtfUnused || what == main_frame::kManNtfReRegistered) {
+        const KT_Informer* informer = facade_.man_informer(man.id());
+        if (!informer) return;
+        if (what == main_frame::kManNtfUnused && informer->visible()) return;
+        (void)facade_.grell_man_all(man.id(), KT_MANAGE_DISCONNECT, KT_String());
+        return;
+    }
+    (void)msg.process();
+    if (what == KT_MAN_NTF_IDLE && hooks_.manager_idle) hooks_.manager_idle(man.id());
+}
+
+void CMainFrame::OnCmd(KT_Msg& msg) {
+    const auto& cmd = static_cast<KT_MsgCmd&>(msg);
+    // A line of this computer is a start of the program by the user (or a program of the user):
+    // the window comes forward. A start without a line sends an empty one for just that.
+    if (cmd.origin() == KT_CMD_LOCAL && KT_Informer::interactive()) Restore();
+    if (cmd.cmd().trim().empty()) return;
+    if (hooks_.run_command) hooks_.run_command(cmd.cmd(), cmd.origin());
+}
+
+void CMainFrame::OnLog(KT_Msg& msg) {
+    if (hooks_.app_log) (void)hooks_.app_log(static_cast<KT_MsgLog&>(msg));
+}
+
+}  // namespace tarvex
