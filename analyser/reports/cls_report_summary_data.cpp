@@ -53,7 +53,7 @@ ClsReportSummaryData::ClsReportSummaryData(const ReportRow& row)
                      "various other reports.") {}
 
 std::vector<TotalsItem> ClsReportSummaryData::WriteResults(XmlStreamWriter& results) {
-    IEngine& engine = Engine::Current();
+    IEngine& engine = SavedWith().engine;
     SummaryTotals& totals = RunState::Summary();
     (void)engine.ReportSummaryData_Init();
     totals.Visitors = engine.ReportSummaryData_GetResult(LV2_SUMMARY_VISITORS).value_or(0);

@@ -72,7 +72,7 @@ void ClsReportTopContent::WriteRow(XmlStreamWriter& out, std::string_view first_
 }
 
 std::vector<TotalsItem> ClsReportTopContent::WriteResults(XmlStreamWriter& results) {
-    EngineCalls::ContentRows list(Engine::Current(), Index());
+    EngineCalls::ContentRows list(SavedWith().engine, Index());
     std::vector<SummaryTopPages::KeptTopPage> kept;
     const std::int64_t rows = WriteListRows(
         results, list.Any(), [&] { return list.Next(); },

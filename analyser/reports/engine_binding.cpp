@@ -114,12 +114,16 @@ void ResetSummaryTotals() {
 }
 
 EngineTime LocalDateToUtc(const LvDate::DateTime& local) {
+    return LocalDateToUtc(Engine::Current(), local);
+}
+
+EngineTime LocalDateToUtc(IEngine& engine, const LvDate::DateTime& local) {
     const LvDate::Date day = LvDate::DateOf(local);
     const auto seconds = (local - LvDate::AtMidnight(day)).count();
     const std::string text = fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02}", LvDate::YearOf(day),
                                          LvDate::MonthOf(day), LvDate::DayOf(day), seconds / 3600,
                                          seconds / 60 % 60, seconds % 60);
-    return Engine::Current().Lv2Date_LocalStringToUtc(text);
+    return engine.Lv2Date_LocalStringToUtc(text);
 }
 
 LvDate::DateTime TmToDate(const BrokenDownTime& tm) {
@@ -130,13 +134,17 @@ LvDate::DateTime TmToDate(const BrokenDownTime& tm) {
 }
 
 LvDate::DateTime TimeToZoneDate(EngineTime time) {
-    BrokenDownTime tm;
-    (void)Engine::Current().Lv2Date_localtime(time, tm);
-    return TmToDate(tm);
+    return TimeToLocalDate(Engine::Current(), time);
 }
 
 LvDate::DateTime TimeToLocalDate(EngineTime time) {
     return TimeToZoneDate(time);
+}
+
+LvDate::DateTime TimeToLocalDate(IEngine& engine, EngineTime time) {
+    BrokenDownTime tm;
+    (void)engine.Lv2Date_localtime(time, tm);
+    return TmToDate(tm);
 }
 
 std::string FormatTimeInZone(EngineTime time) {
@@ -151,7 +159,10 @@ std::string FormatTimeInZone(EngineTime time) {
 }
 
 TableLoad LoadOperatingSystems(const std::string& path) {
-    IEngine& engine = Engine::Current();
+    return LoadOperatingSystems(Engine::Current(), path);
+}
+
+TableLoad LoadOperatingSystems(IEngine& engine, const std::string& path) {
     (void)engine.OperatingSystems_Init();
     const XMLUtils::XmlDocPtr doc = LoadTable(path);
     if (!doc) {
@@ -170,9 +181,12 @@ TableLoad LoadOperatingSystems(const std::string& path) {
 }
 
 TableLoad LoadUserAgents(const std::string& path) {
+    return LoadUserAgents(Engine::Current(), path);
+}
+
+TableLoad LoadUserAgents(IEngine& engine, const std::string& path) {
     const XMLUtils::XmlDocPtr doc = LoadTable(path);
     if (!doc) return {};
-    IEngine& engine = Engine::Current();
     xmlNode* root = xmlDocGetRootElement(doc.get());
     TableLoad load{.loaded = true};
     for (xmlNode* row : ElementsAt(root, {"UserAgentsAndBrowsers", "UserAgents", "UserAgent"})) {

@@ -57,8 +57,10 @@ void ResetSummaryTotals();
 [[nodiscard]] inline EngineTime DateToUtc(const LvDate::DateTime& local) {
     return LocalDateToUtc(local);
 }
+[[nodiscard]] EngineTime LocalDateToUtc(IEngine& engine, const LvDate::DateTime& local);
 // An engine time as the local wall-clock time.
 [[nodiscard]] LvDate::DateTime TimeToLocalDate(EngineTime time);
+[[nodiscard]] LvDate::DateTime TimeToLocalDate(IEngine& engine, EngineTime time);
 [[nodiscard]] LvDate::DateTime TmToDate(const BrokenDownTime& tm);
 [[nodiscard]] LvDate::DateTime TimeToZoneDate(EngineTime time);
 // "2006-07-13 02:05:09 PM": the local time on the 12-hour clock with AM or PM.
@@ -71,9 +73,12 @@ struct TableLoad {
 };
 // OperatingSystems_Init, then every OperatingSystem row of the file in order; a file that cannot
 // be loaded gives the engine's built-in rows (OperatingSystems_InitDefault) instead.
+TableLoad LoadOperatingSystems(IEngine& engine, const std::string& path);
 TableLoad LoadOperatingSystems(const std::string& path);
 // Every UserAgent row, then every Browser row of the file, in order; a file that cannot be loaded
 // hands over nothing. Call after the reports are registered with the engine.
+TableLoad LoadUserAgents(IEngine& engine, const std::string& path);
+// The two loads to the program's engine (Engine::Current).
 TableLoad LoadUserAgents(const std::string& path);
 
 }  // namespace EngineBinding

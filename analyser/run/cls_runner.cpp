@@ -41,6 +41,7 @@ void ClsRunner::DoRun() {
     line_figures_ = {};
     times_ = {};
     site_ = Globals::CurrentWebsite();
+    engine_ = &Engine::Current();
     if (!RunSettings || LogSets == nullptr || site_ == nullptr) {
         ending_ = Ending::Refused;
         return;
@@ -56,7 +57,7 @@ void ClsRunner::DoRun() {
     ShowProgressWindow();
     Globals::InitVersionStrings();
     // What the reports save and render with, fixed for the whole run.
-    context_.emplace(SiteReports::RunContextFor(site_, Engine::Current()));
+    context_.emplace(SiteReports::RunContextFor(site_, *engine_));
     XMLUtils::UrlWrapOn = run.RunOptions().WrapUrls;
     Globals::TotalLogBytes = 0;
     Globals::AnalyzedLogBytes = 0;
@@ -148,7 +149,7 @@ void ClsRunner::WriteReportSet() {
 }
 
 void ClsRunner::SendRunOptions() {
-    IEngine& engine = Engine::Current();
+    IEngine& engine = *engine_;
     const ClsRunSettings& run = *RunSettings;
     const auto flag = [](bool on, std::int32_t true_value) { return on ? true_value : 0; };
     (void)engine.SetOption_Long(LV2_OPT_RESOLVE_DNS, flag(run.RunOptions().DoDnsLookups, -1));

@@ -27,8 +27,9 @@
 //
 // The controller holds no window: it reports progress, and lets the program handle its events,
 // through IRunProgress and IRunMainWindow (run_windows.h). It works on the program's open web
-// site, settings, DNS manager and engine (Globals, Engine::Current) on the user-interface thread,
-// and hands every report the run's context (run_context.h), built when the run begins: the create
+// site, settings and DNS manager (Globals) on the user-interface thread, with the program's engine
+// as the run begins, and hands every report the run's context (run_context.h), built when the run
+// begins, which carries that engine: the reports reach the engine only through it, and the create
 // pass's worker threads read only that context and their reports' own run and files.
 #pragma once
 
@@ -51,6 +52,7 @@
 class ClsLogSets;
 class ClsRunSettings;
 class ClsWebsite;
+class IEngine;
 
 class ClsRunner {
 public:
@@ -190,6 +192,9 @@ private:
     IRunProgress& progress_;
     IRunMainWindow& main_window_;
     ClsWebsite* site_ = nullptr;
+    // The engine the run analyses with: the program's when the run begins. The run's context
+    // carries it to the reports.
+    IEngine* engine_ = nullptr;
     // Built when the run begins (after the progress window shows) and handed to every report.
     std::optional<RunContext> context_;
     Ending ending_ = Ending::NotRun;

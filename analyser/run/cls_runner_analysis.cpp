@@ -46,11 +46,11 @@ void TellPaused(const std::string& text, MsgIcon icon) {
 
 bool ClsRunner::AnalyzeLogs() {
     const auto started = Clock::now();
-    IEngine& engine = Engine::Current();
+    IEngine& engine = *engine_;
     const ClsRunSettings& run = *RunSettings;
     SendFilters();
     SendContentTypes();
-    (void)SiteReports::LoadOperatingSystems();
+    (void)SiteReports::LoadOperatingSystems(engine);
     SendTrackers();
     SendDefaultPageNames();
 
@@ -61,15 +61,15 @@ bool ClsRunner::AnalyzeLogs() {
                                                          "RedirectVisitHitIndexDelta", -1);
     const LvDate::DateTime first = LvDate::AtMidnight(run.FirstDate);
     const LvDate::DateTime after = LvDate::AtMidnight(LvDate::AddDays(run.LastDate, 1));
-    (void)engine.SetOption_Int64(LV2_OPT_WINDOW_START, EngineBinding::LocalDateToUtc(first));
-    (void)engine.SetOption_Int64(LV2_OPT_WINDOW_END, EngineBinding::LocalDateToUtc(after) - 1);
+    (void)engine.SetOption_Int64(LV2_OPT_WINDOW_START, EngineBinding::LocalDateToUtc(engine, first));
+    (void)engine.SetOption_Int64(LV2_OPT_WINDOW_END, EngineBinding::LocalDateToUtc(engine, after) - 1);
     (void)engine.SetOption_Long(LV2_OPT_JOIN_QUERY, run.RunOptions().ShowQueryStrings ? -1 : 0);
     (void)engine.SetOption_Long(LV2_OPT_REDIRECT_MODE, site_->RedirectLogic());
     if (redirect_seconds >= 0)
         (void)engine.SetOption_Long(LV2_OPT_REDIRECT_SECONDS, redirect_seconds);
     if (redirect_hits >= 1) (void)engine.SetOption_Long(LV2_OPT_REDIRECT_HITS, redirect_hits);
     (void)engine.SetOption_Long(LV2_OPT_VISIT_TIMEOUT, site_->SessionMinutes());
-    ReportDepthOptions::Send(run.RunOptions());
+    ReportDepthOptions::Send(engine, run.RunOptions());
     (void)engine.Report_SetOption_Long(LV2_REPORT_OPT_CLR_ALL_BRANDS,
                                        run.RunOptions().NetClrAllBrands ? 1 : 0);
 
@@ -80,7 +80,7 @@ bool ClsRunner::AnalyzeLogs() {
     if (!RegisterLogFiles(logs_)) return false;
     InitReports();
     SendSearchEngines();
-    (void)SiteReports::LoadUserAgents();
+    (void)SiteReports::LoadUserAgents(engine);
     if (const ClsSettings* settings = Globals::Settings())
         SpamMgr::InitSpam(settings->Path_SpamCacheFile());
 
@@ -94,13 +94,13 @@ void ClsRunner::SendFilters() {
     for (const auto& filter : *RunSettings->Filters) {
         const std::string text = filter->GetFilter3String();
         if (text.empty()) continue;
-        if (!EngineCalls::AddFilter(Engine::Current(), text))
+        if (!EngineCalls::AddFilter(*engine_, text))
             UiHooks::MessageBox("Error adding filter: " + text, MsgButtons::Ok, MsgIcon::Critical);
     }
 }
 
 void ClsRunner::SendContentTypes() {
-    IEngine& engine = Engine::Current();
+    IEngine& engine = *engine_;
     (void)engine.FileTypes_Init();
     (void)engine.SpecialPaths_Init();
     // The engine tries special paths before file types, first match winning: the order of the
@@ -114,18 +114,18 @@ void ClsRunner::SendContentTypes() {
 
 void ClsRunner::SendTrackers() {
     if (!site_->UseTrackers) return;
-    const auto send = [](const std::string& names, EngineCalls::TrackerKind kind) {
+    const auto send = [this](const std::string& names, EngineCalls::TrackerKind kind) {
         ClsStringSet set;
         set.SetAsJoinedString(names);
         for (int item = 1; item <= set.Count(); ++item)
-            (void)EngineCalls::AddTracker(Engine::Current(), set.ItemByIndex(item), kind);
+            (void)EngineCalls::AddTracker(*engine_, set.ItemByIndex(item), kind);
     };
     send(site_->UserTrackers, EngineCalls::TrackerKind::User);
     send(site_->SessionTrackers, EngineCalls::TrackerKind::Session);
 }
 
 void ClsRunner::SendDefaultPageNames() {
-    IEngine& engine = Engine::Current();
+    IEngine& engine = *engine_;
     const std::string& names = site_->DefaultPageNames();
     (void)engine.SetOption_Long(LV2_OPT_TRIM_DEFAULT_PAGES,
                                 names.empty() ? 0 : (site_->TrimDefaultPages ? -1 : 0));
@@ -142,7 +142,7 @@ void ClsRunner::SendDefaultPageNames() {
 }
 
 bool ClsRunner::RegisterLogFiles(const RunLogs& logs) {
-    IEngine& engine = Engine::Current();
+    IEngine& engine = *engine_;
     // Files that vanished or shrank since the run was started are named; a vanished file is left
     // out, a shorter one read as it is now (the re-scan has usually dated it again already).
     std::vector<std::string> changed;
@@ -234,7 +234,7 @@ void ClsRunner::InitReports() {
     for (const auto& report : run.Reports()) {
         if (!report->Selected() && !FeedsSummaryOnly(*report)) continue;
         report->InitRun(run);
-        if (Engine::Current().Reports_InitReport(report->Index(), run.ResultsCount, -1) == 0)
+        if (engine_->Reports_InitReport(report->Index(), run.ResultsCount, -1) == 0)
             UiHooks::MessageBox("Could not add report #" + std::to_string(report->Index()),
                                 MsgButtons::Ok, MsgIcon::Critical);
     }
@@ -244,7 +244,7 @@ void ClsRunner::SendSearchEngines() {
     ClsSettings* settings = Globals::Settings();
     if (settings == nullptr) return;
     ClsSearchObjects& search = settings->SearchObjects();
-    IEngine& engine = Engine::Current();
+    IEngine& engine = *engine_;
     std::vector<std::string> errors;
     search.Providers().RenumberIndices();
     for (const auto& provider : search.Providers())
@@ -283,7 +283,7 @@ void ClsRunner::SendSearchEngines() {
 }
 
 bool ClsRunner::ReadAllLines() {
-    IEngine& engine = Engine::Current();
+    IEngine& engine = *engine_;
     progress_.SetStageMax(IRunProgress::kAnalyze, 100);
     std::int32_t shown = -1;
     std::int32_t status = 0;

@@ -76,16 +76,16 @@ bool WriteChartTemplates(bool overwrite, const std::function<void()>& between_re
     return Charts::WriteChartTemplates(ChartsFolderWithSlash(), overwrite, between_reports);
 }
 
-EngineBinding::TableLoad LoadUserAgents() {
+EngineBinding::TableLoad LoadUserAgents(IEngine& engine) {
     const ClsSettings* settings = Globals::Settings();
     if (settings == nullptr) return {};
-    return EngineBinding::LoadUserAgents(settings->Path_UserAgentsXmlFile());
+    return EngineBinding::LoadUserAgents(engine, settings->Path_UserAgentsXmlFile());
 }
 
-EngineBinding::TableLoad LoadOperatingSystems() {
+EngineBinding::TableLoad LoadOperatingSystems(IEngine& engine) {
     const ClsSettings* settings = Globals::Settings();
-    if (settings == nullptr) return EngineBinding::LoadOperatingSystems({});
-    return EngineBinding::LoadOperatingSystems(settings->Path_OperatingSystemsXmlFile());
+    if (settings == nullptr) return EngineBinding::LoadOperatingSystems(engine, {});
+    return EngineBinding::LoadOperatingSystems(engine, settings->Path_OperatingSystemsXmlFile());
 }
 
 }  // namespace SiteReports

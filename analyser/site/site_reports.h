@@ -54,8 +54,8 @@ bool WriteChartTemplates(bool overwrite, const std::function<void()>& between_re
 [[nodiscard]] std::shared_ptr<IReportHost> ProgramReportHost();
 
 // The tables of the roaming folder (ClsSettings::Path_UserAgentsXmlFile and
-// Path_OperatingSystemsXmlFile) handed to the engine.
-EngineBinding::TableLoad LoadUserAgents();
-EngineBinding::TableLoad LoadOperatingSystems();
+// Path_OperatingSystemsXmlFile) handed to the run's engine.
+EngineBinding::TableLoad LoadUserAgents(IEngine& engine);
+EngineBinding::TableLoad LoadOperatingSystems(IEngine& engine);
 
 }  // namespace SiteReports
