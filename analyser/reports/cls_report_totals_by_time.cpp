@@ -4,7 +4,7 @@
 #include <string>
 
 #include "analyser/reports/date_text.h"
-#include "analyser/reports/run_state.h"
+#include "analyser/reports/summary_hand_over.h"
 
 namespace {
 
@@ -88,8 +88,8 @@ std::vector<TotalsItem> ClsReportTotalsTable::WriteResults(XmlStreamWriter& resu
     }
     const TimeTripleRow totals = (engine.*kind_.totals)();
     if (kind_.hands_totals_to_summary) {
-        RunState::Summary().Hits = totals.hits;
-        RunState::Summary().PageViews = totals.page_views;
+        SavedWith().summary.totals.Hits = totals.hits;
+        SavedWith().summary.totals.PageViews = totals.page_views;
     }
     return ListTotals(kind_.rows, CountTotals(totals.hits, totals.page_views, totals.visits));
 }

@@ -7,7 +7,7 @@
 #include "analyser/reports/cls_report_format.h"
 #include "analyser/reports/cls_run_settings.h"
 #include "analyser/reports/date_text.h"
-#include "analyser/reports/run_state.h"
+#include "analyser/reports/summary_hand_over.h"
 
 namespace {
 
@@ -103,7 +103,7 @@ std::vector<TotalsItem> ClsReportVisitsSummary::WriteResults(XmlStreamWriter& re
          item(kSlowestHour));
 
     const DayVisitsResult week = engine.ReportVisitsSummary_GetResultForDayIndex(kWholeWeek);
-    RunState::Summary().Visits = week.visits;
+    SavedWith().summary.totals.Visits = week.visits;
     return {{.name = "Total", .attributes = CountAttributes(week.hits, week.visits, week.visitors)},
             {.name = "WeekDays",
              .attributes =

@@ -182,19 +182,25 @@ private:
     void CleanUp();
     // Deletes the run's folder and what was written into it: the run records nothing.
     void RemoveRunFolder();
+    // The run's log bytes into the program's figures, once the run ends.
+    void PublishLogBytes() const;
     void ShowProgressWindow();
     void HideProgressWindow();
     void SetStage(int stage, std::int32_t value);
     // The stage's bar at its end: done, or cancelled when Cancel stopped it.
     void EndStage(int stage);
     [[nodiscard]] bool Cancelled() const;
+    // The run's engine; before DoRun (a stage called on its own) the program's.
+    [[nodiscard]] IEngine& RunEngine() const;
 
     IRunProgress& progress_;
     IRunMainWindow& main_window_;
     ClsWebsite* site_ = nullptr;
-    // The engine the run analyses with: the program's when the run begins. The run's context
-    // carries it to the reports.
+    // The engine the run analyses with: the program's when the run begins (RunEngine). The run's
+    // context carries it to the reports.
     IEngine* engine_ = nullptr;
+    // What the reports hand the Summary Data report in this run; the context carries it.
+    SummaryHandOver summary_;
     // Built when the run begins (after the progress window shows) and handed to every report.
     std::optional<RunContext> context_;
     Ending ending_ = Ending::NotRun;
@@ -223,6 +229,10 @@ private:
     RunMessages::LeftOutLogs left_out_;
     // The engine's figures of the lines the analysis read.
     RunLineFigures line_figures_;
+    // The run's log bytes: those handed to the engine and those it has read so far. The program's
+    // figures (Globals::TotalLogBytes, AnalyzedLogBytes) get them once, when the run ends.
+    std::int64_t total_log_bytes_ = 0;
+    std::int64_t analyzed_log_bytes_ = 0;
     std::int32_t dns_percent_ = -1;
     std::vector<std::string> failures_;
 };

@@ -46,7 +46,7 @@ void TellPaused(const std::string& text, MsgIcon icon) {
 
 bool ClsRunner::AnalyzeLogs() {
     const auto started = Clock::now();
-    IEngine& engine = *engine_;
+    IEngine& engine = RunEngine();
     const ClsRunSettings& run = *RunSettings;
     SendFilters();
     SendContentTypes();
@@ -94,13 +94,13 @@ void ClsRunner::SendFilters() {
     for (const auto& filter : *RunSettings->Filters) {
         const std::string text = filter->GetFilter3String();
         if (text.empty()) continue;
-        if (!EngineCalls::AddFilter(*engine_, text))
+        if (!EngineCalls::AddFilter(RunEngine(), text))
             UiHooks::MessageBox("Error adding filter: " + text, MsgButtons::Ok, MsgIcon::Critical);
     }
 }
 
 void ClsRunner::SendContentTypes() {
-    IEngine& engine = *engine_;
+    IEngine& engine = RunEngine();
     (void)engine.FileTypes_Init();
     (void)engine.SpecialPaths_Init();
     // The engine tries special paths before file types, first match winning: the order of the
@@ -118,14 +118,14 @@ void ClsRunner::SendTrackers() {
         ClsStringSet set;
         set.SetAsJoinedString(names);
         for (int item = 1; item <= set.Count(); ++item)
-            (void)EngineCalls::AddTracker(*engine_, set.ItemByIndex(item), kind);
+            (void)EngineCalls::AddTracker(RunEngine(), set.ItemByIndex(item), kind);
     };
     send(site_->UserTrackers, EngineCalls::TrackerKind::User);
     send(site_->SessionTrackers, EngineCalls::TrackerKind::Session);
 }
 
 void ClsRunner::SendDefaultPageNames() {
-    IEngine& engine = *engine_;
+    IEngine& engine = RunEngine();
     const std::string& names = site_->DefaultPageNames();
     (void)engine.SetOption_Long(LV2_OPT_TRIM_DEFAULT_PAGES,
                                 names.empty() ? 0 : (site_->TrimDefaultPages ? -1 : 0));
@@ -142,7 +142,7 @@ void ClsRunner::SendDefaultPageNames() {
 }
 
 bool ClsRunner::RegisterLogFiles(const RunLogs& logs) {
-    IEngine& engine = *engine_;
+    IEngine& engine = RunEngine();
     // Files that vanished or shrank since the run was started are named; a vanished file is left
     // out, a shorter one read as it is now (the re-scan has usually dated it again already).
     std::vector<std::string> changed;
@@ -206,11 +206,11 @@ bool ClsRunner::RegisterLogFiles(const RunLogs& logs) {
                                               .last_time = log.last_time}))
                 continue;
             ++counted;
-            Globals::TotalLogBytes += log.size;
+            total_log_bytes_ += log.size;
         }
     }
     if (!changed.empty()) TellPaused(RunMessages::LogFilesChanged(changed), MsgIcon::Exclamation);
-    if (Globals::TotalLogBytes == 0 || counted == 0) {
+    if (total_log_bytes_ == 0 || counted == 0) {
         // Logs that could not be read explain why there is nothing, in place of the plain answer.
         if (!left_out_.Empty()) {
             TellPaused(RunMessages::LogsLeftOut(left_out_, true), MsgIcon::Exclamation);
@@ -234,7 +234,7 @@ void ClsRunner::InitReports() {
     for (const auto& report : run.Reports()) {
         if (!report->Selected() && !FeedsSummaryOnly(*report)) continue;
         report->InitRun(run);
-        if (engine_->Reports_InitReport(report->Index(), run.ResultsCount, -1) == 0)
+        if (RunEngine().Reports_InitReport(report->Index(), run.ResultsCount, -1) == 0)
             UiHooks::MessageBox("Could not add report #" + std::to_string(report->Index()),
                                 MsgButtons::Ok, MsgIcon::Critical);
     }
@@ -244,7 +244,7 @@ void ClsRunner::SendSearchEngines() {
     ClsSettings* settings = Globals::Settings();
     if (settings == nullptr) return;
     ClsSearchObjects& search = settings->SearchObjects();
-    IEngine& engine = *engine_;
+    IEngine& engine = RunEngine();
     std::vector<std::string> errors;
     search.Providers().RenumberIndices();
     for (const auto& provider : search.Providers())
@@ -283,7 +283,7 @@ void ClsRunner::SendSearchEngines() {
 }
 
 bool ClsRunner::ReadAllLines() {
-    IEngine& engine = *engine_;
+    IEngine& engine = RunEngine();
     progress_.SetStageMax(IRunProgress::kAnalyze, 100);
     std::int32_t shown = -1;
     std::int32_t status = 0;
@@ -294,11 +294,11 @@ bool ClsRunner::ReadAllLines() {
             TellPaused(RunMessages::EngineStatus(status), MsgIcon::Critical);
             return false;
         }
-        Globals::AnalyzedLogBytes = engine.SuperLog2_GetBytesAnalyzed() / kCurrencyScale;
-        if (Globals::TotalLogBytes > 0) {
+        analyzed_log_bytes_ = engine.SuperLog2_GetBytesAnalyzed() / kCurrencyScale;
+        if (total_log_bytes_ > 0) {
             const auto percent = static_cast<std::int32_t>(
-                std::nearbyint(static_cast<double>(Globals::AnalyzedLogBytes) /
-                               static_cast<double>(Globals::TotalLogBytes) * 100.0));
+                std::nearbyint(static_cast<double>(analyzed_log_bytes_) /
+                               static_cast<double>(total_log_bytes_) * 100.0));
             if (percent != shown) {
                 SetStage(IRunProgress::kAnalyze, percent);
                 shown = percent;

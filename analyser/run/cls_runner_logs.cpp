@@ -84,7 +84,7 @@ bool ClsRunner::CheckMemory() {
         UiHooks::MessageBox(RunMessages::NoLogData(), MsgButtons::Ok, MsgIcon::Exclamation);
         return false;
     }
-    const MemoryFigures memory = engine_->Lv2_GetMemoryAsCurrency();
+    const MemoryFigures memory = RunEngine().Lv2_GetMemoryAsCurrency();
     const RunMessages::MemoryFigures figures{
         .selected = selected_bytes_ * kCurrencyScale,
         .needed = static_cast<std::int64_t>(
@@ -259,7 +259,7 @@ bool ClsRunner::DnsScanFile(const std::string& path, std::int64_t size, std::int
         return false;
     }
     ClsDnsMgr& dns = *Globals::Singletons()->DnsMgr();
-    IEngine& engine = *engine_;
+    IEngine& engine = RunEngine();
     const std::int64_t base = scanned;
     std::int64_t next_mark = kDnsMarkStep;
     while (!Cancelled() && parser.NextLine() > LogParser::kEndOfFile) {

@@ -66,6 +66,10 @@ RunContext RunContextFor(const ClsWebsite* site, IEngine& engine) {
     return {.engine = engine, .render = RenderContextFor(site)};
 }
 
+RunContext RunContextFor(const ClsWebsite* site, IEngine& engine, SummaryHandOver& summary) {
+    return {.engine = engine, .render = RenderContextFor(site), .summary = summary};
+}
+
 std::string ChartsFolderWithSlash() {
     const ClsSettings* settings = Globals::Settings();
     return settings != nullptr ? Charts::Path_FolderWithSlash(settings->AppDataRoamingDir())
