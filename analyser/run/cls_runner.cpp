@@ -86,7 +86,7 @@ void ClsRunner::DoRun() {
     progress_.SetStageDone(IRunProgress::kSetUp);
 
     RescanLogs();
-    logs_ = RunLogs::Choose(*LogSets, run.FirstDateTime_t, run.AfterDateTime_t);
+    logs_.ChooseAgain(*LogSets, run.FirstDateTime_t, run.AfterDateTime_t);
     if (!Cancelled()) DoUnzipLogs(logs_);
     ElapsedTime::Instance().Reset();
     ElapsedTime::Instance().Start();

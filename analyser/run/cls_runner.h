@@ -212,17 +212,8 @@ private:
     bool create_cancelled_ = false;
     LvDate::DateTime dns_scan_start_time_{};
     bool log_sets_changed_ = false;
-    // What the dates covered when the run was started, for the memory check.
-    std::int64_t selected_bytes_ = 0;
-    std::int32_t selected_file_count_ = 0;
-    // The plain log files the dates covered then, with their sizes then, to name the ones that
-    // vanish or shrink before the analysis reads them.
-    struct SelectedFile {
-        std::string path;
-        std::int64_t size = 0;
-    };
-    std::vector<SelectedFile> selected_files_;
-    // The logs the run reads, chosen once the log sets have been re-scanned.
+    // The logs the run reads: those the dates covered when the run was started (the memory check
+    // weighs them), chosen again once the log sets have been re-scanned.
     RunLogs logs_;
     // The log folders the re-scan could not list and the chosen files that could not be opened,
     // named once when the run ends.

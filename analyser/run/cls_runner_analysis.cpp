@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <optional>
+#include <string>
+#include <unordered_map>
 #include <system_error>
 
 #include "analyser/common/file_utils.h"
@@ -143,18 +146,27 @@ void ClsRunner::SendDefaultPageNames() {
 
 bool ClsRunner::RegisterLogFiles(const RunLogs& logs) {
     IEngine& engine = RunEngine();
+    // Each plain log is measured once: its size now, by path (nullopt when it is gone).
+    std::unordered_map<std::string, std::optional<std::int64_t>> sizes_now;
+    const auto size_now = [&sizes_now](const std::string& path) {
+        const auto [known, added] = sizes_now.try_emplace(path);
+        if (added) {
+            std::error_code error;
+            const auto size = std::filesystem::file_size(path, error);
+            if (!error) known->second = static_cast<std::int64_t>(size);
+        }
+        return known->second;
+    };
     // Files that vanished or shrank since the run was started are named; a vanished file is left
     // out, a shorter one read as it is now (the re-scan has usually dated it again already).
     std::vector<std::string> changed;
-    for (const SelectedFile& file : selected_files_) {
+    for (const RunLogs::StartedLog& file : logs.StartedPlainLogs()) {
         // The files of an unreadable folder and unreadable files are named as such below.
         if (InUnreadableFolder(file.path)) continue;
-        std::error_code error;
-        const auto size = std::filesystem::file_size(file.path, error);
-        if (error)
+        const std::optional<std::int64_t> size = size_now(file.path);
+        if (!size)
             changed.push_back(file.path + " no longer exists.");
-        else if (static_cast<std::int64_t>(size) < file.size &&
-                 FileUtils::UnreadableReason(file.path).empty())
+        else if (*size < file.size && FileUtils::UnreadableReason(file.path).empty())
             changed.push_back(file.path + " is shorter than when the report set was started.");
     }
     // A file no scan could read has no dates, so no run chooses it; it may hold the run's days
@@ -175,9 +187,9 @@ bool ClsRunner::RegisterLogFiles(const RunLogs& logs) {
             if (log.file != nullptr && InUnreadableFolder(log.file->FullPath())) continue;
             std::int64_t size = log.size;
             if (!log.IsArchiveEntry()) {
-                std::error_code error;
-                size = static_cast<std::int64_t>(std::filesystem::file_size(log.path, error));
-                if (error) continue;
+                const std::optional<std::int64_t> now = size_now(log.path);
+                if (!now) continue;
+                size = *now;
             }
             std::string unreadable = FileUtils::UnreadableReason(log.path);
             if (!unreadable.empty()) {
