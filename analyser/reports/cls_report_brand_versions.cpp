@@ -69,8 +69,7 @@ std::vector<TotalsItem> ClsReportBrowserVersions::WriteResults(XmlStreamWriter& 
             out.CurrencyAttribute("Visits", row.visits);
             out.Text(row.text);
         });
-    return ListTotals(rows,
-                      {{"Visits", CurrencyText(engine.ReportBrandVersions_Totals())}});
+    return ListTotals(rows, {{"Visits", CurrencyText(engine.ReportBrandVersions_Totals())}});
 }
 
 // ---- Operating systems --------------------------------------------------------------------------
@@ -89,8 +88,7 @@ std::vector<TotalsItem> ClsReportOperatingSystems::WriteResults(XmlStreamWriter&
             out.CurrencyAttribute("BrowsersCount", row.visits);
             out.Attribute(kind_.name_attribute, row.text);
         });
-    return ListTotals(
-        rows, {{"BrowsersCount", CurrencyText(engine.ReportBrandVersions_Totals())}});
+    return ListTotals(rows, {{"BrowsersCount", CurrencyText(engine.ReportBrandVersions_Totals())}});
 }
 
 ClsReportFrame::ChartPointValue ClsReportOperatingSystems::ChartPoint(xmlNode* result) const {

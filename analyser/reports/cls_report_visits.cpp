@@ -95,10 +95,10 @@ std::vector<TotalsItem> ClsReportVisitsSummary::WriteResults(XmlStreamWriter& re
     };
     pair("ByDay", "BusiestDayIndex", CurrencyText(item(kBusiestWeekday)), "SlowestDayIndex",
          item(kSlowestWeekday));
-    pair("BusiestDate", "Date", SummaryDateText(engine, item(kBusiestDate), *RunSettings()), "Visits",
-         item(kBusiestDateVisits));
-    pair("SlowestDate", "Date", SummaryDateText(engine, item(kSlowestDate), *RunSettings()), "Visits",
-         item(kSlowestDateVisits));
+    pair("BusiestDate", "Date", SummaryDateText(engine, item(kBusiestDate), *RunSettings()),
+         "Visits", item(kBusiestDateVisits));
+    pair("SlowestDate", "Date", SummaryDateText(engine, item(kSlowestDate), *RunSettings()),
+         "Visits", item(kSlowestDateVisits));
     pair("ByHour", "BusiestHourIndex", CurrencyText(item(kBusiestHour)), "SlowestHourIndex",
          item(kSlowestHour));
 

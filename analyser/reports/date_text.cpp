@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "analyser/reports/engine_binding.h"
+#include "analyser/reports/engine_dates.h"
 
 namespace DateText {
 

@@ -1,7 +1,8 @@
 // RunContext: what one run hands the work it starts. Built on the user-interface thread when the
 // run begins (SiteReports::RunContextFor) and handed to every report's save and create; from then
-// on it is only read, but for the summary hand-over, which the save pass writes. The create pass's worker threads read only it, the report's own run and
-// files: never the open web site, the program's installed slots or other program-wide state.
+// on it is only read, but for the summary hand-over, which the save pass writes. The create pass's
+// worker threads read only it, the report's own run and files: never the open web site, the
+// program's installed slots or other program-wide state.
 #pragma once
 
 #include "analyser/common/i_engine.h"

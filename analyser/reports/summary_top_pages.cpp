@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "analyser/reports/report_host.h"
+
 namespace SummaryTopPages {
 
 void KeepTopPagesForSummary(std::vector<KeptTopPage> pages) {
@@ -22,3 +24,12 @@ bool HasSavedTopPages() {
 }
 
 }  // namespace SummaryTopPages
+
+namespace EngineBinding {
+
+void ResetSummaryTotals() {
+    SummaryHandOver::Standing().Clear();
+    ReportHost::Current().BeginReportRun();
+}
+
+}  // namespace EngineBinding

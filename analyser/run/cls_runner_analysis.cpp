@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <system_error>
+#include <unordered_map>
 
 #include "analyser/common/file_utils.h"
 #include "analyser/common/i_engine.h"
@@ -25,7 +25,7 @@
 #include "analyser/logs/cls_log_sets.h"
 #include "analyser/logs/spam_mgr.h"
 #include "analyser/reports/cls_run_settings.h"
-#include "analyser/reports/engine_binding.h"
+#include "analyser/reports/engine_dates.h"
 #include "analyser/reports/report_depth_options.h"
 #include "analyser/run/cls_runner.h"
 #include "analyser/run/elapsed_time.h"
@@ -64,8 +64,10 @@ bool ClsRunner::AnalyzeLogs() {
                                                          "RedirectVisitHitIndexDelta", -1);
     const LvDate::DateTime first = LvDate::AtMidnight(run.FirstDate);
     const LvDate::DateTime after = LvDate::AtMidnight(LvDate::AddDays(run.LastDate, 1));
-    (void)engine.SetOption_Int64(LV2_OPT_WINDOW_START, EngineBinding::LocalDateToUtc(engine, first));
-    (void)engine.SetOption_Int64(LV2_OPT_WINDOW_END, EngineBinding::LocalDateToUtc(engine, after) - 1);
+    (void)engine.SetOption_Int64(LV2_OPT_WINDOW_START,
+                                 EngineBinding::LocalDateToUtc(engine, first));
+    (void)engine.SetOption_Int64(LV2_OPT_WINDOW_END,
+                                 EngineBinding::LocalDateToUtc(engine, after) - 1);
     (void)engine.SetOption_Long(LV2_OPT_JOIN_QUERY, run.RunOptions().ShowQueryStrings ? -1 : 0);
     (void)engine.SetOption_Long(LV2_OPT_REDIRECT_MODE, site_->RedirectLogic());
     if (redirect_seconds >= 0)

@@ -7,8 +7,8 @@
 // Before the run the logs the dates cover as the sets stand give the figures of the memory check;
 // the run then chooses its logs again once the log sets have been re-scanned (ChooseAgain), and
 // the extraction of the archive entries, the reverse-DNS pre-pass and the hand-over to the engine
-// all read this one list. Its entries point into the log sets (the reverse-DNS pre-pass writes the scan stamps of
-// the files and entries it read): the list is valid until the sets are next updated.
+// all read this one list. Its entries point into the log sets (the reverse-DNS pre-pass writes the
+// scan stamps of the files and entries it read): the list is valid until the sets are next updated.
 #pragma once
 
 #include <cstdint>

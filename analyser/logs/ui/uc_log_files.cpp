@@ -32,7 +32,7 @@
 #include "analyser/logs/ui/form_tarvex.h"
 #include "analyser/logs/ui/tarvex_ui.h"
 #include "analyser/reports/cls_run_library.h"
-#include "analyser/reports/engine_binding.h"
+#include "analyser/reports/engine_dates.h"
 #include "analyser/site/cls_settings.h"
 #include "analyser/site/cls_website.h"
 #include "analyser/site/globals.h"
