@@ -8,7 +8,7 @@
 #include "analyser/app/website_creation.h"
 #include "analyser/logs/cls_local_fso.h"
 #include "analyser/logs/cls_log_sets.h"
-#include "analyser/reports/engine_binding.h"
+#include "analyser/reports/engine_dates.h"
 #include "analyser/site/cls_settings.h"
 #include "analyser/site/cls_website_summaries.h"
 

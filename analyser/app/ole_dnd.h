@@ -1,6 +1,6 @@
 // OleDnd, the main window's half: what the main window takes of a drop, and the two deferred jobs
 // of its drop timers. The drop state itself and how a drop is read are in ole_dnd_state.h; the
-// filter windows' own drop targets in filters/ui/.
+// filter windows' own drop targets in ui/filters/.
 //
 // The main window takes drops only while its New Report Set view (1) is shown with a web site
 // open, and only the kinds of its drop timer's tag kMainWindowAcceptedKinds: report links, URLs

@@ -58,12 +58,12 @@ struct Services {
     // Drags over windows that take no drops themselves (DropHook::Offer; widgets/drop_hook.h).
     std::function<bool(const QMimeData* data, bool drop)> drop;
     // What the filter windows need of the main window (FilterViewsHost::Current;
-    // filters/ui/filter_views_host.h).
+    // ui/filters/filter_views_host.h).
     std::shared_ptr<IFilterViewsHost> filter_views;
     // The windows of other features that the main window opens (MainWindowDialogs::Current;
-    // app/ui/main_window_dialogs.h).
+    // ui/app/main_window_dialogs.h).
     std::shared_ptr<IMainWindowDialogs> main_window_dialogs;
-    // Opens a help topic for the menus (AppMenus; app/ui/app_menus.h).
+    // Opens a help topic for the menus (AppMenus; ui/app/app_menus.h).
     std::function<void(std::string_view topic)> help_opener;
 
     // Installs the record (replacing the one before).

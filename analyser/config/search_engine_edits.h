@@ -1,7 +1,7 @@
 // SearchEngineEdits: the steps of the search-engine dialogs that work on texts only: adding a
 // picked host to the server names, adding a clicked query variable, breaking a picked address
 // into its query pieces or its path parts, and checking and applying the alternate parsing
-// method. The dialogs (config/ui) call them; they need no window.
+// method. The dialogs (ui/config) call them; they need no window.
 #pragma once
 
 #include <cstdint>

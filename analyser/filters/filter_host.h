@@ -7,7 +7,7 @@
 //    made by kind; until the filter windows exist the program's host answers none.
 //
 // The program puts its host in its services at start-up (services.h: filter_host; the host of
-// site/filter_host_program.h with the windows of filters/ui); tests put their own. Without one,
+// site/filter_host_program.h with the windows of ui/filters); tests put their own. Without one,
 // warnings go to the platform report hook, no value reads as a URL of a web site (only full
 // addresses do) and no window is made.
 #pragma once

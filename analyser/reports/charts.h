@@ -1,7 +1,7 @@
 // Charts: the chart templates, one "<Id>.tee" per charted report in the folder "Charts/" of the
 // roaming application-data folder, shared by all web sites and written from the template library
 // installed with the program: the missing ones when a web site is made, all of them on the
-// user's request (reports/ui/charts_restore.h asks first).
+// user's request (ui/reports/charts_restore.h asks first).
 #pragma once
 
 #include <functional>

@@ -44,7 +44,7 @@ ClsReportBandwidthByFile::ClsReportBandwidthByFile(const ReportRow& row)
                      "analyzed.") {}
 
 std::vector<TotalsItem> ClsReportBandwidthByFile::WriteResults(XmlStreamWriter& results) {
-    IEngine& engine = Engine::Current();
+    IEngine& engine = SavedWith().engine;
     const std::int64_t rows = WriteListRows(
         results, engine.ReportBandwidthByFile_InitResults() != 0,
         [&] { return engine.ReportBandwidthByFile_NextResult(); },
@@ -71,7 +71,7 @@ ClsReportBandwidthByDay::ClsReportBandwidthByDay(const ReportRow& row)
           row, "This report shows the bandwidth used on each of the days analyzed.", kDayChart) {}
 
 std::vector<TotalsItem> ClsReportBandwidthByDay::WriteResults(XmlStreamWriter& results) {
-    IEngine& engine = Engine::Current();
+    IEngine& engine = SavedWith().engine;
     // Every day the engine lists is written, also one whose bytes are both 0.
     const std::int64_t rows = WriteListRows(
         results, engine.ReportBandwidthByDay_InitResults() != 0,
@@ -79,8 +79,8 @@ std::vector<TotalsItem> ClsReportBandwidthByDay::WriteResults(XmlStreamWriter& r
         [](const BandwidthByDayRow& row) {
             return row.bytes_sent > 0 || row.bytes_received > 0 || row.date != 0 ? 1 : 0;
         },
-        [](XmlStreamWriter& out, const BandwidthByDayRow& row, std::int64_t /*n*/) {
-            out.Attribute("Date", DateText::FormatEngineDay(row.date));
+        [&engine](XmlStreamWriter& out, const BandwidthByDayRow& row, std::int64_t /*n*/) {
+            out.Attribute("Date", DateText::FormatEngineDay(engine, row.date));
             WriteBytes(out, "BytesSent", row.bytes_sent, "BytesReceived", row.bytes_received);
         });
     const BandwidthByDayRow totals = engine.ReportBandwidthByDay_Totals();
@@ -98,7 +98,7 @@ ClsReportBandwidthByHour::ClsReportBandwidthByHour(const ReportRow& row)
 
 std::vector<TotalsItem> ClsReportBandwidthByHour::WriteResults(XmlStreamWriter& results) {
     constexpr std::int32_t kHours = 24;
-    IEngine& engine = Engine::Current();
+    IEngine& engine = SavedWith().engine;
     for (std::int32_t hour = 0; hour < kHours; ++hour) {
         const BandwidthPair bytes = engine.ReportBandwidthByHour_GetResult(hour);
         results.StartElement("Result");
@@ -120,7 +120,7 @@ ClsRptBandwidthByContentTyp::ClsRptBandwidthByContentTyp(const ReportRow& row)
                      "analyzed.") {}
 
 std::vector<TotalsItem> ClsRptBandwidthByContentTyp::WriteResults(XmlStreamWriter& results) {
-    IEngine& engine = Engine::Current();
+    IEngine& engine = SavedWith().engine;
     const std::int64_t rows = WriteListRows(
         results, engine.ReportBandwidthByContentType_InitResults() != 0,
         [&] { return engine.ReportBandwidthByContentType_NextResult(); },

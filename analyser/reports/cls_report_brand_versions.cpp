@@ -36,12 +36,13 @@ const std::array<ClsReportOperatingSystems::Kind, 2> kSystemKinds = {{
 }};
 
 // The rows of one kind of the family: prepared, then read until the engine has no more.
-bool HasRows(std::int32_t engine_kind) {
-    return Engine::Current().ReportBrandVersions_InitResults(engine_kind) != 0;
+bool HasRows(IEngine& engine, std::int32_t engine_kind) {
+    return engine.ReportBrandVersions_InitResults(engine_kind) != 0;
 }
 
-std::optional<BrandVersionRow> NextRow() {
-    return Engine::Current().ReportBrandVersions_NextResult();
+// The next row of the kind HasRows prepared.
+auto NextRowOf(IEngine& engine) {
+    return [&engine] { return engine.ReportBrandVersions_NextResult(); };
 }
 
 Currency RowVisits(const BrandVersionRow& row) {
@@ -60,15 +61,15 @@ ClsReportBrowserVersions::ClsReportBrowserVersions(const ReportRow& row, const K
       kind_(kind) {}
 
 std::vector<TotalsItem> ClsReportBrowserVersions::WriteResults(XmlStreamWriter& results) {
+    IEngine& engine = SavedWith().engine;
     const std::int64_t rows = WriteListRows(
-        results, HasRows(kind_.engine_kind), NextRow, RowVisits,
+        results, HasRows(engine, kind_.engine_kind), NextRowOf(engine), RowVisits,
         [this](XmlStreamWriter& out, const BrandVersionRow& row, std::int64_t /*index*/) {
             if (kind_.writes_brand) out.Attribute("Brand", std::int64_t{row.brand});
             out.CurrencyAttribute("Visits", row.visits);
             out.Text(row.text);
         });
-    return ListTotals(rows,
-                      {{"Visits", CurrencyText(Engine::Current().ReportBrandVersions_Totals())}});
+    return ListTotals(rows, {{"Visits", CurrencyText(engine.ReportBrandVersions_Totals())}});
 }
 
 // ---- Operating systems --------------------------------------------------------------------------
@@ -80,14 +81,14 @@ ClsReportOperatingSystems::ClsReportOperatingSystems(const ReportRow& row, const
     : ClsReportFrame(row, std::string(kind.description)), kind_(kind) {}
 
 std::vector<TotalsItem> ClsReportOperatingSystems::WriteResults(XmlStreamWriter& results) {
+    IEngine& engine = SavedWith().engine;
     const std::int64_t rows = WriteListRows(
-        results, HasRows(kind_.engine_kind), NextRow, RowVisits,
+        results, HasRows(engine, kind_.engine_kind), NextRowOf(engine), RowVisits,
         [this](XmlStreamWriter& out, const BrandVersionRow& row, std::int64_t /*index*/) {
             out.CurrencyAttribute("BrowsersCount", row.visits);
             out.Attribute(kind_.name_attribute, row.text);
         });
-    return ListTotals(
-        rows, {{"BrowsersCount", CurrencyText(Engine::Current().ReportBrandVersions_Totals())}});
+    return ListTotals(rows, {{"BrowsersCount", CurrencyText(engine.ReportBrandVersions_Totals())}});
 }
 
 ClsReportFrame::ChartPointValue ClsReportOperatingSystems::ChartPoint(xmlNode* result) const {
@@ -103,9 +104,9 @@ ClsReportNetClrSupport::ClsReportNetClrSupport(const ReportRow& row)
                      "during the days analyzed.") {}
 
 std::vector<TotalsItem> ClsReportNetClrSupport::WriteResults(XmlStreamWriter& results) {
-    IEngine& engine = Engine::Current();
+    IEngine& engine = SavedWith().engine;
     const std::int64_t rows =
-        WriteListRows(results, HasRows(kNetClrKind), NextRow, RowVisits,
+        WriteListRows(results, HasRows(engine, kNetClrKind), NextRowOf(engine), RowVisits,
                       [](XmlStreamWriter& out, const BrandVersionRow& row, std::int64_t /*index*/) {
                           out.CurrencyAttribute("BrowsersCount", row.visits);
                           out.Attribute("Brand", row.text);

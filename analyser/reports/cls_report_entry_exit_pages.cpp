@@ -32,7 +32,7 @@ ClsReportEntryExitPages::ClsReportEntryExitPages(const ReportRow& row, const Kin
     : ClsReportFrame(row, std::string(kind.description)), kind_(kind) {}
 
 std::vector<TotalsItem> ClsReportEntryExitPages::WriteResults(XmlStreamWriter& results) {
-    IEngine& engine = Engine::Current();
+    IEngine& engine = SavedWith().engine;
     const std::int64_t rows = WriteListRows(
         results, (engine.*kind_.init)() != 0, [&] { return (engine.*kind_.next)(); },
         [](const EntryExitRow& row) { return row.visits; },

@@ -30,7 +30,7 @@ ClsReportBadUrls::ClsReportBadUrls(const ReportRow& row)
                      "that referred to them for the days analyzed.") {}
 
 std::vector<TotalsItem> ClsReportBadUrls::WriteResults(XmlStreamWriter& results) {
-    IEngine& engine = Engine::Current();
+    IEngine& engine = SavedWith().engine;
     const std::int64_t rows = WriteListRows(
         results, engine.ReportBadUrls_InitResults() != 0,
         [&] { return engine.ReportBadUrls_NextUrl(); }, TextCount,
@@ -59,7 +59,7 @@ ClsReportErrors::ClsReportErrors(const ReportRow& row)
                      "that received them for the days analyzed.") {}
 
 std::vector<TotalsItem> ClsReportErrors::WriteResults(XmlStreamWriter& results) {
-    IEngine& engine = Engine::Current();
+    IEngine& engine = SavedWith().engine;
     const std::int64_t rows = WriteListRows(
         results, engine.ReportErrors_InitResults() != 0,
         [&] { return engine.ReportErrors_NextCode(); },
@@ -86,7 +86,7 @@ ClsReportScriptErrors::ClsReportScriptErrors(const ReportRow& row)
                      "their queries and status codes, for the days analyzed.") {}
 
 std::vector<TotalsItem> ClsReportScriptErrors::WriteResults(XmlStreamWriter& results) {
-    IEngine& engine = Engine::Current();
+    IEngine& engine = SavedWith().engine;
     const std::int64_t rows = WriteListRows(
         results, engine.ReportScriptErrors_InitResults() != 0,
         [&] { return engine.ReportScriptErrors_NextUrl(); }, TextCount,
@@ -118,7 +118,7 @@ ClsReportBadReferrersFromSearchEngines::ClsReportBadReferrersFromSearchEngines(c
 
 std::vector<TotalsItem> ClsReportBadReferrersFromSearchEngines::WriteResults(
     XmlStreamWriter& results) {
-    IEngine& engine = Engine::Current();
+    IEngine& engine = SavedWith().engine;
     const std::int64_t rows = WriteListRows(
         results, engine.ReportBadReferrers_InitResults() != 0,
         [&] { return engine.ReportBadReferrers_NextSearchEngine(); },

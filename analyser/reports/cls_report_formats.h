@@ -2,7 +2,7 @@
 // remembered in the registry (value "ReportFormats": the selected ids, each with a blank on both
 // sides, " 1  3 " for HTML and CSV), stored in a run's "RunSettings" as the element
 // "ReportFormats" ("1 3"), and the selected formats get their folders when a run is committed.
-// The check list of the New Report Set view is filled from it (reports/ui/report_lists.h).
+// The check list of the New Report Set view is filled from it (ui/reports/report_lists.h).
 #pragma once
 
 #include <cstdint>

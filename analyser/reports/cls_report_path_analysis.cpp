@@ -31,7 +31,7 @@ ClsReportPathAnalysis::ClsReportPathAnalysis(const ReportRow& row)
 }
 
 std::vector<TotalsItem> ClsReportPathAnalysis::WriteResults(XmlStreamWriter& results) {
-    IEngine& engine = Engine::Current();
+    IEngine& engine = SavedWith().engine;
     const std::int64_t rows = WriteListRows(
         results, engine.ReportPathAnalysis_InitResults() != 0,
         [&] { return engine.ReportPathAnalysis_NextResult(); },

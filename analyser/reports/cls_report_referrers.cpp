@@ -33,7 +33,7 @@ ClsReportReferrers::ClsReportReferrers(const ReportRow& row, const Kind& kind)
     : ClsReportFrame(row, std::string(kind.description)), kind_(kind) {}
 
 std::vector<TotalsItem> ClsReportReferrers::WriteResults(XmlStreamWriter& results) {
-    IEngine& engine = Engine::Current();
+    IEngine& engine = SavedWith().engine;
     const std::int64_t rows = WriteListRows(
         results, (engine.*kind_.init)() != 0, [&] { return (engine.*kind_.next)(); },
         [](const ReferrerRow& row) { return row.count1; },
@@ -54,7 +54,7 @@ ClsReportParasitePages::ClsReportParasitePages(const ReportRow& row)
                      "visit for the days analyzed.") {}
 
 std::vector<TotalsItem> ClsReportParasitePages::WriteResults(XmlStreamWriter& results) {
-    IEngine& engine = Engine::Current();
+    IEngine& engine = SavedWith().engine;
     ParasiteRow no_referrer;
     // The row of the hits without a referrer is taken aside, never listed.
     const auto next = [&]() -> std::optional<ParasiteRow> {

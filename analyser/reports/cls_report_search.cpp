@@ -81,7 +81,7 @@ ClsReportSearchPhrases::ClsReportSearchPhrases(const ReportRow& row)
     : ClsReportFrame(row, std::string(kPhrasesDescription)) {}
 
 std::vector<TotalsItem> ClsReportSearchPhrases::WriteResults(XmlStreamWriter& results) {
-    IEngine& engine = Engine::Current();
+    IEngine& engine = SavedWith().engine;
     const std::int64_t rows = WriteListRows(
         results, engine.ReportSearchPhrases_InitResults() != 0,
         [&] { return engine.ReportSearchPhrases_NextResult(); },
@@ -102,7 +102,7 @@ ClsReportSearchSites::ClsReportSearchSites(const ReportRow& row, const Kind& kin
     : ClsReportFrame(row, std::string(kind.description)), kind_(kind) {}
 
 std::vector<TotalsItem> ClsReportSearchSites::WriteResults(XmlStreamWriter& results) {
-    IEngine& engine = Engine::Current();
+    IEngine& engine = SavedWith().engine;
     const std::int64_t rows = WriteListRows(
         results, (engine.*kind_.init)() != 0, [&] { return kind_.next(engine); },
         [](const SearchNamedRow& row) { return row.hits; },
@@ -127,7 +127,7 @@ ClsReportSitesPerPhrase::ClsReportSitesPerPhrase(const ReportRow& row, const Kin
     : ClsReportFrame(row, std::string(kind.description)), kind_(kind) {}
 
 std::vector<TotalsItem> ClsReportSitesPerPhrase::WriteResults(XmlStreamWriter& results) {
-    IEngine& engine = Engine::Current();
+    IEngine& engine = SavedWith().engine;
     const auto hits = [](const auto& row) { return row.hits; };
     std::int64_t rows = 0;
     if ((engine.*kind_.init)() != 0)
@@ -158,7 +158,7 @@ ClsReportPhrasesPerSite::ClsReportPhrasesPerSite(const ReportRow& row, const Kin
     : ClsReportFrame(row, std::string(kind.description)), kind_(kind) {}
 
 std::vector<TotalsItem> ClsReportPhrasesPerSite::WriteResults(XmlStreamWriter& results) {
-    IEngine& engine = Engine::Current();
+    IEngine& engine = SavedWith().engine;
     const auto hits = [](const auto& row) { return row.hits; };
     std::int64_t rows = 0;
     if ((engine.*kind_.init)() != 0)

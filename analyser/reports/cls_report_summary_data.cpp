@@ -10,8 +10,7 @@
 #include "analyser/reports/cls_report_top_content.h"
 #include "analyser/reports/cls_run_settings.h"
 #include "analyser/reports/date_text.h"
-#include "analyser/reports/run_state.h"
-#include "analyser/reports/summary_top_pages.h"
+#include "analyser/reports/summary_hand_over.h"
 #include "lv2dll.h"
 
 namespace {
@@ -53,8 +52,8 @@ ClsReportSummaryData::ClsReportSummaryData(const ReportRow& row)
                      "various other reports.") {}
 
 std::vector<TotalsItem> ClsReportSummaryData::WriteResults(XmlStreamWriter& results) {
-    IEngine& engine = Engine::Current();
-    SummaryTotals& totals = RunState::Summary();
+    IEngine& engine = SavedWith().engine;
+    SummaryTotals& totals = SavedWith().summary.totals;
     (void)engine.ReportSummaryData_Init();
     totals.Visitors = engine.ReportSummaryData_GetResult(LV2_SUMMARY_VISITORS).value_or(0);
     totals.VisitorsOnce = engine.ReportSummaryData_GetResult(LV2_SUMMARY_VISITORS_ONCE).value_or(0);
@@ -66,7 +65,7 @@ std::vector<TotalsItem> ClsReportSummaryData::WriteResults(XmlStreamWriter& resu
     results.TextElement("MedianVisitDuration", CurrencyText(totals.MedianVisitDuration));
     results.TextElement("VisitorsOnce", CurrencyText(totals.VisitorsOnce));
     results.TextElement("VisitorsMultiple", CurrencyText(totals.VisitorsMultiple));
-    WriteTopPages(results, SummaryTopPages::TakeSavedTopPages());
+    WriteTopPages(results, SavedWith().summary.TakeTopPages());
 
     return {
         {"Days", std::to_string(DaysOf(*RunSettings()))}, {"Hits", CurrencyText(totals.Hits)},

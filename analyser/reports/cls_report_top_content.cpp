@@ -7,7 +7,7 @@
 #include "analyser/common/xml_utils.h"
 #include "analyser/engine/engine_calls.h"
 #include "analyser/reports/date_text.h"
-#include "analyser/reports/summary_top_pages.h"
+#include "analyser/reports/summary_hand_over.h"
 
 namespace {
 
@@ -72,7 +72,7 @@ void ClsReportTopContent::WriteRow(XmlStreamWriter& out, std::string_view first_
 }
 
 std::vector<TotalsItem> ClsReportTopContent::WriteResults(XmlStreamWriter& results) {
-    EngineCalls::ContentRows list(Engine::Current(), Index());
+    EngineCalls::ContentRows list(SavedWith().engine, Index());
     std::vector<SummaryTopPages::KeptTopPage> kept;
     const std::int64_t rows = WriteListRows(
         results, list.Any(), [&] { return list.Next(); },
@@ -89,7 +89,7 @@ std::vector<TotalsItem> ClsReportTopContent::WriteResults(XmlStreamWriter& resul
                                 .split = split});
         });
     const TopContentRow totals = list.Totals();
-    if (kind_.keeps_top_pages) SummaryTopPages::KeepTopPagesForSummary(std::move(kept));
+    if (kind_.keeps_top_pages) SavedWith().summary.KeepTopPages(std::move(kept));
     return ListTotals(rows, {{std::string(kind_.first_count), CurrencyText(totals.hits)},
                              {"Visits", CurrencyText(totals.visits)},
                              {"Bytes", CurrencyText(totals.bytes)}});

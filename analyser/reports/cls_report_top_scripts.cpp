@@ -15,7 +15,7 @@ ClsReportTopScripts::ClsReportTopScripts(const ReportRow& row)
     : ClsReportFrame(row, "This report shows the most-requested scripts for the days analyzed.") {}
 
 std::vector<TotalsItem> ClsReportTopScripts::WriteResults(XmlStreamWriter& results) {
-    IEngine& engine = Engine::Current();
+    IEngine& engine = SavedWith().engine;
     const std::int64_t rows = WriteListRows(
         results, engine.ReportTopScripts_InitResults() != 0,
         [&] { return engine.ReportTopScripts_NextResult(); },

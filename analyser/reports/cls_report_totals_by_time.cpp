@@ -4,7 +4,7 @@
 #include <string>
 
 #include "analyser/reports/date_text.h"
-#include "analyser/reports/run_state.h"
+#include "analyser/reports/summary_hand_over.h"
 
 namespace {
 
@@ -57,13 +57,13 @@ ClsReportTotalsByDay::ClsReportTotalsByDay(const ReportRow& row)
     : ClsReportPositionChart(row, std::string(kDescription), kDayChart) {}
 
 std::vector<TotalsItem> ClsReportTotalsByDay::WriteResults(XmlStreamWriter& results) {
-    IEngine& engine = Engine::Current();
+    IEngine& engine = SavedWith().engine;
     const std::int64_t rows = WriteListRows(
         results, engine.ReportTotalsByDay_InitResults() != 0,
         [&] { return engine.ReportTotalsByDay_NextResult(); },
         [](const TotalsByDayRow& row) { return row.hits; },
-        [](XmlStreamWriter& out, const TotalsByDayRow& row, std::int64_t /*n*/) {
-            out.Attribute("Date", DateText::FormatEngineDay(row.date));
+        [&engine](XmlStreamWriter& out, const TotalsByDayRow& row, std::int64_t /*n*/) {
+            out.Attribute("Date", DateText::FormatEngineDay(engine, row.date));
             WriteCounts(out, row.hits, row.page_views, row.visits);
         });
     const TotalsByDayRow totals = engine.ReportTotalsByDay_Totals();
@@ -77,7 +77,7 @@ ClsReportTotalsTable::ClsReportTotalsTable(const ReportRow& row, const Kind& kin
     : ClsReportPositionChart(row, std::string(kDescription), kind.chart), kind_(kind) {}
 
 std::vector<TotalsItem> ClsReportTotalsTable::WriteResults(XmlStreamWriter& results) {
-    IEngine& engine = Engine::Current();
+    IEngine& engine = SavedWith().engine;
     for (std::int32_t index = 0; index < kind_.rows; ++index) {
         const TimeTripleRow row = (engine.*kind_.result)(index);
         results.StartElement("Result");
@@ -88,8 +88,8 @@ std::vector<TotalsItem> ClsReportTotalsTable::WriteResults(XmlStreamWriter& resu
     }
     const TimeTripleRow totals = (engine.*kind_.totals)();
     if (kind_.hands_totals_to_summary) {
-        RunState::Summary().Hits = totals.hits;
-        RunState::Summary().PageViews = totals.page_views;
+        SavedWith().summary.totals.Hits = totals.hits;
+        SavedWith().summary.totals.PageViews = totals.page_views;
     }
     return ListTotals(kind_.rows, CountTotals(totals.hits, totals.page_views, totals.visits));
 }

@@ -2,8 +2,8 @@
 // per day with hits, oldest first, from the engine's day list) and Totals By Hour and By Day Of
 // Week (ClsReportTotalsTable, the engine's fixed tables of 24 hours and 7 weekdays, every index
 // written even when its counts are 0). Totals By Day Of Week hands the run's hits and page views
-// to the Summary Data report (RunState::Summary()). Their charts set the template's points by
-// position (ClsReportPositionChart).
+// to the Summary Data report (the run's SummaryHandOver). Their charts set the template's points
+// by position (ClsReportPositionChart).
 #pragma once
 
 #include <cstdint>

@@ -26,7 +26,7 @@ ClsReportUserAgentTexts::ClsReportUserAgentTexts(const ReportRow& row, const Kin
       kind_(kind) {}
 
 std::vector<TotalsItem> ClsReportUserAgentTexts::WriteResults(XmlStreamWriter& results) {
-    IEngine& engine = Engine::Current();
+    IEngine& engine = SavedWith().engine;
     const std::int64_t rows = WriteListRows(
         results, (engine.*kind_.init)() != 0, [&] { return (engine.*kind_.next)(); },
         [](const UserAgentRow& row) { return row.visits; },
@@ -49,7 +49,7 @@ ClsReportUserAgentCategories::ClsReportUserAgentCategories(const ReportRow& row)
                      "days analyzed.") {}
 
 std::vector<TotalsItem> ClsReportUserAgentCategories::WriteResults(XmlStreamWriter& results) {
-    IEngine& engine = Engine::Current();
+    IEngine& engine = SavedWith().engine;
     const std::int64_t rows = WriteListRows(
         results, engine.ReportUserAgentCategories_InitResults() != 0,
         [&] { return engine.ReportUserAgentCategories_NextResult(); },
@@ -76,7 +76,7 @@ ClsReportBrowsersByBrand::ClsReportBrowsersByBrand(const ReportRow& row)
                      "analyzed.") {}
 
 std::vector<TotalsItem> ClsReportBrowsersByBrand::WriteResults(XmlStreamWriter& results) {
-    IEngine& engine = Engine::Current();
+    IEngine& engine = SavedWith().engine;
     const std::int64_t rows = WriteListRows(
         results, engine.ReportBrowsersByBrand_InitResults() != 0,
         [&] { return engine.ReportBrowsersByBrand_NextResult(); },

@@ -34,7 +34,7 @@ ClsReportViewingTimes::ClsReportViewingTimes(const ReportRow& row, const Kind& k
     : ClsReportFrame(row, std::string(kind.description)), kind_(kind) {}
 
 std::vector<TotalsItem> ClsReportViewingTimes::WriteResults(XmlStreamWriter& results) {
-    IEngine& engine = Engine::Current();
+    IEngine& engine = SavedWith().engine;
     const std::int64_t rows = WriteListRows(
         results, (engine.*kind_.init)() != 0, [&] { return (engine.*kind_.next)(); },
         [](const ViewingTimeRow& row) { return row.page_views; },

@@ -51,7 +51,7 @@ ClsReportVisitorDnsNames::ClsReportVisitorDnsNames(const ReportRow& row)
                      "days analyzed.") {}
 
 std::vector<TotalsItem> ClsReportVisitorDnsNames::WriteResults(XmlStreamWriter& results) {
-    IEngine& engine = Engine::Current();
+    IEngine& engine = SavedWith().engine;
     const std::int64_t rows = WriteListRows(
         results, engine.ReportVisitorDnsNames_InitResults() != 0,
         [&] { return engine.ReportVisitorDnsNames_NextResult(); },
@@ -76,7 +76,7 @@ ClsReportDomains::ClsReportDomains(const ReportRow& row, const Kind& kind)
 std::vector<TotalsItem> ClsReportDomains::WriteResults(XmlStreamWriter& results) {
     const DomainNames names =
         kind_.describes ? LoadDomainNames(SavedWith().render.roaming_folder) : DomainNames();
-    IEngine& engine = Engine::Current();
+    IEngine& engine = SavedWith().engine;
     const std::int64_t rows = WriteListRows(
         results, engine.ReportsDomains_InitResults(Index()) != 0,
         [&] { return engine.ReportsDomains_NextResult(); },

@@ -7,7 +7,7 @@
 #include "analyser/reports/cls_report_format.h"
 #include "analyser/reports/cls_run_settings.h"
 #include "analyser/reports/date_text.h"
-#include "analyser/reports/run_state.h"
+#include "analyser/reports/summary_hand_over.h"
 
 namespace {
 
@@ -50,10 +50,10 @@ std::vector<std::pair<std::string, std::string>> CountAttributes(Currency hits, 
 
 // The engine's day of item 11 or 13 (a Currency engine time): when no day was counted, the run's
 // first day. The engine says so with -1, the bound engine with 0 (no log reaches back to 1970).
-std::string SummaryDateText(Currency day, const ClsRunSettings& run) {
+std::string SummaryDateText(IEngine& engine, Currency day, const ClsRunSettings& run) {
     const EngineTime time = day / 10000;
     if (time == -1 || time == 0) return DateText::FormatGeneralDate(run.FirstDate);
-    return DateText::FormatEngineDay(time);
+    return DateText::FormatEngineDay(engine, time);
 }
 
 }  // namespace
@@ -65,7 +65,7 @@ ClsReportVisitsSummary::ClsReportVisitsSummary(const ReportRow& row)
                      "This report shows the visit summary information for the days analyzed.") {}
 
 std::vector<TotalsItem> ClsReportVisitsSummary::WriteResults(XmlStreamWriter& results) {
-    IEngine& engine = Engine::Current();
+    IEngine& engine = SavedWith().engine;
     // Before every other call: the engine works out the sums and the busiest and slowest here.
     (void)engine.ReportVisitsSummary_InitResults();
     const auto item = [&](SummaryItem number) {
@@ -95,15 +95,15 @@ std::vector<TotalsItem> ClsReportVisitsSummary::WriteResults(XmlStreamWriter& re
     };
     pair("ByDay", "BusiestDayIndex", CurrencyText(item(kBusiestWeekday)), "SlowestDayIndex",
          item(kSlowestWeekday));
-    pair("BusiestDate", "Date", SummaryDateText(item(kBusiestDate), *RunSettings()), "Visits",
-         item(kBusiestDateVisits));
-    pair("SlowestDate", "Date", SummaryDateText(item(kSlowestDate), *RunSettings()), "Visits",
-         item(kSlowestDateVisits));
+    pair("BusiestDate", "Date", SummaryDateText(engine, item(kBusiestDate), *RunSettings()),
+         "Visits", item(kBusiestDateVisits));
+    pair("SlowestDate", "Date", SummaryDateText(engine, item(kSlowestDate), *RunSettings()),
+         "Visits", item(kSlowestDateVisits));
     pair("ByHour", "BusiestHourIndex", CurrencyText(item(kBusiestHour)), "SlowestHourIndex",
          item(kSlowestHour));
 
     const DayVisitsResult week = engine.ReportVisitsSummary_GetResultForDayIndex(kWholeWeek);
-    RunState::Summary().Visits = week.visits;
+    SavedWith().summary.totals.Visits = week.visits;
     return {{.name = "Total", .attributes = CountAttributes(week.hits, week.visits, week.visitors)},
             {.name = "WeekDays",
              .attributes =
@@ -138,15 +138,15 @@ ClsReportVisitsPerDay::ClsReportVisitsPerDay(const ReportRow& row)
           kPerDayChart) {}
 
 std::vector<TotalsItem> ClsReportVisitsPerDay::WriteResults(XmlStreamWriter& results) {
-    IEngine& engine = Engine::Current();
+    IEngine& engine = SavedWith().engine;
     // A day reached only by the later hits of a visit begun the day before has no visit and no
     // visitor of its own: it is left out.
     const std::int64_t rows = WriteListRows(
         results, engine.ReportVisitsPerDay_InitResults() != 0,
         [&] { return engine.ReportVisitsPerDay_NextResult(); },
         [](const VisitsPerDayRow& row) { return row.visits > 0 || row.visitors > 0 ? 1 : 0; },
-        [](XmlStreamWriter& out, const VisitsPerDayRow& row, std::int64_t /*n*/) {
-            out.Attribute("Date", DateText::FormatEngineDay(row.date));
+        [&engine](XmlStreamWriter& out, const VisitsPerDayRow& row, std::int64_t /*n*/) {
+            out.Attribute("Date", DateText::FormatEngineDay(engine, row.date));
             out.CurrencyAttribute("Visits", row.visits);
             out.CurrencyAttribute("Visitors", row.visitors);
             out.CurrencyAttribute("TotalSeconds", row.total_seconds);
@@ -168,7 +168,7 @@ std::string ClsReportVisitDurations::BucketDescription(std::int32_t bucket) {
 }
 
 std::vector<TotalsItem> ClsReportVisitDurations::WriteResults(XmlStreamWriter& results) {
-    IEngine& engine = Engine::Current();
+    IEngine& engine = SavedWith().engine;
     for (std::int32_t bucket = 0; bucket < kBuckets; ++bucket) {
         const VisitDurationResult counts = engine.ReportVisitDurations_GetResult(bucket);
         results.StartElement("Result");

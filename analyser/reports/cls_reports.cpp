@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "analyser/common/text_codec.h"
-#include "analyser/reports/engine_binding.h"
 #include "analyser/reports/report_categories.h"
+#include "analyser/reports/report_factory.h"
 #include "analyser/reports/report_table.h"
 
 ClsReports::ClsReports() {

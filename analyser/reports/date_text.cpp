@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "analyser/reports/engine_binding.h"
+#include "analyser/reports/engine_dates.h"
 
 namespace DateText {
 
@@ -38,9 +38,9 @@ std::string ChartDayLabel(std::string_view date_text) {
     return fmt::format("{}/{}", LvDate::MonthOf(*day), LvDate::DayOf(*day));
 }
 
-std::string FormatEngineDay(EngineTime day_start) {
+std::string FormatEngineDay(IEngine& engine, EngineTime day_start) {
     using namespace std::chrono_literals;
-    const LvDate::DateTime local = EngineBinding::TimeToLocalDate(day_start);
+    const LvDate::DateTime local = EngineBinding::TimeToLocalDate(engine, day_start);
     return FormatGeneralDate(LvDate::DateOf(local + 12h));
 }
 

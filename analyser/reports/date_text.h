@@ -14,6 +14,8 @@
 #include "analyser/common/engine_rows.h"
 #include "analyser/common/lv_date.h"
 
+class IEngine;
+
 namespace DateText {
 
 [[nodiscard]] std::string FormatGeneralDate(const LvDate::Date& date);
@@ -25,8 +27,8 @@ namespace DateText {
 [[nodiscard]] std::string ChartDayLabel(std::string_view date_text);
 // The date text (FormatGeneralDate) of a day the engine hands over as the engine time of its
 // local midnight: the local time taken to the nearest whole day, so that a midnight that a
-// daylight-saving change moved still names its own day.
-[[nodiscard]] std::string FormatEngineDay(EngineTime day_start);
+// daylight-saving change moved still names its own day. The engine's zone decides the local time.
+[[nodiscard]] std::string FormatEngineDay(IEngine& engine, EngineTime day_start);
 
 // "HH:MM:SS" of a Currency number of seconds (hours at least two digits).
 [[nodiscard]] std::string FormatSecondsHms(std::int64_t seconds_currency);

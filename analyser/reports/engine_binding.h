@@ -1,24 +1,22 @@
-// EngineBinding: the analyser's module between it and the analysis engine. It binds the engine
-// library at start-up (EngineLibrary) and makes it the program's engine (Engine::Current), makes
-// report objects from the report table (NewReport), and holds the few procedures that sit between
-// the analyser and the engine: the template library's version, the reset of the summary totals,
-// the conversions between local dates and engine times and the loading of the user-agent, browser
-// and operating-system tables.
-//
-// Dates and engine times convert in the engine's local zone, which the program sets when it binds
-// the engine: the machine's zone as the system zone database names it
-// (TimeZones::CurrentZone().RuntimeTz, from QTimeZone); tests set one of their own.
+// EngineBinding: the analyser's module between it and the analysis engine, one job a header. This
+// one binds the engine library at start-up (EngineLibrary), which the program puts in its
+// services (Engine::Current), and reads the version of the template library installed with the
+// program. The other jobs, which this header gathers for the callers that use several:
+// report_factory.h (report objects from the report table), engine_dates.h (local dates and engine
+// times), engine_tables.h (the user-agent, browser and operating-system tables) and
+// summary_top_pages.h (ResetSummaryTotals, for reports saved outside a run).
 #pragma once
 
 #include <memory>
 #include <string>
 #include <string_view>
 
-#include "analyser/common/engine_rows.h"
-#include "analyser/common/lv_date.h"
+#include "analyser/reports/engine_dates.h"
+#include "analyser/reports/engine_tables.h"
+#include "analyser/reports/report_factory.h"
+#include "analyser/reports/summary_top_pages.h"
 
 class IEngine;
-class IReport;
 
 namespace EngineBinding {
 
@@ -39,41 +37,8 @@ void SetLocalZone(IEngine& engine, std::string_view local_zone);
 [[nodiscard]] std::shared_ptr<IEngine> OpenAtStartUp(std::string& error);
 void ShowStartUpFailure(const std::string& error);
 
-// A new object of the report with exactly this id (letter case counts), selected; nullptr for any
-// other text.
-[[nodiscard]] std::unique_ptr<IReport> NewReport(std::string_view id);
-
 // The file version of the template library installed with the program; "" when it cannot be
 // loaded (then nothing is released either).
 [[nodiscard]] std::string ResDllVersion();
-// What the run controller calls when a run begins, before anything is analysed or saved: the
-// summary totals become 0, no top pages of an earlier run are kept, and the report host begins
-// the run for the report writers (ReportInfo::BeginReportRun: the mark of the web, the stylesheet
-// problems, the version texts).
-void ResetSummaryTotals();
-
-// A local wall-clock time as an engine time, daylight saving decided by the engine's zone rules.
-[[nodiscard]] EngineTime LocalDateToUtc(const LvDate::DateTime& local);
-[[nodiscard]] inline EngineTime DateToUtc(const LvDate::DateTime& local) {
-    return LocalDateToUtc(local);
-}
-// An engine time as the local wall-clock time.
-[[nodiscard]] LvDate::DateTime TimeToLocalDate(EngineTime time);
-[[nodiscard]] LvDate::DateTime TmToDate(const BrokenDownTime& tm);
-[[nodiscard]] LvDate::DateTime TimeToZoneDate(EngineTime time);
-// "2006-07-13 02:05:09 PM": the local time on the 12-hour clock with AM or PM.
-[[nodiscard]] std::string FormatTimeInZone(EngineTime time);
-
-// What a table load handed over.
-struct TableLoad {
-    bool loaded = false;  // the file was read and parsed
-    int rows = 0;         // rows handed to the engine
-};
-// OperatingSystems_Init, then every OperatingSystem row of the file in order; a file that cannot
-// be loaded gives the engine's built-in rows (OperatingSystems_InitDefault) instead.
-TableLoad LoadOperatingSystems(const std::string& path);
-// Every UserAgent row, then every Browser row of the file, in order; a file that cannot be loaded
-// hands over nothing. Call after the reports are registered with the engine.
-TableLoad LoadUserAgents(const std::string& path);
 
 }  // namespace EngineBinding

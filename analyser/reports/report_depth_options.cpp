@@ -5,10 +5,13 @@
 
 namespace ReportDepthOptions {
 
-void Send(const ClsRunOptions& options) {
-    IEngine& engine = Engine::Current();
+void Send(IEngine& engine, const ClsRunOptions& options) {
     (void)engine.Report_SetOption_Long(kTopDirectoriesDepth, options.TopDirectoriesDepth);
     (void)engine.Report_SetOption_Long(kPathAnalysisDepth, options.PathAnalysisDepth);
+}
+
+void Send(const ClsRunOptions& options) {
+    Send(Engine::Current(), options);
 }
 
 }  // namespace ReportDepthOptions

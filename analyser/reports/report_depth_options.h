@@ -10,6 +10,7 @@
 #include "lv2dll.h"
 
 class ClsRunOptions;
+class IEngine;
 
 namespace ReportDepthOptions {
 
@@ -17,8 +18,10 @@ namespace ReportDepthOptions {
 inline constexpr std::int32_t kTopDirectoriesDepth = LV2_REPORT_OPT_DIRECTORY_DEPTH;
 inline constexpr std::int32_t kPathAnalysisDepth = LV2_REPORT_OPT_PATH_PAGES;
 
-// Hands both depths to Engine::Current() (a negative depth is ignored by the engine, which keeps
+// Hands both depths to the run's engine (a negative depth is ignored by the engine, which keeps
 // its default).
+void Send(IEngine& engine, const ClsRunOptions& options);
+// The same to the program's engine (Engine::Current).
 void Send(const ClsRunOptions& options);
 
 }  // namespace ReportDepthOptions

@@ -14,8 +14,7 @@ std::string MarkOfTheWebFor(std::string_view full_url) {
 }
 
 SummaryTotals& Summary() {
-    static SummaryTotals totals;
-    return totals;
+    return SummaryHandOver::Standing().totals;
 }
 
 std::vector<std::string>& UnwrittenFiles() {

@@ -1,5 +1,5 @@
 // What a run leaves in the program for the report writers: the mark of the web of the report
-// pages and the summary totals that the summary-side reports hand to the Summary Data report.
+// pages and the pages that could not be written.
 // Everything here runs on the user-interface thread.
 #pragma once
 
@@ -7,21 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "analyser/common/engine_rows.h"
-
-// The figures the Summary Data report shows and other reports write during the save pass
-// (Currency, as the engine delivers them). A member whose writing report is not saved in a run
-// stays 0.
-struct SummaryTotals {
-    Currency Hits = 0;
-    Currency PageViews = 0;
-    Currency Visits = 0;
-    Currency Visitors = 0;
-    Currency VisitorsOnce = 0;
-    Currency VisitorsMultiple = 0;
-    Currency AverageVisitDuration = 0;
-    Currency MedianVisitDuration = 0;
-};
+#include "analyser/reports/summary_hand_over.h"
 
 namespace RunState {
 // "(" + the home-page URL's length with at least four digits + ")" + the URL + " "; set by the
@@ -29,7 +15,8 @@ namespace RunState {
 extern std::string RunMarkOfTheWeb;
 [[nodiscard]] std::string MarkOfTheWebFor(std::string_view full_url);
 
-// The program's one record; EngineBinding::ResetSummaryTotals clears it when a run begins.
+// The totals of the standing record (SummaryHandOver::Standing: contexts built outside a run);
+// EngineBinding::ResetSummaryTotals clears it. A run hands its totals over in its own record.
 [[nodiscard]] SummaryTotals& Summary();
 
 // The pages and files of the report passes that could not be written (a full disk, a folder that

@@ -1,36 +1,35 @@
 #include "analyser/reports/summary_top_pages.h"
 
-#include <optional>
 #include <utility>
+
+#include "analyser/reports/report_host.h"
 
 namespace SummaryTopPages {
 
-namespace {
-
-std::optional<std::vector<KeptTopPage>>& KeptPages() {
-    static std::optional<std::vector<KeptTopPage>> kept;
-    return kept;
-}
-
-}  // namespace
-
 void KeepTopPagesForSummary(std::vector<KeptTopPage> pages) {
-    if (pages.size() > kKeptTopPages) pages.resize(kKeptTopPages);
-    KeptPages() = std::move(pages);
+    SummaryHandOver::Standing().KeepTopPages(std::move(pages));
 }
 
 std::vector<KeptTopPage> TakeSavedTopPages() {
-    std::vector<KeptTopPage> pages = std::move(KeptPages()).value_or(std::vector<KeptTopPage>{});
-    KeptPages().reset();
-    return pages;
+    return SummaryHandOver::Standing().TakeTopPages();
 }
 
 void ClearSavedTopPages() {
-    KeptPages().reset();
+    // The totals stay: only the pages are dropped.
+    (void)SummaryHandOver::Standing().TakeTopPages();
 }
 
 bool HasSavedTopPages() {
-    return KeptPages().has_value();
+    return SummaryHandOver::Standing().HasTopPages();
 }
 
 }  // namespace SummaryTopPages
+
+namespace EngineBinding {
+
+void ResetSummaryTotals() {
+    SummaryHandOver::Standing().Clear();
+    ReportHost::Current().BeginReportRun();
+}
+
+}  // namespace EngineBinding

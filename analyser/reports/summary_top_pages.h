@@ -1,27 +1,14 @@
-// SummaryTopPages: the top pages the Top Page Views report hands to the Summary Data report within
-// a run (saved before it, since SummaryData is saved last).
+// SummaryTopPages: the top pages the Top Page Views report hands to the Summary Data report, in
+// the standing record of the contexts built outside a run (SummaryHandOver::Standing: the report
+// tests, the tools that save reports one by one). A run hands them over in its own record.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
-#include <string>
 #include <vector>
 
-#include "analyser/common/engine_rows.h"
+#include "analyser/reports/summary_hand_over.h"
 
 namespace SummaryTopPages {
 
-// One row of the Top Page Views report as the summary report lists it.
-struct KeptTopPage {
-    std::int64_t index = 0;
-    Currency page_views = 0;
-    Currency visits = 0;
-    Currency bytes = 0;
-    std::string url;    // the Raw text
-    std::string split;  // the Split text as the Top Page Views report wrote it
-};
-// The most rows kept.
-inline constexpr std::size_t kKeptTopPages = 10;
 // Keeps the first kKeptTopPages of pages for the summary report, replacing what was kept.
 void KeepTopPagesForSummary(std::vector<KeptTopPage> pages);
 // The kept rows, handed over once: nothing is kept afterwards (empty when nothing was kept).
@@ -31,3 +18,13 @@ void ClearSavedTopPages();
 [[nodiscard]] bool HasSavedTopPages();
 
 }  // namespace SummaryTopPages
+
+namespace EngineBinding {
+
+// What the tests and tools that save reports outside a run call when they begin one: the standing
+// record's summary totals become 0, no top pages of an earlier run are kept, and the report host
+// begins the run for the report writers (ReportInfo::BeginReportRun: the mark of the web, the
+// stylesheet problems, the version texts). The run controller begins its own record instead.
+void ResetSummaryTotals();
+
+}  // namespace EngineBinding

@@ -15,7 +15,7 @@
 #include "analyser/common/win_api.h"
 #include "analyser/common/xml_utils.h"
 #include "analyser/reports/cls_run_settings.h"
-#include "analyser/reports/engine_binding.h"
+#include "analyser/reports/report_host.h"
 #include "analyser/reports/run_state.h"
 #include "analyser/run/allocator_arenas.h"
 #include "analyser/run/elapsed_time.h"
@@ -41,6 +41,7 @@ void ClsRunner::DoRun() {
     line_figures_ = {};
     times_ = {};
     site_ = Globals::CurrentWebsite();
+    engine_ = &Engine::Current();
     if (!RunSettings || LogSets == nullptr || site_ == nullptr) {
         ending_ = Ending::Refused;
         return;
@@ -56,10 +57,10 @@ void ClsRunner::DoRun() {
     ShowProgressWindow();
     Globals::InitVersionStrings();
     // What the reports save and render with, fixed for the whole run.
-    context_.emplace(SiteReports::RunContextFor(site_, Engine::Current()));
+    context_.emplace(SiteReports::RunContextFor(site_, *engine_, summary_));
     XMLUtils::UrlWrapOn = run.RunOptions().WrapUrls;
-    Globals::TotalLogBytes = 0;
-    Globals::AnalyzedLogBytes = 0;
+    total_log_bytes_ = 0;
+    analyzed_log_bytes_ = 0;
     RunState::UnwrittenFiles().clear();
 
     IEngine& engine = context_->engine;
@@ -67,7 +68,9 @@ void ClsRunner::DoRun() {
     SendRunOptions();
     site_->InternalReferrer().SetLv2Options();
     SetStage(IRunProgress::kSetUp, 33);
-    EngineBinding::ResetSummaryTotals();
+    // Nothing of an earlier run reaches the summary; the report writers begin the run.
+    summary_.Clear();
+    ReportHost::Current().BeginReportRun();
     SetStage(IRunProgress::kSetUp, 66);
     if (run.DebugFlag) (void)engine.SetDebugFlag(1);
     if (!SiteReports::CommitRun(run)) {
@@ -77,12 +80,13 @@ void ClsRunner::DoRun() {
         (void)engine.Lv2_UnInitRun();
         RemoveRunFolder();
         ending_ = Ending::CommitFailed;
+        PublishLogBytes();
         return;
     }
     progress_.SetStageDone(IRunProgress::kSetUp);
 
     RescanLogs();
-    logs_ = RunLogs::Choose(*LogSets, run.FirstDateTime_t, run.AfterDateTime_t);
+    logs_.ChooseAgain(*LogSets, run.FirstDateTime_t, run.AfterDateTime_t);
     if (!Cancelled()) DoUnzipLogs(logs_);
     ElapsedTime::Instance().Reset();
     ElapsedTime::Instance().Start();
@@ -99,6 +103,7 @@ void ClsRunner::DoRun() {
         }
     }
     CleanUp();
+    PublishLogBytes();
     // A report set that was written but not recorded stays: the user was told where it is.
     if (ending_ != Ending::Recorded && !run_succeeded_) RemoveRunFolder();
 }
@@ -111,6 +116,11 @@ void ClsRunner::RemoveRunFolder() {
     if (error)
         platform::report_debug("the run folder " + folder +
                                " could not be removed: " + error.message());
+}
+
+void ClsRunner::PublishLogBytes() const {
+    Globals::TotalLogBytes = total_log_bytes_;
+    Globals::AnalyzedLogBytes = analyzed_log_bytes_;
 }
 
 void ClsRunner::WriteReportSet() {
@@ -148,7 +158,7 @@ void ClsRunner::WriteReportSet() {
 }
 
 void ClsRunner::SendRunOptions() {
-    IEngine& engine = Engine::Current();
+    IEngine& engine = RunEngine();
     const ClsRunSettings& run = *RunSettings;
     const auto flag = [](bool on, std::int32_t true_value) { return on ? true_value : 0; };
     (void)engine.SetOption_Long(LV2_OPT_RESOLVE_DNS, flag(run.RunOptions().DoDnsLookups, -1));
@@ -230,4 +240,8 @@ void ClsRunner::Pump() {
 
 bool ClsRunner::Cancelled() const {
     return progress_.Cancelled();
+}
+
+IEngine& ClsRunner::RunEngine() const {
+    return engine_ != nullptr ? *engine_ : Engine::Current();
 }

@@ -27,8 +27,9 @@
 //
 // The controller holds no window: it reports progress, and lets the program handle its events,
 // through IRunProgress and IRunMainWindow (run_windows.h). It works on the program's open web
-// site, settings, DNS manager and engine (Globals, Engine::Current) on the user-interface thread,
-// and hands every report the run's context (run_context.h), built when the run begins: the create
+// site, settings and DNS manager (Globals) on the user-interface thread, with the program's engine
+// as the run begins, and hands every report the run's context (run_context.h), built when the run
+// begins, which carries that engine: the reports reach the engine only through it, and the create
 // pass's worker threads read only that context and their reports' own run and files.
 #pragma once
 
@@ -51,6 +52,7 @@
 class ClsLogSets;
 class ClsRunSettings;
 class ClsWebsite;
+class IEngine;
 
 class ClsRunner {
 public:
@@ -180,16 +182,25 @@ private:
     void CleanUp();
     // Deletes the run's folder and what was written into it: the run records nothing.
     void RemoveRunFolder();
+    // The run's log bytes into the program's figures, once the run ends.
+    void PublishLogBytes() const;
     void ShowProgressWindow();
     void HideProgressWindow();
     void SetStage(int stage, std::int32_t value);
     // The stage's bar at its end: done, or cancelled when Cancel stopped it.
     void EndStage(int stage);
     [[nodiscard]] bool Cancelled() const;
+    // The run's engine; before DoRun (a stage called on its own) the program's.
+    [[nodiscard]] IEngine& RunEngine() const;
 
     IRunProgress& progress_;
     IRunMainWindow& main_window_;
     ClsWebsite* site_ = nullptr;
+    // The engine the run analyses with: the program's when the run begins (RunEngine). The run's
+    // context carries it to the reports.
+    IEngine* engine_ = nullptr;
+    // What the reports hand the Summary Data report in this run; the context carries it.
+    SummaryHandOver summary_;
     // Built when the run begins (after the progress window shows) and handed to every report.
     std::optional<RunContext> context_;
     Ending ending_ = Ending::NotRun;
@@ -201,23 +212,18 @@ private:
     bool create_cancelled_ = false;
     LvDate::DateTime dns_scan_start_time_{};
     bool log_sets_changed_ = false;
-    // What the dates covered when the run was started, for the memory check.
-    std::int64_t selected_bytes_ = 0;
-    std::int32_t selected_file_count_ = 0;
-    // The plain log files the dates covered then, with their sizes then, to name the ones that
-    // vanish or shrink before the analysis reads them.
-    struct SelectedFile {
-        std::string path;
-        std::int64_t size = 0;
-    };
-    std::vector<SelectedFile> selected_files_;
-    // The logs the run reads, chosen once the log sets have been re-scanned.
+    // The logs the run reads: those the dates covered when the run was started (the memory check
+    // weighs them), chosen again once the log sets have been re-scanned.
     RunLogs logs_;
     // The log folders the re-scan could not list and the chosen files that could not be opened,
     // named once when the run ends.
     RunMessages::LeftOutLogs left_out_;
     // The engine's figures of the lines the analysis read.
     RunLineFigures line_figures_;
+    // The run's log bytes: those handed to the engine and those it has read so far. The program's
+    // figures (Globals::TotalLogBytes, AnalyzedLogBytes) get them once, when the run ends.
+    std::int64_t total_log_bytes_ = 0;
+    std::int64_t analyzed_log_bytes_ = 0;
     std::int32_t dns_percent_ = -1;
     std::vector<std::string> failures_;
 };

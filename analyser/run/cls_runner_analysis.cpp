@@ -7,7 +7,10 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <system_error>
+#include <unordered_map>
 
 #include "analyser/common/file_utils.h"
 #include "analyser/common/i_engine.h"
@@ -22,7 +25,7 @@
 #include "analyser/logs/cls_log_sets.h"
 #include "analyser/logs/spam_mgr.h"
 #include "analyser/reports/cls_run_settings.h"
-#include "analyser/reports/engine_binding.h"
+#include "analyser/reports/engine_dates.h"
 #include "analyser/reports/report_depth_options.h"
 #include "analyser/run/cls_runner.h"
 #include "analyser/run/elapsed_time.h"
@@ -46,11 +49,11 @@ void TellPaused(const std::string& text, MsgIcon icon) {
 
 bool ClsRunner::AnalyzeLogs() {
     const auto started = Clock::now();
-    IEngine& engine = Engine::Current();
+    IEngine& engine = RunEngine();
     const ClsRunSettings& run = *RunSettings;
     SendFilters();
     SendContentTypes();
-    (void)SiteReports::LoadOperatingSystems();
+    (void)SiteReports::LoadOperatingSystems(engine);
     SendTrackers();
     SendDefaultPageNames();
 
@@ -61,15 +64,17 @@ bool ClsRunner::AnalyzeLogs() {
                                                          "RedirectVisitHitIndexDelta", -1);
     const LvDate::DateTime first = LvDate::AtMidnight(run.FirstDate);
     const LvDate::DateTime after = LvDate::AtMidnight(LvDate::AddDays(run.LastDate, 1));
-    (void)engine.SetOption_Int64(LV2_OPT_WINDOW_START, EngineBinding::LocalDateToUtc(first));
-    (void)engine.SetOption_Int64(LV2_OPT_WINDOW_END, EngineBinding::LocalDateToUtc(after) - 1);
+    (void)engine.SetOption_Int64(LV2_OPT_WINDOW_START,
+                                 EngineBinding::LocalDateToUtc(engine, first));
+    (void)engine.SetOption_Int64(LV2_OPT_WINDOW_END,
+                                 EngineBinding::LocalDateToUtc(engine, after) - 1);
     (void)engine.SetOption_Long(LV2_OPT_JOIN_QUERY, run.RunOptions().ShowQueryStrings ? -1 : 0);
     (void)engine.SetOption_Long(LV2_OPT_REDIRECT_MODE, site_->RedirectLogic());
     if (redirect_seconds >= 0)
         (void)engine.SetOption_Long(LV2_OPT_REDIRECT_SECONDS, redirect_seconds);
     if (redirect_hits >= 1) (void)engine.SetOption_Long(LV2_OPT_REDIRECT_HITS, redirect_hits);
     (void)engine.SetOption_Long(LV2_OPT_VISIT_TIMEOUT, site_->SessionMinutes());
-    ReportDepthOptions::Send(run.RunOptions());
+    ReportDepthOptions::Send(engine, run.RunOptions());
     (void)engine.Report_SetOption_Long(LV2_REPORT_OPT_CLR_ALL_BRANDS,
                                        run.RunOptions().NetClrAllBrands ? 1 : 0);
 
@@ -80,7 +85,7 @@ bool ClsRunner::AnalyzeLogs() {
     if (!RegisterLogFiles(logs_)) return false;
     InitReports();
     SendSearchEngines();
-    (void)SiteReports::LoadUserAgents();
+    (void)SiteReports::LoadUserAgents(engine);
     if (const ClsSettings* settings = Globals::Settings())
         SpamMgr::InitSpam(settings->Path_SpamCacheFile());
 
@@ -94,13 +99,13 @@ void ClsRunner::SendFilters() {
     for (const auto& filter : *RunSettings->Filters) {
         const std::string text = filter->GetFilter3String();
         if (text.empty()) continue;
-        if (!EngineCalls::AddFilter(Engine::Current(), text))
+        if (!EngineCalls::AddFilter(RunEngine(), text))
             UiHooks::MessageBox("Error adding filter: " + text, MsgButtons::Ok, MsgIcon::Critical);
     }
 }
 
 void ClsRunner::SendContentTypes() {
-    IEngine& engine = Engine::Current();
+    IEngine& engine = RunEngine();
     (void)engine.FileTypes_Init();
     (void)engine.SpecialPaths_Init();
     // The engine tries special paths before file types, first match winning: the order of the
@@ -114,18 +119,18 @@ void ClsRunner::SendContentTypes() {
 
 void ClsRunner::SendTrackers() {
     if (!site_->UseTrackers) return;
-    const auto send = [](const std::string& names, EngineCalls::TrackerKind kind) {
+    const auto send = [this](const std::string& names, EngineCalls::TrackerKind kind) {
         ClsStringSet set;
         set.SetAsJoinedString(names);
         for (int item = 1; item <= set.Count(); ++item)
-            (void)EngineCalls::AddTracker(Engine::Current(), set.ItemByIndex(item), kind);
+            (void)EngineCalls::AddTracker(RunEngine(), set.ItemByIndex(item), kind);
     };
     send(site_->UserTrackers, EngineCalls::TrackerKind::User);
     send(site_->SessionTrackers, EngineCalls::TrackerKind::Session);
 }
 
 void ClsRunner::SendDefaultPageNames() {
-    IEngine& engine = Engine::Current();
+    IEngine& engine = RunEngine();
     const std::string& names = site_->DefaultPageNames();
     (void)engine.SetOption_Long(LV2_OPT_TRIM_DEFAULT_PAGES,
                                 names.empty() ? 0 : (site_->TrimDefaultPages ? -1 : 0));
@@ -142,19 +147,28 @@ void ClsRunner::SendDefaultPageNames() {
 }
 
 bool ClsRunner::RegisterLogFiles(const RunLogs& logs) {
-    IEngine& engine = Engine::Current();
+    IEngine& engine = RunEngine();
+    // Each plain log is measured once: its size now, by path (nullopt when it is gone).
+    std::unordered_map<std::string, std::optional<std::int64_t>> sizes_now;
+    const auto size_now = [&sizes_now](const std::string& path) {
+        const auto [known, added] = sizes_now.try_emplace(path);
+        if (added) {
+            std::error_code error;
+            const auto size = std::filesystem::file_size(path, error);
+            if (!error) known->second = static_cast<std::int64_t>(size);
+        }
+        return known->second;
+    };
     // Files that vanished or shrank since the run was started are named; a vanished file is left
     // out, a shorter one read as it is now (the re-scan has usually dated it again already).
     std::vector<std::string> changed;
-    for (const SelectedFile& file : selected_files_) {
+    for (const RunLogs::StartedLog& file : logs.StartedPlainLogs()) {
         // The files of an unreadable folder and unreadable files are named as such below.
         if (InUnreadableFolder(file.path)) continue;
-        std::error_code error;
-        const auto size = std::filesystem::file_size(file.path, error);
-        if (error)
+        const std::optional<std::int64_t> size = size_now(file.path);
+        if (!size)
             changed.push_back(file.path + " no longer exists.");
-        else if (static_cast<std::int64_t>(size) < file.size &&
-                 FileUtils::UnreadableReason(file.path).empty())
+        else if (*size < file.size && FileUtils::UnreadableReason(file.path).empty())
             changed.push_back(file.path + " is shorter than when the report set was started.");
     }
     // A file no scan could read has no dates, so no run chooses it; it may hold the run's days
@@ -175,9 +189,9 @@ bool ClsRunner::RegisterLogFiles(const RunLogs& logs) {
             if (log.file != nullptr && InUnreadableFolder(log.file->FullPath())) continue;
             std::int64_t size = log.size;
             if (!log.IsArchiveEntry()) {
-                std::error_code error;
-                size = static_cast<std::int64_t>(std::filesystem::file_size(log.path, error));
-                if (error) continue;
+                const std::optional<std::int64_t> now = size_now(log.path);
+                if (!now) continue;
+                size = *now;
             }
             std::string unreadable = FileUtils::UnreadableReason(log.path);
             if (!unreadable.empty()) {
@@ -206,11 +220,11 @@ bool ClsRunner::RegisterLogFiles(const RunLogs& logs) {
                                               .last_time = log.last_time}))
                 continue;
             ++counted;
-            Globals::TotalLogBytes += log.size;
+            total_log_bytes_ += log.size;
         }
     }
     if (!changed.empty()) TellPaused(RunMessages::LogFilesChanged(changed), MsgIcon::Exclamation);
-    if (Globals::TotalLogBytes == 0 || counted == 0) {
+    if (total_log_bytes_ == 0 || counted == 0) {
         // Logs that could not be read explain why there is nothing, in place of the plain answer.
         if (!left_out_.Empty()) {
             TellPaused(RunMessages::LogsLeftOut(left_out_, true), MsgIcon::Exclamation);
@@ -234,7 +248,7 @@ void ClsRunner::InitReports() {
     for (const auto& report : run.Reports()) {
         if (!report->Selected() && !FeedsSummaryOnly(*report)) continue;
         report->InitRun(run);
-        if (Engine::Current().Reports_InitReport(report->Index(), run.ResultsCount, -1) == 0)
+        if (RunEngine().Reports_InitReport(report->Index(), run.ResultsCount, -1) == 0)
             UiHooks::MessageBox("Could not add report #" + std::to_string(report->Index()),
                                 MsgButtons::Ok, MsgIcon::Critical);
     }
@@ -244,7 +258,7 @@ void ClsRunner::SendSearchEngines() {
     ClsSettings* settings = Globals::Settings();
     if (settings == nullptr) return;
     ClsSearchObjects& search = settings->SearchObjects();
-    IEngine& engine = Engine::Current();
+    IEngine& engine = RunEngine();
     std::vector<std::string> errors;
     search.Providers().RenumberIndices();
     for (const auto& provider : search.Providers())
@@ -283,7 +297,7 @@ void ClsRunner::SendSearchEngines() {
 }
 
 bool ClsRunner::ReadAllLines() {
-    IEngine& engine = Engine::Current();
+    IEngine& engine = RunEngine();
     progress_.SetStageMax(IRunProgress::kAnalyze, 100);
     std::int32_t shown = -1;
     std::int32_t status = 0;
@@ -294,11 +308,11 @@ bool ClsRunner::ReadAllLines() {
             TellPaused(RunMessages::EngineStatus(status), MsgIcon::Critical);
             return false;
         }
-        Globals::AnalyzedLogBytes = engine.SuperLog2_GetBytesAnalyzed() / kCurrencyScale;
-        if (Globals::TotalLogBytes > 0) {
+        analyzed_log_bytes_ = engine.SuperLog2_GetBytesAnalyzed() / kCurrencyScale;
+        if (total_log_bytes_ > 0) {
             const auto percent = static_cast<std::int32_t>(
-                std::nearbyint(static_cast<double>(Globals::AnalyzedLogBytes) /
-                               static_cast<double>(Globals::TotalLogBytes) * 100.0));
+                std::nearbyint(static_cast<double>(analyzed_log_bytes_) /
+                               static_cast<double>(total_log_bytes_) * 100.0));
             if (percent != shown) {
                 SetStage(IRunProgress::kAnalyze, percent);
                 shown = percent;

@@ -67,12 +67,7 @@ void ClsRunner::SelectLogFiles() {
     // The logs the dates cover as the sets stand before their re-scan: what the memory check
     // weighs, and the sizes against which logs that vanish or shrink meanwhile are named.
     const ClsRunSettings& run = *RunSettings;
-    const RunLogs covered = RunLogs::Choose(*LogSets, run.FirstDateTime_t, run.AfterDateTime_t);
-    selected_bytes_ = covered.Bytes();
-    selected_file_count_ = covered.Count();
-    selected_files_.clear();
-    for (const RunLog& log : covered)
-        if (!log.IsArchiveEntry()) selected_files_.push_back({log.path, log.size});
+    logs_ = RunLogs::Choose(*LogSets, run.FirstDateTime_t, run.AfterDateTime_t);
 }
 
 bool ClsRunner::CheckMemory() {
@@ -80,15 +75,15 @@ bool ClsRunner::CheckMemory() {
         UiHooks::MessageBox(RunMessages::NoLogFolder(), MsgButtons::Ok, MsgIcon::Exclamation);
         return false;
     }
-    if (selected_file_count_ == 0) {
+    if (logs_.Empty()) {
         UiHooks::MessageBox(RunMessages::NoLogData(), MsgButtons::Ok, MsgIcon::Exclamation);
         return false;
     }
-    const MemoryFigures memory = Engine::Current().Lv2_GetMemoryAsCurrency();
+    const MemoryFigures memory = RunEngine().Lv2_GetMemoryAsCurrency();
     const RunMessages::MemoryFigures figures{
-        .selected = selected_bytes_ * kCurrencyScale,
+        .selected = logs_.Bytes() * kCurrencyScale,
         .needed = static_cast<std::int64_t>(
-            std::llround(static_cast<double>(selected_bytes_) * MemoryRatio() * kCurrencyScale)),
+            std::llround(static_cast<double>(logs_.Bytes()) * MemoryRatio() * kCurrencyScale)),
         .available_physical = memory.available_physical,
         .available_virtual = memory.available_virtual};
     if (figures.needed > figures.available_physical &&
@@ -259,7 +254,7 @@ bool ClsRunner::DnsScanFile(const std::string& path, std::int64_t size, std::int
         return false;
     }
     ClsDnsMgr& dns = *Globals::Singletons()->DnsMgr();
-    IEngine& engine = Engine::Current();
+    IEngine& engine = RunEngine();
     const std::int64_t base = scanned;
     std::int64_t next_mark = kDnsMarkStep;
     while (!Cancelled() && parser.NextLine() > LogParser::kEndOfFile) {

@@ -1,7 +1,7 @@
 #include "analyser/run/run_days.h"
 
 #include "analyser/reports/cls_run_settings.h"
-#include "analyser/reports/engine_binding.h"
+#include "analyser/reports/engine_dates.h"
 
 namespace RunDays {
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <unordered_set>
+#include <utility>
 
 #include "analyser/logs/cls_log_sets.h"
 #include "analyser/logs/zip_utils.h"
@@ -55,6 +56,15 @@ std::span<const RunLog> RunLogs::OfSet(std::int32_t set_index) const {
     const auto last = std::find_if(first, logs_.end(),
                                    [&](const RunLog& log) { return log.set_index != set_index; });
     return {first, last};
+}
+
+void RunLogs::ChooseAgain(const ClsLogSets& sets, std::int64_t window_start,
+                          std::int64_t window_after) {
+    std::vector<StartedLog> started;
+    for (const RunLog& log : logs_)
+        if (!log.IsArchiveEntry()) started.push_back({.path = log.path, .size = log.size});
+    *this = Choose(sets, window_start, window_after);
+    started_ = std::move(started);
 }
 
 void RunLogs::RemoveEntry(const ClsZipEntry* entry) {

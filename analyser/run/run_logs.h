@@ -4,10 +4,11 @@
 // archive entry is read through its copy in the unzipped-log cache, never through the archive; a
 // path is listed once, so no file is read twice even when two sets hold it.
 //
-// The run chooses its logs once the log sets have been re-scanned, and the extraction of the
-// archive entries, the reverse-DNS pre-pass and the hand-over to the engine all read this one
-// list. Its entries point into the log sets (the reverse-DNS pre-pass writes the scan stamps of
-// the files and entries it read): the list is valid until the sets are next updated.
+// Before the run the logs the dates cover as the sets stand give the figures of the memory check;
+// the run then chooses its logs again once the log sets have been re-scanned (ChooseAgain), and
+// the extraction of the archive entries, the reverse-DNS pre-pass and the hand-over to the engine
+// all read this one list. Its entries point into the log sets (the reverse-DNS pre-pass writes the
+// scan stamps of the files and entries it read): the list is valid until the sets are next updated.
 #pragma once
 
 #include <cstdint>
@@ -50,6 +51,20 @@ public:
     // Leaves the entry out of the run (its copy could not be made); nothing when it is not here.
     void RemoveEntry(const ClsZipEntry* entry);
 
+    // A plain log of the first choice, with its size then.
+    struct StartedLog {
+        std::string path;
+        std::int64_t size = 0;
+    };
+    // Chooses the logs again from the sets as they stand now (after their re-scan), in place of
+    // these, which the re-scan left pointing at what may be gone; the plain logs of the first
+    // choice are kept with their sizes then (StartedPlainLogs), so that the run can name those
+    // that vanish or shrink before the analysis reads them.
+    void ChooseAgain(const ClsLogSets& sets, std::int64_t window_start, std::int64_t window_after);
+    // The plain logs of the choice before ChooseAgain, in its order (empty before it).
+    [[nodiscard]] const std::vector<StartedLog>& StartedPlainLogs() const { return started_; }
+
 private:
     std::vector<RunLog> logs_;
+    std::vector<StartedLog> started_;
 };

@@ -1,6 +1,6 @@
 // The program's filter host: warnings through the program's message box (UiHooks), dropped
 // values read as URLs of the open web site (Globals::CurrentWebsite), and the test windows made
-// by the filter windows library (filters/ui), which hands in its makers; without makers no
+// by the filter windows library (ui/filters), which hands in its makers; without makers no
 // window is made.
 #pragma once
 

@@ -28,8 +28,8 @@ extern std::string ExeVersion;
 // The file version text of the template library, set by InitVersionStrings ("" when the
 // library could not be loaded).
 extern std::string DllVersion;
-// The run's log bytes: those handed to the engine and those it has read so far. Both become 0
-// when a run begins; only the run controller writes them.
+// The last run's log bytes: those handed to the engine and those it read. The run controller
+// writes them once, when a run that began ends (0 for a run that read nothing).
 extern std::int64_t TotalLogBytes;
 extern std::int64_t AnalyzedLogBytes;
 

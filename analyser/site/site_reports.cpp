@@ -66,6 +66,10 @@ RunContext RunContextFor(const ClsWebsite* site, IEngine& engine) {
     return {.engine = engine, .render = RenderContextFor(site)};
 }
 
+RunContext RunContextFor(const ClsWebsite* site, IEngine& engine, SummaryHandOver& summary) {
+    return {.engine = engine, .render = RenderContextFor(site), .summary = summary};
+}
+
 std::string ChartsFolderWithSlash() {
     const ClsSettings* settings = Globals::Settings();
     return settings != nullptr ? Charts::Path_FolderWithSlash(settings->AppDataRoamingDir())
@@ -76,16 +80,16 @@ bool WriteChartTemplates(bool overwrite, const std::function<void()>& between_re
     return Charts::WriteChartTemplates(ChartsFolderWithSlash(), overwrite, between_reports);
 }
 
-EngineBinding::TableLoad LoadUserAgents() {
+EngineBinding::TableLoad LoadUserAgents(IEngine& engine) {
     const ClsSettings* settings = Globals::Settings();
     if (settings == nullptr) return {};
-    return EngineBinding::LoadUserAgents(settings->Path_UserAgentsXmlFile());
+    return EngineBinding::LoadUserAgents(engine, settings->Path_UserAgentsXmlFile());
 }
 
-EngineBinding::TableLoad LoadOperatingSystems() {
+EngineBinding::TableLoad LoadOperatingSystems(IEngine& engine) {
     const ClsSettings* settings = Globals::Settings();
-    if (settings == nullptr) return EngineBinding::LoadOperatingSystems({});
-    return EngineBinding::LoadOperatingSystems(settings->Path_OperatingSystemsXmlFile());
+    if (settings == nullptr) return EngineBinding::LoadOperatingSystems(engine, {});
+    return EngineBinding::LoadOperatingSystems(engine, settings->Path_OperatingSystemsXmlFile());
 }
 
 }  // namespace SiteReports

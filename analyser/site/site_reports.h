@@ -41,9 +41,12 @@ bool UpdateLibraryToC(ClsWebsite& site);
 // (Globals::ExeVersion and DllVersion, refreshed when a run begins) and the installed chart
 // renderer; no stylesheet cache. Called on the user-interface thread.
 [[nodiscard]] ReportRenderContext RenderContextFor(const ClsWebsite* site);
-// The context of a run of the site with the engine: RenderContextFor(site). Called when the run
-// begins, after the version texts were refreshed.
+// The context of a run of the site with the engine: RenderContextFor(site), and the run's record
+// of what the reports hand the Summary Data report (without one, the standing record of contexts
+// built outside a run). Called when the run begins, after the version texts were refreshed.
 [[nodiscard]] RunContext RunContextFor(const ClsWebsite* site, IEngine& engine);
+[[nodiscard]] RunContext RunContextFor(const ClsWebsite* site, IEngine& engine,
+                                       SummaryHandOver& summary);
 
 // The roaming folder + "Charts/" ("" before the settings exist).
 [[nodiscard]] std::string ChartsFolderWithSlash();
@@ -54,8 +57,8 @@ bool WriteChartTemplates(bool overwrite, const std::function<void()>& between_re
 [[nodiscard]] std::shared_ptr<IReportHost> ProgramReportHost();
 
 // The tables of the roaming folder (ClsSettings::Path_UserAgentsXmlFile and
-// Path_OperatingSystemsXmlFile) handed to the engine.
-EngineBinding::TableLoad LoadUserAgents();
-EngineBinding::TableLoad LoadOperatingSystems();
+// Path_OperatingSystemsXmlFile) handed to the run's engine.
+EngineBinding::TableLoad LoadUserAgents(IEngine& engine);
+EngineBinding::TableLoad LoadOperatingSystems(IEngine& engine);
 
 }  // namespace SiteReports

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "analyser/app/config_update.h"
-#include "analyser/app/ui/form_bug.h"
-#include "analyser/app/ui/form_updater.h"
+#include "analyser/ui/app/form_bug.h"
+#include "analyser/ui/app/form_updater.h"
 #include "analyser/site/cls_settings.h"
 #include "analyser/site/globals.h"
 #include "platform/atomic_file.h"

@@ -24,13 +24,13 @@
 
 #include "analyser/common/services.h"
 #include "analyser/logs/cls_log_sets.h"
-#include "analyser/logs/ui/form_delete_options.h"
+#include "analyser/ui/logs/form_delete_options.h"
 #include "analyser/reports/cls_run_library.h"
 #include "analyser/reports/cls_run_settings.h"
 #include "analyser/site/cls_settings.h"
 #include "analyser/site/cls_website.h"
 #include "analyser/site/globals.h"
-#include "analyser/site/ui/form_wizard_new.h"
+#include "analyser/ui/site/form_wizard_new.h"
 #include "analyser/widgets/ui_hooks_widgets.h"
 #include "platform/app_dirs.h"
 

@@ -16,12 +16,12 @@
 #include <thread>
 
 #include "analyser/app/single_instance.h"
-#include "analyser/app/ui/feature_windows.h"
-#include "analyser/app/ui/form_main.h"
-#include "analyser/app/ui/form_websites.h"
-#include "analyser/app/ui/ole_dnd_main.h"
-#include "analyser/app/ui/program_start.h"
-#include "analyser/run/ui/run_harness.h"
+#include "analyser/ui/app/feature_windows.h"
+#include "analyser/ui/app/form_main.h"
+#include "analyser/ui/app/form_websites.h"
+#include "analyser/ui/app/ole_dnd_main.h"
+#include "analyser/ui/app/program_start.h"
+#include "analyser/ui/run/run_harness.h"
 #include "analyser/site/cls_website.h"
 #include "analyser/site/globals.h"
 

@@ -13,13 +13,13 @@
 #include "analyser/common/services.h"
 #include "analyser/config/cls_path_types.h"
 #include "analyser/logs/spam_mgr.h"
-#include "analyser/logs/ui/form_import_spam.h"
-#include "analyser/logs/ui/form_spam.h"
-#include "analyser/logs/ui/form_spam_referrer.h"
+#include "analyser/ui/logs/form_import_spam.h"
+#include "analyser/ui/logs/form_spam.h"
+#include "analyser/ui/logs/form_spam_referrer.h"
 #include "analyser/reports/engine_binding.h"
 #include "analyser/site/cls_website.h"
-#include "analyser/site/ui/form_website_properties.h"
-#include "analyser/site/ui/form_wizard_new.h"
+#include "analyser/ui/site/form_website_properties.h"
+#include "analyser/ui/site/form_wizard_new.h"
 
 namespace {
 

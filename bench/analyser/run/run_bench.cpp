@@ -38,7 +38,7 @@
 #include "analyser/reports/engine_binding.h"
 #include "analyser/reports/report_host.h"
 #include "analyser/reports/report_table.h"
-#include "analyser/run/ui/run_harness.h"
+#include "analyser/ui/run/run_harness.h"
 #include "analyser/site/cls_settings.h"
 #include "analyser/site/cls_singletons.h"
 #include "analyser/site/cls_website.h"

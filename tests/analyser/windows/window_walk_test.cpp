@@ -12,8 +12,8 @@
 #include <string>
 
 #include "analyser/filters/cls_filter.h"
-#include "analyser/filters/ui/form_filter.h"
-#include "analyser/site/ui/form_wizard_new.h"
+#include "analyser/ui/filters/form_filter.h"
+#include "analyser/ui/site/form_wizard_new.h"
 #include "tests/analyser/filters/ui/filter_ui_test_support.h"
 #include "window_rules.h"
 

@@ -1,5 +1,5 @@
 // The Tools, Links and Help menus and the welcome and updater timers' jobs.
-#include "analyser/app/ui/app_menus.h"
+#include "analyser/ui/app/app_menus.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "analyser/app/app_links.h"
-#include "analyser/app/ui/form_bug.h"
-#include "analyser/app/ui/form_updater.h"
+#include "analyser/ui/app/form_bug.h"
+#include "analyser/ui/app/form_updater.h"
 #include "analyser/common/help.h"
 #include "analyser/common/launch_count.h"
 #include "analyser/common/reg_util.h"

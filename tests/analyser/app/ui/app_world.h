@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "analyser/app/ui/main_window_dialogs.h"
+#include "analyser/ui/app/main_window_dialogs.h"
 #include "analyser/common/services.h"
 #include "analyser/common/win_api.h"
 #include "analyser/reports/cls_run_library.h"

@@ -9,8 +9,8 @@
 #include <QTreeWidgetItem>
 
 #include "analyser/app/ole_dnd_state.h"
-#include "analyser/filters/ui/form_filter.h"
-#include "analyser/filters/ui/form_select_test.h"
+#include "analyser/ui/filters/form_filter.h"
+#include "analyser/ui/filters/form_select_test.h"
 
 namespace app_test {
 

@@ -1,5 +1,5 @@
 // The About box: version, the maker's link and drops passed on to the program's handler.
-#include "analyser/app/ui/form_about.h"
+#include "analyser/ui/app/form_about.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The support request window: the archive it builds (checked with bsdtar and 7z), its password,
 // SupportValues.xml, and a destination that cannot be written.
-#include "analyser/app/ui/form_bug.h"
+#include "analyser/ui/app/form_bug.h"
 
 #include <gtest/gtest.h>
 

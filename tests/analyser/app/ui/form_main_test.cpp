@@ -1,6 +1,6 @@
 // The main window: start-up with and without a site, a second copy, the app states and views,
 // New from the wizard's answers, Open, Properties, runs from the window and the status panels.
-#include "analyser/app/ui/form_main.h"
+#include "analyser/ui/app/form_main.h"
 
 #include <gtest/gtest.h>
 
@@ -26,21 +26,21 @@
 #include <string>
 
 #include "analyser/app/single_instance.h"
-#include "analyser/app/ui/form_websites.h"
-#include "analyser/app/ui/program_start.h"
-#include "analyser/app/ui/uc_existing_reports.h"
+#include "analyser/ui/app/form_websites.h"
+#include "analyser/ui/app/program_start.h"
+#include "analyser/ui/app/uc_existing_reports.h"
 #include "analyser/common/help.h"
 #include "analyser/common/launch_count.h"
 #include "analyser/common/reg_util.h"
 #include "analyser/common/services.h"
-#include "analyser/filters/ui/form_filter.h"
-#include "analyser/filters/ui/uc_filter_library.h"
+#include "analyser/ui/filters/form_filter.h"
+#include "analyser/ui/filters/uc_filter_library.h"
 #include "analyser/logs/cls_log_set.h"
 #include "analyser/logs/cls_log_sets.h"
 #include "analyser/logs/tarvex.h"
 #include "analyser/reports/cls_run_settings.h"
-#include "analyser/run/ui/form_running.h"
-#include "analyser/run/ui/uc_new_report.h"
+#include "analyser/ui/run/form_running.h"
+#include "analyser/ui/run/uc_new_report.h"
 #include "analyser/site/cls_singletons.h"
 #include "analyser/widgets/drop_hook.h"
 #include "tests/analyser/app/ui/app_world.h"

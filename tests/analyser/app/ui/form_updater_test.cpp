@@ -2,7 +2,7 @@
 // Ed25519 signing key made for the run): a signed, newer Search.xml is offered, downloaded,
 // checked and put in place; every kind of bad answer is refused and leaves the installed files
 // as they were.
-#include "analyser/app/ui/form_updater.h"
+#include "analyser/ui/app/form_updater.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@
 #include <string>
 
 #include "analyser/app/config_update.h"
-#include "analyser/app/ui/config_download.h"
+#include "analyser/ui/app/config_download.h"
 #include "analyser/site/cls_settings.h"
 #include "analyser/site/globals.h"
 #include "peer_rig.h"

@@ -1,6 +1,6 @@
 // The Open Web Site and Delete Web Site dialogs: the sorted list mapped back to ids, the
 // preselection, and the refusal to delete the open site.
-#include "analyser/app/ui/form_websites.h"
+#include "analyser/ui/app/form_websites.h"
 #include "analyser/common/services.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The main window's drops: what it takes on which view, the filter-list and action timers, and
 // that the drop is the one dropped, whatever was dragged over since.
-#include "analyser/app/ui/ole_dnd_main.h"
+#include "analyser/ui/app/ole_dnd_main.h"
 
 #include <gtest/gtest.h>
 
@@ -18,8 +18,8 @@
 #include "analyser/common/services.h"
 #include "analyser/filters/cls_filter.h"
 #include "analyser/filters/cls_filters.h"
-#include "analyser/filters/ui/drop_target.h"
-#include "analyser/filters/ui/uc_filters.h"
+#include "analyser/ui/filters/drop_target.h"
+#include "analyser/ui/filters/uc_filters.h"
 #include "analyser/widgets/drop_hook.h"
 #include "tests/analyser/app/spam_cache_engine.h"
 #include "tests/analyser/app/ui/filter_link_drops.h"

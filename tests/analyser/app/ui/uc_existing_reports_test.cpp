@@ -1,7 +1,7 @@
 // The Existing Reports view over a site's report library: rows and formats, deleting to the trash
 // (only folders inside the reports folder), sorting, a run folder removed by hand, the date range
 // handed on.
-#include "analyser/app/ui/uc_existing_reports.h"
+#include "analyser/ui/app/uc_existing_reports.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The Alternate Method Settings dialog, off screen: filling from the engine, the enabling rule,
 // the checks of OK (a table), and picking an example page from the fixture site served by
 // python3 -m http.server on 127.0.0.1.
-#include "analyser/config/ui/form_alternate_method_settings.h"
+#include "analyser/ui/config/form_alternate_method_settings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The File Types tab and the File Type dialog, off screen: the ten bold categories, rules shown
 // under their category and moved by an edit, the buttons, the defaults of technologies, and the
 // dialog's own rules (Script ticks the script box, no type no OK, control characters refused).
-#include "analyser/config/ui/uc_file_types.h"
+#include "analyser/ui/config/uc_file_types.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +14,8 @@
 #include <QTreeWidget>
 
 #include "analyser/config/cls_file_types.h"
-#include "analyser/config/ui/form_file_type.h"
-#include "analyser/config/ui/form_tech_file_types.h"
+#include "analyser/ui/config/form_file_type.h"
+#include "analyser/ui/config/form_tech_file_types.h"
 #include "tests/analyser/config/config_test_support.h"
 #include "tests/analyser/config/ui/config_ui_test_support.h"
 

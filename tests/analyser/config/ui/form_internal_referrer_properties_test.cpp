@@ -1,5 +1,5 @@
 // The Internal Referrer Settings dialog, off screen: filling, the enabling rule, OK and Cancel.
-#include "analyser/config/ui/form_internal_referrer_properties.h"
+#include "analyser/ui/config/form_internal_referrer_properties.h"
 
 #include <gtest/gtest.h>
 

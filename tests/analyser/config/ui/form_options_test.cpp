@@ -2,7 +2,7 @@
 // of the DNS server (tables), OK storing the settings and writing Search.xml, Cancel dropping the
 // search edits, the server box, the transfer client's note, a lookup limit that cannot be stored,
 // and the two DNS cache actions (the cache file sent to the freedesktop trash).
-#include "analyser/config/ui/form_options.h"
+#include "analyser/ui/config/form_options.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@
 
 #include "analyser/common/reg_util.h"
 #include "analyser/config/cls_search_objects.h"
-#include "analyser/config/ui/uc_search_engines.h"
+#include "analyser/ui/config/uc_search_engines.h"
 #include "analyser/logs/tarvex.h"
 #include "analyser/site/cls_settings.h"
 #include "platform/atomic_file.h"

@@ -1,7 +1,7 @@
 // The Special Paths tab and the Special Path Properties dialog, off screen: the buttons by
 // selection, moving up and down with the selection kept, editing in place, and the dialog's
 // defaults and refusals.
-#include "analyser/config/ui/uc_path_types.h"
+#include "analyser/ui/config/uc_path_types.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <QTreeWidget>
 
 #include "analyser/config/cls_path_types.h"
-#include "analyser/config/ui/form_path_type.h"
+#include "analyser/ui/config/form_path_type.h"
 #include "tests/analyser/config/ui/config_ui_test_support.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // once, and the three picking flows through the URL picker against python3 -m http.server on
 // 127.0.0.1 (a www. host reached through the same server as a proxy).
 #include "analyser/common/services.h"
-#include "analyser/config/ui/form_search_engine.h"
+#include "analyser/ui/config/form_search_engine.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 
 #include "analyser/config/cls_search_engines.h"
 #include "analyser/config/cls_search_providers.h"
-#include "analyser/config/ui/form_alternate_method_settings.h"
+#include "analyser/ui/config/form_alternate_method_settings.h"
 #include "analyser/widgets/uc_boolean.h"
 #include "tests/analyser/config/ui/config_ui_test_support.h"
 

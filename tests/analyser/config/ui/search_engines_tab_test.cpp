@@ -1,7 +1,7 @@
 // The Search Engines tab and the Search Providers dialogs, off screen: the buttons by selection,
 // add, edit, delete and move with the engine list's flags, the provider "Other", deleting a
 // provider that engines use, and picking a provider's home page from the fixture site.
-#include "analyser/config/ui/uc_search_engines.h"
+#include "analyser/ui/config/uc_search_engines.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +11,9 @@
 #include <QPushButton>
 
 #include "analyser/config/cls_search_objects.h"
-#include "analyser/config/ui/form_search_engine.h"
-#include "analyser/config/ui/form_search_provider.h"
-#include "analyser/config/ui/form_search_providers.h"
+#include "analyser/ui/config/form_search_engine.h"
+#include "analyser/ui/config/form_search_provider.h"
+#include "analyser/ui/config/form_search_providers.h"
 #include "tests/analyser/config/ui/config_ui_test_support.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // The two technology pickers, off screen, on a fixture of TechDefaults.XML: the technologies of
 // each kind, the list rebuilt at every tick, an extension of two technologies listed once, the
 // first technology deciding a cookie's type, the results after OK, and an unreadable file.
-#include "analyser/config/ui/form_tech_file_types.h"
-#include "analyser/config/ui/form_tech_trackers.h"
+#include "analyser/ui/config/form_tech_file_types.h"
+#include "analyser/ui/config/form_tech_trackers.h"
 
 #include <gtest/gtest.h>
 

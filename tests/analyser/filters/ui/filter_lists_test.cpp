@@ -13,10 +13,10 @@
 #include <string>
 
 #include "analyser/filters/cls_filters.h"
-#include "analyser/filters/ui/filter_grid.h"
-#include "analyser/filters/ui/form_filter.h"
-#include "analyser/filters/ui/uc_filter_library.h"
-#include "analyser/filters/ui/uc_filters.h"
+#include "analyser/ui/filters/filter_grid.h"
+#include "analyser/ui/filters/form_filter.h"
+#include "analyser/ui/filters/uc_filter_library.h"
+#include "analyser/ui/filters/uc_filters.h"
 #include "platform/atomic_file.h"
 #include "tests/analyser/filters/ui/filter_ui_test_support.h"
 

@@ -16,8 +16,8 @@
 
 #include "analyser/app/ole_dnd_state.h"
 #include "analyser/common/services.h"
-#include "analyser/filters/ui/filter_views_host.h"
-#include "analyser/filters/ui/filter_windows.h"
+#include "analyser/ui/filters/filter_views_host.h"
+#include "analyser/ui/filters/filter_windows.h"
 #include "tests/analyser/common/message_boxes.h"
 #include "tests/analyser/site/site_test_support.h"
 #include "tests/analyser/widgets/qt_app.h"

@@ -1,7 +1,7 @@
 // The filter editor: typing patterns into the test list, the OK checks, drops of report links
 // (onto the current-filter list, which opens the editor with the value taken), and the
 // server-name test that the engine never matches.
-#include "analyser/filters/ui/form_filter.h"
+#include "analyser/ui/filters/form_filter.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@
 
 #include "analyser/filters/cls_filter.h"
 #include "analyser/filters/cls_filters.h"
-#include "analyser/filters/ui/uc_filters.h"
+#include "analyser/ui/filters/uc_filters.h"
 #include "tests/analyser/filters/ui/filter_ui_test_support.h"
 
 namespace {

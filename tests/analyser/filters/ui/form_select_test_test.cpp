@@ -1,6 +1,6 @@
 // The drop chooser: which kinds it offers for a dropped URL, text, report link or file, and what
 // each would make of the value.
-#include "analyser/filters/ui/form_select_test.h"
+#include "analyser/ui/filters/form_select_test.h"
 
 #include <gtest/gtest.h>
 

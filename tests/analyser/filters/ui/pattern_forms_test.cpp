@@ -1,6 +1,6 @@
 // The windows that ask for one pattern: the check at OK (trimmed or not, the test's own message),
 // the automatic "*" shared by the two URL windows, and what a picked page offers.
-#include "analyser/filters/ui/pattern_forms.h"
+#include "analyser/ui/filters/pattern_forms.h"
 
 #include <gtest/gtest.h>
 

@@ -13,12 +13,12 @@
 #include <QTreeWidget>
 
 #include "analyser/filters/filter_tests.h"
-#include "analyser/filters/ui/form_ip_addr.h"
-#include "analyser/filters/ui/form_return_codes.h"
-#include "analyser/filters/ui/form_test.h"
-#include "analyser/filters/ui/pattern_forms.h"
-#include "analyser/filters/ui/set_test_forms.h"
-#include "analyser/filters/ui/uc_return_codes.h"
+#include "analyser/ui/filters/form_ip_addr.h"
+#include "analyser/ui/filters/form_return_codes.h"
+#include "analyser/ui/filters/form_test.h"
+#include "analyser/ui/filters/pattern_forms.h"
+#include "analyser/ui/filters/set_test_forms.h"
+#include "analyser/ui/filters/uc_return_codes.h"
 #include "tests/analyser/filters/ui/filter_ui_test_support.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // question, the folders the program did not make for the site (the documents folder as reports
 // folder, foreign files, the user's own logs, the home folder) shown and never deleted, and Cancel
 // leaving the client's data source alone.
-#include "analyser/logs/ui/form_delete_options.h"
+#include "analyser/ui/logs/form_delete_options.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@
 #include <functional>
 
 #include "analyser/logs/cls_log_sets.h"
-#include "analyser/logs/ui/form_confirm_deletion.h"
+#include "analyser/ui/logs/form_confirm_deletion.h"
 #include "analyser/reports/cls_run_library.h"
 #include "analyser/reports/cls_run_settings.h"
 #include "analyser/site/cls_settings.h"

@@ -1,6 +1,6 @@
 // The spam import, off screen: the list read from a Referrers report document, the entries it
 // adds, Open URL and the documents it refuses.
-#include "analyser/logs/ui/form_import_spam.h"
+#include "analyser/ui/logs/form_import_spam.h"
 
 #include <gtest/gtest.h>
 

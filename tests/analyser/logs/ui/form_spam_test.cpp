@@ -1,5 +1,5 @@
 // The spam list window and its entry dialog, off screen, against the engine's spam cache.
-#include "analyser/logs/ui/form_spam.h"
+#include "analyser/ui/logs/form_spam.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 #include <fstream>
 
-#include "analyser/logs/ui/form_spam_referrer.h"
+#include "analyser/ui/logs/form_spam_referrer.h"
 #include "tests/analyser/logs/ui/spam_ui_test_support.h"
 #include "tests/analyser/widgets/help_probe.h"
 

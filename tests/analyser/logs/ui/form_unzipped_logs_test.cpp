@@ -1,6 +1,6 @@
 // The unzipped-logs window: the cache folder is created, the total counts the visible plain files
 // only, and the refresh timer starts after 100 ms and then runs every 5 s.
-#include "analyser/logs/ui/form_unzipped_logs.h"
+#include "analyser/ui/logs/form_unzipped_logs.h"
 
 #include <gtest/gtest.h>
 

@@ -11,9 +11,9 @@
 #include <filesystem>
 
 #include "analyser/logs/cls_log_sets.h"
-#include "analyser/logs/ui/form_log_set.h"
-#include "analyser/logs/ui/form_tarvex.h"
-#include "analyser/logs/ui/uc_log_files.h"
+#include "analyser/ui/logs/form_log_set.h"
+#include "analyser/ui/logs/form_tarvex.h"
+#include "analyser/ui/logs/uc_log_files.h"
 #include "analyser/site/cls_settings.h"
 #include "analyser/site/cls_website.h"
 #include "tests/analyser/common/message_boxes.h"

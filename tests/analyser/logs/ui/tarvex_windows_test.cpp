@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "analyser/logs/cls_log_sets.h"
-#include "analyser/logs/ui/form_log_set.h"
-#include "analyser/logs/ui/form_tarvex.h"
-#include "analyser/logs/ui/tarvex_ui.h"
+#include "analyser/ui/logs/form_log_set.h"
+#include "analyser/ui/logs/form_tarvex.h"
+#include "analyser/ui/logs/tarvex_ui.h"
 #include "analyser/site/cls_settings.h"
 #include "analyser/site/cls_website.h"
 #include "analyser/widgets/uc_remote_log_fields.h"

@@ -1,7 +1,7 @@
 // The Log Files view: its rows, the sorting by size and by time, the menu per row kind, the
 // progress, the commands acting on the selected row's log set, the buttons without a site, and a
 // file that cannot be read, listed with its reason.
-#include "analyser/logs/ui/uc_log_files.h"
+#include "analyser/ui/logs/uc_log_files.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The "Advanced Options" dialog: showing and saving the run options, the checks of OK, Cancel and
 // the refused close box.
-#include "analyser/reports/ui/form_report_options.h"
+#include "analyser/ui/reports/form_report_options.h"
 #include "analyser/common/services.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // The report tree and the format list of the New Report Set view.
-#include "analyser/reports/ui/report_lists.h"
+#include "analyser/ui/reports/report_lists.h"
 
 #include <gtest/gtest.h>
 

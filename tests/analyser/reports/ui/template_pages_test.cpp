@@ -9,8 +9,8 @@
 
 #include "analyser/common/file_utils.h"
 #include "analyser/common/win_api.h"
-#include "analyser/reports/ui/uc_chart_templates.h"
-#include "analyser/reports/ui/uc_xsl_templates.h"
+#include "analyser/ui/reports/uc_chart_templates.h"
+#include "analyser/ui/reports/uc_xsl_templates.h"
 #include "analyser/site/cls_settings.h"
 #include "platform/atomic_file.h"
 #include "tests/analyser/reports/ui/pages_test_support.h"

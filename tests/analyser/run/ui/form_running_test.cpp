@@ -1,7 +1,7 @@
 // The progress window off screen: the stage bar's percentages and texts, a new run's empty
 // window, the status text, the clock and memory texts, Pause and Resume, Cancel with its question
 // (also while paused), and the refused close box.
-#include "analyser/run/ui/form_running.h"
+#include "analyser/ui/run/form_running.h"
 #include "analyser/common/services.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +21,7 @@
 #include "analyser/common/ui_hooks.h"
 #include "analyser/common/win_api.h"
 #include "analyser/run/elapsed_time.h"
-#include "analyser/run/ui/uc_progress.h"
+#include "analyser/ui/run/uc_progress.h"
 #include "tests/analyser/widgets/qt_app.h"
 
 namespace {

@@ -12,8 +12,8 @@
 
 #include "analyser/common/file_utils.h"
 #include "analyser/common/xml_utils.h"
-#include "analyser/run/ui/form_running.h"
-#include "analyser/run/ui/uc_progress.h"
+#include "analyser/ui/run/form_running.h"
+#include "analyser/ui/run/uc_progress.h"
 #include "platform/atomic_file.h"
 #include "tests/analyser/common/message_boxes.h"
 #include "tests/analyser/common/unreadable_file.h"

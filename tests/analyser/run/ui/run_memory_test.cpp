@@ -16,7 +16,7 @@
 
 #include "analyser/common/lv_date.h"
 #include "analyser/reports/cls_run_settings.h"
-#include "analyser/run/ui/run_harness.h"
+#include "analyser/ui/run/run_harness.h"
 #include "tests/analyser/common/message_boxes.h"
 #include "tests/analyser/common/run_program.h"
 #include "tests/analyser/run/ui/run_world.h"

@@ -14,7 +14,7 @@
 #include "analyser/common/services.h"
 #include "analyser/reports/engine_binding.h"
 #include "analyser/reports/report_host.h"
-#include "analyser/run/ui/run_harness.h"
+#include "analyser/ui/run/run_harness.h"
 #include "analyser/site/site_reports.h"
 #include "tests/analyser/run/run_test_support.h"
 #include "tests/analyser/widgets/qt_app.h"

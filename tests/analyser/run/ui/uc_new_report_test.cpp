@@ -3,7 +3,7 @@
 // DNS lookups, HTML not chosen), the run settings built (ErrorCodes with the error reports, the
 // row count and its registry value, comments made safe for CDATA, a copy of the filters) and the
 // report tree's check marks.
-#include "analyser/run/ui/uc_new_report.h"
+#include "analyser/ui/run/uc_new_report.h"
 
 #include <gtest/gtest.h>
 
@@ -25,8 +25,8 @@
 #include "analyser/common/win_api.h"
 #include "analyser/filters/cls_filter.h"
 #include "analyser/reports/cls_run_settings.h"
-#include "analyser/reports/ui/report_lists.h"
-#include "analyser/run/ui/calendar_range.h"
+#include "analyser/ui/reports/report_lists.h"
+#include "analyser/ui/run/calendar_range.h"
 #include "analyser/site/cls_website.h"
 #include "analyser/site/globals.h"
 #include "tests/analyser/common/message_boxes.h"

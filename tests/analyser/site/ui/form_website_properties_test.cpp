@@ -1,7 +1,7 @@
 // The Web Site Properties dialog and its General, Web Server and Advanced tabs, off screen: what
 // OK checks and writes back, which tab a refusal brings to the front, Cancel, and a home page
 // picked in the URL picker.
-#include "analyser/site/ui/form_website_properties.h"
+#include "analyser/ui/site/form_website_properties.h"
 
 #include <gtest/gtest.h>
 
@@ -15,14 +15,14 @@
 #include <QTest>
 #include <QTreeWidget>
 
-#include "analyser/config/ui/form_internal_referrer_properties.h"
-#include "analyser/config/ui/form_tech_trackers.h"
-#include "analyser/config/ui/uc_file_types.h"
+#include "analyser/ui/config/form_internal_referrer_properties.h"
+#include "analyser/ui/config/form_tech_trackers.h"
+#include "analyser/ui/config/uc_file_types.h"
 #include "analyser/site/cls_website.h"
 #include "analyser/site/globals.h"
-#include "analyser/site/ui/uc_web_server_properties.h"
-#include "analyser/site/ui/uc_website_advanced_properties.h"
-#include "analyser/site/ui/uc_website_general_properties.h"
+#include "analyser/ui/site/uc_web_server_properties.h"
+#include "analyser/ui/site/uc_website_advanced_properties.h"
+#include "analyser/ui/site/uc_website_general_properties.h"
 #include "tests/analyser/config/ui/config_ui_test_support.h"
 #include "tests/analyser/widgets/help_probe.h"
 

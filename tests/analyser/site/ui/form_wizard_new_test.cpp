@@ -1,6 +1,6 @@
 // The New Web Site wizard, off screen: the checks of each step, the way through the steps, the
 // technologies and what they bring, the summary and the answers.
-#include "analyser/site/ui/form_wizard_new.h"
+#include "analyser/ui/site/form_wizard_new.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,7 @@
 #include "analyser/logs/tarvex.h"
 #include "analyser/site/cls_website.h"
 #include "analyser/site/globals.h"
-#include "analyser/site/ui/site_ui_support.h"
+#include "analyser/ui/site/site_ui_support.h"
 #include "platform/atomic_file.h"
 #include "tests/analyser/common/unreadable_file.h"
 #include "tests/analyser/config/ui/config_ui_test_support.h"
