@@ -6,7 +6,8 @@
 // queued call; it serves the newest one first, with every window of the program disabled while
 // the question is on screen, and the asking thread waits until the answer is set. A question
 // raised while the library does not run (start-up, loading) is served at once; when it comes from
-// another thread, the user-interface thread serves it while the asking thread waits.
+// another thread, the user-interface thread serves it while the asking thread waits. Threads other
+// than the user-interface thread that ask through one informer take turns either way.
 //
 // Informers that announce their messages by themselves post a QEvent of InformerEventType() to
 // their target, which must be a QObject that clears itself from the informer before it is
