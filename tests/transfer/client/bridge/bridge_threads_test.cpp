@@ -270,11 +270,10 @@ TEST_F(Bridge, TheExitRunsWhileWorkersStillAskAndNoQuestionIsLost) {
     InformerBridge::Get().SetAsker([&desk](KT_Informer& informer) { return desk.Answer(informer); });
     BoxCloser boxes;
 
-    // Each worker asks its first half before the exit, its third quarter from the moment the
-    // exit begins and its last quarter after the exit has finished.
+    // Each worker asks its first three quarters without a pause, the exit beginning once a
+    // quarter of all questions were answered, and its last quarter after the exit has finished.
     constexpr int kWorkers = 6;
     constexpr int kQuestions = 40;
-    constexpr int kDuring = kQuestions / 2;
     constexpr int kAfter = kQuestions * 3 / 4;
     Workers workers(kWorkers, 2);
     Answers answers(kWorkers, kQuestions);
@@ -290,8 +289,7 @@ TEST_F(Bridge, TheExitRunsWhileWorkersStillAskAndNoQuestionIsLost) {
     for (int w = 0; w < kWorkers; ++w)
         threads.emplace_back([&, w] {
             for (int q = 0; q < kQuestions; ++q) {
-                if ((q == kDuring && !WaitFlag(exit_begun)) || (q == kAfter && !WaitFlag(exit_done)))
-                    ++lost_waits;
+                if (q == kAfter && !WaitFlag(exit_done)) ++lost_waits;
                 answers.rows[static_cast<std::size_t>(w)][static_cast<std::size_t>(q)] =
                     workers.of(w).prompt(ku(QuestionText(w, q)), KT_ANS_NONE,
                                          static_cast<KT_ASK>(0), nullptr);
@@ -312,8 +310,10 @@ TEST_F(Bridge, TheExitRunsWhileWorkersStillAskAndNoQuestionIsLost) {
     });
     const int thread_count = static_cast<int>(threads.size());
 
-    ASSERT_TRUE(SpinUntil([&] { return asked == kWorkers * kDuring && reported == 3; }, 60000))
+    ASSERT_TRUE(SpinUntil([&] { return asked >= kWorkers * kQuestions / 4 && reported == 3; },
+                          60000))
         << asked << " questions and " << reported << " errors";
+    const int answered_before = asked;
     SetExitFinishedHandler([&exit_done] { exit_done = true; });
     BeginExit(app_, 1);
     exit_begun = true;
@@ -324,16 +324,16 @@ TEST_F(Bridge, TheExitRunsWhileWorkersStillAskAndNoQuestionIsLost) {
     EXPECT_EQ(lost_waits, 0);
     EXPECT_TRUE(SpinUntil([&] { return target.got.size() == kWorkers * kQuestions; }, 10000));
 
-    // A question asked before or after the exit got the answer it was given. One asked during
-    // the exit got its answer, or none when the exit's end found it waiting. Either way it came
-    // back to the thread that asked, and no question was served twice.
+    // A question got the answer it was given, or, until the exit had finished, none when the
+    // exit's end found it waiting. Either way it came back to the thread that asked, and no
+    // question was served twice.
     int dropped = 0;
     int wrong = 0;
     for (int w = 0; w < kWorkers; ++w)
         for (int q = 0; q < kQuestions; ++q) {
             const int got = answers.rows[static_cast<std::size_t>(w)][static_cast<std::size_t>(q)];
             const bool was_seen = desk.seen.count(QuestionText(w, q)) > 0;
-            const bool may_drop = q >= kDuring && q < kAfter;
+            const bool may_drop = q < kAfter;
             if (was_seen && got == static_cast<int>(Expected(w, q))) continue;
             if (may_drop && !was_seen && got == KT_ANS_NONE) {
                 ++dropped;
@@ -345,6 +345,7 @@ TEST_F(Bridge, TheExitRunsWhileWorkersStillAskAndNoQuestionIsLost) {
         }
     EXPECT_EQ(wrong, 0);
     EXPECT_EQ(static_cast<int>(desk.seen.size()) + dropped, kWorkers * kQuestions);
+    EXPECT_LE(dropped, kWorkers * kQuestions * 3 / 4 - answered_before);
     for (const auto& [text, times] : desk.seen) EXPECT_EQ(times, 1) << text;
     EXPECT_EQ(desk.off_ui_thread, 0);
     EXPECT_EQ(InformerBridge::Get().Pending(), 0u);

@@ -12,7 +12,8 @@
 //   it next takes the queue (a release here, an acquire in the application event filter that
 //   Watch installs, which sees every event before our code does);
 // - what the functor of a call did happens before its destruction, on whichever thread drops it
-//   last (the functor is wrapped: a release after the call, an acquire before the destruction).
+//   last (the functor is wrapped: a release on the wrapper after the call, an acquire on it
+//   before the destruction), as the semaphore of that one call orders it.
 // Nothing else is ordered, so a race between our threads is still reported.
 #include "qt_handover.h"
 
@@ -27,7 +28,6 @@
 namespace qt_handover {
 
 char g_posted;
-char g_called;
 
 template <class F>
 F Next(const char* name) {
@@ -53,10 +53,10 @@ private:
         switch (which) {
             case Call:
                 me->inner_->call(receiver, args);
-                __tsan_release(&g_called);
+                __tsan_release(me);
                 break;
             case Destroy:
-                __tsan_acquire(&g_called);
+                __tsan_acquire(me);
                 me->inner_->destroyIfLastRef();
                 delete me;
                 break;
