@@ -258,6 +258,48 @@ TEST_F(Bridge, ManyThreadsAskWakeAndReportAtOnceAndEachGetsItsOwnAnswer) {
     EXPECT_EQ(boxes.shown, expected_boxes);
 }
 
+// A question served at once (the library not yet running) is on screen when request processing
+// starts and a worker's question is stacked: that one's wake-up finds the first on screen and is
+// spent, so the end of the first must serve it.
+TEST_F(Bridge, AQuestionStackedWhileOneServedAtOnceIsOnScreenIsServedAfterIt) {
+    KT_Informer loader_informer(false);
+    KT_Informer worker_informer(false);
+    std::atomic<int> loader_answer{-1};
+    std::atomic<int> worker_answer{-1};
+    std::thread worker;
+    std::vector<std::string> order;
+    InformerBridge::Get().SetAsker([&](KT_Informer& informer) {
+        order.push_back(u8(informer.msg()));
+        if (order.size() == 1) {
+            StartFacade();
+            worker = std::thread([&] {
+                worker_answer = worker_informer.prompt(ku("stacked"), KT_ANS_NONE,
+                                                       static_cast<KT_ASK>(0), nullptr);
+            });
+            // The worker's wake-up arrives while this question is on screen.
+            EXPECT_TRUE(SpinUntil([] { return InformerBridge::Get().Pending() == 1; }, 5000));
+            QTest::qWait(50);
+            EXPECT_EQ(order.size(), 1u) << "no question is served over another";
+            return KT_ANS_YES;
+        }
+        return KT_ANS_NO;
+    });
+    std::thread loader([&] {
+        loader_answer = loader_informer.prompt(ku("at once"), KT_ANS_NONE,
+                                               static_cast<KT_ASK>(0), nullptr);
+    });
+    EXPECT_TRUE(SpinUntil([&] { return loader_answer != -1 && worker_answer != -1; }, 5000));
+    // Release a worker left waiting, so that the threads can be joined.
+    while (worker_answer == -1 && InformerBridge::Get().ServeOne()) {
+    }
+    EXPECT_TRUE(SpinUntil([&] { return loader_answer != -1; }, 5000));
+    loader.join();
+    if (worker.joinable()) worker.join();
+    EXPECT_EQ(loader_answer, KT_ANS_YES);
+    EXPECT_EQ(worker_answer, KT_ANS_NO);
+    EXPECT_EQ(order, (std::vector<std::string>{"at once", "stacked"}));
+}
+
 // Waits (a worker thread, without an event loop) until the flag is set, at most 60 s.
 bool WaitFlag(const std::atomic<bool>& flag) {
     for (int i = 0; i < 60000 && !flag; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));

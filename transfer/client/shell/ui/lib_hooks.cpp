@@ -362,10 +362,6 @@ bool InformerBridge::ServeOne() {
     KT_Informer* informer = Pop();
     if (!informer) return false;
     Serve(informer);
-    // The wake-up of a question asked meanwhile found this one on screen.
-    if (Pending() > 0 && qApp)
-        QMetaObject::invokeMethod(
-            qApp, [] { (void)InformerBridge::Get().ServeOne(); }, Qt::QueuedConnection);
     return true;
 }
 
@@ -413,6 +409,11 @@ void InformerBridge::Serve(KT_Informer* informer) {
     informer->set_ans(answer);
     Thaw();
     serving_ = was_serving;
+    // The wake-up of a question stacked meanwhile found this one on screen and was spent, whether
+    // this one came from the stack or was served at once.
+    if (!serving_ && Pending() > 0 && qApp)
+        QMetaObject::invokeMethod(
+            qApp, [] { (void)InformerBridge::Get().ServeOne(); }, Qt::QueuedConnection);
 }
 
 // ---- exit ----

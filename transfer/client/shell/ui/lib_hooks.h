@@ -72,7 +72,8 @@ public:
     KT_Informer* Pop();
     [[nodiscard]] std::size_t Pending() const;
     // User-interface thread: freezes the windows, answers the informer's question or error and
-    // thaws them; windows that were disabled before stay disabled.
+    // thaws them; windows that were disabled before stay disabled. A question stacked meanwhile
+    // is served next.
     void Serve(KT_Informer* informer);
     // Serves the newest waiting question, unless one is on screen already; true when one was
     // served.
