@@ -172,7 +172,8 @@ TEST_F(Bridge, ManyThreadsAskWakeAndReportAtOnceAndEachGetsItsOwnAnswer) {
     frame.show();
     Desk desk;
     desk.frame = &frame;
-    InformerBridge::Get().SetAsker([&desk](KT_Informer& informer) { return desk.Answer(informer); });
+    InformerBridge::Get().SetAsker(
+        [&desk](KT_Informer& informer) { return desk.Answer(informer); });
     BoxCloser boxes;
 
     constexpr int kWorkers = 8;
@@ -206,8 +207,8 @@ TEST_F(Bridge, ManyThreadsAskWakeAndReportAtOnceAndEachGetsItsOwnAnswer) {
             for (int k = 0; k < kReports; ++k) {
                 // Straight to the box, and through the facade's error handler and the bridge.
                 ReportError(QStringLiteral("Reporter %1 error %2").arg(r).arg(k));
-                tvx.eh().set_err(1, ku("Handler " + std::to_string(r) + " error " +
-                                       std::to_string(k)));
+                tvx.eh().set_err(
+                    1, ku("Handler " + std::to_string(r) + " error " + std::to_string(k)));
             }
             ++finished;
         });
@@ -258,6 +259,19 @@ TEST_F(Bridge, ManyThreadsAskWakeAndReportAtOnceAndEachGetsItsOwnAnswer) {
     EXPECT_EQ(boxes.shown, expected_boxes);
 }
 
+// Counts the queued calls that reach the application object (the bridge's wake-ups among them).
+class CallCounter : public QObject {
+public:
+    CallCounter() { qApp->installEventFilter(this); }
+    int calls = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == qApp && event->type() == QEvent::MetaCall) ++calls;
+        return false;
+    }
+};
+
 // A question served at once (the library not yet running) is on screen when request processing
 // starts and a worker's question is stacked: that one's wake-up finds the first on screen and is
 // spent, so the end of the first must serve it.
@@ -268,25 +282,31 @@ TEST_F(Bridge, AQuestionStackedWhileOneServedAtOnceIsOnScreenIsServedAfterIt) {
     std::atomic<int> worker_answer{-1};
     std::thread worker;
     std::vector<std::string> order;
+    CallCounter counter;
     InformerBridge::Get().SetAsker([&](KT_Informer& informer) {
         order.push_back(u8(informer.msg()));
         if (order.size() == 1) {
             StartFacade();
+            const int calls_before = counter.calls;
             worker = std::thread([&] {
                 worker_answer = worker_informer.prompt(ku("stacked"), KT_ANS_NONE,
                                                        static_cast<KT_ASK>(0), nullptr);
             });
             // The worker's wake-up arrives while this question is on screen.
-            EXPECT_TRUE(SpinUntil([] { return InformerBridge::Get().Pending() == 1; }, 5000));
-            QTest::qWait(50);
+            EXPECT_TRUE(SpinUntil(
+                [&] {
+                    return InformerBridge::Get().Pending() == 1 && counter.calls > calls_before;
+                },
+                5000));
             EXPECT_EQ(order.size(), 1u) << "no question is served over another";
+            EXPECT_EQ(InformerBridge::Get().Pending(), 1u);
             return KT_ANS_YES;
         }
         return KT_ANS_NO;
     });
     std::thread loader([&] {
-        loader_answer = loader_informer.prompt(ku("at once"), KT_ANS_NONE,
-                                               static_cast<KT_ASK>(0), nullptr);
+        loader_answer =
+            loader_informer.prompt(ku("at once"), KT_ANS_NONE, static_cast<KT_ASK>(0), nullptr);
     });
     EXPECT_TRUE(SpinUntil([&] { return loader_answer != -1 && worker_answer != -1; }, 5000));
     // Release a worker left waiting, so that the threads can be joined.
@@ -302,14 +322,16 @@ TEST_F(Bridge, AQuestionStackedWhileOneServedAtOnceIsOnScreenIsServedAfterIt) {
 
 // Waits (a worker thread, without an event loop) until the flag is set, at most 60 s.
 bool WaitFlag(const std::atomic<bool>& flag) {
-    for (int i = 0; i < 60000 && !flag; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (int i = 0; i < 60000 && !flag; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return flag;
 }
 
 TEST_F(Bridge, TheExitRunsWhileWorkersStillAskAndNoQuestionIsLost) {
     KT_Tvx& tvx = StartFacade();
     Desk desk;
-    InformerBridge::Get().SetAsker([&desk](KT_Informer& informer) { return desk.Answer(informer); });
+    InformerBridge::Get().SetAsker(
+        [&desk](KT_Informer& informer) { return desk.Answer(informer); });
     BoxCloser boxes;
 
     // Each worker asks its first three quarters without a pause, the exit beginning once a
@@ -352,8 +374,8 @@ TEST_F(Bridge, TheExitRunsWhileWorkersStillAskAndNoQuestionIsLost) {
     });
     const int thread_count = static_cast<int>(threads.size());
 
-    ASSERT_TRUE(SpinUntil([&] { return asked >= kWorkers * kQuestions / 4 && reported == 3; },
-                          60000))
+    ASSERT_TRUE(
+        SpinUntil([&] { return asked >= kWorkers * kQuestions / 4 && reported == 3; }, 60000))
         << asked << " questions and " << reported << " errors";
     const int answered_before = asked;
     SetExitFinishedHandler([&exit_done] { exit_done = true; });
