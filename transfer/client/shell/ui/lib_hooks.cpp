@@ -16,6 +16,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -42,14 +43,17 @@
 namespace tarvex {
 namespace lib_hooks {
 
-CTarvexApp* g_app = nullptr;
+// Set and cleared on the user-interface thread; the library's threads read it in the blocking
+// test, while the exit sequence may set it again.
+std::atomic<CTarvexApp*> g_app{nullptr};
 
 bool OnGuiThread() {
     return qApp != nullptr && QThread::currentThread() == qApp->thread();
 }
 
 KT_Tvx* Facade() {
-    return g_app ? g_app->facade : nullptr;
+    CTarvexApp* app = g_app.load();
+    return app ? app->facade : nullptr;
 }
 
 // The widget an informer's target stands for (targets are QObjects).
@@ -72,13 +76,23 @@ void ServeNow(KT_Informer* informer) {
         qApp, [informer] { InformerBridge::Get().Serve(informer); }, Qt::BlockingQueuedConnection);
 }
 
+// Every thread but the user-interface thread waits its turn: an informer holds one question at a
+// time, and two threads asking through one informer (the transfer manager's is shared) would
+// otherwise overwrite each other's question and take each other's answer, whether or not
+// request processing runs.
 bool BlockingHook() {
-    KT_Tvx* facade = Facade();
-    return facade != nullptr && facade->running() && !OnGuiThread();
+    return qApp != nullptr && !OnGuiThread();
 }
 
+bool LibraryRunning() {
+    KT_Tvx* facade = Facade();
+    return facade != nullptr && facade->running();
+}
+
+// A worker's question waits on the stack while request processing runs; otherwise, and on the
+// user-interface thread, it is served at once.
 void AskHook(KT_Informer* informer, bool waited) {
-    if (waited) {
+    if (waited && LibraryRunning()) {
         InformerBridge::Get().Post(informer);
     } else {
         ServeNow(informer);
@@ -132,7 +146,7 @@ protected:
                 Qt::NoModifier &&
             g_context_help && g_context_help(qobject_cast<QWidget*>(watched)))
             return true;
-        if (g_app) g_app->last_key_escape = key->key() == Qt::Key_Escape;
+        if (CTarvexApp* app = g_app.load()) app->last_key_escape = key->key() == Qt::Key_Escape;
         if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
         auto* widget = qobject_cast<QWidget*>(watched);
         auto* combo = widget ? qobject_cast<QComboBox*>(widget->parentWidget()) : nullptr;
@@ -219,7 +233,7 @@ QEvent::Type InformerEventType() {
 }
 
 void InstallLibHooks(CTarvexApp& app) {
-    lib_hooks::g_app = &app;
+    lib_hooks::g_app.store(&app);
     KT_Informer::set_ntf_msg(static_cast<unsigned>(InformerEventType()));
     KT_Informer::set_notifier(&lib_hooks::Notify);
     KT_Informer::set_impl_block(&lib_hooks::BlockingHook);
@@ -245,7 +259,7 @@ void RemoveLibHooks() {
         delete lib_hooks::g_key_filter;
         lib_hooks::g_key_filter = nullptr;
     }
-    lib_hooks::g_app = nullptr;
+    lib_hooks::g_app.store(nullptr);
 }
 
 void ReportError(const QString& text, QWidget* owner) {
@@ -348,10 +362,6 @@ bool InformerBridge::ServeOne() {
     KT_Informer* informer = Pop();
     if (!informer) return false;
     Serve(informer);
-    // The wake-up of a question asked meanwhile found this one on screen.
-    if (Pending() > 0 && qApp)
-        QMetaObject::invokeMethod(
-            qApp, [] { (void)InformerBridge::Get().ServeOne(); }, Qt::QueuedConnection);
     return true;
 }
 
@@ -399,6 +409,11 @@ void InformerBridge::Serve(KT_Informer* informer) {
     informer->set_ans(answer);
     Thaw();
     serving_ = was_serving;
+    // The wake-up of a question stacked meanwhile found this one on screen and was spent, whether
+    // this one came from the stack or was served at once.
+    if (!serving_ && Pending() > 0 && qApp)
+        QMetaObject::invokeMethod(
+            qApp, [] { (void)InformerBridge::Get().ServeOne(); }, Qt::QueuedConnection);
 }
 
 // ---- exit ----
@@ -420,7 +435,8 @@ void AddExitStep(std::function<void()> step) {
 }
 
 bool Exiting() {
-    return lib_hooks::Exit().running || (lib_hooks::g_app && lib_hooks::g_app->exit_code != 0);
+    const CTarvexApp* app = lib_hooks::g_app.load();
+    return lib_hooks::Exit().running || (app && app->exit_code != 0);
 }
 
 void BeginExit(CTarvexApp& app, int code) {
@@ -432,7 +448,7 @@ void BeginExit(CTarvexApp& app, int code) {
 bool RunExitSequence(CTarvexApp& app) {
     lib_hooks::ExitState& exit = lib_hooks::Exit();
     if (exit.running) return false;
-    lib_hooks::g_app = &app;
+    lib_hooks::g_app.store(&app);
     if (app.exit_code == 0) app.exit_code = 1;
     exit.running = true;
     exit.finished = false;

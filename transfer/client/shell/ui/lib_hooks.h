@@ -6,7 +6,8 @@
 // queued call; it serves the newest one first, with every window of the program disabled while
 // the question is on screen, and the asking thread waits until the answer is set. A question
 // raised while the library does not run (start-up, loading) is served at once; when it comes from
-// another thread, the user-interface thread serves it while the asking thread waits.
+// another thread, the user-interface thread serves it while the asking thread waits. Threads other
+// than the user-interface thread that ask through one informer take turns either way.
 //
 // Informers that announce their messages by themselves post a QEvent of InformerEventType() to
 // their target, which must be a QObject that clears itself from the informer before it is
@@ -71,7 +72,8 @@ public:
     KT_Informer* Pop();
     [[nodiscard]] std::size_t Pending() const;
     // User-interface thread: freezes the windows, answers the informer's question or error and
-    // thaws them; windows that were disabled before stay disabled.
+    // thaws them; windows that were disabled before stay disabled. A question stacked meanwhile
+    // is served next.
     void Serve(KT_Informer* informer);
     // Serves the newest waiting question, unless one is on screen already; true when one was
     // served.
