@@ -74,9 +74,10 @@ QWidget* FailureOwner(const QPointer<QWidget>& asked) {
 }
 
 // Shows why the address could not be opened, centred over the window that asked, without waiting.
-void TellOpenFailed(const QString& address, const QString& reason, const QPointer<QWidget>& asked) {
+void TellOpenFailed(const QString& address, const QString& reason, const QPointer<QWidget>& asked,
+                    const QString& title, const QString& program) {
     QWidget* owner = FailureOwner(asked);
-    auto* form = new FormOpenFailed(address, reason, owner);
+    auto* form = new FormOpenFailed(address, reason, owner, title, program);
     form->setWindowModality(Qt::ApplicationModal);
     form->adjustSize();
     if (owner != nullptr) {
@@ -90,7 +91,8 @@ void TellOpenFailed(const QString& address, const QString& reason, const QPointe
 
 }  // namespace
 
-void ShellOpen(std::string_view target) {
+void ShellOpen(std::string_view target, std::string_view title_text,
+               std::string_view program_text) {
     const std::string_view t = TrimOf(target, " \t\r\n\v\f");
     if (t.empty()) return;
     const QUrl url = QUrl::fromUserInput(OpenText(t));
@@ -99,6 +101,8 @@ void ShellOpen(std::string_view target) {
     const QString address =
         url.isLocalFile() ? url.toLocalFile() : QString::fromUtf8(url.toEncoded());
     const QPointer<QWidget> asked = QApplication::activeWindow();
+    const QString title = OpenText(title_text);
+    const QString program = OpenText(program_text);
     auto* opener = new QProcess(qApp);
     opener->setProgram(QString::fromLatin1(kOpener));
     opener->setArguments({address});
@@ -106,15 +110,18 @@ void ShellOpen(std::string_view target) {
     opener->setStandardOutputFile(QProcess::nullDevice());
     opener->setStandardErrorFile(QProcess::nullDevice());
     QObject::connect(opener, &QProcess::errorOccurred, opener,
-                     [opener, address, asked](QProcess::ProcessError error) {
+                     [opener, address, asked, title, program](QProcess::ProcessError error) {
                          if (error != QProcess::FailedToStart) return;
-                         TellOpenFailed(address, StartReason(opener->errorString()), asked);
+                         TellOpenFailed(address, StartReason(opener->errorString()), asked, title,
+                                        program);
                          opener->deleteLater();
                      });
     QObject::connect(opener, &QProcess::finished, opener,
-                     [opener, address, asked](int code, QProcess::ExitStatus status) {
+                     [opener, address, asked, title, program](int code,
+                                                              QProcess::ExitStatus status) {
                          if (status != QProcess::NormalExit || code != 0)
-                             TellOpenFailed(address, ExitReason(status, code), asked);
+                             TellOpenFailed(address, ExitReason(status, code), asked, title,
+                                            program);
                          opener->deleteLater();
                      });
     opener->start();

@@ -30,22 +30,24 @@ QLabel* MessageLabel(QWidget* parent) {
 
 }  // namespace
 
-FormOpenFailed::FormOpenFailed(const QString& address, const QString& reason, QWidget* parent)
+FormOpenFailed::FormOpenFailed(const QString& address, const QString& reason, QWidget* parent,
+                               const QString& title, const QString& program)
     : QDialog(parent),
       lab_message_(MessageLabel(this)),
       edit_address_(new QLineEdit(this)),
       but_copy_(NamedButton(this, "ButCopy", tr("&Copy Address"))),
       but_ok_(NamedButton(this, "ButOK", tr("OK"))) {
     setObjectName(QStringLiteral("FormOpenFailed"));
-    setWindowTitle(QStringLiteral("Logvane 2006"));
+    setWindowTitle(title);
     setAttribute(Qt::WA_DeleteOnClose);
     // A local file or folder goes as its path; a page (a web address, or a local .htm or .html
     // file such as a report set's index) is for the browser.
     const bool local = address.startsWith(QLatin1Char('/'));
     const bool page = !local || address.endsWith(QStringLiteral(".htm"), Qt::CaseInsensitive) ||
                       address.endsWith(QStringLiteral(".html"), Qt::CaseInsensitive);
-    const QString what = page ? tr("Logvane could not show this page in your web browser.")
-                              : tr("Logvane could not open this file or folder on your desktop.");
+    const QString what =
+        page ? tr("%1 could not show this page in your web browser.").arg(program)
+             : tr("%1 could not open this file or folder on your desktop.").arg(program);
     lab_message_->setText(
         tr("%1\n\n%2\n\nYou can copy the address below and open it yourself:").arg(what, reason));
     edit_address_->setObjectName(QStringLiteral("EditAddress"));

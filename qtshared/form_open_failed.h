@@ -15,8 +15,11 @@ class FormOpenFailed : public QDialog {
 
 public:
     // address: what was to be opened, as the user would type it (a path for a local file).
-    // reason: one sentence saying what went wrong.
-    FormOpenFailed(const QString& address, const QString& reason, QWidget* parent = nullptr);
+    // reason: one sentence saying what went wrong. title and program: the window's title and
+    // the name the message gives the program that asked.
+    FormOpenFailed(const QString& address, const QString& reason, QWidget* parent = nullptr,
+                   const QString& title = QStringLiteral("Logvane 2006"),
+                   const QString& program = QStringLiteral("Logvane"));
 
     [[nodiscard]] QLabel* LabMessage() const { return lab_message_; }
     [[nodiscard]] QLineEdit* EditAddress() const { return edit_address_; }

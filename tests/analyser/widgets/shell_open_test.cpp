@@ -17,8 +17,9 @@
 
 #include "analyser/common/services.h"
 #include "analyser/common/ui_hooks.h"
-#include "qtshared/form_open_failed.h"
 #include "analyser/widgets/ui_hooks_widgets.h"
+#include "qtshared/desktop_open.h"
+#include "qtshared/form_open_failed.h"
 #include "tests/analyser/common/test_env.h"
 #include "tests/analyser/widgets/qt_app.h"
 
@@ -133,6 +134,22 @@ TEST_F(ShellOpen, TheMessageOpensOverTheWindowThatAsked) {
         form->close();
         QApplication::processEvents();
     }
+}
+
+// The transfer client opens through the same code: its message names the client, not the
+// analyser.
+TEST_F(ShellOpen, TheMessageNamesTheProgramThatAsked) {
+    InstallOpener("exit 4");
+    const common_test::ScopedEnv path("PATH", (folder_ / "bin").string());
+    QtShared::ShellOpen("https://example.org/help", "Tarvex", "Tarvex");
+    FormOpenFailed* form = OpenFailedForm(10000);
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->windowTitle().toStdString(), "Tarvex");
+    const std::string text = form->LabMessage()->text().toStdString();
+    EXPECT_EQ(text.rfind("Tarvex could not show this page in your web browser.", 0), 0u) << text;
+    EXPECT_EQ(text.find("Logvane"), std::string::npos) << text;
+    form->close();
+    QApplication::processEvents();
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -67,7 +67,8 @@ bool CKTDialog::OpenLink(const QString& link) {
     const QByteArray text = link.trimmed().toUtf8();
     if (!IsWebLink(std::string_view(text.constData(), static_cast<std::size_t>(text.size()))))
         return false;
-    QtShared::ShellOpen(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+    QtShared::ShellOpen(std::string_view(text.constData(), static_cast<std::size_t>(text.size())),
+                        "Tarvex", "Tarvex");
     return true;
 }
 
