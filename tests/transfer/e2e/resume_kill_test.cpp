@@ -155,10 +155,10 @@ struct Case {
     std::vector<std::pair<std::string, std::string>> files;
     std::string server_path;  // the server's side, for its log
     bool download = true;
-    // What the server may count beyond the files' sizes for each kill, and once more for the
-    // runs together.
+    // What the server may count beyond the files' sizes for each run that was killed, and for
+    // each that ended by itself (those that ended before their kill and the last).
     std::int64_t per_kill = 0;
-    std::int64_t once = 0;
+    std::int64_t per_end = 0;
     // The most downloads of it the FTP server may see begun per run (0: not counted).
     unsigned pieces_per_run = 0;
 };
@@ -277,7 +277,7 @@ protected:
     }
 
     // Every file arrived byte for byte; what the server sent or took over all the runs is at
-    // most the files' sizes and what the case allows for each kill and once.
+    // most the files' sizes and what the case allows for each run.
     void check(const Case& c, int status) {
         EXPECT_EQ(status, 0) << output_;
         std::int64_t size = 0;
@@ -287,14 +287,16 @@ protected:
             EXPECT_TRUE(file_text(to) == want) << to << " differs from " << from;
         }
         expect_no_data_area();
+        std::fprintf(stderr, "%s: %u kills, %u runs ended early; %lld bytes\n", c.name.c_str(),
+                     kills_, early_, static_cast<long long>(size));
         // OpenSSH's internal SFTP server logs its transfers to syslog only.
         if (!logs_bytes()) return;
         const std::int64_t moved = logged_bytes(server_log(), c.server_path, c.download);
-        std::fprintf(stderr, "%s: %u kills, %u runs ended early; %lld bytes of %lld moved\n",
-                     c.name.c_str(), kills_, early_, static_cast<long long>(moved),
-                     static_cast<long long>(size));
+        std::fprintf(stderr, "%s: the server moved %lld bytes\n", c.name.c_str(),
+                     static_cast<long long>(moved));
         EXPECT_GE(moved, size);
-        EXPECT_LE(moved - size, std::int64_t{kills_} * c.per_kill + c.once)
+        const std::int64_t ends = std::int64_t{early_} + 1;
+        EXPECT_LE(moved - size, std::int64_t{kills_} * c.per_kill + ends * c.per_end)
             << "more was transferred again than the kills can explain";
         if (c.pieces_per_run == 0) return;
         const unsigned pieces = retrieved(server_log(), c.server_path);
@@ -310,10 +312,9 @@ protected:
         give(remote);
         const std::string local = dir_ + "/in";
         std::filesystem::create_directories(local);
-        // In parts, a kill costs about one part: what is in flight on every connection when it
-        // lands, and for each part that ended before the file's end what the server had already
-        // pushed into its connection (several MB on the loopback). The runs together may lose
-        // that much once more to the parts that ended as they should.
+        // In parts, a run costs about one part: a kill what is in flight on every connection
+        // when it lands; and for each part that ended before the file's end, in a run killed or
+        // not, what the server had already pushed into its connection (some MB on the loopback).
         const std::int64_t part = (size_ + kParts - 1) / kParts;
         const Case c{.name = "download",
                      .line = "CP /Binary \"" + url() + remote + "\" \"" + local + "/\"",
@@ -321,7 +322,7 @@ protected:
                      .server_path = remote,
                      .download = true,
                      .per_kill = in_parts ? std::max(part, kInFlight) : kInFlight,
-                     .once = in_parts ? part : 0,
+                     .per_end = in_parts ? part : 0,
                      .pieces_per_run = in_parts ? 2u * static_cast<unsigned>(kParts) : 0u};
         check(c, kill_and_finish(c));
     }
@@ -432,7 +433,9 @@ protected:
         ResumeKillTest::SetUp();
         std::string why;
         LV_NEEDS(setup_.prepare(why), why);
-        // The SFTP server logs each file's bytes when it is closed.
+        // The SFTP server logs each file's bytes when it is closed, also those of a session
+        // that ended under it ("forced close"), but only to syslog (/dev/log): a measurement by
+        // hand listens there; the test cannot.
         server_ =
             peers::Peer::start(peers::sshd_spec(setup_, peers::SshdConfig::kDefaults,
                                                 "Subsystem sftp internal-sftp -l INFO\n", false),
