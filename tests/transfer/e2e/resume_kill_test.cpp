@@ -1,12 +1,13 @@
 // tvx-run killed with SIGKILL at random points of a transfer and started again with the same line,
 // as a user whose session died would do: every start goes on with the request restored from the
 // journals (the repeated line joins it), the last one ends it, and the result is byte-exact.
-// What the servers sent or received over all the runs (vsftpd's transfer log, the SFTP server's
-// close lines) shows how much was transferred again.
+// What the FTP server sent or received over all the runs (vsftpd's transfer log) shows how much
+// was transferred again.
 //
-// TVX_KILL_ROUNDS sets the kills per case (default 5; the bigger run by hand takes more), and
-// TVX_KILL_MB the size of the single files in MB (default 64). A bandwidth limit in the data-source
-// file keeps each transfer long enough that the kills land in the middle of it.
+// TVX_KILL_ROUNDS sets the kills per case (default 5), TVX_KILL_MB the size of the single files in
+// MB (default 64). TVX_KILL_LONG=1 is the long form run by hand: 20 kills, files of 1 GiB and a
+// tree of 2,000 files, the kills spread over the whole transfer. A bandwidth limit in the
+// data-source file keeps each transfer long enough that the kills land in the middle of it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -14,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -45,8 +47,9 @@ namespace resume_kill_test {
 unsigned env_number(const char* name, unsigned fallback) {
     const char* v = std::getenv(name);
     if (!v || !*v) return fallback;
-    const unsigned long n = std::strtoul(v, nullptr, 10);
-    return n == 0 ? fallback : static_cast<unsigned>(n);
+    char* end = nullptr;
+    const unsigned long n = std::strtoul(v, &end, 10);
+    return end == v ? fallback : static_cast<unsigned>(n);
 }
 
 std::string file_text(const std::string& path) {
@@ -132,6 +135,18 @@ std::int64_t logged_bytes(const std::string& log, const std::string& path, bool 
     return total;
 }
 
+// How often the FTP server's log shows a download of a file below `path` begun ("RETR").
+unsigned retrieved(const std::string& log, const std::string& path) {
+    unsigned n = 0;
+    std::istringstream in(log);
+    const std::string command = "\"RETR " + path;
+    for (std::string line; std::getline(in, line);)
+        if (line.find("FTP command:") != std::string::npos &&
+            line.find(command) != std::string::npos)
+            ++n;
+    return n;
+}
+
 // What one case moves: its files, where from and where to, and the line that does it.
 struct Case {
     std::string name;
@@ -140,10 +155,12 @@ struct Case {
     std::vector<std::pair<std::string, std::string>> files;
     std::string server_path;  // the server's side, for its log
     bool download = true;
-    // Whether the server's count of bytes sent bounds what was fetched again. Not for a download
-    // in parts over FTP: each part's connection is closed when its part is in, and the server
-    // counts the megabytes it had already pushed into the socket for the rest of the file.
-    bool bounded = true;
+    // What the server may count beyond the files' sizes for each run that was killed, and for
+    // each that ended by itself (those that ended before their kill and the last).
+    std::int64_t per_kill = 0;
+    std::int64_t per_end = 0;
+    // The most downloads of it the FTP server may see begun per run (0: not counted).
+    unsigned pieces_per_run = 0;
 };
 
 class ResumeKillTest : public ::testing::Test {
@@ -152,8 +169,12 @@ protected:
         dir_ = peers::temp_dir("e2e-kill");
         data_ = dir_ + "/user";
         std::filesystem::create_directories(data_);
-        rounds_ = env_number("TVX_KILL_ROUNDS", 5);
-        mb_ = env_number("TVX_KILL_MB", 64);
+        long_ = env_number("TVX_KILL_LONG", 0) != 0;
+        rounds_ = env_number("TVX_KILL_ROUNDS", long_ ? 20 : 5);
+        const unsigned mb = env_number("TVX_KILL_MB", 0);
+        size_ =
+            mb != 0 ? std::int64_t{mb} * 1000 * 1000 : (long_ ? std::int64_t{1} << 30 : 64000000);
+        tree_files_ = long_ ? 2000 : 300;
         const unsigned seed = env_number("TVX_KILL_SEED", static_cast<unsigned>(::getpid()));
         rng_.seed(seed);
         RecordProperty("seed", static_cast<int>(seed));
@@ -167,6 +188,7 @@ protected:
     // and settings of the FTP data sources ("SET RESUME_PUT YES": interrupted uploads resume at
     // the server's size, off by default).
     void limit_bandwidth(unsigned kb_per_s, const std::string& ftp_settings = "") {
+        kb_per_s_ = kb_per_s;
         std::ofstream(data_ + "/tarvex.ds")
             << "NODE: TYPE = GROUP|DS NAME = Tarvex\nSET BWT_SPEED_IN " << kb_per_s
             << "\nSET BWT_SPEED_OUT " << kb_per_s << "\n"
@@ -175,7 +197,10 @@ protected:
     }
 
     std::vector<std::string> args(const std::string& line) const {
-        std::vector<std::string> a = {"--data", data_, "--timeout", "120", line};
+        // The last run may have most of a long form's transfer left.
+        const std::int64_t whole_s = size_ / 1000 / std::max<std::int64_t>(kb_per_s_, 1);
+        const std::string limit = std::to_string(std::max<std::int64_t>(120, 3 * whole_s));
+        std::vector<std::string> a = {"--data", data_, "--timeout", limit, line};
         if (std::getenv("TVX_KILL_VERBOSE")) a.insert(a.begin(), "--verbose");
         return a;
     }
@@ -184,7 +209,18 @@ protected:
     // end it. Returns the last run's exit status.
     int kill_and_finish(const Case& c) {
         const std::string out = dir_ + "/tvx-run.out";
-        std::uniform_int_distribution<unsigned> delay(300, 2500);
+        // Within the first seconds, or spread over the whole transfer where the kills are few
+        // for its length.
+        std::int64_t bytes = 0;
+        for (const auto& file : c.files) {
+            std::error_code ec;
+            const auto n = std::filesystem::file_size(file.first, ec);
+            if (!ec) bytes += static_cast<std::int64_t>(n);
+        }
+        const std::int64_t ms_whole = bytes / std::max<std::int64_t>(kb_per_s_, 1);
+        const auto latest = static_cast<unsigned>(
+            std::max<std::int64_t>(2500, ms_whole * 3 / 2 / std::max(rounds_, 1u)));
+        std::uniform_int_distribution<unsigned> delay(300, latest);
         for (unsigned i = 0; i < rounds_; ++i) {
             TvxRun run(args(c.line), out);
             if (!run.started()) return -1;
@@ -213,7 +249,9 @@ protected:
     }
 
     std::string dir_, data_, output_;
-    unsigned rounds_ = 5, mb_ = 64, kills_ = 0, early_ = 0;
+    bool long_ = false;
+    unsigned rounds_ = 5, kills_ = 0, early_ = 0, tree_files_ = 300, kb_per_s_ = 8000;
+    std::int64_t size_ = 64000000;
     std::mt19937 rng_;
 };
 
@@ -233,13 +271,13 @@ protected:
     virtual bool logs_bytes() const { return true; }
 
     std::string make_big(const std::string& path) {
-        const std::string content = sftptest::random_bytes(std::size_t{mb_} * 1000 * 1000, 11);
+        const std::string content = sftptest::random_bytes(static_cast<std::size_t>(size_), 11);
         std::ofstream(path, std::ios::binary) << content;
         return content;
     }
 
     // Every file arrived byte for byte; what the server sent or took over all the runs is at
-    // most the files' sizes and what each kill may cost (the bytes in flight when it landed).
+    // most the files' sizes and what the case allows for each run.
     void check(const Case& c, int status) {
         EXPECT_EQ(status, 0) << output_;
         std::int64_t size = 0;
@@ -249,16 +287,23 @@ protected:
             EXPECT_TRUE(file_text(to) == want) << to << " differs from " << from;
         }
         expect_no_data_area();
+        std::fprintf(stderr, "%s: %u kills, %u runs ended early; %lld bytes\n", c.name.c_str(),
+                     kills_, early_, static_cast<long long>(size));
         // OpenSSH's internal SFTP server logs its transfers to syslog only.
         if (!logs_bytes()) return;
         const std::int64_t moved = logged_bytes(server_log(), c.server_path, c.download);
-        std::fprintf(stderr, "%s: %u kills, %u runs ended early; %lld bytes of %lld moved\n",
-                     c.name.c_str(), kills_, early_, static_cast<long long>(moved),
-                     static_cast<long long>(size));
+        std::fprintf(stderr, "%s: the server moved %lld bytes\n", c.name.c_str(),
+                     static_cast<long long>(moved));
         EXPECT_GE(moved, size);
-        if (!c.bounded) return;
-        EXPECT_LE(moved - size, std::int64_t{kills_} * kPerKill)
+        const std::int64_t ends = std::int64_t{early_} + 1;
+        EXPECT_LE(moved - size, std::int64_t{kills_} * c.per_kill + ends * c.per_end)
             << "more was transferred again than the kills can explain";
+        if (c.pieces_per_run == 0) return;
+        const unsigned pieces = retrieved(server_log(), c.server_path);
+        std::fprintf(stderr, "%s: %u pieces fetched over %u runs\n", c.name.c_str(), pieces,
+                     rounds_ + 1);
+        EXPECT_LE(pieces, (rounds_ + 1) * c.pieces_per_run)
+            << "what a restart lacked was fetched in many small pieces";
     }
 
     void single_download(bool in_parts = true) {
@@ -267,12 +312,18 @@ protected:
         give(remote);
         const std::string local = dir_ + "/in";
         std::filesystem::create_directories(local);
+        // In parts, a run costs about one part: a kill what is in flight on every connection
+        // when it lands; and for each part that ended before the file's end, in a run killed or
+        // not, what the server had already pushed into its connection (some MB on the loopback).
+        const std::int64_t part = (size_ + kParts - 1) / kParts;
         const Case c{.name = "download",
                      .line = "CP /Binary \"" + url() + remote + "\" \"" + local + "/\"",
                      .files = {{remote, local + "/big.bin"}},
                      .server_path = remote,
                      .download = true,
-                     .bounded = !in_parts};
+                     .per_kill = in_parts ? std::max(part, kInFlight) : kInFlight,
+                     .per_end = in_parts ? part : 0,
+                     .pieces_per_run = in_parts ? 2u * static_cast<unsigned>(kParts) : 0u};
         check(c, kill_and_finish(c));
     }
 
@@ -286,7 +337,8 @@ protected:
                      .line = "CP /Binary \"" + local + "\" \"" + url() + remote + "/\"",
                      .files = {{local, remote + "/big.bin"}},
                      .server_path = remote,
-                     .download = false};
+                     .download = false,
+                     .per_kill = kResent};
         check(c, kill_and_finish(c));
     }
 
@@ -300,13 +352,14 @@ protected:
                .line = "CP /Binary \"" + url() + remote + "\" \"" + local + "/\"",
                .files = {},
                .server_path = remote,
-               .download = true};
+               .download = true,
+               .per_kill = kInFlight};
         std::filesystem::create_directories(remote + "/a/b");
-        for (unsigned i = 0; i < 300; ++i) {
+        for (unsigned i = 0; i < tree_files_; ++i) {
             const std::string sub = i % 3 == 0 ? "" : (i % 3 == 1 ? "/a" : "/a/b");
             const std::string name = sub + "/f" + std::to_string(i) + ".log";
             std::ofstream(remote + name, std::ios::binary)
-                << sftptest::random_bytes(20000 + 97 * i, i);
+                << sftptest::random_bytes(20000 + 97 * (i % 300), i);
             c.files.emplace_back(remote + name, local + "/tree" + name);
         }
         for (const auto& e : std::filesystem::recursive_directory_iterator(remote))
@@ -315,10 +368,16 @@ protected:
         check(c, kill_and_finish(c));
     }
 
-    // What a kill may cost: the bytes in flight when it lands, in the sockets of the parallel
-    // connections of a download in parts (some MiB each on the loopback) and received but not
-    // yet on the disk. Far below a file sent again from its start.
-    static constexpr std::int64_t kPerKill = 16 << 20;
+    // What a kill may cost a download: the bytes in flight when it lands, in the sockets (some
+    // MiB on the loopback) and received but not yet on the disk. Far below a file sent again
+    // from its start.
+    static constexpr std::int64_t kInFlight = 16 << 20;
+    // What a kill may cost an upload that resumes at the server's size: nothing the server
+    // took is sent again.
+    static constexpr std::int64_t kResent = 1 << 20;
+    // The parts of a download: the data source's connections (five by default) but the one kept
+    // free of single-file copies.
+    static constexpr std::int64_t kParts = 4;
 };
 
 class ResumeKillFtpTest : public ResumeKillServerTest {
@@ -353,6 +412,8 @@ TEST_F(ResumeKillFtpTest, DownloadInOnePiece) {
     limit_bandwidth(8000, "SET MIN_FRAG_SIZE 1000000\n");
     single_download(false);
 }
+// Without "Resume uploads" (off by default) too, a restart goes on behind what the server holds
+// of the upload this request began.
 TEST_F(ResumeKillFtpTest, Upload) {
     single_upload();
 }
@@ -372,7 +433,9 @@ protected:
         ResumeKillTest::SetUp();
         std::string why;
         LV_NEEDS(setup_.prepare(why), why);
-        // The SFTP server logs each file's bytes when it is closed.
+        // The SFTP server logs each file's bytes when it is closed, also those of a session
+        // that ended under it ("forced close"), but only to syslog (/dev/log): a measurement by
+        // hand listens there; the test cannot.
         server_ =
             peers::Peer::start(peers::sshd_spec(setup_, peers::SshdConfig::kDefaults,
                                                 "Subsystem sftp internal-sftp -l INFO\n", false),

@@ -130,12 +130,14 @@ KT_TransLogCp::~KT_TransLogCp() {
 
 std::unique_ptr<KT_TransLogCp> KT_TransLogCp::kept(const KT_String& file_name,
                                                    const KT_FileData& src, bool multi_frag,
-                                                   KT_TRANS_MODE src_mode, KT_TRANS_MODE dst_mode) {
+                                                   KT_TRANS_MODE src_mode, KT_TRANS_MODE dst_mode,
+                                                   std::int64_t part_size) {
     std::unique_ptr<KT_TransLogCp> log(new KT_TransLogCp(nullptr, file_name));
     if (KT_File::exists(file_name) && log->restore()) return log;
     log.reset(new KT_TransLogCp(nullptr, KT_String(), src, KT_PathDefDir(), KT_PathDefDir()));
     (void)log->set_file_name(file_name);
     log->set_mode_flags(true, src_mode, multi_frag, dst_mode);
+    log->set_part_size(part_size);
     // The caller hands out the fragments itself.
     if (log->create()) log->frags_.clear();
     return log;

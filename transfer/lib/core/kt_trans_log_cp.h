@@ -93,11 +93,13 @@ public:
 
     // A sub-journal keeping the data in its own file `file_name`: read back when the file holds
     // a committed sub-journal, else created new (single-stream, or multi-part without fragments:
-    // the caller adds them) with the transfer modes of both sides. Check valid().
+    // the caller adds them) with the transfer modes of both sides and the part size (0: the
+    // default) that a restart cuts the remaining gaps by. Check valid().
     static std::unique_ptr<KT_TransLogCp> kept(const KT_String& file_name, const KT_FileData& src,
                                                bool multi_frag = false,
                                                KT_TRANS_MODE src_mode = KT_TRANS_BINARY,
-                                               KT_TRANS_MODE dst_mode = KT_TRANS_BINARY);
+                                               KT_TRANS_MODE dst_mode = KT_TRANS_BINARY,
+                                               std::int64_t part_size = 0);
     // A sub-journal without a file of its own writing into `local_file` (its present length is
     // the stored length).
     static std::unique_ptr<KT_TransLogCp> local(const KT_String& local_file,

@@ -63,9 +63,12 @@ bool KT_FileManFtp::can_resume_get() {
 }
 
 bool KT_FileManFtp::can_resume_put() {
+    return params().opts.can_resume_put() && can_resume_own_put();
+}
+
+bool KT_FileManFtp::can_resume_own_put() {
     const KT_FileManFtpConn conn = params();
-    return conn.opts.can_resume_put() &&
-           ((conn.opts.ftp().use_restart() && server_check_ok()) || conn.opts.ftp().use_append());
+    return (conn.opts.ftp().use_restart() && server_check_ok()) || conn.opts.ftp().use_append();
 }
 
 bool KT_FileManFtp::settings_of(const KT_FileManParams& params, KT_FileManFtpConn& out) const {

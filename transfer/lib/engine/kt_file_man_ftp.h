@@ -38,9 +38,11 @@ public:
     bool server_check(KT_FileReq& req) override;
     bool server_check_ok() override;
     // Resumed downloads need the option and a passed server check; resumed uploads the option
-    // and either REST (with a passed check) or APPE.
+    // and either REST (with a passed check) or APPE; the copy's own broken-off upload only the
+    // latter.
     bool can_resume_get() override;
     bool can_resume_put() override;
+    bool can_resume_own_put() override;
     KT_FILE_MAN_TYPE type() const override { return KT_FILE_MAN_FTP; }
 
     // The login and trust answers of this manager.

@@ -222,8 +222,10 @@ bool KT_Grell::op_copy(KT_FileReqCopy* req) {
         copy.cmp = cmp.get();
     }
     if ((log->trans_flags() & KT_TransLogCp::kWritten) && copy.mode == KT_TRANS_BINARY && !cmp &&
-        host_ && host_->can_resume_put()) {
-        // Written to before: the upload goes on behind what the server holds of the file.
+        host_ && host_->can_resume_own_put()) {
+        // Written to before by this copy: the upload goes on behind what the server holds of the
+        // file. A server file longer than the data cannot be what was sent of them: it is
+        // written again from the start.
         KT_PathDef dir = remote.path();
         dir.remove_last();
         if (!KT_Stat(dir.valid(), KT_STAT_AT)) return false;
@@ -236,7 +238,7 @@ bool KT_Grell::op_copy(KT_FileReqCopy* req) {
         for (const auto& node : store.nodes()) {
             const KT_FileData& entry = node->data();
             if (entry.name().compare(remote.path().last(), remote.man().case_sens()) == 0 &&
-                (entry.flags() & KT_FD_SZ_EXACT))
+                (entry.flags() & KT_FD_SZ_EXACT) && entry.size() <= log->size())
                 copy.offset = entry.size();
         }
     }

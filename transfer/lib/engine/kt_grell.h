@@ -48,6 +48,10 @@ public:
     // Whether a broken download or upload may go on from where it stopped.
     virtual bool can_resume_get() { return false; }
     virtual bool can_resume_put() { return false; }
+    // Whether an upload that this copy itself began (its sub-journal says so) and that broke off
+    // may go on behind what the server holds: the file there is its own work, whatever the user
+    // chose for resuming uploads in general.
+    virtual bool can_resume_own_put() { return can_resume_put(); }
     // The server accepted a restart offset in the manager's server check.
     virtual bool server_check_ok() { return false; }
     // A worker that was held for one request is free again: queued requests may start.

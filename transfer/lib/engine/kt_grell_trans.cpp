@@ -1302,11 +1302,14 @@ bool KT_GrellTrans::start_side(KT_FileReqTransCp& req, FileStep& step, bool src_
             const bool text = src_mode == KT_TRANS_ASCII || dst_mode == KT_TRANS_ASCII;
             step.frag_size =
                 step.direct || text ? 0 : frag_size_for(req, *step.entry, step.src_path);
-            step.sub = KT_TransLogCp::kept(step.sub_file, *step.entry, step.frag_size > 0,
-                                           src_mode, dst_mode);
-            if (step.sub && step.frag_size > 0) step.sub->set_part_size(step.frag_size);
+            step.sub = KT_TransLogCp::kept(step.sub_file, *step.entry, step.frag_size > 0, src_mode,
+                                           dst_mode, step.frag_size);
         } else if (step.sub->multi_frag()) {
-            step.frag_size = step.sub->part_size();
+            // What a restart still lacks goes in pieces as large as the first start's: the
+            // part size it stored, or what the settings give now where that is larger
+            // (sub-journals of earlier versions stored the shortest size).
+            step.frag_size =
+                std::max(step.sub->part_size(), frag_size_for(req, *step.entry, step.src_path));
         }
         if (!set_rec(log, key, step.dst_path, KT_CP_RUNNING, step.entry.get(), step.sub_file))
             return false;

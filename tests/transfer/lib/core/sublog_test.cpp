@@ -225,6 +225,40 @@ TEST_F(SubLog, FragmentsReadBackWithGapsDamagedRecordsAndACutLastBlock) {
     EXPECT_EQ(std::string(buf, n), "cZ");
 }
 
+// The part size a multi-part download was cut by is stored when the sub-journal is made, so a
+// restart cuts what is still missing into pieces as large, not into the shortest default.
+TEST_F(SubLog, APartSizeGivenAtTheStartCutsTheGapsAfterARestart) {
+    const std::int64_t size = 4000000;
+    const std::int64_t part = 1000000;
+    {
+        auto log = KT_TransLogCp::kept(name("j"), entry(u"big.bin", size, KT_FD_SZ_EXACT), true,
+                                       KT_TRANS_BINARY, KT_TRANS_BINARY, part);
+        ASSERT_TRUE(log && log->valid());
+        ASSERT_TRUE(log->init_frags(false));
+        // The first piece got 1000 bytes, the third none, the second and fourth are whole.
+        KT_FileFrag a{.start = 0, .end = part, .pos = 0};
+        KT_FileFrag b{.start = part, .end = 2 * part, .pos = part};
+        KT_FileFrag d{.start = 3 * part, .end = size, .pos = 3 * part};
+        ASSERT_TRUE(log->write_frag_data(a, std::string(1000, 'a').data(), 1000));
+        ASSERT_TRUE(log->write_frag_data(b, std::string(part, 'b').data(), part));
+        ASSERT_TRUE(log->write_frag_data(d, std::string(part, 'd').data(), part));
+    }
+    auto log = back("j");
+    EXPECT_EQ(log->part_size(), part);
+    // What is handed out: the first piece from its position, then the gap whole.
+    std::vector<std::pair<std::int64_t, std::int64_t>> pieces;
+    for (;;) {
+        KT_FileFrag* f = nullptr;
+        ASSERT_TRUE(log->frags().next(f, log->part_size()));
+        if (!f) break;
+        pieces.emplace_back(f->pos, f->end);
+        f->state = KT_FRAG_TRANS;
+    }
+    const std::vector<std::pair<std::int64_t, std::int64_t>> want = {{1000, part},
+                                                                     {2 * part, 3 * part}};
+    EXPECT_EQ(pieces, want);
+}
+
 TEST_F(SubLog, DamagedFilesAreNotRestored) {
     {
         auto log = make("j", false, 10);

@@ -126,6 +126,16 @@ TEST(FileManCaps, ResumedTransfersFollowTheOptionsAndTheServerCheck) {
     f.opts.ftp().set_use_append(false);
     ftp.set_params(f);
     EXPECT_FALSE(ftp.can_resume_put());
+    // The copy's own broken-off upload needs only a way to resume it, not the option.
+    f.opts.set_can_resume_put(false);
+    EXPECT_FALSE(ftp.can_resume_own_put());
+    f.opts.ftp().set_use_append(true);
+    ftp.set_params(f);
+    EXPECT_FALSE(ftp.can_resume_put());
+    EXPECT_TRUE(ftp.can_resume_own_put());
+    s.opts.set_can_resume_put(false);
+    sftp.set_params(s);
+    EXPECT_FALSE(sftp.can_resume_own_put()) << "SFTP follows its option, on by default";
 }
 
 TEST(FileManCaps, ScanCacheAndReservedWorkersComeFromTheOptions) {

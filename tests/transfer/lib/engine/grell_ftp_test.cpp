@@ -369,4 +369,17 @@ TEST_F(GrellFtp, UploadsResumeOnlyAfterAnEarlierAttempt) {
     resumed_upload(content, 300000, false);
 }
 
+// An upload this copy began goes on behind what the server holds also with "Resume uploads" off
+// (the default): the file there is its own work. A server file longer than the data is no part
+// of them and is written again from the start.
+TEST_F(GrellFtp, ItsOwnUploadResumesWithoutTheOptionUnlessTheServerHoldsMore) {
+    KT_FileManFtpConn c = conn(true);
+    c.opts.set_can_resume_put(false);
+    man_->set_params(c);
+    const std::string content = random_bytes((1 << 20) + 555, 32);
+    resumed_upload(content, 300000, true);
+    resumed_upload(content, 300000, false);
+    resumed_upload(content, 300000, true, true);
+}
+
 }  // namespace grell_ftp_test

@@ -232,8 +232,12 @@ protected:
     // An upload of `content` onto a server file that holds its first `held` bytes: with the
     // sub-journal's record of an earlier attempt and resumed uploads allowed it goes on behind
     // them ("PUT name (held)"); otherwise it starts over.
-    void resumed_upload(const std::string& content, std::size_t held, bool written) {
-        const std::string dst = remote_file("up.bin", content.substr(0, held));
+    // `longer`: the server's file holds more than the whole content (its first `held` bytes,
+    // then others), so it cannot be a part of the upload.
+    void resumed_upload(const std::string& content, std::size_t held, bool written,
+                        bool longer = false) {
+        const std::string dst = remote_file(
+            "up.bin", content.substr(0, held) + (longer ? std::string(content.size(), 'x') : ""));
         const std::string local_dir = peers::temp_dir("grell-copy");
         const std::string local = local_dir + "/up.bin";
         std::ofstream(local, std::ios::binary) << content;
@@ -249,8 +253,8 @@ protected:
                   KT_REQ_STAT_READY);
         EXPECT_EQ(digest(file_bytes(dst)), digest(content));
         const std::string word = "PUT " + local;
-        EXPECT_TRUE(
-            contains(statuses(), written ? word + " (" + std::to_string(held) + ")" : word));
+        EXPECT_TRUE(contains(statuses(),
+                             written && !longer ? word + " (" + std::to_string(held) + ")" : word));
         peers::remove_tree(local_dir);
     }
     static std::string file_bytes(const std::string& path) {
