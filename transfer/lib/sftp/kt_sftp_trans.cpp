@@ -423,8 +423,16 @@ bool KT_SftpActPut::process_reply(const KT_SftpReply& reply, KT_SftpMsgList& out
             ok = false;
     }
     const bool open = !handle_.empty();
-    ok = ok && try_close(out, handle_);
-    // The CLOSE just left: the attributes go with it when every WRITE succeeded.
+    if (ok && open && done_ && executed() && aggressive_write(*this)) {
+        // Every WRITE is on its way: the CLOSE follows them at once (a server answers the
+        // requests of one handle in order; a WRITE refused all the same still fails the action,
+        // which waits for every reply).
+        out.push_back(std::make_unique<KT_SftpMsgHandleReq>(KT_SFTP_CLOSE, std::move(handle_)));
+        handle_.clear();
+    } else {
+        ok = ok && try_close(out, handle_);
+    }
+    // The CLOSE just left: the attributes go with it while nothing failed.
     if (ok && open && handle_.empty() && set_attr_ && !attr_sent_ && executed()) {
         attr_sent_ = true;
         out.push_back(

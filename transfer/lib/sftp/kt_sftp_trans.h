@@ -3,8 +3,9 @@
 // pipeline of WRITEs, CLOSE).
 //
 // Small files cost few round trips: a download with a listed size asks for it and one READ past it
-// (the end of file) at once and does not wait for the reply to its CLOSE; an upload's time is set
-// by a SETSTAT that travels with its CLOSE.
+// (the end of file) at once and does not wait for the reply to its CLOSE; an upload sends its CLOSE
+// right behind its last WRITE (pipelined writes only) and its time by a SETSTAT beside the CLOSE,
+// then waits for every reply.
 //
 // Downloads keep the data exact whatever the server does: each DATA is placed at the offset of
 // the READ it answers (replies that arrive ahead of a gap wait in memory, at most the requests in
@@ -124,7 +125,7 @@ public:
     // Error handler for the "Couldn't open the file" report (kind 2).
     void set_eh(KT_ErrHandler* eh) { eh_ = eh; }
     // Attributes (the source's time) set on the remote file in the same exchange: a SETSTAT sent
-    // beside the CLOSE once every WRITE succeeded; its refusal fails the action.
+    // beside the CLOSE while no WRITE failed; its refusal fails the action.
     void set_attr(const KT_SftpFileAttr& attr) {
         attr_ = attr;
         set_attr_ = true;
