@@ -128,8 +128,6 @@ public:
     void set_done() { done_.set(); }
     // Requests of the current action sent and not answered yet; read under lock().
     std::size_t outstanding() const { return outstanding_.size(); }
-    // Detached requests (see KT_SftpMsg::detached) not answered yet; read under lock().
-    std::size_t detached_out() const { return detached_.size(); }
     // Every NAME entry as a listing line: the manager's own switch, or the raw-listing switch of
     // the file manager it reports to.
     bool raw_list() const;
@@ -157,7 +155,7 @@ private:
     std::mutex lock_;
     KT_Event done_{false, true};
     std::set<std::uint32_t> outstanding_;
-    std::set<std::uint32_t> detached_;
+    std::set<std::uint32_t> detached_;  // detached requests not answered yet
     KT_SftpAct* current_ = nullptr;
     KT_SftpManOpts opts_;
     // opts_'s, for the session's thread
