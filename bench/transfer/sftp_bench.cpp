@@ -4,13 +4,19 @@
 // Prints MB/s and PASS or FAIL for the download gate (ours at least 95% of OpenSSH's) and the
 // upload guidance (90%).
 //
-//   sudo build/release/bench/transfer/rktstd_sftp_bench [runs] [megabytes]
+// With a number of files, the protocol's cost of a small file as well: that many files of 1 to
+// 64 KiB each way, ours one action a file on one connection (as a copy request's worker runs
+// them, the listed size given) against `sftp -r`, with the requests we sent per file; no gate
+// (the copy request's own figures are scripts/bench-copy-pair's).
+//
+//   sudo build/release/bench/transfer/rktstd_sftp_bench [runs] [megabytes] [files]
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -120,6 +126,122 @@ double openssh(const Ctx& c, bool download, const std::string& cipher, const std
     return rc == 0 ? t : -1;
 }
 
+// `count` files of 1 to 64 KiB in `dir`; their total size.
+std::uint64_t make_small_files(const std::string& dir, unsigned count, const peers::SshdSetup* give) {
+    (void)::mkdir(dir.c_str(), 0755);
+    if (give) give->give(dir);
+    std::string body(64 * 1024, '\0');
+    std::mt19937 rng(7);
+    for (char& ch : body) ch = static_cast<char>(rng());
+    std::uint64_t total = 0;
+    for (unsigned i = 0; i < count; ++i) {
+        const std::string p = dir + "/f" + std::to_string(i) + ".bin";
+        const std::size_t size = 1024 + (static_cast<std::size_t>(i) * 7919u) % (63 * 1024 + 1);
+        std::ofstream(p, std::ios::binary).write(body.data(), static_cast<std::streamsize>(size));
+        if (give) give->give(p);
+        total += size;
+    }
+    return total;
+}
+
+// Ours for the small files: one connection, one action a file, whole within the timing.
+double ours_small(const Ctx& c, bool download, unsigned count, double& per_file) {
+    QuietInformer informer;
+    KT_FileMan fm(&informer, KT_FileManId{});
+    KT_SftpMan man;
+    man.set_informer(&informer);
+    man.set_file_man(&fm);
+    man.set_conn_params(KT_String(), KT_ProxyOptsSsh(), k("127.0.0.1:" + std::to_string(c.port)));
+    KT_SshLoginData login(k(c.setup.user), KT_String());
+    login.set_auth(KT_SSH_AUTH_PUBLIC_KEY);
+    login.set_pk_fname(k(c.key));
+    man.set_login_data(login);
+    man.sftp_opts().set_compress(false);
+    benchutil::ErrPrinter eh;
+    KT_Stoppable parent;
+    const std::string to = download ? c.local_dir + "/small-ours" : c.setup.work + "/small-up";
+    peers::remove_tree(to);
+    (void)::mkdir(to.c_str(), 0755);
+    if (!download) c.setup.give(to);
+    const std::string from = download ? c.setup.work + "/small" : c.local_dir + "/small";
+    const double t0 = benchutil::now_s();
+    std::uint32_t first_id = 0;
+    bool ok = true;
+    for (unsigned i = 0; ok && i < count; ++i) {
+        const std::string name = "/f" + std::to_string(i) + ".bin";
+        struct stat st {};
+        if (::stat((from + name).c_str(), &st) != 0) return -1;
+        KT_FileDataExt src(k(name.substr(1)), KT_String(), st.st_size, KT_String(), KT_String(),
+                           KT_String(), KT_Time(), KT_String(), KT_String());
+        src.add_flags(KT_FD_SZ_EXACT);
+        if (download) {
+            auto log = KT_TransLogCp::local(k(to + name), src);
+            KT_SftpActGet get(KT_TRANS_BINARY, k(from + name), 0, log.get(), nullptr);
+            (void)man.exec(&eh, get, &parent);
+            ok = get.executed();
+        } else {
+            auto log = KT_TransLogCp::local(k(from + name), src);
+            KT_SftpActPut put(log.get(), KT_TRANS_BINARY, KT_String(), k(to + name), 0);
+            (void)man.exec(&eh, put, &parent);
+            ok = put.executed();
+        }
+        if (i == 0) first_id = man.last_id();
+    }
+    const double t = benchutil::now_s() - t0;
+    per_file = count > 1 ? static_cast<double>(man.last_id() - first_id) / (count - 1) : 0;
+    man.close_all();
+    return ok ? t : -1;
+}
+
+double openssh_small(const Ctx& c, bool download, const std::string& cipher) {
+    const std::string batch = c.local_dir + "/batch-small";
+    const std::string to = download ? c.local_dir + "/small-theirs" : c.setup.work + "/small-up";
+    peers::remove_tree(to);
+    {
+        std::ofstream out(batch);
+        if (download) {
+            out << "get -r " << c.setup.work << "/small " << to << "\n";
+        } else {
+            out << "put -r " << c.local_dir << "/small " << to << "\n";
+        }
+    }
+    const std::vector<std::string> argv = {"/usr/bin/sftp", "-q", "-b", batch, "-i", c.key, "-P",
+                                           std::to_string(c.port), "-o", "Ciphers=" + cipher,
+                                           "-o", "Compression=no", "-o",
+                                           "UserKnownHostsFile=" + c.known_hosts, "-o",
+                                           "StrictHostKeyChecking=no", "-o", "BatchMode=yes",
+                                           c.setup.user + "@127.0.0.1"};
+    const double t0 = benchutil::now_s();
+    std::string out;
+    const int rc = peers::run_program(argv, &out);
+    const double t = benchutil::now_s() - t0;
+    if (rc != 0) std::fprintf(stderr, "sftp failed (%d): %s\n", rc, out.c_str());
+    return rc == 0 ? t : -1;
+}
+
+void compare_small(const Ctx& c, bool download, unsigned count, const std::string& cipher,
+                   int runs) {
+    double best_ours = 1e9;
+    double best_theirs = 1e9;
+    double per_file = 0;
+    for (int i = 0; i < runs; ++i) {
+        const double a = ours_small(c, download, count, per_file);
+        const double b = openssh_small(c, download, cipher);
+        if (a < 0 || b < 0) {
+            std::printf("%u small files %s: a run failed\n", count,
+                        download ? "down" : "up");
+            return;
+        }
+        best_ours = std::min(best_ours, a);
+        best_theirs = std::min(best_theirs, b);
+    }
+    std::printf("%u small files %s: ours %.3f s (%.0f files/s, %.1f requests a file), sftp -r %.3f "
+                "s (%.0f files/s), %.1f%%\n",
+                count, download ? "down" : "up", best_ours, count / best_ours, per_file,
+                best_theirs, count / best_theirs, best_theirs / best_ours * 100);
+    std::fflush(stdout);
+}
+
 bool compare(const Ctx& c, const char* label, bool download, const std::string& cipher,
              const std::string& mac, int runs, double gate) {
     return benchutil::compare(
@@ -133,6 +255,7 @@ bool compare(const Ctx& c, const char* label, bool download, const std::string& 
 int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::atoi(argv[1]) : 5;
     const std::uint64_t mb = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 1000;
+    const unsigned files = argc > 3 ? static_cast<unsigned>(std::atoi(argv[3])) : 0;
     if (!kt_init(u"C.UTF-8")) return 2;
     KT_ThreadMan::set_impl(&benchutil::start_detached);
     Ctx c;
@@ -150,6 +273,10 @@ int main(int argc, char** argv) {
     c.setup.give(c.remote_src);
     (void)::truncate(c.remote_src.c_str(), static_cast<off_t>(c.bytes));
     (void)::link(c.remote_src.c_str(), (c.local_dir + "/src.bin").c_str());
+    if (files > 0) {
+        (void)make_small_files(c.setup.work + "/small", files, &c.setup);
+        (void)make_small_files(c.local_dir + "/small", files, nullptr);
+    }
     struct Config {
         const char* label;
         const char* cipher;
@@ -171,8 +298,14 @@ int main(int argc, char** argv) {
         }
         c.port = sshd->port();
         ::unlink(c.known_hosts.c_str());
-        pass = compare(c, cfg.label, true, cfg.cipher, cfg.mac, runs, 0.95) && pass;
-        (void)compare(c, cfg.label, false, cfg.cipher, cfg.mac, runs, 0.90);
+        if (mb > 0) {
+            pass = compare(c, cfg.label, true, cfg.cipher, cfg.mac, runs, 0.95) && pass;
+            (void)compare(c, cfg.label, false, cfg.cipher, cfg.mac, runs, 0.90);
+        }
+        if (files > 0 && !*cfg.mac) {
+            compare_small(c, true, files, cfg.cipher, runs);
+            compare_small(c, false, files, cfg.cipher, runs);
+        }
     }
     peers::remove_tree(c.local_dir);
     kt_cleanup();

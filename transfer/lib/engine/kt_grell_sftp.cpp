@@ -255,14 +255,15 @@ bool KT_GrellSftp::copy_put(KT_GrellCopy& copy) {
     }
     KT_SftpActPut act(copy.log, copy.mode, copy.log->file(), copy.remote, copy.offset);
     act.set_eh(&req->eh());
-    exec_act(req, act);
-    if (!req->executed() || req->stopped() || !opts_.sftp().preserve_tm()) return true;
-    // The source's time goes with the file, when the protocol's field can hold it.
+    // The source's time goes with the file, when the protocol's field can hold it: its SETSTAT
+    // travels beside the upload's CLOSE.
     const KT_FileData& src = copy.log->src();
     KT_SftpFileAttr attr;
-    if (!src.valid_time() || !attr.set_times(src.time())) return true;
-    send_status(KT_String::format_impl(u"%s %s", u"CHMOD", copy.remote), KT_String());
-    KT_SftpActSetstat times(attr, copy.remote);
-    exec_act(req, times);
+    const bool times =
+        opts_.sftp().preserve_tm() && src.valid_time() && attr.set_times(src.time());
+    if (times) act.set_attr(attr);
+    exec_act(req, act);
+    if (times && req->executed() && !req->stopped())
+        send_status(KT_String::format_impl(u"%s %s", u"CHMOD", copy.remote), KT_String());
     return true;
 }

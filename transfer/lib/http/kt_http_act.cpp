@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 #include "core/kt_time.h"
 #include "http/kt_http_auth.h"
@@ -235,6 +236,11 @@ bool KT_HttpActPut::open_file() {
     if (!file_)
         return fail("Couldn't open the file " + kt_http_utf8(name) + " for reading (" +
                     std::strerror(errno) + ").");
+    // The body is read in blocks as large as the session takes at once, straight into buf_:
+    // stdio's own buffer would split each block into two reads and copy it once more.
+    (void)std::setvbuf(file_, nullptr, _IONBF, 0);
+    if (!buf_) buf_.reset(new (std::nothrow) unsigned char[kBodyBlock]);
+    if (!buf_) return fail("Out of memory.");
     start_ = log_ ? log_->data_offset() : 0;
     if (log_ && log_->keeps_data()) {
         length_ = log_->size();
@@ -279,11 +285,11 @@ std::int64_t KT_HttpActPut::body_length() const {
 
 bool KT_HttpActPut::make_body(KT_Stream& out, std::size_t room, bool& end) {
     end = false;
-    if (!file_) return fail("The file is not open.");
-    unsigned char buf[64 * 1024];
+    if (!file_ || !buf_) return fail("The file is not open.");
+    unsigned char* buf = buf_.get();
     const std::int64_t left = length_ - pos_;
     const std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(
-        {left, static_cast<std::int64_t>(sizeof buf), static_cast<std::int64_t>(room)}));
+        {left, static_cast<std::int64_t>(kBodyBlock), static_cast<std::int64_t>(room)}));
     const std::size_t got = want ? std::fread(buf, 1, want, file_) : 0;
     if (want && got == 0) return fail("Couldn't read the file.");
     pos_ += static_cast<std::int64_t>(got);

@@ -98,8 +98,12 @@ bool KT_SftpAct::produce(KT_SftpMsgList& out) {
 bool KT_SftpAct::try_close(KT_SftpMsgList& out, std::string& handle) {
     if (!done_ || !out.empty() || in_flight(out) != 0) return true;
     if (!handle.empty()) {
-        out.push_back(std::make_unique<KT_SftpMsgHandleReq>(KT_SFTP_CLOSE, std::move(handle)));
+        auto close = std::make_unique<KT_SftpMsgHandleReq>(KT_SFTP_CLOSE, std::move(handle));
         handle.clear();
+        const bool detached = close_detached();
+        if (detached) close->set_detached();
+        out.push_back(std::move(close));
+        if (detached) finish();
     } else {
         finish();
     }
@@ -352,6 +356,7 @@ void KT_SftpMan::sess_started() {
     std::lock_guard guard(lock_);
     read_size_ = write_size_ = kDefaultBlock;
     outstanding_.clear();
+    detached_.clear();
     last_activity_ = KT_Time::clock_ms();
 }
 
@@ -369,6 +374,7 @@ void KT_SftpMan::channel_closed() {
             current_ = nullptr;
         }
         outstanding_.clear();
+        detached_.clear();
     }
     done_.set();
 }
@@ -408,6 +414,10 @@ bool KT_SftpMan::assign_ids(KT_SftpMsgList& out) {
     for (const std::unique_ptr<KT_SftpMsg>& msg : out) {
         if (!msg->has_id()) continue;
         msg->set_id(++next_id_);
+        if (msg->detached()) {
+            detached_.insert(next_id_);
+            continue;
+        }
         outstanding_.insert(next_id_);
         if (current_) current_->sent(*msg);
     }
@@ -417,6 +427,13 @@ bool KT_SftpMan::assign_ids(KT_SftpMsgList& out) {
 bool KT_SftpMan::process(const KT_SftpReply& reply, KT_SftpMsgList& out) {
     std::lock_guard guard(lock_);
     bool ok = true;
+    if (reply.has_id() && detached_.erase(reply.id) != 0) {
+        // Nobody waits for it; a refusal is only worth a line in the log.
+        if (reply.type == KT_SFTP_STATUS && reply.code != KT_SFTP_OK)
+            log_line(KT_LOG_WARN, KT_String(u"CLOSE: ") + reply.err_text());
+        last_activity_ = KT_Time::clock_ms();
+        return true;
+    }
     if (reply.has_id() && outstanding_.erase(reply.id) == 0) {
         set_last_err(KT_String::format_impl(u"Unexpected SFTP reply (id %u).", reply.id));
         ok = false;

@@ -6,7 +6,9 @@
 // An action runs on the caller's thread until it is attached to the manager; then the replies
 // and idle calls of the connection's session thread drive it (under the manager's lock) until it
 // finishes and wakes the caller. Requests are numbered by the manager; a reply to an id that is
-// not outstanding ends the connection. No reply for the message time-out while requests are
+// not outstanding ends the connection. A detached request (the CLOSE of a file that was only
+// read) is not waited for: the next action starts while its reply is on the way, and the reply is
+// dropped when it comes. No reply for the message time-out while requests are
 // outstanding ends it with "Message acknowledgment timed out.".
 #pragma once
 
@@ -56,6 +58,10 @@ protected:
     KT_String decode(std::string_view bytes) const;
     // Requests in flight: outstanding at the manager and queued in `out`.
     std::size_t in_flight(const KT_SftpMsgList& out) const;
+    // Whether the CLOSE of try_close is sent detached: the action then ends as soon as the CLOSE
+    // leaves, without waiting for its reply (a handle that was only read holds nothing the reply
+    // could still take away).
+    virtual bool close_detached() const { return false; }
 
     bool first_ = true;
     bool finished_ = false;
@@ -120,7 +126,7 @@ public:
     KT_SftpAct* current() const { return current_; }
     void detach() { current_ = nullptr; }
     void set_done() { done_.set(); }
-    // Requests sent and not answered yet; read under lock().
+    // Requests of the current action sent and not answered yet; read under lock().
     std::size_t outstanding() const { return outstanding_.size(); }
     // Every NAME entry as a listing line: the manager's own switch, or the raw-listing switch of
     // the file manager it reports to.
@@ -149,6 +155,7 @@ private:
     std::mutex lock_;
     KT_Event done_{false, true};
     std::set<std::uint32_t> outstanding_;
+    std::set<std::uint32_t> detached_;  // detached requests not answered yet
     KT_SftpAct* current_ = nullptr;
     KT_SftpManOpts opts_;
     // opts_'s, for the session's thread

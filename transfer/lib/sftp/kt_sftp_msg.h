@@ -98,6 +98,10 @@ public:
     std::uint32_t id() const { return id_; }
     void set_id(std::uint32_t id) { id_ = id; }
     virtual bool has_id() const { return true; }
+    // A request whose reply nobody waits for (the CLOSE of a file that was only read): the
+    // manager drops its reply when it comes, and the action that sent it may end before.
+    bool detached() const { return detached_; }
+    void set_detached() { detached_ = true; }
     // Logged every time, or only when its text differs from the last one logged.
     virtual bool log_always() const { return true; }
     virtual KT_String text() const = 0;
@@ -110,6 +114,7 @@ protected:
 private:
     KT_SFTP_TYPE type_;
     std::uint32_t id_ = 0;
+    bool detached_ = false;
 };
 
 using KT_SftpMsgList = std::vector<std::unique_ptr<KT_SftpMsg>>;

@@ -176,6 +176,12 @@ bool KT_SftpActGet::init() {
     pos_ = start_;
     offset_ = stored_ = static_cast<std::uint64_t>(start_);
     eof_ = UINT64_MAX;
+    expect_ = UINT64_MAX;
+    if (!frag_) {
+        const KT_FileData& src = sublog_->src();
+        if ((src.flags() & KT_FD_SZ_EXACT) && src.size() >= 0)
+            expect_ = static_cast<std::uint64_t>(src.size());
+    }
     handle_.clear();
     reads_.clear();
     ahead_.clear();
@@ -279,6 +285,8 @@ bool KT_SftpActGet::on_data(const KT_SftpReply& reply, KT_SftpMsgList& out) {
         return true;
     }
     if (off >= eof_) return true;
+    // More than the listing said: the file grew, so the end is found by the pipeline.
+    if (off + n > expect_) expect_ = UINT64_MAX;
     const auto* p = reinterpret_cast<const unsigned char*>(reply.data.data());
     if (off == stored_) {
         if (!store(p, n)) return false;
@@ -335,8 +343,13 @@ bool KT_SftpActGet::pump(KT_SftpMsgList& out) {
     const std::uint64_t stop = std::min(eof_, end_);
     const std::uint32_t block = sftp()->read_size();
     while (!done_ && offset_ < stop && in_flight(out) < limit()) {
-        const auto len = static_cast<std::uint32_t>(std::min<std::uint64_t>(block, stop - offset_));
-        add_read(out, offset_, len);
+        // Past the listed size only the one READ that finds the end is asked, until it is
+        // answered.
+        if (offset_ > expect_ && in_flight(out) != 0) break;
+        std::uint64_t len = std::min<std::uint64_t>(block, stop - offset_);
+        // A READ ends at the listed size, so that the one past it starts there.
+        if (offset_ < expect_) len = std::min(len, expect_ - offset_);
+        add_read(out, offset_, static_cast<std::uint32_t>(len));
         offset_ += len;
     }
     return true;
@@ -350,6 +363,7 @@ KT_SftpActPut::KT_SftpActPut(KT_TransLogCp* sublog, KT_TRANS_MODE mode, const KT
 
 bool KT_SftpActPut::init() {
     KT_SftpAct::init();
+    attr_sent_ = false;
     handle_.clear();
     offset_ = start_;
     conv_.reset();
@@ -408,7 +422,22 @@ bool KT_SftpActPut::process_reply(const KT_SftpReply& reply, KT_SftpMsgList& out
             done_ = true;
             ok = false;
     }
-    ok = ok && try_close(out, handle_);
+    const bool open = !handle_.empty();
+    if (ok && open && done_ && executed() && aggressive_write(*this)) {
+        // Every WRITE is on its way: the CLOSE follows them at once (a server answers the
+        // requests of one handle in order; a WRITE refused all the same still fails the action,
+        // which waits for every reply).
+        out.push_back(std::make_unique<KT_SftpMsgHandleReq>(KT_SFTP_CLOSE, std::move(handle_)));
+        handle_.clear();
+    } else {
+        ok = ok && try_close(out, handle_);
+    }
+    // The CLOSE just left: the attributes go with it while nothing failed.
+    if (ok && open && handle_.empty() && set_attr_ && !attr_sent_ && executed()) {
+        attr_sent_ = true;
+        out.push_back(
+            std::make_unique<KT_SftpMsgAttrPath>(KT_SFTP_SETSTAT, encode(path_), path_, attr_));
+    }
     set_executed(ok);
     return ok;
 }

@@ -2,6 +2,11 @@
 // READDIRs, CLOSE), the download (OPEN, a pipeline of READs, CLOSE) and the upload (OPEN, a
 // pipeline of WRITEs, CLOSE).
 //
+// Small files cost few round trips: a download with a listed size asks for it and one READ past it
+// (the end of file) at once and does not wait for the reply to its CLOSE; an upload sends its CLOSE
+// right behind its last WRITE (pipelined writes only) and its time by a SETSTAT beside the CLOSE,
+// then waits for every reply.
+//
 // Downloads keep the data exact whatever the server does: each DATA is placed at the offset of
 // the READ it answers (replies that arrive ahead of a gap wait in memory, at most the requests in
 // flight), a short reply has the rest of its range asked again, and the first end of file ends
@@ -46,6 +51,7 @@ public:
     std::unique_ptr<KT_SftpMsg> first_msg() override;
     bool produce(KT_SftpMsgList& out) override;
     bool process_reply(const KT_SftpReply& reply, KT_SftpMsgList& out) override;
+    bool close_detached() const override { return true; }
 
 private:
     bool pump(KT_SftpMsgList& out, const KT_SftpReply* names);
@@ -72,6 +78,8 @@ public:
     bool produce(KT_SftpMsgList& out) override;
     bool process_reply(const KT_SftpReply& reply, KT_SftpMsgList& out) override;
     void sent(const KT_SftpMsg& msg) override;
+    // The handle was only read: its CLOSE is not waited for.
+    bool close_detached() const override { return true; }
 
     std::int64_t pos() const { return pos_; }
 
@@ -94,6 +102,9 @@ private:
     std::uint64_t stored_;            // remote offset up to which the data are stored without a gap
     std::uint64_t eof_ = UINT64_MAX;  // the first end of file seen
     std::uint64_t end_ = UINT64_MAX;  // a fragment's end
+    // The whole file's listed size: READs go up to it and one past, which finds the end (or
+    // data, when the file grew: then this is forgotten and the pipeline goes on).
+    std::uint64_t expect_ = UINT64_MAX;
     KT_FileComparator* cmp_ = nullptr;
     // Outstanding READs by id: offset and length asked.
     std::map<std::uint32_t, std::pair<std::uint64_t, std::uint32_t>> reads_;
@@ -113,6 +124,12 @@ public:
 
     // Error handler for the "Couldn't open the file" report (kind 2).
     void set_eh(KT_ErrHandler* eh) { eh_ = eh; }
+    // Attributes (the source's time) set on the remote file in the same exchange: a SETSTAT sent
+    // beside the CLOSE while no WRITE failed; its refusal fails the action.
+    void set_attr(const KT_SftpFileAttr& attr) {
+        attr_ = attr;
+        set_attr_ = true;
+    }
 
 private:
     bool pump(KT_SftpMsgList& out);
@@ -127,5 +144,8 @@ private:
     std::int64_t offset_;
     std::int64_t start_;
     KT_ErrHandler* eh_ = nullptr;
+    KT_SftpFileAttr attr_;
+    bool set_attr_ = false;
+    bool attr_sent_ = false;
     bool opened_ = false;
 };

@@ -251,4 +251,29 @@ TEST_F(SftpAsyncsshTest, HostilePeersEndCleanly) {
     }
 }
 
+// WRITEs refused in the middle of a pipelined upload (the CLOSE already behind them): the upload
+// fails with the server's reason, the next one on the same connection goes through, and one
+// small enough for the accepted part completes.
+TEST_F(SftpAsyncsshTest, ARefusedWriteInThePipelineFailsTheUpload) {
+    PEER_START(peer, sftp_peer(root_, "write-fail"));
+    Client client(peer->port(), "tvx", "pw");
+    const std::string big = local_ + "/big";
+    std::ofstream(big, std::ios::binary) << random_bytes(600 * 1000, 8);
+    const std::string small = local_ + "/small";
+    const std::string small_data = random_bytes(40 * 1000, 9);
+    std::ofstream(small, std::ios::binary) << small_data;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        auto log = KT_TransLogCp::local(ku(big), KT_FileDataExt());
+        KT_SftpActPut put(log.get(), KT_TRANS_BINARY, ku(big), KT_String(u"/big"), 0);
+        EXPECT_FALSE(client.run(put));
+        EXPECT_NE(client.error().find("No space left on device"), std::string::npos)
+            << client.error();
+        auto small_log = KT_TransLogCp::local(ku(small), KT_FileDataExt());
+        KT_SftpActPut fits(small_log.get(), KT_TRANS_BINARY, ku(small), KT_String(u"/small"), 0);
+        ASSERT_TRUE(client.run(fits)) << client.error();
+        EXPECT_TRUE(read_file(root_ + "/small") == small_data);
+    }
+}
+
 }  // namespace sftp_asyncssh_test

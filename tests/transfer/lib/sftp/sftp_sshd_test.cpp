@@ -624,4 +624,151 @@ TEST_F(SftpSshdTest, FragmentsAndComparisons) {
     EXPECT_EQ(read_file(local_ + "/copy"), changed) << "a comparison writes nothing";
 }
 
+// Small files one after the other on one connection, as a copy request's worker runs them: a
+// download whose listed size is right asks for the file and the end at once (OPEN, two READs and a
+// CLOSE whose reply nobody waits for), and every file arrives byte-exact whatever the listing
+// said: a file that grew or shrank since, an empty one, one of exactly a READ's size.
+TEST_F(SftpSshdTest, SmallFilesArriveExactWhateverTheirListedSize) {
+    PEER_START(sshd, peers::sshd_spec(setup_, peers::SshdConfig::kDefaults));
+    Client c(sshd->port(), setup_.user, setup_.password);
+    KT_SftpActPwd first;
+    ASSERT_TRUE(c.run(first)) << c.error();
+    const std::uint32_t block = c.man.read_size();
+    struct Case {
+        std::size_t size;
+        std::int64_t listed;  // -1: no size known
+    };
+    std::vector<Case> cases;
+    for (const std::size_t size :
+         {std::size_t{0}, std::size_t{1}, std::size_t{1000}, std::size_t{block},
+          std::size_t{block} + 1, std::size_t{3} * block + 17}) {
+        const auto n = static_cast<std::int64_t>(size);
+        for (const std::int64_t listed : {n, n + 500, n > 0 ? n - 1 : -1, std::int64_t{-1}})
+            cases.push_back({size, listed});
+    }
+    // A size listed as a whole READ less than the file: it grew by more than one READ.
+    cases.push_back({std::size_t{3} * block + 17, std::int64_t{block}});
+    unsigned seed = 100;
+    for (const Case& tc : cases) {
+        SCOPED_TRACE("size " + std::to_string(tc.size) + ", listed " + std::to_string(tc.listed));
+        const std::string content = random_bytes(tc.size, ++seed);
+        const std::string name = "small" + std::to_string(seed);
+        const std::string remote = remote_file(name, content);
+        KT_FileDataExt src;
+        if (tc.listed >= 0) {
+            src = KT_FileDataExt(ku(name), KT_String(), tc.listed, KT_String(), KT_String(),
+                                 KT_String(), KT_Time(), KT_String(), KT_String());
+            src.add_flags(KT_FD_SZ_EXACT);
+        }
+        const std::string local = local_ + "/" + name;
+        auto log = KT_TransLogCp::local(ku(local), src);
+        const std::uint32_t before = c.man.last_id();
+        KT_SftpActGet get(KT_TRANS_BINARY, ku(remote), 0, log.get(), nullptr);
+        ASSERT_TRUE(c.run(get)) << c.error();
+        log->close_data();
+        EXPECT_EQ(sha256(read_file(local)), sha256(content));
+        EXPECT_EQ(get.pos(), static_cast<std::int64_t>(tc.size));
+        if (tc.listed == static_cast<std::int64_t>(tc.size) && tc.size > 0 && tc.size < block) {
+            EXPECT_EQ(c.man.last_id() - before, 4u) << "OPEN, READ, READ at the end, CLOSE";
+        }
+    }
+}
+
+// Errors among the files of one connection: a missing file and one the account may not read fail
+// with the server's reason while the detached CLOSEs of the files before are still on the way;
+// the files after them arrive on the same connection.
+TEST_F(SftpSshdTest, AFailedFileAmongOthersFailsAloneWithItsReason) {
+    PEER_START(sshd, peers::sshd_spec(setup_, peers::SshdConfig::kDefaults));
+    const std::string locked = remote_file("locked.bin", "secret");
+    ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
+    Client c(sshd->port(), setup_.user, setup_.password);
+    struct Case {
+        std::string name;
+        bool ok;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a", true, ""},           {"b", true, ""},
+        {"missing.bin", false, "No such file"},
+        {"c", true, ""},           {"locked.bin", false, "Permission denied"},
+        {"d", true, ""},
+    };
+    unsigned seed = 300;
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        const std::string content = random_bytes(20000, ++seed);
+        const std::string remote =
+            tc.ok ? remote_file(tc.name, content) : setup_.work + "/" + tc.name;
+        KT_FileDataExt src(ku(tc.name), KT_String(), 20000, KT_String(), KT_String(), KT_String(),
+                           KT_Time(), KT_String(), KT_String());
+        src.add_flags(KT_FD_SZ_EXACT);
+        const std::string local = local_ + "/" + tc.name;
+        auto log = KT_TransLogCp::local(ku(local), src);
+        KT_SftpActGet get(KT_TRANS_BINARY, ku(remote), 0, log.get(), nullptr);
+        EXPECT_EQ(c.run(get), tc.ok) << c.error();
+        log->close_data();
+        if (tc.ok) {
+            EXPECT_TRUE(read_file(local) == content);
+        } else {
+            EXPECT_NE(c.error().find(tc.reason), std::string::npos) << c.error();
+            EXPECT_EQ(get.pos(), 0);
+        }
+        EXPECT_TRUE(c.man.live()) << "the connection is kept";
+    }
+}
+
+// The server drops a kept connection between two files (an idle time-out, a restart): the next
+// file connects again and arrives.
+TEST_F(SftpSshdTest, AKeptConnectionThatTheServerClosedIsMadeAgain) {
+    PEER_START(sshd, peers::sshd_spec(setup_, peers::SshdConfig::kDefaults));
+    Client c(sshd->port(), setup_.user, setup_.password);
+    const std::string one = random_bytes(5000, 401);
+    ASSERT_TRUE(download(c, remote_file("one", one), local_ + "/one")) << c.error();
+    ASSERT_TRUE(c.man.live());
+    peers::sshd_kill_connections(*sshd);
+    ASSERT_TRUE(nettest::eventually([&] { return !c.man.live(); }, 20000));
+    const std::string two = random_bytes(5000, 402);
+    ASSERT_TRUE(download(c, remote_file("two", two), local_ + "/two")) << c.error();
+    EXPECT_TRUE(read_file(local_ + "/two") == two);
+    EXPECT_TRUE(read_file(local_ + "/one") == one);
+}
+
+// An upload's time travels with its CLOSE: OPEN, WRITE, CLOSE and SETSTAT, nothing waited for in
+// between but the WRITE; a SETSTAT the server refuses fails the upload with its reason.
+TEST_F(SftpSshdTest, AnUploadsTimeIsSetInTheSameExchange) {
+    PEER_START(sshd, peers::sshd_spec(setup_, peers::SshdConfig::kDefaults));
+    Client c(sshd->port(), setup_.user, setup_.password);
+    KT_SftpActPwd first;
+    ASSERT_TRUE(c.run(first)) << c.error();
+    const std::string local = local_ + "/timed";
+    std::ofstream(local, std::ios::binary) << "timed data";
+    constexpr std::int64_t kWhen = 1500000000;
+    KT_SftpFileAttr attr;
+    ASSERT_TRUE(attr.set_times(KT_Time(kWhen)));
+    auto log = KT_TransLogCp::local(ku(local), KT_FileDataExt());
+    const std::string remote = setup_.work + "/timed";
+    const std::uint32_t before = c.man.last_id();
+    KT_SftpActPut put(log.get(), KT_TRANS_BINARY, ku(local), ku(remote), 0);
+    put.set_attr(attr);
+    ASSERT_TRUE(c.run(put)) << c.error();
+    EXPECT_EQ(c.man.last_id() - before, 4u);
+    EXPECT_EQ(read_file(remote), "timed data");
+    struct stat st {};
+    ASSERT_EQ(::stat(remote.c_str(), &st), 0);
+    EXPECT_EQ(static_cast<std::int64_t>(st.st_mtime), kWhen);
+
+    // Set-user-id on a file of another owner is refused: the upload reports it.
+    const std::string foreign = setup_.work + "/foreign";
+    std::ofstream(foreign) << "x";
+    ASSERT_EQ(::chmod(foreign.c_str(), 0666), 0);
+    KT_SftpFileAttr perm;
+    perm.flags = KT_SftpFileAttr::kPerm;
+    perm.perm = 04755;
+    auto log2 = KT_TransLogCp::local(ku(local), KT_FileDataExt());
+    KT_SftpActPut refused(log2.get(), KT_TRANS_BINARY, ku(local), ku(foreign), 0);
+    refused.set_attr(perm);
+    EXPECT_FALSE(c.run(refused));
+    EXPECT_NE(c.error().find("Permission denied"), std::string::npos) << c.error();
+}
+
 }  // namespace sftp_sshd_test

@@ -1,8 +1,9 @@
 """An SSH server (python3-asyncssh) with a small SFTP version 3 responder of its own, for the
 cases a real server does not show: old ciphers and pre-authentication zlib, short READ replies,
 a file that grows while it is read, a server that stops answering, STATUS 3 without a message,
-a NAME that promises 2^31 entries, a window adjustment past 2^32 - 1, and a server that dies
-in the middle of a transfer (a TCP reset at the first READ or WRITE).
+a NAME that promises 2^31 entries, a window adjustment past 2^32 - 1, a server that dies in the
+middle of a transfer (a TCP reset at the first READ or WRITE) and one that refuses the WRITEs from
+64 KiB on (a full disk).
 
     sftp_peer.py PORT ROOT MODE [CIPHER] [COMPRESSION]
 
@@ -151,6 +152,10 @@ class Sftp(asyncssh.SSHServerSession):
         elif t == 6:  # WRITE
             h, off, data = r.string(), r.u64(), r.string()
             f = self.handles[h]
+            if MODE == "write-fail" and off >= 65536:
+                # A full disk from 64 KiB on: the WRITE is refused, the connection goes on.
+                self.status(rid, 4, b"No space left on device")
+                return
             f.seek(off)
             f.write(data)
             self.status(rid, 0)
