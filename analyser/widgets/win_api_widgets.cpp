@@ -80,10 +80,7 @@ void TellOpenFailed(const QString& address, const QString& reason, const QPointe
     auto* form = new FormOpenFailed(address, reason, owner);
     form->setWindowModality(Qt::ApplicationModal);
     form->adjustSize();
-    if (owner != nullptr) {
-        form->move(owner->frameGeometry().center() - form->rect().center());
-        MoveFormOntoMonitor(owner, form);
-    }
+    CentreFormOver(owner, form);
     form->show();
     form->raise();
     form->activateWindow();
@@ -145,12 +142,10 @@ public:
 protected:
     void showEvent(QShowEvent* event) override {
         QMessageBox::showEvent(event);  // sizes the box
-        const QWidget* owner = OwnerOfBox();
+        // Once shown the box itself is the modal window in front: its parent names its owner.
+        const QWidget* owner = parentWidget() != nullptr ? parentWidget()->window() : OwnerOfBox();
         if (owner == nullptr || owner == this || !owner->isVisible()) return;
-        QRect frame = frameGeometry();
-        frame.moveCenter(owner->frameGeometry().center());
-        move(frame.topLeft());
-        MoveFormOntoMonitor(owner, this);
+        CentreFormOver(owner, this);
     }
 };
 
@@ -213,6 +208,14 @@ void FitRectToMonitor(Rect& rect, const QScreen* screen) {
                                 .top = work.top(),
                                 .right = work.left() + work.width(),
                                 .bottom = work.top() + work.height()});
+}
+
+void CentreFormOver(const QWidget* owner, QWidget* form) {
+    if (owner == nullptr || form == nullptr) return;
+    QRect frame = form->frameGeometry();
+    frame.moveCenter(owner->window()->frameGeometry().center());
+    form->move(frame.topLeft());
+    MoveFormOntoMonitor(owner, form);
 }
 
 void MoveFormOntoMonitor(const QWidget* reference, QWidget* form) {

@@ -35,6 +35,9 @@ void FitRectToMonitor(Rect& rect, const QScreen* screen);
 // Moves form so that it lies inside the work area of the monitor nearest to reference (form's
 // own when reference is nullptr); size, stacking and activation are unchanged.
 void MoveFormOntoMonitor(const QWidget* reference, QWidget* form);
+// Moves form so that its frame is centred over owner's window, then onto that monitor; call it
+// once form has its final size (a message box has it only as it is shown).
+void CentreFormOver(const QWidget* owner, QWidget* form);
 // Opacity in percent (see OpacityAlpha).
 void SetWindowOpacity(QWidget* window, int percent);
 // Opens a web address, document or folder with the desktop's handler (xdg-open, found on PATH,

@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QDialog>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QScreen>
@@ -22,6 +23,7 @@
 #include "transfer/client/options/ui/options_hooks.h"
 #include "transfer/client/reqparams/ui/trans_par.h"
 #include "transfer/client/shell/ui/dlg_ask.h"
+#include "transfer/client/shell/ui/lib_hooks.h"
 #include "transfer/client/shell/ui/main_frame.h"
 #include "window_rules.h"
 
@@ -30,7 +32,10 @@ namespace window_walk_test {
 using ds_rig::DsRig;
 using tarvex::CWizConn;
 using tarvex::CWizNet;
+using window_rules::Dismiss;
 using window_rules::Lines;
+using window_rules::NotOver;
+using window_rules::OnNextBox;
 using window_rules::ShowAndCheck;
 
 // Shown as to a user: a dialog answers itself while the library is not interactive.
@@ -102,6 +107,36 @@ TEST_F(Windows, EveryQuestionShowsItsButtonsWhole) {
                             tarvex::AskAnswer::Yes, kind, nullptr);
         const auto found = ShowAndCheck(ask);
         EXPECT_TRUE(found.empty()) << "kind " << kind << "\n" << Lines(found);
+    }
+}
+
+// An error message and a question open over the window they concern, wherever that window is,
+// not at the screen's centre or corner: the owner here stands in the screen's top left.
+TEST_F(Windows, MessagesAndQuestionsOpenOverTheirWindow) {
+    QDialog owner;
+    owner.setWindowTitle(QStringLiteral("Owner"));
+    owner.setGeometry(20, 30, 360, 260);
+    auto* field = new QLineEdit(&owner);
+    owner.show();
+    QApplication::processEvents();
+    const auto check = [&owner](const char* what) {
+        OnNextBox([&owner, what](QWidget* box) {
+            ASSERT_NE(box, nullptr) << what << ": no box opened";
+            const auto found = NotOver(*box, owner);
+            EXPECT_TRUE(found.empty()) << what << "\n" << Lines(found);
+            Dismiss(box);
+        });
+    };
+    check("error");
+    tarvex::ReportError(QStringLiteral("The options could not be stored."), field);
+    check("long error");
+    tarvex::ReportError(QStringLiteral("The file couldn't be written: /home/someone/") +
+                            QStringLiteral("reports/").repeated(30) + QStringLiteral("a.log"),
+                        &owner);
+    for (const KT_ASK kind : {KT_ASK_PLAIN, KT_ASK_TRANSFER, KT_ASK_SSH_HOST_KEY}) {
+        check("question");
+        (void)tarvex::AskQuestion(field, QStringLiteral("Skip the entry in error?"), KT_ANS_YES,
+                                  kind, nullptr);
     }
 }
 
