@@ -387,6 +387,33 @@ TEST_F(FilePanes, ColumnsComeFromTheStoredChoice) {
     (void)Registry::delete_value(Hive::CurrentUser, CDlgAppInfo::kUiKey, value);
 }
 
+// A local file whose name tells no type but a rotation's number is judged by its first bytes:
+// a plain text log is a text file, a compressed one an archive, never a manual page.
+TEST_F(FilePanes, ALocalRotatedFileWithoutATypeNameIsJudgedByItsContent) {
+    const std::string folder = root_ + "/local";
+    std::ofstream(folder + "/messages.1") << "Dec 15 10:00:01 host cron[12]: job started\n";
+    std::ofstream(folder + "/syslog.2", std::ios::binary)
+        << std::string("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03", 10);
+    CBrowseSplt* window = OpenBrowseWindow(*tvx_, Local(), ku(folder), KT_String());
+    ASSERT_NE(window, nullptr);
+    CFileListView* list = List(window, 1);
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(WaitFor([list] {
+        return Lists(list, QStringLiteral("messages.1")) && Lists(list, QStringLiteral("syslog.2"));
+    }));
+    const auto type = [list](const char* name) {
+        return list->model()->index(list->RowOf(QString::fromUtf8(name)), 2).data().toString();
+    };
+    EXPECT_EQ(type("messages.1"), tarvex::LookOf(KT_FileData(ku("a.txt"), false)).type);
+    EXPECT_EQ(type("syslog.2"), tarvex::LookOf(KT_FileData(ku("a.gz"), false)).type);
+    // A remote file, or one that cannot be read, is judged by its name alone.
+    const KT_FileData rotated(ku("messages.1"), false);
+    EXPECT_TRUE(LookOf(rotated, QString()).type.isEmpty());
+    EXPECT_TRUE(LookOf(rotated, QString::fromStdString(folder + "/gone.1")).type.isEmpty());
+    window->close();
+    ASSERT_TRUE(WaitFor([] { return CBrowseSplt::Count() == 0; }, 5));
+}
+
 TEST_F(FilePanes, TimeDescendingPutsFilesAboveFoldersAndTheParentLast) {
     peers::Peer* server = Ftp();
     if (!server) GTEST_SKIP() << "vsftpd did not start";
