@@ -19,6 +19,8 @@
 #include <QScreen>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QToolBar>
+#include <QToolButton>
 #include <QTimer>
 #include <QWidget>
 
@@ -153,6 +155,23 @@ inline std::vector<std::string> ShowAndCheck(QWidget& window) {
     window.show();
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
     return Breaches(window);
+}
+
+// The commands of a tool bar that do not show whole: folded behind the bar's extension button or
+// past its edge; `shown` counts the visible commands.
+inline std::vector<std::string> HiddenCommands(const QToolBar& bar, int& shown) {
+    std::vector<std::string> found;
+    const auto* folded = bar.findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+    if (folded && folded->isVisible()) found.push_back(Name(&bar) + ": commands folded behind \"»\"");
+    for (QAction* action : bar.actions()) {
+        if (action->isSeparator() || !action->isVisible()) continue;
+        ++shown;
+        const QWidget* button = bar.widgetForAction(action);
+        if (!button || !button->isVisible() || !bar.rect().contains(button->geometry()))
+            found.push_back(Name(&bar) + ": \"" + action->iconText().toStdString() +
+                            "\" not shown whole");
+    }
+    return found;
 }
 
 // A message box or question opens over its own window: the centre of its frame lies inside the

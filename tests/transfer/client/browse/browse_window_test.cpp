@@ -57,6 +57,7 @@
 #include "sshd_peer.h"
 #include "transfer/client/browse/browse_rules.h"
 #include "transfer/client/browse/clip_rules.h"
+#include "tests/analyser/widgets/window_rules.h"
 #include "transfer/client/browse/ui/browse_clip.h"
 #include "transfer/client/browse/ui/browse_frm.h"
 #include "transfer/client/browse/ui/browse_side.h"
@@ -635,19 +636,9 @@ TEST_F(BrowseWindow, EveryToolBarButtonShowsWholeInOneOrTwoRows) {
         int buttons = 0;
         for (QToolBar* bar : {window->tool_bar(), window->tool_bar_row2()}) {
             ASSERT_NE(bar, nullptr);
-            const auto* folded =
-                bar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
-            EXPECT_TRUE(!folded || !folded->isVisible()) << what;
-            if (bar->actions().isEmpty()) continue;
-            EXPECT_TRUE(bar->isVisible()) << what;
-            for (QAction* action : bar->actions()) {
-                if (action->isSeparator() || !action->isVisible()) continue;
-                const QWidget* button = bar->widgetForAction(action);
-                ++buttons;
-                EXPECT_TRUE(button && button->isVisible() &&
-                            bar->rect().contains(button->geometry()))
-                    << what << ": " << action->iconText().toStdString();
-            }
+            const auto hidden = window_rules::HiddenCommands(*bar, buttons);
+            EXPECT_TRUE(hidden.empty()) << what << "\n" << window_rules::Lines(hidden);
+            EXPECT_TRUE(bar->actions().isEmpty() || bar->isVisible()) << what;
         }
         EXPECT_GE(buttons, 14) << what;
     };

@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QDialog>
+#include <QDir>
+#include <QToolBar>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QScreen>
@@ -15,8 +17,10 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "dstree/ds_rig.h"
+#include "transfer/client/browse/ui/browse_frm.h"
 #include "transfer/client/dstree/ui/dlg_quick_conn.h"
 #include "transfer/client/dstree/ui/wizards.h"
 #include "transfer/client/options/ui/ds_prop_grp_ds.h"
@@ -157,6 +161,39 @@ TEST_F(Windows, TheMainWindowShowsItsMenusAtFirstStart) {
         EXPECT_LE(bar->actionGeometry(menu).right(), bar->width()) << menu->text().toStdString();
     auto* folded = bar->findChild<QToolButton*>(QStringLiteral("qt_menubar_ext_button"));
     EXPECT_TRUE(!folded || !folded->isVisible());
+}
+
+// Browse windows on the small screen: a first one, a cascaded second one and one of two sides
+// (three more buttons) show every tool bar command whole, on a second row where one is too narrow,
+// none folded behind the bar's extension button.
+TEST_F(Windows, EveryBrowseWindowShowsItsWholeToolBar) {
+    ASSERT_TRUE(tvx_->start());
+    ASSERT_TRUE(lib_rig::SpinUntil([this] { return tvx_->running(); }, 5000));
+    const KT_DsTreeNode* local = Tree().find(KT_DS_NODE_STD, false);
+    ASSERT_NE(local, nullptr);
+    const KT_FileManId id(local->id(), 0);
+    const KT_String home(QDir::homePath().toStdU16String());
+    std::vector<std::unique_ptr<tarvex::CBrowseSplt>> windows;
+    for (const bool two : {false, false, true}) {
+        windows.push_back(std::make_unique<tarvex::CBrowseSplt>(
+            *tvx_, id, two ? 0x0303 : 0x0003, home, home, two ? id : KT_FileManId()));
+        tarvex::CBrowseSplt& window = *windows.back();
+        ASSERT_TRUE(window.CreateFrame(true));
+        window.show();
+        for (int i = 0; i < 5; ++i) QApplication::processEvents();
+        const QRect area = window.screen()->availableGeometry();
+        EXPECT_TRUE(area.contains(window.frameGeometry()))
+            << "window " << windows.size() << " at " << window.frameGeometry().x() << ","
+            << window.frameGeometry().y() << " " << window.frameGeometry().width() << "x"
+            << window.frameGeometry().height();
+        int buttons = 0;
+        for (QToolBar* bar : {window.tool_bar(), window.tool_bar_row2()}) {
+            const auto hidden = window_rules::HiddenCommands(*bar, buttons);
+            EXPECT_TRUE(hidden.empty()) << "window " << windows.size() << "\n" << Lines(hidden);
+        }
+        EXPECT_EQ(buttons, two ? 17 : 14) << "window " << windows.size();
+    }
+    windows.clear();
 }
 
 // The options sheet, page by page.

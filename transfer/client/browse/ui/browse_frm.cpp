@@ -190,9 +190,13 @@ bool CBrowseSplt::CreateFrame(bool show) {
     if (created_) return false;
     if (SideKindOfDs(left_) == SideKind::kNone) return false;
     const QRect screen = browse_frm::ScreenRect(parentWidget(), false);
-    const BrowseSize size =
+    BrowseSize size =
         BrowseWindowSize(screen.width(), screen.height(), layout_, left_.valid(), right_.valid());
     const QRect area = browse_frm::ScreenRect(parentWidget(), true);
+    // Two sides with their trees ask for more than a small screen has (1160 pixels on a 1024
+    // one): the first size stays inside the free area, the panes share what there is.
+    size.width = std::min(size.width, area.width() - kFrameAllowance);
+    size.height = std::min(size.height, area.height());
     const BrowseCascade::Point at = Cascade().Place({.left = area.left(),
                                                      .top = area.top(),
                                                      .right = area.right() + 1,
