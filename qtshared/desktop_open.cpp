@@ -80,10 +80,7 @@ void TellOpenFailed(const QString& address, const QString& reason, const QPointe
     auto* form = new FormOpenFailed(address, reason, owner, title, program);
     form->setWindowModality(Qt::ApplicationModal);
     form->adjustSize();
-    if (owner != nullptr) {
-        form->move(owner->frameGeometry().center() - form->rect().center());
-        MoveFormOntoMonitor(owner, form);
-    }
+    CentreFormOver(owner, form);
     form->show();
     form->raise();
     form->activateWindow();

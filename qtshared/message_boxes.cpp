@@ -73,12 +73,10 @@ public:
 protected:
     void showEvent(QShowEvent* event) override {
         QMessageBox::showEvent(event);  // sizes the box
-        const QWidget* owner = OwnerOfBox();
+        // Once shown the box itself is the modal window in front: its parent names its owner.
+        const QWidget* owner = parentWidget() != nullptr ? parentWidget()->window() : OwnerOfBox();
         if (owner == nullptr || owner == this || !owner->isVisible()) return;
-        QRect frame = frameGeometry();
-        frame.moveCenter(owner->frameGeometry().center());
-        move(frame.topLeft());
-        MoveFormOntoMonitor(owner, this);
+        CentreFormOver(owner, this);
     }
 };
 

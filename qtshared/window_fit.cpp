@@ -31,4 +31,12 @@ void MoveFormOntoMonitor(const QWidget* reference, QWidget* form) {
                      std::max(1, form->height() - excess_height));
 }
 
+void CentreFormOver(const QWidget* owner, QWidget* form) {
+    if (owner == nullptr || form == nullptr) return;
+    QRect frame = form->frameGeometry();
+    frame.moveCenter(owner->window()->frameGeometry().center());
+    form->move(frame.topLeft());
+    MoveFormOntoMonitor(owner, form);
+}
+
 }  // namespace QtShared

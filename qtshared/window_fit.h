@@ -9,5 +9,8 @@ namespace QtShared {
 // own when reference is nullptr); a form larger than that area shrinks to it. Stacking and
 // activation are unchanged.
 void MoveFormOntoMonitor(const QWidget* reference, QWidget* form);
+// Moves form so that its frame is centred over owner's window, then onto that monitor; call it
+// once form has its final size (a message box has it only as it is shown).
+void CentreFormOver(const QWidget* owner, QWidget* form);
 
 }  // namespace QtShared

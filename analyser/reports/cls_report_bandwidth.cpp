@@ -61,7 +61,8 @@ std::vector<TotalsItem> ClsReportBandwidthByFile::WriteResults(XmlStreamWriter& 
 
 ClsReportFrame::ChartPointValue ClsReportBandwidthByFile::ChartPoint(xmlNode* result) const {
     const double megabytes = AttributeNumber(result, "Bytes").value_or(0) / kBytesPerMegabyte;
-    return {.value = std::round(megabytes * 10000.0) / 10000.0, .label = NodeText(result)};
+    return {.value = std::round(megabytes * 10000.0) / 10000.0,
+            .label = ClsReportFrame::ChartPoint(result).label};
 }
 
 // ---- By day ---------------------------------------------------------------------------------

@@ -17,6 +17,7 @@
 
 #include "analyser/common/text_codec.h"
 #include "analyser/common/utils.h"
+#include "analyser/common/xml_utils.h"
 #include "analyser/reports/chart_points.h"
 #include "analyser/reports/cls_report_format.h"
 #include "analyser/reports/cls_run_settings.h"
@@ -417,8 +418,18 @@ std::vector<xmlNode*> ClsReportFrame::ResultRows(long most) const {
 }
 
 ClsReportFrame::ChartPointValue ClsReportFrame::ChartPoint(xmlNode* result) const {
-    return {.value = AttributeNumber(result, ChartValueAttribute()).value_or(0),
-            .label = NodeText(result)};
+    ChartPointValue point{.value = AttributeNumber(result, ChartValueAttribute()).value_or(0),
+                          .label = NodeText(result)};
+    // A row whose whole text is its address twice (the Raw, then the Split that only wraps it)
+    // is labelled with the address once, as its table shows it.
+    if (xmlNode* uri = XMLUtils::FirstChildElement(result, "Uri2"))
+        if (xmlNode* raw = XMLUtils::FirstChildElement(uri, "Raw")) {
+            std::string once = NodeText(raw);
+            xmlNode* split = XMLUtils::FirstChildElement(uri, "Split");
+            if (point.label == once + (split != nullptr ? NodeText(split) : std::string()))
+                point.label = std::move(once);
+        }
+    return point;
 }
 
 void ClsReportFrame::FillChart(ChartModel& chart) {

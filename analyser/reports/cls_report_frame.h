@@ -126,7 +126,7 @@ protected:
         std::string label;
     };
     // One row's point: ChartValueAttribute()'s number (0 when it does not read) and the row's
-    // whole text (its Raw URL followed by its Split URL).
+    // whole text, or its Raw URL alone where that text is the Raw URL followed by its Split URL.
     [[nodiscard]] virtual ChartPointValue ChartPoint(xmlNode* result) const;
     // True when the chart shows the report's points alone: the blank point the cleared template
     // leaves ahead of them is deleted (none is, when the template's series had no point at all).

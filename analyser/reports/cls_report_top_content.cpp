@@ -43,8 +43,7 @@ constexpr std::array<ClsReportTopContent::Kind, 11> kTopContentKinds = {{
      .description =
          "This report shows the most-requested top-level directories for the days analyzed.",
      .split_width = 25,
-     .options_text = "1",
-     .chart_label_raw = true},
+     .options_text = "1"},
 }};
 
 }  // namespace
@@ -93,14 +92,4 @@ std::vector<TotalsItem> ClsReportTopContent::WriteResults(XmlStreamWriter& resul
     return ListTotals(rows, {{std::string(kind_.first_count), CurrencyText(totals.hits)},
                              {"Visits", CurrencyText(totals.visits)},
                              {"Bytes", CurrencyText(totals.bytes)}});
-}
-
-ClsReportFrame::ChartPointValue ClsReportTopContent::ChartPoint(xmlNode* result) const {
-    ChartPointValue point = ClsReportFrame::ChartPoint(result);
-    // The whole row's text is the directory twice (its Raw and its Split); the bar shows it once,
-    // as the table does.
-    if (kind_.chart_label_raw)
-        if (xmlNode* uri = XMLUtils::FirstChildElement(result, "Uri2"))
-            if (xmlNode* raw = XMLUtils::FirstChildElement(uri, "Raw")) point.label = NodeText(raw);
-    return point;
 }

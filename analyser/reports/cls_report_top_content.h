@@ -21,7 +21,6 @@ public:
         int split_width = 50;                   // XMLUtils::WrapUrl width of Uri2/Split
         bool keeps_top_pages = false;           // hands its first rows to the summary report
         std::string_view options_text = "";     // OptionsStr after Init (only stored)
-        bool chart_label_raw = false;           // a bar's label is Uri2/Raw alone, as its row
     };
 
     // The row's kind; a report id without a kind is a programming error (std::logic_error).
@@ -44,7 +43,6 @@ protected:
     [[nodiscard]] std::string_view ChartValueAttribute() const override {
         return kind_.first_count;
     }
-    [[nodiscard]] ChartPointValue ChartPoint(xmlNode* result) const override;
 
 private:
     ClsReportTopContent(const ReportRow& row, const Kind& kind);

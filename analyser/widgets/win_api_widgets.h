@@ -37,6 +37,8 @@ bool Beep();
 void FitRectToMonitor(Rect& rect, const QScreen* screen);
 // Moves form inside the work area of the monitor nearest to reference (qtshared/window_fit.h).
 using QtShared::MoveFormOntoMonitor;
+// Centres form over owner's window, then onto that monitor (qtshared/window_fit.h).
+using QtShared::CentreFormOver;
 // Opacity in percent (see OpacityAlpha).
 void SetWindowOpacity(QWidget* window, int percent);
 // Opens a web address, document or folder with the desktop's handler, telling the user when

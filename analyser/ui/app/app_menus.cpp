@@ -15,6 +15,7 @@
 #include "analyser/common/ui_hooks.h"
 #include "analyser/common/win_api.h"
 #include "analyser/widgets/help_topics.h"
+#include "analyser/widgets/win_api_widgets.h"
 
 namespace AppMenus {
 
@@ -112,9 +113,7 @@ void WelcomeTimerJob(bool site_open) {
 void UpdaterTimerJob() {}
 
 void CentreOver(const QWidget* owner, QWidget* dialog) {
-    if (owner == nullptr) return;
-    const QRect frame = owner->frameGeometry();
-    dialog->move(frame.center() - dialog->rect().center());
+    WinApi::CentreFormOver(owner, dialog);
 }
 
 void ShowUpdater(QWidget* owner) {

@@ -58,7 +58,8 @@ void WelcomeTimerJob(bool site_open);
 // TimerWiseUpdate: nothing (updates come with the package manager).
 void UpdaterTimerJob();
 
-// Moves dialog so that it is centred over owner's frame (nothing without an owner).
+// Moves dialog so that it is centred over owner's frame and inside that monitor's work area
+// (nothing without an owner).
 void CentreOver(const QWidget* owner, QWidget* dialog);
 // A Tools or Help dialog: made over owner, centred, Init, shown modally, gone when it closes.
 template <typename Form>

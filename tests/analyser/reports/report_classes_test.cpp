@@ -259,11 +259,11 @@ TEST_F(ReportClasses, TopScriptsChartsGoodAndBadHitsWithoutTheLeadingPoint) {
     EXPECT_TRUE(chart.Finalized());
 }
 
-// A Top Directories bar is labelled with its directory once, as the table shows it; the other
-// top-content charts keep the row's whole text.
-TEST_F(ReportClasses, TopDirectoriesBarsAreLabelledWithTheirDirectoryOnce) {
+// A top-content bar is labelled with its address once, as the table shows it, not with the row's
+// whole text (the address, then the same address as wrapped for the table).
+TEST_F(ReportClasses, TopContentBarsAreLabelledWithTheirAddressOnce) {
     auto engine = std::make_shared<FixtureEngine>();
-    const std::string deep = "/a-rather-long-directory-name/";
+    const std::string deep = "/a-rather-long-directory-name/and-a-page-whose-name-wraps-too.html";
     engine->rows = {{"/images/", {{"Hits", Count(5)}, {"Visits", Count(2)}, {"Bytes", Count(70)}}},
                     {deep, {{"Hits", Count(2)}, {"Visits", Count(1)}, {"Bytes", Count(9)}}}};
     engine->totals = {{"Hits", Count(7)}, {"Visits", Count(3)}, {"Bytes", Count(79)}};
@@ -279,12 +279,14 @@ TEST_F(ReportClasses, TopDirectoriesBarsAreLabelledWithTheirDirectoryOnce) {
                 shown.push_back(point.label);
         return shown;
     };
-    EXPECT_EQ(labels("TopDirectories"), (std::vector<std::string>{"", "/images/", deep}));
-    const std::vector<std::string> urls = labels("TopUrls");
-    const auto doc = LoadFile(XmlOf(*run, "TopUrls"));
-    EXPECT_EQ(urls, (std::vector<std::string>{
-                        "", "/images//images/",
-                        deep + Text(doc.get(), "/ReportInfo/Results/Result[2]/Uri2/Split")}));
+    for (const char* id : {"TopUrls", "TopImages", "TopDownloads", "TopMediaFiles",
+                           "TopSupportFiles", "TopPrivateFiles", "TopWebServices", "TopOtherFiles",
+                           "TopAttacks", "TopDirectories"}) {
+        EXPECT_EQ(labels(id), (std::vector<std::string>{"", "/images/", deep})) << id;
+        // The long address is wrapped in the table, so its row's whole text differs from it.
+        const auto doc = LoadFile(XmlOf(*run, id));
+        EXPECT_NE(Text(doc.get(), "/ReportInfo/Results/Result[2]/Uri2/Split"), deep) << id;
+    }
 }
 
 TEST_F(ReportClasses, PagesViewedLongestChartsMinutesLabelledAsHms) {
@@ -500,7 +502,7 @@ TEST_F(ReportClasses, AChartIsDrawnOnceAndCopiedIntoTheOtherFormat) {
     const auto& points = captured.charts.front().Points(0);
     ASSERT_EQ(points.size(), 7U) << "the blank point and six rows";
     EXPECT_EQ(points[1].value, 980);
-    EXPECT_EQ(points[1].label, "/products/item1.htm/products/item1.htm") << "Raw, then Split";
+    EXPECT_EQ(points[1].label, "/products/item1.htm") << "the address once";
     EXPECT_EQ(points[6].color, ClsSeriesColors::DataPointRgb(6));
 }
 

@@ -249,7 +249,7 @@ TEST_F(TrafficReports, BandwidthByFileChartsMegabytesToFourDecimals) {
     ASSERT_NE(chart, nullptr);
     ASSERT_EQ(chart->Points(0).size(), 2U);
     EXPECT_EQ(chart->Points(0)[1].value, 1.1774);
-    EXPECT_EQ(chart->Points(0)[1].label, "/big.zip/big.zip");
+    EXPECT_EQ(chart->Points(0)[1].label, "/big.zip") << "the address once";
 }
 
 TEST_F(TrafficReports, TheContentTypePieNamesItsSlicesInThePluralWithoutABlankOne) {

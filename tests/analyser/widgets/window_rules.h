@@ -9,6 +9,7 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
@@ -18,9 +19,14 @@
 #include <QScreen>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -124,9 +130,16 @@ inline std::vector<std::string> Breaches(QWidget& window) {
                 const int need = header->fontMetrics().horizontalAdvance(text) + 2 * margin;
                 const int left = header->sectionViewportPosition(i);
                 const int right = left + header->sectionSize(i);
-                const int shown =
-                    scrolls ? header->sectionSize(i)
-                            : std::max(0, std::min(right, visible) - std::max(left, 0));
+                // With a scroll bar a column wholly out of view is scrolled to; one that begins in
+                // view shows its title as far as the view reaches ("Patte").
+                if (scrolls && (left >= visible || right <= 0)) {
+                    if (header->sectionSize(i) < need)
+                        add("column \"" + text.toStdString() + "\" " +
+                            std::to_string(header->sectionSize(i)) + " wide for " +
+                            std::to_string(need));
+                    continue;
+                }
+                const int shown = std::max(0, std::min(right, visible) - std::max(left, 0));
                 if (shown < need)
                     add("column \"" + text.toStdString() + "\" " + std::to_string(shown) +
                         (shown < header->sectionSize(i) ? " shown" : " wide") + " for " +
@@ -142,6 +155,63 @@ inline std::vector<std::string> ShowAndCheck(QWidget& window) {
     window.show();
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
     return Breaches(window);
+}
+
+// The commands of a tool bar that do not show whole: folded behind the bar's extension button or
+// past its edge; `shown` counts the visible commands.
+inline std::vector<std::string> HiddenCommands(const QToolBar& bar, int& shown) {
+    std::vector<std::string> found;
+    const auto* folded = bar.findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+    if (folded && folded->isVisible()) found.push_back(Name(&bar) + ": commands folded behind \"»\"");
+    for (QAction* action : bar.actions()) {
+        if (action->isSeparator() || !action->isVisible()) continue;
+        ++shown;
+        const QWidget* button = bar.widgetForAction(action);
+        if (!button || !button->isVisible() || !bar.rect().contains(button->geometry()))
+            found.push_back(Name(&bar) + ": \"" + action->iconText().toStdString() +
+                            "\" not shown whole");
+    }
+    return found;
+}
+
+// A message box or question opens over its own window: the centre of its frame lies inside the
+// frame of the window it belongs to.
+inline std::vector<std::string> NotOver(const QWidget& box, const QWidget& owner) {
+    const QRect frame = box.frameGeometry();
+    const QRect over = owner.frameGeometry();
+    if (over.contains(frame.center())) return {};
+    auto text = [](const QRect& r) {
+        return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " +
+               std::to_string(r.width()) + "x" + std::to_string(r.height());
+    };
+    return {box.windowTitle().toStdString() + " (" + Name(&box) + "): opens at " + text(frame) +
+            ", not over its window \"" + owner.windowTitle().toStdString() + "\" at " +
+            text(over)};
+}
+
+// Closes a window as its Cancel or Escape would (a dialog that ignores its close box included).
+inline void Dismiss(QWidget* window) {
+    if (auto* dialog = qobject_cast<QDialog*>(window)) dialog->reject();
+    if (window->isVisible()) window->close();
+}
+
+// Runs act on the next modal window to open (not the one in front now) once it is shown, within
+// five seconds; act gets nullptr when none opened and must close the window it gets.
+inline void OnNextBox(std::function<void(QWidget*)> act) {
+    QWidget* before = QApplication::activeModalWidget();
+    auto* poll = new QTimer;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    QObject::connect(poll, &QTimer::timeout, [poll, before, act, deadline] {
+        QWidget* now = QApplication::activeModalWidget();
+        const bool shown = now != nullptr && now != before && now->isVisible();
+        if (!shown && std::chrono::steady_clock::now() < deadline) return;
+        poll->stop();
+        poll->deleteLater();
+        // One more turn of the event loop: the box places itself as it is shown.
+        QApplication::processEvents();
+        act(shown ? now : nullptr);
+    });
+    poll->start(10);
 }
 
 inline std::string Lines(const std::vector<std::string>& breaches) {

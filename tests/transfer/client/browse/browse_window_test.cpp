@@ -57,6 +57,7 @@
 #include "sshd_peer.h"
 #include "transfer/client/browse/browse_rules.h"
 #include "transfer/client/browse/clip_rules.h"
+#include "tests/analyser/widgets/window_rules.h"
 #include "transfer/client/browse/ui/browse_clip.h"
 #include "transfer/client/browse/ui/browse_frm.h"
 #include "transfer/client/browse/ui/browse_side.h"
@@ -622,6 +623,47 @@ TEST_F(BrowseWindow, ANewWindowIsAsWideAsItsToolBarWhereTheScreenAllows) {
         }
     }
     window->close();
+    ASSERT_TRUE(WaitFor([] { return CBrowseSplt::Count() == 0; }, 10));
+}
+
+// Every tool bar command shows whole whatever the window's width: a first window, a cascaded
+// second one and a window of two sides (three more buttons), and one made narrow by the user. A
+// row too narrow for every button puts the bar's second part on a second row; none is folded
+// behind the bar's extension button.
+TEST_F(BrowseWindow, EveryToolBarButtonShowsWholeInOneOrTwoRows) {
+    const auto check = [](CBrowseSplt* window, const char* what) {
+        for (int i = 0; i < 5; ++i) QApplication::processEvents();
+        int buttons = 0;
+        for (QToolBar* bar : {window->tool_bar(), window->tool_bar_row2()}) {
+            ASSERT_NE(bar, nullptr);
+            const auto hidden = window_rules::HiddenCommands(*bar, buttons);
+            EXPECT_TRUE(hidden.empty()) << what << "\n" << window_rules::Lines(hidden);
+            EXPECT_TRUE(bar->actions().isEmpty() || bar->isVisible()) << what;
+        }
+        EXPECT_GE(buttons, 14) << what;
+    };
+    std::vector<CBrowseSplt*> windows;
+    for (const bool two : {false, false, true}) {
+        auto* window = new CBrowseSplt(*tvx_, LocalId(), two ? 0x0303 : 0x0003,
+                                       ku(root_ + "/local"), ku(root_ + "/local"),
+                                       two ? LocalId() : KT_FileManId());
+        ASSERT_TRUE(window->CreateFrame(true));
+        windows.push_back(window);
+        check(window, two ? "two sides" : windows.size() == 1 ? "first" : "cascaded");
+    }
+    // Narrowed by the user (two thirds of a 1024 screen), then widened again: the second row
+    // comes and goes.
+    CBrowseSplt* window = windows.front();
+    window->resize(680, window->height());
+    check(window, "narrow");
+    EXPECT_FALSE(window->tool_bar_row2()->actions().isEmpty());
+    window->resize(window->tool_bar()->sizeHint().width() +
+                       window->tool_bar_row2()->sizeHint().width() + 40,
+                   window->height());
+    check(window, "wide");
+    EXPECT_TRUE(window->tool_bar_row2()->actions().isEmpty());
+    EXPECT_FALSE(window->tool_bar_row2()->isVisible());
+    for (CBrowseSplt* open : windows) open->close();
     ASSERT_TRUE(WaitFor([] { return CBrowseSplt::Count() == 0; }, 10));
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QUrl>
 #include <QMimeData>
 #include <QDragEnterEvent>
@@ -25,6 +26,10 @@
 #include "transfer/client/browse/file_list_rules.h"
 #include "transfer/client/browse/file_sel.h"
 #include "transfer/client/browse/ui/dir_tree_view.h"
+#include "transfer/client/browse/ui/file_man_data.h"
+#include "transfer/client/reqparams/ui/request_sheets.h"
+#include "transfer/client/reqparams/ui/trans_par.h"
+#include "transfer/client/reqparams/ui/trans_par_base.h"
 
 namespace browse_window_test {
 
@@ -385,6 +390,59 @@ TEST_F(FilePanes, ColumnsComeFromTheStoredChoice) {
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(Headers(List(window, 1)), std::vector<QString>{QStringLiteral("Name")});
     (void)Registry::delete_value(Hive::CurrentUser, CDlgAppInfo::kUiKey, value);
+}
+
+// A local file whose name tells no type but a rotation's number is judged by its first bytes:
+// a plain text log is a text file, a compressed one an archive, never a manual page.
+TEST_F(FilePanes, ALocalRotatedFileWithoutATypeNameIsJudgedByItsContent) {
+    const std::string folder = root_ + "/local";
+    std::ofstream(folder + "/messages.1") << "Dec 15 10:00:01 host cron[12]: job started\n";
+    std::ofstream(folder + "/syslog.2", std::ios::binary)
+        << std::string("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03", 10);
+    CBrowseSplt* window = OpenBrowseWindow(*tvx_, Local(), ku(folder), KT_String());
+    ASSERT_NE(window, nullptr);
+    CFileListView* list = List(window, 1);
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(WaitFor([list] {
+        return Lists(list, QStringLiteral("messages.1")) && Lists(list, QStringLiteral("syslog.2"));
+    }));
+    const auto type = [list](const char* name) {
+        return list->model()->index(list->RowOf(QString::fromUtf8(name)), 2).data().toString();
+    };
+    EXPECT_EQ(type("messages.1"), tarvex::LookOf(KT_FileData(ku("a.txt"), false)).type);
+    EXPECT_EQ(type("syslog.2"), tarvex::LookOf(KT_FileData(ku("a.gz"), false)).type);
+    // A remote file, or one that cannot be read, is judged by its name alone.
+    const KT_FileData rotated(ku("messages.1"), false);
+    EXPECT_TRUE(LookOf(rotated, QString()).type.isEmpty());
+    EXPECT_TRUE(LookOf(rotated, QString::fromStdString(folder + "/gone.1")).type.isEmpty());
+    window->close();
+    ASSERT_TRUE(WaitFor([] { return CBrowseSplt::Count() == 0; }, 5));
+}
+
+// The delete sheet that a browse window opens (Delete with options) shows the folder of the
+// selected files in its Path field, by the side's path syntax.
+TEST_F(FilePanes, TheDeleteSheetOfABrowseWindowShowsTheFilesFolder) {
+    CBrowseSplt* window = OpenBrowseWindow(*tvx_, Local(), ku(root_ + "/local"), KT_String());
+    ASSERT_NE(window, nullptr);
+    CFileListView* list = List(window, 1);
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(WaitFor([list] { return Lists(list, QStringLiteral("one.txt")); }));
+    QString shown;
+    tarvex::SetSheetRunner([&shown](tarvex::CTransPar& sheet) {
+        sheet.show();
+        if (auto* path = sheet.GetPage(0)->findChild<QLineEdit*>(tarvex::ControlName(1216)))
+            shown = path->text();
+        sheet.PressCancel();
+        return false;
+    });
+    KTTL::KT_ListVal<KT_String> names;
+    ASSERT_TRUE(names.append(ku("one.txt")));
+    EXPECT_TRUE(window->Side(1)->data()->Remove(list, list->shown_path(), names));
+    tarvex::SetSheetRunner(nullptr);
+    EXPECT_EQ(shown, QString::fromStdString(root_ + "/local/"));
+    EXPECT_TRUE(fs::exists(root_ + "/local/one.txt")) << "cancelled";
+    window->close();
+    ASSERT_TRUE(WaitFor([] { return CBrowseSplt::Count() == 0; }, 5));
 }
 
 TEST_F(FilePanes, TimeDescendingPutsFilesAboveFoldersAndTheParentLast) {

@@ -6,6 +6,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QDialog>
+#include <QDir>
+#include <QToolBar>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QScreen>
@@ -14,8 +17,10 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "dstree/ds_rig.h"
+#include "transfer/client/browse/ui/browse_frm.h"
 #include "transfer/client/dstree/ui/dlg_quick_conn.h"
 #include "transfer/client/dstree/ui/wizards.h"
 #include "transfer/client/options/ui/ds_prop_grp_ds.h"
@@ -23,6 +28,7 @@
 #include "transfer/client/reqparams/ui/trans_par.h"
 #include "transfer/client/shell/ui/dlg_ask.h"
 #include "transfer/client/main/ui/main_frame.h"
+#include "transfer/client/shell/ui/lib_hooks.h"
 #include "window_rules.h"
 
 namespace window_walk_test {
@@ -30,7 +36,10 @@ namespace window_walk_test {
 using ds_rig::DsRig;
 using tarvex::CWizConn;
 using tarvex::CWizNet;
+using window_rules::Dismiss;
 using window_rules::Lines;
+using window_rules::NotOver;
+using window_rules::OnNextBox;
 using window_rules::ShowAndCheck;
 
 // Shown as to a user: a dialog answers itself while the library is not interactive.
@@ -105,6 +114,36 @@ TEST_F(Windows, EveryQuestionShowsItsButtonsWhole) {
     }
 }
 
+// An error message and a question open over the window they concern, wherever that window is,
+// not at the screen's centre or corner: the owner here stands in the screen's top left.
+TEST_F(Windows, MessagesAndQuestionsOpenOverTheirWindow) {
+    QDialog owner;
+    owner.setWindowTitle(QStringLiteral("Owner"));
+    owner.setGeometry(20, 30, 360, 260);
+    auto* field = new QLineEdit(&owner);
+    owner.show();
+    QApplication::processEvents();
+    const auto check = [&owner](const char* what) {
+        OnNextBox([&owner, what](QWidget* box) {
+            ASSERT_NE(box, nullptr) << what << ": no box opened";
+            const auto found = NotOver(*box, owner);
+            EXPECT_TRUE(found.empty()) << what << "\n" << Lines(found);
+            Dismiss(box);
+        });
+    };
+    check("error");
+    tarvex::ReportError(QStringLiteral("The options could not be stored."), field);
+    check("long error");
+    tarvex::ReportError(QStringLiteral("The file couldn't be written: /home/someone/") +
+                            QStringLiteral("reports/").repeated(30) + QStringLiteral("a.log"),
+                        &owner);
+    for (const KT_ASK kind : {KT_ASK_PLAIN, KT_ASK_TRANSFER, KT_ASK_SSH_HOST_KEY}) {
+        check("question");
+        (void)tarvex::AskQuestion(field, QStringLiteral("Skip the entry in error?"), KT_ANS_YES,
+                                  kind, nullptr);
+    }
+}
+
 // The main window at its first start: its menus side by side, none folded behind "»".
 TEST_F(Windows, TheMainWindowShowsItsMenusAtFirstStart) {
     tarvex::MainFrameHooks hooks;
@@ -122,6 +161,39 @@ TEST_F(Windows, TheMainWindowShowsItsMenusAtFirstStart) {
         EXPECT_LE(bar->actionGeometry(menu).right(), bar->width()) << menu->text().toStdString();
     auto* folded = bar->findChild<QToolButton*>(QStringLiteral("qt_menubar_ext_button"));
     EXPECT_TRUE(!folded || !folded->isVisible());
+}
+
+// Browse windows on the small screen: a first one, a cascaded second one and one of two sides
+// (three more buttons) show every tool bar command whole, on a second row where one is too narrow,
+// none folded behind the bar's extension button.
+TEST_F(Windows, EveryBrowseWindowShowsItsWholeToolBar) {
+    ASSERT_TRUE(tvx_->start());
+    ASSERT_TRUE(lib_rig::SpinUntil([this] { return tvx_->running(); }, 5000));
+    const KT_DsTreeNode* local = Tree().find(KT_DS_NODE_STD, false);
+    ASSERT_NE(local, nullptr);
+    const KT_FileManId id(local->id(), 0);
+    const KT_String home(QDir::homePath().toStdU16String());
+    std::vector<std::unique_ptr<tarvex::CBrowseSplt>> windows;
+    for (const bool two : {false, false, true}) {
+        windows.push_back(std::make_unique<tarvex::CBrowseSplt>(
+            *tvx_, id, two ? 0x0303 : 0x0003, home, home, two ? id : KT_FileManId()));
+        tarvex::CBrowseSplt& window = *windows.back();
+        ASSERT_TRUE(window.CreateFrame(true));
+        window.show();
+        for (int i = 0; i < 5; ++i) QApplication::processEvents();
+        const QRect area = window.screen()->availableGeometry();
+        EXPECT_TRUE(area.contains(window.frameGeometry()))
+            << "window " << windows.size() << " at " << window.frameGeometry().x() << ","
+            << window.frameGeometry().y() << " " << window.frameGeometry().width() << "x"
+            << window.frameGeometry().height();
+        int buttons = 0;
+        for (QToolBar* bar : {window.tool_bar(), window.tool_bar_row2()}) {
+            const auto hidden = window_rules::HiddenCommands(*bar, buttons);
+            EXPECT_TRUE(hidden.empty()) << "window " << windows.size() << "\n" << Lines(hidden);
+        }
+        EXPECT_EQ(buttons, two ? 17 : 14) << "window " << windows.size();
+    }
+    windows.clear();
 }
 
 // The options sheet, page by page.

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QResizeEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
@@ -189,9 +190,13 @@ bool CBrowseSplt::CreateFrame(bool show) {
     if (created_) return false;
     if (SideKindOfDs(left_) == SideKind::kNone) return false;
     const QRect screen = browse_frm::ScreenRect(parentWidget(), false);
-    const BrowseSize size =
+    BrowseSize size =
         BrowseWindowSize(screen.width(), screen.height(), layout_, left_.valid(), right_.valid());
     const QRect area = browse_frm::ScreenRect(parentWidget(), true);
+    // Two sides with their trees ask for more than a small screen has (1160 pixels on a 1024
+    // one): the first size stays inside the free area, the panes share what there is.
+    size.width = std::min(size.width, area.width() - kFrameAllowance);
+    size.height = std::min(size.height, area.height());
     const BrowseCascade::Point at = Cascade().Place({.left = area.left(),
                                                      .top = area.top(),
                                                      .right = area.right() + 1,
@@ -244,8 +249,53 @@ void CBrowseSplt::FitToolBarAtFirstSize(const QRect& area) {
     // The window's frame is not known before it is shown: room is kept for a usual border.
     const int frame = std::max(kFrameAllowance, frameGeometry().width() - width());
     const int need = std::min(area.right() + 1 - x() - frame,
-                              tool_bar_->sizeHint().width() + margins.left() + margins.right());
+                              one_row_need_ + margins.left() + margins.right());
     if (need > width()) resize(need, height());
+}
+
+void CBrowseSplt::ArrangeToolBar() {
+    if (!tool_bar_ || !tool_row2_) return;
+    const QMargins margins = layout() ? layout()->contentsMargins() : QMargins();
+    const bool wrap = width() - margins.left() - margins.right() < one_row_need_;
+    const bool wrapped = !tool_row2_->actions().isEmpty();
+    if (wrap != wrapped) {
+        QToolBar* from = wrap ? tool_bar_ : tool_row2_;
+        QToolBar* to = wrap ? tool_row2_ : tool_bar_;
+        QList<QAction*> moved = from->actions();
+        if (wrap) {
+            // The second part starts at the separator nearest the middle of the row.
+            int before = 0;
+            qsizetype split = moved.size();
+            for (qsizetype i = 0; i < moved.size(); ++i) {
+                if (moved[i]->isSeparator() && before >= one_row_need_ / 2) {
+                    split = i + 1;
+                    break;
+                }
+                if (const QWidget* button = from->widgetForAction(moved[i]))
+                    before += button->sizeHint().width();
+            }
+            moved = moved.mid(split);
+        }
+        for (QAction* action : moved) {
+            from->removeAction(action);
+            to->addAction(action);
+            commands_->menus().SetUpDropDown(to, action);
+        }
+    }
+    tool_row2_->setVisible(!tool_row2_->actions().isEmpty() && !tool_bar_->isHidden());
+}
+
+void CBrowseSplt::resizeEvent(QResizeEvent* event) {
+    CInnerFrm::resizeEvent(event);
+    ArrangeToolBar();
+}
+
+bool CBrowseSplt::eventFilter(QObject* watched, QEvent* event) {
+    // The second row follows the tool bar's View command.
+    if (watched == tool_bar_ && (event->type() == QEvent::ShowToParent ||
+                                 event->type() == QEvent::HideToParent))
+        ArrangeToolBar();
+    return CInnerFrm::eventFilter(watched, event);
 }
 
 void CBrowseSplt::CreateSidePanes(int side, std::uint8_t mask) {
@@ -284,6 +334,13 @@ void CBrowseSplt::CreateCommands() {
         for (int id : {kBcTransferToRight, kBcTransferToLeft, kBcSyncBrowsing})
             tool_bar_->addAction(commands_->menus().action(id));
     }
+    one_row_need_ = tool_bar_->sizeHint().width();
+    tool_row2_ = new QToolBar(this);
+    tool_row2_->setObjectName(QStringLiteral("toolBarRow2"));
+    tool_row2_->setIconSize(tool_bar_->iconSize());
+    tool_row2_->setToolButtonStyle(tool_bar_->toolButtonStyle());
+    tool_row2_->hide();
+    tool_bar_->installEventFilter(this);
     status_bar_ = new QStatusBar(this);
     status_bar_->setObjectName(QStringLiteral("statusBar"));
     message_pane_ = new StatusMessagePane(status_bar_);
@@ -296,6 +353,7 @@ void CBrowseSplt::CreateCommands() {
     status_bar_->addPermanentWidget(size_pane_);
     if (box) {
         box->insertWidget(0, tool_bar_);
+        box->insertWidget(1, tool_row2_);
         box->addWidget(status_bar_);
         box->setStretchFactor(&splitter(), 1);
     }

@@ -166,6 +166,9 @@ public:
     // The one-time notice about an active filter is no longer shown for this window.
     bool filter_notice_handled = false;
     [[nodiscard]] QToolBar* tool_bar() const { return tool_bar_; }
+    // The tool bar's second row: the bar's second part when one row is too narrow for every
+    // button, hidden otherwise.
+    [[nodiscard]] QToolBar* tool_bar_row2() const { return tool_row2_; }
     [[nodiscard]] QStatusBar* status_bar() const { return status_bar_; }
 
 protected:
@@ -174,10 +177,15 @@ protected:
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void CreateSidePanes(int side, std::uint8_t mask);
     void FitToolBarAtFirstSize(const QRect& area);
+    // Puts the tool bar's second part on a second row when the window is narrower than one row
+    // of every button needs, and back when it is wide enough again.
+    void ArrangeToolBar();
     void CreateCommands();
     // The focused side's data, or side 1's.
     [[nodiscard]] CFileManData* FocusData() const;
@@ -193,6 +201,8 @@ private:
     KT_String right_path_;
     CBrowseCmds* commands_ = nullptr;
     QToolBar* tool_bar_ = nullptr;
+    QToolBar* tool_row2_ = nullptr;
+    int one_row_need_ = 0;  // the width of every button in one row
     QStatusBar* status_bar_ = nullptr;
     QLabel* items_pane_ = nullptr;
     QLabel* size_pane_ = nullptr;

@@ -280,39 +280,49 @@ QToolBar* BrowseMenus::BuildToolBar(int icon_size) {
     bar->setObjectName(QStringLiteral("toolBar"));
     bar->setIconSize(QSize(icon_size, icon_size));
     bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    const auto button = [&](int id, const char* drop_down) {
+    const auto button = [&](int id) {
         QAction* a = action(id);
         bar->addAction(a);
-        if (!drop_down) return;
-        auto* tool = qobject_cast<QToolButton*>(bar->widgetForAction(a));
-        QMenu* menu = id == kBcListView ? list_view_ : ContextMenu(QString::fromUtf8(drop_down));
-        if (tool && menu) {
-            tool->setMenu(menu);
-            tool->setPopupMode(id == kBcListView ? QToolButton::InstantPopup
-                                                 : QToolButton::MenuButtonPopup);
-        }
+        SetUpDropDown(bar, a);
     };
-    button(kBcCut, nullptr);
-    button(kBcCopy, nullptr);
-    button(kBcPaste, "Ext. Paste");
-    button(kBcDelete, "Ext. Delete");
+    button(kBcCut);
+    button(kBcCopy);
+    button(kBcPaste);
+    button(kBcDelete);
     bar->addSeparator();
-    button(kBcRefresh, nullptr);
+    button(kBcRefresh);
     bar->addSeparator();
-    button(kBcHomeDirectory, nullptr);
+    button(kBcHomeDirectory);
     bar->addSeparator();
-    button(kBcParentDirectory, nullptr);
-    button(kBcChangeDirectory, nullptr);
+    button(kBcParentDirectory);
+    button(kBcChangeDirectory);
     bar->addSeparator();
-    button(kBcOpen, nullptr);
-    button(kBcPrint, nullptr);
-    button(kBcProperties, nullptr);
+    button(kBcOpen);
+    button(kBcPrint);
+    button(kBcProperties);
     bar->addSeparator();
-    button(kBcListView, "");
-    button(kBcFilter, "Filter");
+    button(kBcListView);
+    button(kBcFilter);
     bar->addSeparator();
-    button(kBcHelpContents, nullptr);
+    button(kBcHelpContents);
     return bar;
+}
+
+void BrowseMenus::SetUpDropDown(QToolBar* bar, QAction* action) const {
+    if (!bar || !action) return;
+    const int id = action->data().toInt();
+    const char* drop_down = id == kBcPaste    ? "Ext. Paste"
+                            : id == kBcDelete ? "Ext. Delete"
+                            : id == kBcFilter ? "Filter"
+                                              : nullptr;
+    QMenu* menu = id == kBcListView ? list_view_
+                  : drop_down       ? ContextMenu(QString::fromUtf8(drop_down))
+                                    : nullptr;
+    auto* tool = qobject_cast<QToolButton*>(bar->widgetForAction(action));
+    if (!tool || !menu) return;
+    tool->setMenu(menu);
+    tool->setPopupMode(id == kBcListView ? QToolButton::InstantPopup
+                                         : QToolButton::MenuButtonPopup);
 }
 
 }  // namespace tarvex

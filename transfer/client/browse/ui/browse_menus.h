@@ -34,6 +34,9 @@ public:
     // menus are filled when they are about to show.
     [[nodiscard]] QMenuBar* BuildMenuBar(bool two_sides);
     [[nodiscard]] QToolBar* BuildToolBar(int icon_size);
+    // Gives the bar's button of a command with a drop-down (Paste, Delete, List View, Filter) its
+    // menu; again after the command moved to another bar.
+    void SetUpDropDown(QToolBar* bar, QAction* action) const;
 
     // A pop-up of the context menus by its title; null for an unknown title.
     [[nodiscard]] QMenu* ContextMenu(const QString& title) const;

@@ -1,6 +1,7 @@
 #include "transfer/client/browse/ui/file_list_view.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFileIconProvider>
 #include <QHash>
 #include <QHeaderView>
@@ -72,6 +73,26 @@ const EntryLook& LookOf(const KT_FileData& entry) {
         if (look.icon.isNull()) look.icon = icons.icon(QFileIconProvider::File);
     }
     return *cache.insert(key, look);
+}
+
+const EntryLook& LookOf(const KT_FileData& entry, const QString& local_path) {
+    if (local_path.isEmpty() || !file_list::HasRotationNumber(entry) ||
+        !file_list::TypeExtension(entry).empty())
+        return LookOf(entry);
+    static QHash<QString, EntryLook> cache;
+    static const QMimeDatabase mimes;
+    QFile file(local_path);
+    if (!file.open(QIODevice::ReadOnly)) return LookOf(entry);
+    // The first bytes tell a compressed file or a text; a whole log is never read.
+    const QMimeType mime = mimes.mimeTypeForData(file.read(512));
+    if (!mime.isValid() || mime.isDefault()) return LookOf(entry);
+    auto found = cache.find(mime.name());
+    if (found != cache.end()) return *found;
+    EntryLook look;
+    look.type = mime.comment();
+    look.icon = QIcon::fromTheme(mime.iconName(), QIcon::fromTheme(mime.genericIconName()));
+    if (look.icon.isNull()) look.icon = LookOf(entry).icon;
+    return *cache.insert(mime.name(), look);
 }
 
 // ---- the model
@@ -349,7 +370,14 @@ ListRow CFileListView::MakeRow(const KT_FileTreeItem* item) const {
     for (int id = 1; id < kColumnCount; ++id)
         row.texts[static_cast<std::size_t>(id)] =
             ToQString(InertText(file_list::ColumnText(entry, id, in_bytes)));
-    const EntryLook& look = LookOf(entry);
+    QString local_path;
+    if (const CFileManData* data = GetFileManData();
+        data && !data->IsRemote() && file_list::HasRotationNumber(entry)) {
+        KT_String path;
+        if (data->path_syntax().build_path(path, shown_, entry.name(), false, 0))
+            local_path = ToQString(path);
+    }
+    const EntryLook& look = LookOf(entry, local_path);
     if (!look.type.isEmpty() && entry.name() != u"..") row.texts[2] = look.type;
     row.icon = look.icon;
     return row;

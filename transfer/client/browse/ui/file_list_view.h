@@ -37,6 +37,11 @@ struct EntryLook {
     QIcon icon;
 };
 [[nodiscard]] const EntryLook& LookOf(const KT_FileData& entry);
+// The same, except that a local file whose name ends in a rotation's number and tells no type
+// otherwise ("messages.1") is judged by its first bytes (a plain text log is a text file, a
+// gzip-compressed one an archive); an empty local_path (a remote file) or an unreadable file
+// keeps the judgement by name.
+[[nodiscard]] const EntryLook& LookOf(const KT_FileData& entry, const QString& local_path);
 
 // Two paths name the same folder of a cached tree (the prefix mark of the first name aside).
 [[nodiscard]] bool SamePath(const KT_PathDef& a, const KT_PathDef& b, bool case_sensitive);

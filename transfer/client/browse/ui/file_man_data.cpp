@@ -34,8 +34,10 @@ bool RunSheet(QWidget* owner, Params& params, const KT_FileManId& id_src,
     input.id_dst = id_dst;
     input.set_src = src_set ? &src : nullptr;
     input.set_dst = dst_set ? &dst : nullptr;
+    // The data sources' tree gives the sheet each side's path syntax (the Path fields).
+    const auto* window = owner ? qobject_cast<const CBrowseSplt*>(owner->window()) : nullptr;
     const std::unique_ptr<KT_FileReqTransParams> edited =
-        RunRequestSheet(owner, nullptr, params, input);
+        RunRequestSheet(owner, window ? &window->tvx().tree() : nullptr, params, input);
     if (!edited) return false;
     params = Params(*edited);
     return true;

@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "analyser/widgets/win_api_widgets.h"
 #include "core/kt_file.h"
 #include "core/kt_file_data.h"
 #include "core/kt_init.h"
@@ -46,6 +47,25 @@ namespace lib_hooks {
 // Set and cleared on the user-interface thread; the library's threads read it in the blocking
 // test, while the exit sequence may set it again.
 std::atomic<CTarvexApp*> g_app{nullptr};
+
+// The error box, centred over the window it concerns once it has sized itself (as it is shown);
+// not parented, so that it stays usable while the library's question freezes the windows.
+class OwnedMessageBox : public QMessageBox {
+public:
+    OwnedMessageBox(const QString& text, QWidget* owner)
+        : QMessageBox(QMessageBox::Critical, QStringLiteral("Tarvex error"), text,
+                      QMessageBox::Ok),
+          owner_(owner) {}
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        QMessageBox::showEvent(event);
+        if (owner_ && owner_->window()->isVisible()) WinApi::CentreFormOver(owner_, this);
+    }
+
+private:
+    QPointer<QWidget> owner_;
+};
 
 bool OnGuiThread() {
     return qApp != nullptr && QThread::currentThread() == qApp->thread();
@@ -267,9 +287,7 @@ void ReportError(const QString& text, QWidget* owner) {
     KT_LogMan::singleton().log(KT_LOG_ERROR, line.data());
     if (!KT_Informer::interactive() || !qApp) return;
     const auto show = [text, owner = QPointer<QWidget>(owner)] {
-        QMessageBox box(QMessageBox::Critical, QStringLiteral("Tarvex error"), text,
-                        QMessageBox::Ok);
-        if (owner) box.move(owner->window()->geometry().center() - box.rect().center());
+        lib_hooks::OwnedMessageBox box(text, owner);
         box.activateWindow();
         (void)box.exec();
     };
