@@ -169,6 +169,10 @@ private:
     void check_dst(KT_FileReqTransCp& req, Level& level,
                    std::vector<std::unique_ptr<FileStep>>& batch);
     bool finish(KT_FileReqTransCp& req, FileStep& step);
+    // One durable point for the files a batch wrote into a local destination folder (its file
+    // system synced); a failure there is a write fault of those files.
+    void make_durable(KT_FileReqTransCp& req, const Level& level,
+                      const std::vector<FileStep*>& written);
     // Whether a side of the step's copy failed writing for good (KT_TransLogCp::write_fault):
     // the step is then kept unfinished with its data, and the first such fault of the family
     // is reported and becomes the request's reason.

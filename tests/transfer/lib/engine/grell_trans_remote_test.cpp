@@ -463,11 +463,12 @@ TEST_F(TransFtpScript, AStoppedDownloadGoesOnFromItsSubJournalAfterARestart) {
     KT_FileReqObs obs;
     std::uint32_t id = 0;
     ASSERT_TRUE(queue->add(req, nullptr, &obs, KT_REQ_STAT_QUEUED, &id));
-    // Waits for the sub-journal to hold what the server sent.
+    // Waits for the data area (in the requests folder, on the destination's file system) to
+    // hold what the server sent.
     auto sub_held = [&] {
         for (int i = 0; i < 1000; ++i) {
             for (const auto& e : fs::recursive_directory_iterator(scratch_.at("requests")))
-                if (e.is_regular_file() && e.file_size() > 100000) return true;
+                if (e.is_regular_file() && e.file_size() >= 100000) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         return false;
