@@ -102,7 +102,16 @@ KT_String kt_new_data_area(const KT_PathMan& rules, const KT_PathDef& root, cons
     return make_in(folder.get(), dir_text);
 }
 
-bool kt_sync_below(const KT_PathMan& rules, const KT_PathDef& root, const KT_PathDef& dir) {
+bool kt_sync_below(const KT_PathMan& rules, const KT_PathDef& root, const KT_PathDef& dir,
+                   const KT_String* file) {
     KT_Fd folder(open_root_dir(rules, root, dir));
-    return folder.get() >= 0 && ::syncfs(folder.get()) == 0;
+    if (!folder.ok()) return false;
+    if (!file) return ::syncfs(folder.get()) == 0;
+    if (!kt_plain_name(*file)) {
+        errno = EINVAL;
+        return false;
+    }
+    KT_Fd one(::openat(folder.get(), KT_File::native(*file).c_str(),
+                       O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    return one.ok() && ::fdatasync(one.get()) == 0 && ::fsync(folder.get()) == 0;
 }

@@ -39,6 +39,8 @@ KT_API int kt_open_below(const KT_String& root_text, const KT_PathDef& root, con
 KT_API KT_String kt_new_data_area(const KT_PathMan& rules, const KT_PathDef& root,
                                   const KT_PathDef& dst);
 
-// One durable point for what was written and renamed into the folder `dir` (below `root`): the
-// whole file system it lies on is synced. False with errno on failure.
-KT_API bool kt_sync_below(const KT_PathMan& rules, const KT_PathDef& root, const KT_PathDef& dir);
+// One durable point for what was written and renamed into the folder `dir` (below `root`): with
+// a file name, that file's data and then the folder; without, the whole file system it lies on
+// (one sync for the files of a batch however many they are). False with errno on failure.
+KT_API bool kt_sync_below(const KT_PathMan& rules, const KT_PathDef& root, const KT_PathDef& dir,
+                          const KT_String* file = nullptr);

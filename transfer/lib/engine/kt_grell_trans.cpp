@@ -1498,10 +1498,16 @@ void KT_GrellTrans::make_durable(KT_FileReqTransCp& req, const Level& level,
     // batch, before any of them is recorded as done: a crash before that point leaves them in
     // progress, and the next run checks or fetches them again.
     if (!dynamic_cast<KT_FileManStd*>(req.man_dst())) return;
-    bool any = false;
-    for (const FileStep* step : written) any = any || (step->dst_ok && !step->compare);
-    if (!any ||
-        kt_sync_below(req.man_dst()->opts().man_path(), req.dst_set().path(), level.dst))
+    const FileStep* one = nullptr;
+    std::size_t n = 0;
+    for (const FileStep* step : written)
+        if (step->dst_ok && !step->compare) {
+            one = step;
+            ++n;
+        }
+    // A single file is synced alone (and its folder); several, through their file system.
+    if (n == 0 || kt_sync_below(req.man_dst()->opts().man_path(), req.dst_set().path(), level.dst,
+                                n == 1 ? &one->dname : nullptr))
         return;
     const int err = errno;
     if (!KT_TransLogCp::is_write_fault(err)) return;
