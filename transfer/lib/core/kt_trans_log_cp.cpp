@@ -87,6 +87,7 @@ protected:
             lock.unlock();
             const bool ok = log_.dwrite(block.data.data(), block.data.size(), block.at) &&
                             log_.patch_stored(block.stored_after);
+            if (ok) start_writeback(block.at + static_cast<std::int64_t>(block.data.size()));
             lock.lock();
             busy_ = false;
             queued_ -= block.data.size();
@@ -101,6 +102,17 @@ private:
         std::string data;
         std::int64_t stored_after;
     };
+    // The disk starts writing what arrived every kWritebackStep bytes, so that the one sync at
+    // the file's end finds little left to write; the call does not wait for the disk.
+    void start_writeback(std::int64_t end) {
+        if (end < kicked_ + kWritebackStep) return;
+        if (end > kicked_)
+            (void)::sync_file_range(log_.data_fd(), kicked_, end - kicked_,
+                                    SYNC_FILE_RANGE_WRITE);
+        kicked_ = end;
+    }
+    static constexpr std::int64_t kWritebackStep = std::int64_t{16} << 20;
+    std::int64_t kicked_ = 0;
     KT_TransLogCp& log_;
     std::mutex m_;
     std::condition_variable work_;
