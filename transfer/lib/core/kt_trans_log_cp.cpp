@@ -423,7 +423,15 @@ bool KT_TransLogCp::read_body(KT_Stream& in, std::int64_t body_start) {
     if (st) st = path_src_.read_bin(in);
     if (st) st = path_dst_.read_bin(in);
     data_file_ = KT_String();
-    if (st && (mode_ & kDataApart)) st = data_file_.read_bin(in) && !data_file_.empty();
+    // A sub-journal read from disk is outside input: the file it names for its data must be
+    // an absolute name of the hidden data-area form, never another file to write into.
+    if (st && (mode_ & kDataApart)) {
+        st = data_file_.read_bin(in);
+        const std::u16string_view v = data_file_.view();
+        const std::size_t cut = v.rfind(u'/');
+        if (st) st = !v.empty() && v.front() == u'/' && cut != std::u16string_view::npos &&
+                     is_data_leaf(KT_String(v.substr(cut + 1)));
+    }
     if (st) state_ = state <= kComplete ? state : std::uint8_t{kNew};
     stored_ = 0;
     if (st && !multi_frag()) {

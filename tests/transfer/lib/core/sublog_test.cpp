@@ -547,6 +547,7 @@ TEST_F(SubLog, SubJournalsOfTheOldFormReadBackAndGoOn) {
 
 class SubLogApart : public SubLog {
 protected:
+    static constexpr const char* kData = ".tvx-00000000000000cd.part";
     // A new sub-journal in `leaf` whose data area is the (new, empty) file `data`.
     std::unique_ptr<KT_TransLogCp> make_apart(const std::string& leaf, const std::string& data,
                                               bool multi, std::int64_t size) {
@@ -603,7 +604,7 @@ TEST_F(SubLogApart, FragmentsAreWrittenInPlaceAndOnlyTheirRecordsKept) {
     const std::string want = pattern(3000);
     std::int64_t body = 0;
     {
-        auto log = make_apart("j", "data", true, 3000);
+        auto log = make_apart("j", kData, true, 3000);
         body = static_cast<std::int64_t>(read("j").size());
         log->frags().clear();
         for (const std::int64_t at : {0, 1000, 2000})
@@ -617,7 +618,7 @@ TEST_F(SubLogApart, FragmentsAreWrittenInPlaceAndOnlyTheirRecordsKept) {
         }
     }
     EXPECT_EQ(static_cast<std::int64_t>(read("j").size()), body + 3 * 32) << "records only";
-    EXPECT_EQ(read("data").substr(2000), want.substr(2000));
+    EXPECT_EQ(read(kData).substr(2000), want.substr(2000));
     auto log = back("j");
     std::vector<std::tuple<std::int64_t, std::int64_t, std::int64_t>> got;
     for (KT_FileFrag* f : log->frags().frags()) got.emplace_back(f->start, f->end, f->pos);
@@ -631,7 +632,7 @@ TEST_F(SubLogApart, FragmentsAreWrittenInPlaceAndOnlyTheirRecordsKept) {
     ASSERT_TRUE(log->read_frag_data(*f, buf.data(), 0, n));
     EXPECT_TRUE(buf.substr(0, n) == want.substr(1000, 400));
     ASSERT_TRUE(log->write_frag_data(*f, want.data() + 1400, 600));
-    EXPECT_TRUE(read("data") == want);
+    EXPECT_TRUE(read(kData) == want);
     // The data can be compared, and copied out where a rename cannot go.
     KT_FileComparator cmp(KT_CMP_EXACT);
     write("same", want);
@@ -643,6 +644,17 @@ TEST_F(SubLogApart, FragmentsAreWrittenInPlaceAndOnlyTheirRecordsKept) {
     ASSERT_TRUE(log->extract_frags(fd, 0, nullptr));
     ::close(fd);
     EXPECT_TRUE(read("copy") == want);
+}
+
+// A sub-journal read from disk names its data file: one of another form is never written into.
+TEST_F(SubLogApart, ADataFileOfAnotherFormIsRefusedOnReading) {
+    for (const char* data : {"notes.txt", ".tvx-00000000000000cd.part"}) {
+        SCOPED_TRACE(data);
+        (void)make_apart("j", data, false, 10);
+        KT_TransLogCp log(nullptr, name("j"));
+        EXPECT_EQ(log.restore(), std::string(data) != "notes.txt");
+        EXPECT_EQ(KT_TransLogCp::data_file_of(name("j")).empty(), std::string(data) == "notes.txt");
+    }
 }
 
 TEST(SubLogDataLeaf, TheHiddenNameFormIsExact) {
