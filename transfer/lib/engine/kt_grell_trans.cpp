@@ -230,10 +230,20 @@ struct KT_GrellTrans::FileStep {
             drop();
     }
 
-    // Closes the sub-journal and deletes its file and its data area.
+    // Closes the sub-journal and deletes its file and its data area (gone already when it was
+    // renamed to the destination).
     void drop() {
-        sub.reset();
-        if (!sub_file.empty()) (void)KT_TmpFileMan::singleton().del_sub(sub_file);
+        const KT_TmpFileMan& tmp = KT_TmpFileMan::singleton();
+        if (sub && !sub_file.empty()) {
+            const KT_String data = sub->data_apart() && sub->data_present() ? sub->data_file()
+                                                                            : KT_String();
+            sub.reset();
+            if (!data.empty()) (void)tmp.del_data(data);
+            (void)tmp.del_inside(sub_file);
+        } else {
+            sub.reset();
+            if (!sub_file.empty()) (void)tmp.del_sub(sub_file);
+        }
         sub_file.clear();
         placed = false;
     }
