@@ -160,7 +160,7 @@ int KT_GrellStd::place_data(KT_FileReqCopy* req, const KT_PathDef& dst) {
     struct stat old {};
     const bool replaces = ::fstatat(dir.get(), name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 &&
                           S_ISREG(old.st_mode);
-    const unsigned mode = replaces ? old.st_mode & 0777u : 0666u & ~process_umask();
+    const unsigned mode = replaces ? old.st_mode & 0777u : 0644u & ~process_umask();
     // The sub-journal says the data were placed before they go: a run that finds its data area
     // gone after that knows the destination holds them.
     if (!log->chmod_data(mode) || !log->set_state(KT_TransLogCp::kComplete)) return -1;

@@ -905,6 +905,8 @@ bool KT_GrellTrans::in_journal_folder(KT_FileReqTransCp& req, const Level& level
     if (!dynamic_cast<KT_FileManStd*>(req.man_src()) ||
         req.log().phase() == KT_TransLogTransCp::kWriteBack)
         return false;
+    // The data area of a file being copied into this folder is the program's too.
+    if (KT_TransLogCp::is_data_leaf(name)) return true;
     const KT_PathDef path = child_path(level.src, name);
     return !path.empty() && KT_TmpFileMan::singleton().path_log().is_parent(path, true, nullptr);
 }
@@ -1218,11 +1220,14 @@ bool KT_GrellTrans::deletion_pass(KT_FileReqTransCp& req, Level& level) {
                                    dir),
             KT_LOG_MSG_OTHER, false);
     }
+    const bool local = dynamic_cast<KT_FileManStd*>(req.man_dst()) != nullptr;
     for (const auto& node : level.dst_list.nodes()) {
         const KT_FileData& e = node->data();
         if (!e.valid_name() || req.stopped()) continue;
         if (find(level.src_list, e.name(), level.dst_case, -1)) continue;
         if (!kt_plain_name(e.name())) continue;
+        // The data area of a file being copied here (by this request or another) is no extra.
+        if (local && !e.is_dir() && KT_TransLogCp::is_data_leaf(e.name())) continue;
         const KT_PathDef path = child_path(level.dst, e.name());
         if (path.empty()) return false;
         if (!allowed(req, KT_LOG_ASK_DELETE, path, e.name())) continue;

@@ -101,8 +101,9 @@ private:
     bool mirror_rounds(KT_FileReqTransCp& req);
     // A move: deletes the source files whose copy is done.
     bool rm_sources(KT_FileReqTransCp& req);
-    // Whether a source entry lies in the program's journal folder (never copied, except by the
-    // write-back of files the request fetched into its temporary folder).
+    // Whether a source entry lies in the program's journal folder or is the hidden data area of
+    // a file being copied (never copied, except by the write-back of files the request fetched
+    // into its temporary folder).
     static bool in_journal_folder(KT_FileReqTransCp& req, const Level& level,
                                   const KT_String& name);
     // Waits until the next run is due; false for an invalid schedule or a stop.
