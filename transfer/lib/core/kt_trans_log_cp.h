@@ -39,6 +39,8 @@
 // bytes wait): the connection's thread decrypts while the disk writes. The stored length is
 // rewritten after each block that reached the file, so a crash never records bytes that were not
 // written; `flush` waits for them and reports a failed write, after which every store fails.
+// Every 16 MiB the writer has the disk start writing what arrived (sync_file_range, no wait), so
+// the one sync of the file at its end finds little left; progress is never synced per block.
 #pragma once
 
 #include <atomic>
