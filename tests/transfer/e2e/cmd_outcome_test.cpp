@@ -249,8 +249,9 @@ TEST_F(CmdOutcomeVsftpdTest, ASourceThatIsNotThereEndsInError) {
 
 // A destination that runs out of room, or cannot be written at all: the copy ends at the first
 // failed write, in error, with the reason; no destination file is left that could pass for the
-// copy; the bytes received stay in the request's data folder for a later run. (The small file
-// systems are tmpfs mounts of the test, which runs as root.)
+// copy; the bytes received stay for a later run: in the data area beside the destination (its
+// hidden temporary file) on a file system that takes files, in the request's data folder where
+// none can be made. (The small file systems are tmpfs mounts of the test, which runs as root.)
 TEST_F(CmdOutcomeVsftpdTest, AFullOrReadOnlyDestinationEndsTheCopyInError) {
     put_logs(server_);
     const std::string big(3u << 20, 'b');
@@ -277,28 +278,39 @@ TEST_F(CmdOutcomeVsftpdTest, AFullOrReadOnlyDestinationEndsTheCopyInError) {
             << output_;
         EXPECT_FALSE(fs::exists(small + "/big.log")) << "a cut-short destination was left";
         EXPECT_TRUE(asked_once("big.log", log_before.size())) << "fetched again after the failure";
-        EXPECT_GE(bytes_below(dir_ + "/user/requests"), big.size()) << "the data received are gone";
+        if (c.read_only) {
+            EXPECT_GE(bytes_below(dir_ + "/user/requests"), big.size())
+                << "the data received are gone";
+        } else {
+            std::uintmax_t kept = 0;
+            for (const auto& e : fs::directory_iterator(small))
+                if (e.path().filename().string().rfind(".tvx-", 0) == 0) kept += e.file_size();
+            EXPECT_GT(kept, 0u) << "the data received are gone";
+        }
         unmount();
     }
 }
 
-// The data folder runs out of room while the file arrives: the same, naming the data folder.
-TEST_F(CmdOutcomeVsftpdTest, AFullDataFolderEndsTheCopyInError) {
+// A download's bytes are written once, on the destination's file system: a small data folder
+// (on a file system of its own) holds the journals only, and the file arrives whole.
+TEST_F(CmdOutcomeVsftpdTest, ASmallDataFolderHoldsNoDownloadedData) {
     const std::string small = dir_ + "/user/requests";
     LV_NEEDS(small_fs(small, "1m"),
              std::string("tmpfs could not be mounted: ") + std::strerror(errno));
     put_logs(server_);
-    std::ofstream(server_.local + "/big.log") << std::string(3u << 20, 'b');
+    const std::string big(3u << 20, 'b');
+    std::ofstream(server_.local + "/big.log") << big;
     ASSERT_EQ(::chown((server_.local + "/big.log").c_str(), server_.uid, server_.gid), 0);
 
-    EXPECT_EQ(cp(server_.url + server_.logs + "/big.log", out_), 1) << output_;
+    EXPECT_EQ(cp(server_.url + server_.logs + "/big.log", out_), 0) << output_;
     const std::string res = result();
-    EXPECT_EQ(res.rfind("1.0\r\n0\r\nError\r\nThe file big.log could not be stored in ", 0), 0u)
-        << res;
-    EXPECT_NE(res.find("No space left on device"), std::string::npos) << res;
-    EXPECT_FALSE(fs::exists(out_ + "/big.log"));
-    EXPECT_GT(bytes_below(small), 0u) << "the data received are gone";
-    EXPECT_TRUE(asked_once("big.log")) << "fetched again after the write failed";
+    EXPECT_EQ(res.rfind("1.0\r\n1\r\n", 0), 0u) << res;
+    const std::string got = read_all(out_ + "/big.log");
+    EXPECT_TRUE(got == big) << got.size();
+    EXPECT_TRUE(asked_once("big.log")) << "fetched twice";
+    EXPECT_LT(bytes_below(small), 64u << 10) << "the data went through the data folder";
+    for (const auto& e : fs::directory_iterator(out_))
+        EXPECT_NE(e.path().filename().string().rfind(".tvx-", 0), 0u) << "a data area stayed";
 }
 
 class CmdOutcomePyftpdTest : public CmdOutcomeTest {

@@ -85,8 +85,9 @@ protected:
             queue_.pop_front();
             busy_ = true;
             lock.unlock();
-            const bool ok = log_.pwrite_all(block.data.data(), block.data.size(), block.at) &&
+            const bool ok = log_.dwrite(block.data.data(), block.data.size(), block.at) &&
                             log_.patch_stored(block.stored_after);
+            if (ok) start_writeback(block.at + static_cast<std::int64_t>(block.data.size()));
             lock.lock();
             busy_ = false;
             queued_ -= block.data.size();
@@ -101,6 +102,17 @@ private:
         std::string data;
         std::int64_t stored_after;
     };
+    // The disk starts writing what arrived every kWritebackStep bytes, so that the one sync at
+    // the file's end finds little left to write; the call does not wait for the disk.
+    void start_writeback(std::int64_t end) {
+        if (end < kicked_ + kWritebackStep) return;
+        if (end > kicked_)
+            (void)::sync_file_range(log_.data_fd(), kicked_, end - kicked_,
+                                    SYNC_FILE_RANGE_WRITE);
+        kicked_ = end;
+    }
+    static constexpr std::int64_t kWritebackStep = std::int64_t{16} << 20;
+    std::int64_t kicked_ = 0;
     KT_TransLogCp& log_;
     std::mutex m_;
     std::condition_variable work_;
@@ -131,13 +143,15 @@ KT_TransLogCp::~KT_TransLogCp() {
 std::unique_ptr<KT_TransLogCp> KT_TransLogCp::kept(const KT_String& file_name,
                                                    const KT_FileData& src, bool multi_frag,
                                                    KT_TRANS_MODE src_mode, KT_TRANS_MODE dst_mode,
-                                                   std::int64_t part_size) {
+                                                   std::int64_t part_size,
+                                                   const KT_String& data_file) {
     std::unique_ptr<KT_TransLogCp> log(new KT_TransLogCp(nullptr, file_name));
     if (KT_File::exists(file_name) && log->restore()) return log;
     log.reset(new KT_TransLogCp(nullptr, KT_String(), src, KT_PathDefDir(), KT_PathDefDir()));
     (void)log->set_file_name(file_name);
     log->set_mode_flags(true, src_mode, multi_frag, dst_mode);
     log->set_part_size(part_size);
+    log->set_data_file(data_file);
     // The caller hands out the fragments itself.
     if (log->create()) log->frags_.clear();
     return log;
@@ -171,6 +185,12 @@ void KT_TransLogCp::set_mode_flags(bool keep_data, KT_TRANS_MODE src_mode, bool 
     flags_ = multi_part ? kMultiPart : 0;
 }
 
+void KT_TransLogCp::set_data_file(const KT_String& name) {
+    std::lock_guard io(io_);
+    data_file_ = name;
+    mode_ = static_cast<std::uint8_t>(name.empty() ? (mode_ & ~kDataApart) : (mode_ | kDataApart));
+}
+
 void KT_TransLogCp::init_link(std::uint32_t id, const KT_String& stored_name) {
     std::lock_guard io(io_);
     link_id_ = id;
@@ -191,6 +211,66 @@ bool KT_TransLogCp::open_file() {
     return fd_ >= 0;
 }
 
+bool KT_TransLogCp::open_data() {
+    if (!open_file()) return false;
+    if (!data_apart() || dfd_ >= 0) return true;
+    if (data_file_.empty()) return false;
+    // The data area is reached by its own name only, never through a link, and is a plain file.
+    const int fd = ::open(KT_File::native(data_file_).c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    struct stat info {};
+    if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        if (fd >= 0) ::close(fd);
+        errno = fd >= 0 ? EINVAL : errno;
+        return false;
+    }
+    dfd_ = fd;
+    return true;
+}
+
+bool KT_TransLogCp::data_present() const {
+    if (!data_apart()) return true;
+    struct stat info {};
+    return !data_file_.empty() && ::lstat(KT_File::native(data_file_).c_str(), &info) == 0 &&
+           S_ISREG(info.st_mode);
+}
+
+KT_String KT_TransLogCp::data_file_of(const KT_String& sub_file) {
+    KT_TransLogCp log(nullptr, sub_file);
+    if (!KT_File::exists(sub_file) || !log.restore()) return {};
+    return log.data_apart() ? log.data_file_ : KT_String();
+}
+
+KT_String KT_TransLogCp::data_leaf(std::uint64_t number) {
+    return KT_String::format_impl(u".tvx-%016llx.part", static_cast<unsigned long long>(number));
+}
+
+bool KT_TransLogCp::is_data_leaf(const KT_String& leaf) {
+    const std::u16string_view v = leaf.view();
+    constexpr std::u16string_view head = u".tvx-";
+    constexpr std::u16string_view tail = u".part";
+    if (v.size() != head.size() + 16 + tail.size() || v.substr(0, head.size()) != head ||
+        v.substr(v.size() - tail.size()) != tail)
+        return false;
+    for (const char16_t c : v.substr(head.size(), 16))
+        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'))) return false;
+    return true;
+}
+
+bool KT_TransLogCp::sync_data(bool whole_fs) {
+    std::unique_lock io(io_);
+    if (!flush_locked(io) || !open_data()) return false;
+    const int fd = data_fd();
+    if ((whole_fs ? ::syncfs(fd) : ::fdatasync(fd)) == 0) return true;
+    note_write_fault(errno);
+    return false;
+}
+
+bool KT_TransLogCp::chmod_data(unsigned mode) {
+    std::unique_lock io(io_);
+    if (!data_apart()) return true;
+    return open_data() && ::fchmod(dfd_, static_cast<mode_t>(mode)) == 0;
+}
+
 bool KT_TransLogCp::is_write_fault(int err) {
     return err == ENOSPC || err == EDQUOT || err == EIO || err == EROFS || err == EFBIG;
 }
@@ -202,9 +282,13 @@ void KT_TransLogCp::note_write_fault(int err) {
 }
 
 bool KT_TransLogCp::pwrite_all(const void* bytes, std::size_t n, std::int64_t at) {
+    return pwrite_fd(fd_, bytes, n, at);
+}
+
+bool KT_TransLogCp::pwrite_fd(int fd, const void* bytes, std::size_t n, std::int64_t at) {
     const auto* p = static_cast<const unsigned char*>(bytes);
     while (n > 0) {
-        const ssize_t w = ::pwrite(fd_, p, n, at);
+        const ssize_t w = ::pwrite(fd, p, n, at);
         if (w < 0 && errno == EINTR) continue;
         if (w < 0) note_write_fault(errno);
         if (w <= 0) return false;
@@ -247,6 +331,7 @@ bool KT_TransLogCp::write_body(KT_Stream& out) {
     if (st) st = src_.write_bin(out);
     if (st) st = path_src_.write_bin(out);
     if (st) st = path_dst_.write_bin(out);
+    if (st && data_apart()) st = data_file_.write_bin(out);
     stored_ = 0;
     if (st && !multi_frag()) {
         pos_stored_ = static_cast<std::int64_t>(out.length());
@@ -261,6 +346,8 @@ bool KT_TransLogCp::create() {
     valid_ = false;
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
+    if (dfd_ >= 0) ::close(dfd_);
+    dfd_ = -1;
     if (!own_file_ || file_name_.empty()) return false;
     fd_ = ::open(KT_File::native(file_name_).c_str(),
                  O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
@@ -269,9 +356,9 @@ bool KT_TransLogCp::create() {
     const KT_TransLogHead head{link_id_, link_name_, 0};
     if (st) st = head.write_bin(out);
     if (st) st = write_body(out);
-    // The body reaches the disk before the type byte commits it.
+    // The body is written before the type byte commits it. Not synced: a sub-journal lost in a
+    // crash costs only its file's transfer again (see the header).
     if (st) st = pwrite_all(out.data(), out.length(), 0);
-    if (st) st = ::fdatasync(fd_) == 0;
     if (st) st = pwrite_all(&kType, 1, KT_TransLogHead::kTypePos);
     if (st) st = init_frags_locked(true);
     valid_ = st;
@@ -283,6 +370,8 @@ bool KT_TransLogCp::restore() {
     valid_ = false;
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
+    if (dfd_ >= 0) ::close(dfd_);
+    dfd_ = -1;
     own_file_ = true;
     KT_Stat st(open_file(), KT_STAT_AT);
     struct stat info {};
@@ -335,6 +424,16 @@ bool KT_TransLogCp::read_body(KT_Stream& in, std::int64_t body_start) {
     if (st) st = src_.read_bin(in);
     if (st) st = path_src_.read_bin(in);
     if (st) st = path_dst_.read_bin(in);
+    data_file_ = KT_String();
+    // A sub-journal read from disk is outside input: the file it names for its data must be
+    // an absolute name of the hidden data-area form, never another file to write into.
+    if (st && (mode_ & kDataApart)) {
+        st = data_file_.read_bin(in);
+        const std::u16string_view v = data_file_.view();
+        const std::size_t cut = v.rfind(u'/');
+        if (st) st = !v.empty() && v.front() == u'/' && cut != std::u16string_view::npos &&
+                     is_data_leaf(KT_String(v.substr(cut + 1)));
+    }
     if (st) state_ = state <= kComplete ? state : std::uint8_t{kNew};
     stored_ = 0;
     if (st && !multi_frag()) {
@@ -374,7 +473,7 @@ bool KT_TransLogCp::read_blocks(std::int64_t file_size) {
         frag.jrnl_off = at;
         if (!frags_.add(frag)) return false;
         taken.emplace(frag.start, frag.end);
-        at += KT_FileFrag::kRecord + (frag.end - frag.start);
+        at += KT_FileFrag::kRecord + (data_apart() ? 0 : frag.end - frag.start);
     }
     blocks_end_ = std::max(at, data_pos_);
     return true;
@@ -479,19 +578,21 @@ void KT_TransLogCp::close_data() {
     }
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
+    if (dfd_ >= 0) ::close(dfd_);
+    dfd_ = -1;
 }
 
 bool KT_TransLogCp::set_size(std::int64_t size) {
     std::unique_lock io(io_);
-    if (size < 0 || multi_frag() || !flush_locked(io) || !open_file()) return false;
+    if (size < 0 || multi_frag() || !flush_locked(io) || !open_data()) return false;
     if (!patch_stored(size)) return false;
     stored_ = size;
-    return ::ftruncate(fd_, data_offset() + size) == 0;
+    return ::ftruncate(data_fd(), data_offset() + size) == 0;
 }
 
 bool KT_TransLogCp::store_data(std::int64_t pos, const void* bytes, std::size_t n) {
     std::unique_lock io(io_);
-    if (pos < 0 || multi_frag() || !open_file()) return false;
+    if (pos < 0 || multi_frag() || !open_data()) return false;
     if (n == 0) return true;
     const std::int64_t after = stored_ + static_cast<std::int64_t>(n);
     if (!writer_) {
@@ -500,7 +601,7 @@ bool KT_TransLogCp::store_data(std::int64_t pos, const void* bytes, std::size_t 
     }
     if (writer_) {
         if (!writer_->put(data_offset() + pos, bytes, n, after)) return false;
-    } else if (!pwrite_all(bytes, n, data_offset() + pos) || !patch_stored(after)) {
+    } else if (!dwrite(bytes, n, data_offset() + pos) || !patch_stored(after)) {
         return false;
     }
     stored_ = after;
@@ -509,10 +610,10 @@ bool KT_TransLogCp::store_data(std::int64_t pos, const void* bytes, std::size_t 
 
 bool KT_TransLogCp::read_stored_data(std::int64_t offset, void* buffer, std::size_t& n) {
     std::unique_lock io(io_);
-    if (offset < 0 || multi_frag() || !flush_locked(io) || !open_file()) return false;
+    if (offset < 0 || multi_frag() || !flush_locked(io) || !open_data()) return false;
     const std::int64_t left = std::max<std::int64_t>(0, stored_ - offset);
     std::size_t got = 0;
-    const bool ok = pread_all(buffer, static_cast<std::size_t>(std::min<std::int64_t>(left, static_cast<std::int64_t>(n))),
+    const bool ok = dread(buffer, static_cast<std::size_t>(std::min<std::int64_t>(left, static_cast<std::int64_t>(n))),
                               data_offset() + offset, got);
     n = got;
     return ok;
@@ -546,27 +647,32 @@ bool KT_TransLogCp::reserve(std::int64_t at, std::int64_t n) {
 
 bool KT_TransLogCp::write_frag_data(KT_FileFrag& frag, const void* bytes, std::size_t n) {
     std::lock_guard io(io_);
-    if (!frag.valid() || frag.pos + static_cast<std::int64_t>(n) > frag.end || !open_file())
+    if (!frag.valid() || frag.pos + static_cast<std::int64_t>(n) > frag.end || !open_data())
         return false;
     if (!keeps_data() || !multi_frag()) {
         // Written through: byte k at the data area's offset k. The stored length keeps
         // counting the bytes from the start only.
-        if (n > 0 && !pwrite_all(bytes, n, data_offset() + frag.pos)) return false;
+        if (n > 0 && !dwrite(bytes, n, data_offset() + frag.pos)) return false;
         frag.pos += static_cast<std::int64_t>(n);
         return true;
     }
     if (frag.jrnl_off == 0) {
+        // The fragment's record, and in the sub-journal's own file the room for its bytes.
         KT_FileFrag placed = frag;
         placed.jrnl_off = blocks_end_;
-        const std::int64_t room = std::max<std::int64_t>(0, frag.end - frag.start);
+        const std::int64_t room =
+            data_apart() ? 0 : std::max<std::int64_t>(0, frag.end - frag.start);
         if (frag.start < 0 || room > INT64_MAX - blocks_end_ - KT_FileFrag::kRecord) return false;
-        if (!write_frag_record(placed) || !reserve(placed.jrnl_off + KT_FileFrag::kRecord, room))
+        if (!write_frag_record(placed) ||
+            (room > 0 && !reserve(placed.jrnl_off + KT_FileFrag::kRecord, room)))
             return false;
         frag.jrnl_off = placed.jrnl_off;
         blocks_end_ = placed.jrnl_off + KT_FileFrag::kRecord + room;
     }
-    const std::int64_t at = frag.jrnl_off + KT_FileFrag::kRecord + (frag.pos - frag.start);
-    if (n > 0 && !pwrite_all(bytes, n, at)) return false;
+    const std::int64_t at = data_apart()
+                                ? frag.pos
+                                : frag.jrnl_off + KT_FileFrag::kRecord + (frag.pos - frag.start);
+    if (n > 0 && !dwrite(bytes, n, at)) return false;
     KT_FileFrag moved = frag;
     moved.pos += static_cast<std::int64_t>(n);
     if (!write_frag_record(moved)) return false;
@@ -577,7 +683,7 @@ bool KT_TransLogCp::write_frag_data(KT_FileFrag& frag, const void* bytes, std::s
 bool KT_TransLogCp::read_frag_data(const KT_FileFrag& frag, void* buffer, std::int64_t offset,
                                    std::size_t& n) {
     std::unique_lock io(io_);
-    if (offset < 0 || frag.start + offset > frag.pos || !flush_locked(io) || !open_file())
+    if (offset < 0 || frag.start + offset > frag.pos || !flush_locked(io) || !open_data())
         return false;
     const std::int64_t left = frag.pos - (frag.start + offset);
     const auto want = static_cast<std::size_t>(std::min<std::int64_t>(left, static_cast<std::int64_t>(n)));
@@ -587,10 +693,10 @@ bool KT_TransLogCp::read_frag_data(const KT_FileFrag& frag, void* buffer, std::i
             n = 0;
             return left == 0;
         }
-        at = frag.jrnl_off + KT_FileFrag::kRecord + offset;
+        if (!data_apart()) at = frag.jrnl_off + KT_FileFrag::kRecord + offset;
     }
     std::size_t got = 0;
-    const bool ok = pread_all(buffer, want, at, got);
+    const bool ok = dread(buffer, want, at, got);
     n = got;
     return ok;
 }
@@ -602,13 +708,15 @@ bool KT_TransLogCp::read_kept(std::int64_t k, unsigned char* buf, std::size_t ro
         const std::int64_t left = std::max<std::int64_t>(0, stored_ - k);
         const std::int64_t take = own_file_ && keeps_data() ? std::min<std::int64_t>(left, static_cast<std::int64_t>(room))
                                                             : static_cast<std::int64_t>(room);
-        return pread_all(buf, static_cast<std::size_t>(take), data_offset() + k, got);
+        return dread(buf, static_cast<std::size_t>(take), data_offset() + k, got);
     }
     KT_FileFrag* frag = nullptr;
     if (!frags_.find_at(k, frag) || !frag || frag->jrnl_off == 0) return true;
     const std::int64_t left = std::max<std::int64_t>(0, frag->pos - k);
-    return pread_all(buf, static_cast<std::size_t>(std::min<std::int64_t>(left, static_cast<std::int64_t>(room))),
-                     frag->jrnl_off + KT_FileFrag::kRecord + (k - frag->start), got);
+    const std::int64_t at =
+        data_apart() ? k : frag->jrnl_off + KT_FileFrag::kRecord + (k - frag->start);
+    return dread(buf, static_cast<std::size_t>(std::min<std::int64_t>(left, static_cast<std::int64_t>(room))),
+                 at, got);
 }
 
 // ---- whole-file moves ------------------------------------------------------------------------
@@ -663,11 +771,12 @@ bool KT_TransLogCp::copy_range(int from, std::int64_t from_at, int to, std::int6
 bool KT_TransLogCp::store_file(int src_fd, KT_Stoppable* stop) {
     std::unique_lock io(io_);
     struct stat info {};
-    if (multi_frag() || !keeps_data() || !flush_locked(io) || !open_file() ||
+    if (multi_frag() || !keeps_data() || !flush_locked(io) || !open_data() ||
         ::fstat(src_fd, &info) != 0)
         return false;
-    const bool copied = ::ftruncate(fd_, data_pos_) == 0 &&
-                        copy_range(src_fd, 0, fd_, data_pos_, info.st_size, stop);
+    const std::int64_t at = data_offset();
+    const bool copied = ::ftruncate(data_fd(), at) == 0 &&
+                        copy_range(src_fd, 0, data_fd(), at, info.st_size, stop);
     const std::int64_t stored = copied ? info.st_size : 0;
     if (!patch_stored(stored)) {
         stored_ = 0;
@@ -680,11 +789,12 @@ bool KT_TransLogCp::store_file(int src_fd, KT_Stoppable* stop) {
 
 bool KT_TransLogCp::extract_frags(int dst_fd, std::int64_t offset, KT_Stoppable* stop) {
     std::unique_lock io(io_);
-    if (offset < 0 || !flush_locked(io) || !open_file()) return false;
+    if (offset < 0 || !flush_locked(io) || !open_data()) return false;
     if (!keeps_data()) return false;
     if (!multi_frag()) {
         if (offset > stored_) return false;
-        return copy_range(fd_, data_pos_ + offset, dst_fd, offset, stored_ - offset, stop);
+        return copy_range(data_fd(), data_offset() + offset, dst_fd, offset, stored_ - offset,
+                          stop);
     }
     const bool known = src_.flags() & KT_FD_SZ_EXACT;
     const std::int64_t end = known ? src_.size() : frags_.done_size();
@@ -694,8 +804,9 @@ bool KT_TransLogCp::extract_frags(int dst_fd, std::int64_t offset, KT_Stoppable*
         if (!frags_.find_at(k, frag) || !frag || !frag->complete() || frag->jrnl_off == 0)
             return false;
         const std::int64_t n = frag->end - k;
-        if (!copy_range(fd_, frag->jrnl_off + KT_FileFrag::kRecord + (k - frag->start), dst_fd, k,
-                        n, stop))
+        const std::int64_t at =
+            data_apart() ? k : frag->jrnl_off + KT_FileFrag::kRecord + (k - frag->start);
+        if (!copy_range(data_fd(), at, dst_fd, k, n, stop))
             return false;
         k = frag->end;
     }
@@ -704,7 +815,7 @@ bool KT_TransLogCp::extract_frags(int dst_fd, std::int64_t offset, KT_Stoppable*
 
 bool KT_TransLogCp::compare_data(int fd, KT_FileComparator& cmp, KT_Stoppable* stop) {
     std::unique_lock io(io_);
-    if (!flush_locked(io) || !open_file()) return false;
+    if (!flush_locked(io) || !open_data()) return false;
     std::vector<unsigned char> kept(kCmpBlock);
     std::vector<unsigned char> other(kCmpBlock);
     std::int64_t end = stored_;
@@ -741,7 +852,7 @@ bool KT_TransLogCp::compare_data(int fd, KT_FileComparator& cmp, KT_Stoppable* s
 bool KT_TransLogCp::feed_comparator(KT_FileComparator& cmp, std::int64_t pos, const void* bytes,
                                     std::size_t n) {
     std::unique_lock io(io_);
-    if (!flush_locked(io) || !open_file()) return false;
+    if (!flush_locked(io) || !open_data()) return false;
     std::vector<unsigned char> held(kCmpBlock);
     if (!bytes) {
         // The kept bytes nobody received.
@@ -813,7 +924,7 @@ bool KT_TransLogCp::match_content(const KT_FileFilter& filter, bool& passes, KT_
     for (unsigned i = 0; i < 2 && passes; ++i) {
         const KT_FileFilterElem& cond = filter.elem(i);
         if (cond.str_cont().empty()) continue;
-        if (!flush_locked(io) || (keeps_data() && !open_file())) return false;
+        if (!flush_locked(io) || (keeps_data() && !open_data())) return false;
         bool found = false;
         if (!scan_content(cond, found, stop)) return false;
         passes = cond.intrpr() == KT_FF_EXCLUDE ? !found : found;

@@ -6,12 +6,13 @@
 // and without padding (offsets from the end of the head):
 //   0  1  state: 0 new, 1 receiving, 2 sending, 3 complete           (rewritten in place)
 //   1  1  mode flags: 1 the data are kept here, 2 the source side is ASCII, 4 the destination
-//         side is ASCII
+//         side is ASCII, 8 the data area is a file of its own
 //   2  1  transfer flags: 1 data requested, 2 data written, 4 multi-part, 8 the last
 //         comparison found the data equal                                (rewritten in place)
 //   3  8  part size of a multi-part download
 //  11  .  source name (KT_String), the source entry (KT_FileData), the source and destination
 //         paths (KT_PathDefDir each)
+//   .  .  mode flag 8 only: the data area's file name (KT_String, full)
 //   .  8  single-stream only: the stored length                         (rewritten in place)
 //   .  .  the data area, to the end of the file
 // Single-stream, byte k of the file lies at the data area's start + k. Multi-part, the data area
@@ -19,6 +20,11 @@
 // record (KT_FileFrag), then room for exactly end - start bytes; byte k lies at the block + 32 +
 // (k - start). A block's room is reserved when its first bytes arrive, so fragments received in
 // any order are written in place and no block ever moves.
+//
+// With a data area of its own (mode flag 8), byte k of the file lies at offset k of that file,
+// which becomes the destination by a rename once the data are complete; multi-part, the
+// sub-journal's blocks are the fragments' records alone (no room follows them). Sub-journals
+// written before that flag existed keep the data in their own file and are read as before.
 //
 // A sub-journal without a file of its own (local()) sends the data straight to a local file
 // (the data are not kept); its state lives in memory only.
@@ -33,6 +39,8 @@
 // bytes wait): the connection's thread decrypts while the disk writes. The stored length is
 // rewritten after each block that reached the file, so a crash never records bytes that were not
 // written; `flush` waits for them and reports a failed write, after which every store fails.
+// Every 16 MiB the writer has the disk start writing what arrived (sync_file_range, no wait), so
+// the one sync of the file at its end finds little left; progress is never synced per block.
 #pragma once
 
 #include <atomic>
@@ -73,7 +81,7 @@ public:
     // Bodies longer than this are refused on reading (a damaged or foreign file).
     static constexpr std::int64_t kMaxBody = 1 << 20;
 
-    enum ModeFlag : std::uint8_t { kKeepsData = 1, kSrcAscii = 2, kDstAscii = 4 };
+    enum ModeFlag : std::uint8_t { kKeepsData = 1, kSrcAscii = 2, kDstAscii = 4, kDataApart = 8 };
     enum TransFlag : std::uint8_t {
         kRequested = 1,
         kWritten = 2,
@@ -94,12 +102,14 @@ public:
     // A sub-journal keeping the data in its own file `file_name`: read back when the file holds
     // a committed sub-journal, else created new (single-stream, or multi-part without fragments:
     // the caller adds them) with the transfer modes of both sides and the part size (0: the
-    // default) that a restart cuts the remaining gaps by. Check valid().
+    // default) that a restart cuts the remaining gaps by. A new one keeps its data in `data_file`
+    // when one is named (the caller made it, empty). Check valid().
     static std::unique_ptr<KT_TransLogCp> kept(const KT_String& file_name, const KT_FileData& src,
                                                bool multi_frag = false,
                                                KT_TRANS_MODE src_mode = KT_TRANS_BINARY,
                                                KT_TRANS_MODE dst_mode = KT_TRANS_BINARY,
-                                               std::int64_t part_size = 0);
+                                               std::int64_t part_size = 0,
+                                               const KT_String& data_file = KT_String());
     // A sub-journal without a file of its own writing into `local_file` (its present length is
     // the stored length).
     static std::unique_ptr<KT_TransLogCp> local(const KT_String& local_file,
@@ -120,8 +130,13 @@ public:
     void set_mode_flags(bool keep_data, KT_TRANS_MODE src_mode, bool multi_part,
                         KT_TRANS_MODE dst_mode);
     void set_part_size(std::int64_t size) { part_size_ = size > 0 ? size : kPartSize; }
+    // The data go to the file `name` (full, existing) instead of this sub-journal's own file; an
+    // empty name keeps them here. Memory only until create() writes it (set before).
+    void set_data_file(const KT_String& name);
     void init_link(std::uint32_t id, const KT_String& stored_name);
-    // Writes the head (type 0) and the body, flushes them and commits the type byte.
+    // Writes the head (type 0) and the body, then commits the type byte. Nothing is synced: a
+    // sub-journal cut short by a crash keeps type 0 or fails to read, and its file is fetched
+    // again.
     [[nodiscard]] bool create();
     // Reads the head and the body back (never the data area); false for anything but a whole,
     // committed sub-journal. Damaged fragment records are skipped.
@@ -146,11 +161,32 @@ public:
     KT_PathDefDir dir_src() const { return path_src_; }
     KT_PathDefDir dir_dst() const { return path_dst_; }
     KT_FileFragMan& frags() { return frags_; }
-    // The file holding the data: this sub-journal's own when it keeps them, else the source
-    // name's.
-    const KT_String& file() const { return keeps_data() ? file_name_ : src_name_; }
+    // The file holding the data: the data area's own file, else this sub-journal's when it keeps
+    // them, else the source name's.
+    const KT_String& file() const {
+        return data_apart() ? data_file_ : (keeps_data() ? file_name_ : src_name_);
+    }
     // Where the data area starts in file().
-    std::int64_t data_offset() const { return keeps_data() ? data_pos_ : 0; }
+    std::int64_t data_offset() const { return keeps_data() && !data_apart() ? data_pos_ : 0; }
+    // The data area is a file of its own (which the destination becomes by a rename).
+    bool data_apart() const { return mode_ & kDataApart; }
+    const KT_String& data_file() const { return data_file_; }
+    // Whether the data area can be used: its own file is there as a regular file (always true for
+    // data kept in the sub-journal).
+    bool data_present() const;
+    // The data area's file named by the sub-journal file `sub_file` (empty when it has none or is
+    // no whole sub-journal). Reads the head and the body only.
+    static KT_String data_file_of(const KT_String& sub_file);
+    // The leaf name of a data area made in a destination's folder: hidden, ".tvx-", 16 hex digits,
+    // ".part". `is_data_leaf` tells whether a name has that form.
+    static KT_String data_leaf(std::uint64_t number);
+    static bool is_data_leaf(const KT_String& leaf);
+    // Makes the data durable: its file's data (fdatasync), or with `whole_fs` the whole file
+    // system it lies on (syncfs, one durable point for a batch of files). A failure is recorded
+    // as a write fault.
+    [[nodiscard]] bool sync_data(bool whole_fs);
+    // Gives the data area's own file the permission bits `mode` (nothing to do without one).
+    [[nodiscard]] bool chmod_data(unsigned mode);
     std::int64_t data_pos() const { return data_offset(); }
     std::int64_t stored() const { return stored_; }
     // The stored length (single-stream, data kept or written through); otherwise the source size
@@ -246,8 +282,21 @@ private:
     class Writer;
 
     bool open_file();
+    // open_file() and, for a data area of its own, that file too.
+    bool open_data();
+    int data_fd() const { return data_apart() ? dfd_ : fd_; }
     bool pwrite_all(const void* bytes, std::size_t n, std::int64_t at);
     bool pread_all(void* bytes, std::size_t n, std::int64_t at, std::size_t& got);
+    bool pwrite_fd(int fd, const void* bytes, std::size_t n, std::int64_t at);
+    // The data area's bytes at offset `at` of file() (data_offset() included by the caller).
+    bool dwrite(const void* bytes, std::size_t n, std::int64_t at) {
+        return pwrite_fd(data_fd(), bytes, n, at);
+    }
+    bool dread(void* bytes, std::size_t n, std::int64_t at, std::size_t& got) {
+        return pread_fd(data_fd(), bytes, n, at, got);
+    }
+    // Multi-part data in blocks of the sub-journal's own file (the layout without a data file).
+    bool in_blocks() const { return keeps_data() && multi_frag() && !data_apart(); }
     static bool pread_fd(int fd, void* bytes, std::size_t n, std::int64_t at, std::size_t& got);
     bool write_body(KT_Stream& out);
     bool read_body(KT_Stream& in, std::int64_t body_start);
@@ -270,6 +319,8 @@ private:
     KT_TransLogCpOwner* owner_ = nullptr;
     KT_PathDefDir reported_as_;  // the progress's source path when set, else path_src_
     KT_String file_name_;
+    KT_String data_file_;
+    int dfd_ = -1;
     bool valid_ = false;
     bool own_file_ = true;  // false: local(), no journal file
     std::uint32_t link_id_ = 0;

@@ -12,7 +12,8 @@
 // (hidden, system, archive) are refused as not supported.
 //
 // A copy step reads a local file into the copy's sub-journal (side 0) or writes the sub-journal's
-// data to a local file (side 1). The folders, files and deletions of a copy below its source or
+// data to a local file (side 1): a data area of its own becomes the file by a rename, data kept
+// in the sub-journal are copied into it. The folders, files and deletions of a copy below its source or
 // destination folder are reached from that folder with openat and O_NOFOLLOW.
 #pragma once
 
@@ -71,6 +72,9 @@ private:
     bool do_copy(KT_FileReqCopy* req);
     bool copy_read(KT_FileReqCopy* req, const KT_String& src);
     bool copy_write(KT_FileReqCopy* req, const KT_PathDef& dst);
+    // Renames the sub-journal's data area (a file of its own) to the destination: 1 done, 0 it
+    // lies on another file system (the data are then copied), -1 failure (errno).
+    int place_data(KT_FileReqCopy* req, const KT_PathDef& dst);
     // Compares the kept data with the destination file (which stays as it is) and records the
     // outcome in the sub-journal.
     bool copy_compare(KT_FileReqCopy* req, const KT_PathDef& dst);

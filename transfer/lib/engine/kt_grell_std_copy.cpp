@@ -10,11 +10,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <string>
 
 #include "core/kt_file.h"
 #include "core/kt_file_comparator.h"
 #include "core/kt_file_names.h"
 #include "core/kt_stat.h"
+#include "engine/kt_data_area.h"
 #include "engine/kt_grell_std.h"
 #include "requests/kt_file_req_ops.h"
 #include "requests/kt_file_req_trans_cp.h"
@@ -22,21 +26,19 @@
 
 namespace {
 
-// Closes a descriptor when it goes out of scope.
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-    bool ok() const { return fd_ >= 0; }
-
-private:
-    int fd_;
-};
+// The process's file-creation mask (as /proc tells it, so that it is read without being
+// changed); 022 when it cannot be read.
+unsigned process_umask() {
+    static const unsigned mask = [] {
+        std::ifstream in("/proc/self/status");
+        std::string line;
+        while (std::getline(in, line))
+            if (line.rfind("Umask:", 0) == 0)
+                return static_cast<unsigned>(std::strtoul(line.c_str() + 6, nullptr, 8)) & 0777u;
+        return 022u;
+    }();
+    return mask;
+}
 
 }  // namespace
 
@@ -56,18 +58,7 @@ int KT_GrellStd::parent_below(KT_FileReq* req, const KT_PathDef& path, int& fd) 
     if (!root) return 0;
     KT_String root_text;
     if (!build(req, *root, root_text)) return -1;
-    int cur = ::open(KT_File::native(root_text).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    for (unsigned i = root->entries(); cur >= 0 && i < dir.entries(); ++i) {
-        const KT_String& name = dir.at(i);
-        int next = -1;
-        if (kt_plain_name(name))
-            next = ::openat(cur, KT_File::native(name).c_str(),
-                            O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        else
-            errno = EINVAL;
-        ::close(cur);
-        cur = next;
-    }
+    const int cur = kt_open_below(root_text, *root, dir);
     if (cur < 0) return -1;
     if (!kt_plain_name(path.last())) {
         ::close(cur);
@@ -86,7 +77,7 @@ bool KT_GrellStd::mkdir_below(KT_FileReq* req, const KT_PathDef& path) {
         KT_String text;
         return build(req, path, text) && KT_File::mkdir(text);
     }
-    Fd dir(raw);
+    KT_Fd dir(raw);
     return KT_Stat(::mkdirat(dir.get(), KT_File::native(path.last()).c_str(), 0777) == 0,
                    KT_STAT_AT);
 }
@@ -105,7 +96,7 @@ bool KT_GrellStd::rm_below(KT_FileReq* req, const KT_PathDefDir& path, bool recy
         return path.is_dir() && !is_link ? KT_File::rmdir(text, recycle)
                                          : KT_File::del(text, recycle);
     }
-    Fd dir(raw);
+    KT_Fd dir(raw);
     const std::string name = KT_File::native(path.def().last());
     struct stat info {};
     if (!KT_Stat(::fstatat(dir.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0, KT_STAT_AT))
@@ -120,7 +111,7 @@ bool KT_GrellStd::open_dst(KT_FileReqCopy* req, const KT_PathDef& dst, int& fd) 
     const int below = parent_below(req, dst, raw);
     if (below == 0 && dynamic_cast<KT_FileReqTransCp*>(req->stop_resp())) errno = EXDEV;
     if (below <= 0) return false;
-    Fd dir(raw);
+    KT_Fd dir(raw);
     fd = ::openat(dir.get(), KT_File::native(dst.last()).c_str(),
                   O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
     return fd >= 0;
@@ -131,7 +122,7 @@ bool KT_GrellStd::copy_read(KT_FileReqCopy* req, const KT_String& src) {
     if (!log) return false;
     // Without O_NONBLOCK opening a FIFO would wait for a writer; anything but a regular file is
     // refused before it is read.
-    Fd in(::open(KT_File::native(src).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    KT_Fd in(::open(KT_File::native(src).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     struct stat info {};
     if (!KT_Stat(in.ok() && ::fstat(in.get(), &info) == 0, KT_STAT_AT)) return false;
     if (!S_ISREG(info.st_mode)) {
@@ -143,25 +134,72 @@ bool KT_GrellStd::copy_read(KT_FileReqCopy* req, const KT_String& src) {
     return log->store_file(in.get(), req) && log->flush() && !req->stopped();
 }
 
+int KT_GrellStd::place_data(KT_FileReqCopy* req, const KT_PathDef& dst) {
+    KT_TransLogCp* log = req->log();
+    int raw = -1;
+    const int below = parent_below(req, dst, raw);
+    if (below <= 0) {
+        if (below == 0) errno = EXDEV;
+        log->note_write_fault(errno);
+        return -1;
+    }
+    KT_Fd dir(raw);
+    const std::string data = KT_File::native(log->data_file());
+    const std::size_t cut = data.rfind('/');
+    if (cut == std::string::npos || cut + 1 >= data.size()) {
+        errno = EINVAL;
+        return -1;
+    }
+    const std::string leaf = data.substr(cut + 1);
+    KT_Fd from(::open(cut == 0 ? "/" : data.substr(0, cut).c_str(),
+                   O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!from.ok()) return -1;
+    // The copy keeps the permissions of the file it replaces; a new file gets those a file
+    // created here would get.
+    const std::string name = KT_File::native(dst.last());
+    struct stat old {};
+    const bool replaces = ::fstatat(dir.get(), name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 &&
+                          S_ISREG(old.st_mode);
+    const unsigned mode = replaces ? old.st_mode & 0777u : 0644u & ~process_umask();
+    // The sub-journal says the data were placed before they go: a run that finds its data area
+    // gone after that knows the destination holds them.
+    if (!log->chmod_data(mode) || !log->set_state(KT_TransLogCp::kComplete)) return -1;
+    if (::renameat(from.get(), leaf.c_str(), dir.get(), name.c_str()) == 0) {
+        log->close_data();
+        return 1;
+    }
+    const int err = errno;
+    (void)log->set_state(KT_TransLogCp::kSending);
+    errno = err;
+    // Another file system (a bind mount of the same one included): the data are copied.
+    if (err == EXDEV) return 0;
+    log->note_write_fault(err);
+    return -1;
+}
+
 bool KT_GrellStd::copy_write(KT_FileReqCopy* req, const KT_PathDef& dst) {
     KT_TransLogCp* log = req->log();
     if (!log || dst.entries() < 2) return false;
-    int raw = -1;
     if (!log->flush()) return false;
+    // A data area of its own becomes the destination by a rename; the destination is never seen
+    // under its name before it is whole.
+    if (log->data_apart()) {
+        const int placed = place_data(req, dst);
+        if (placed != 0) return placed > 0 && !req->stopped();
+    }
+    int raw = -1;
     if (!open_dst(req, dst, raw)) {
         // A destination that cannot be created for lack of room or on a read-only file system
         // fails for good.
         log->note_write_fault(errno);
         return false;
     }
-    Fd out(raw);
+    KT_Fd out(raw);
     struct stat info {};
     if (!KT_Stat(::fstat(out.get(), &info) == 0 && S_ISREG(info.st_mode), KT_STAT_AT)) return false;
-    bool written = log->extract_frags(out.get(), 0, req);
-    if (written && ::fsync(out.get()) != 0) {
-        log->note_write_fault(errno);
-        written = false;
-    }
+    // Not synced here: the transfer makes the files of a batch durable at once before it records
+    // them as done.
+    const bool written = log->extract_frags(out.get(), 0, req);
     if (written && !req->stopped()) return true;
     // A file that was cut short must not pass for the copy: the data stay in the sub-journal
     // for the next run, the partial destination goes.
@@ -178,8 +216,8 @@ bool KT_GrellStd::copy_compare(KT_FileReqCopy* req, const KT_PathDef& dst) {
     // The destination is only read: opened below its folder, never through a link.
     int raw = -1;
     if (parent_below(req, dst, raw) <= 0) return false;
-    Fd dir(raw);
-    Fd in(::openat(dir.get(), KT_File::native(dst.last()).c_str(),
+    KT_Fd dir(raw);
+    KT_Fd in(::openat(dir.get(), KT_File::native(dst.last()).c_str(),
                    O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
     struct stat info {};
     if (!KT_Stat(in.ok() && ::fstat(in.get(), &info) == 0 && S_ISREG(info.st_mode), KT_STAT_AT))

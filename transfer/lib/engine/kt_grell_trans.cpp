@@ -11,6 +11,7 @@
 #include "core/kt_stat.h"
 #include "core/kt_trans_log_cp.h"
 #include "core/kt_utf8.h"
+#include "engine/kt_data_area.h"
 #include "engine/kt_file_man_of.h"
 #include "engine/kt_file_man_std.h"
 #include "engine/kt_file_man_sync.h"
@@ -229,11 +230,22 @@ struct KT_GrellTrans::FileStep {
             drop();
     }
 
-    // Closes the sub-journal and deletes its file.
+    // Closes the sub-journal and deletes its file and its data area (gone already when it was
+    // renamed to the destination).
     void drop() {
-        sub.reset();
-        if (!sub_file.empty()) (void)KT_TmpFileMan::singleton().del_inside(sub_file);
+        const KT_TmpFileMan& tmp = KT_TmpFileMan::singleton();
+        if (sub && !sub_file.empty()) {
+            const KT_String data = sub->data_apart() && sub->data_present() ? sub->data_file()
+                                                                            : KT_String();
+            sub.reset();
+            if (!data.empty()) (void)tmp.del_data(data);
+            (void)tmp.del_inside(sub_file);
+        } else {
+            sub.reset();
+            if (!sub_file.empty()) (void)tmp.del_sub(sub_file);
+        }
         sub_file.clear();
+        placed = false;
     }
 
     std::unique_ptr<KT_FileData> entry;
@@ -250,6 +262,9 @@ struct KT_GrellTrans::FileStep {
     bool src_ok = false;
     bool dst_ok = false;
     bool keep = false;
+    // The data area of an earlier run was renamed to the destination already: neither side has
+    // anything left to do, the checks and the record follow.
+    bool placed = false;
     // A local write failed for good: the step is not finished, its data stay for a restart.
     bool faulted = false;
     // The destination side compares its file with the data instead of writing it.
@@ -890,6 +905,8 @@ bool KT_GrellTrans::in_journal_folder(KT_FileReqTransCp& req, const Level& level
     if (!dynamic_cast<KT_FileManStd*>(req.man_src()) ||
         req.log().phase() == KT_TransLogTransCp::kWriteBack)
         return false;
+    // The data area of a file being copied into this folder is the program's too.
+    if (KT_TransLogCp::is_data_leaf(name)) return true;
     const KT_PathDef path = child_path(level.src, name);
     return !path.empty() && KT_TmpFileMan::singleton().path_log().is_parent(path, true, nullptr);
 }
@@ -1203,11 +1220,14 @@ bool KT_GrellTrans::deletion_pass(KT_FileReqTransCp& req, Level& level) {
                                    dir),
             KT_LOG_MSG_OTHER, false);
     }
+    const bool local = dynamic_cast<KT_FileManStd*>(req.man_dst()) != nullptr;
     for (const auto& node : level.dst_list.nodes()) {
         const KT_FileData& e = node->data();
         if (!e.valid_name() || req.stopped()) continue;
         if (find(level.src_list, e.name(), level.dst_case, -1)) continue;
         if (!kt_plain_name(e.name())) continue;
+        // The data area of a file being copied here (by this request or another) is no extra.
+        if (local && !e.is_dir() && KT_TransLogCp::is_data_leaf(e.name())) continue;
         const KT_PathDef path = child_path(level.dst, e.name());
         if (path.empty()) return false;
         if (!allowed(req, KT_LOG_ASK_DELETE, path, e.name())) continue;
@@ -1288,7 +1308,17 @@ bool KT_GrellTrans::start_side(KT_FileReqTransCp& req, FileStep& step, bool src_
             KT_TmpFileMan::singleton().inside(rec.sub) && KT_File::exists(rec.sub)) {
             step.sub_file = rec.sub;
             step.sub = KT_TransLogCp::kept(step.sub_file, *step.entry);
-            if (!step.sub || !step.sub->valid()) step.drop();
+            if (!step.sub || !step.sub->valid()) {
+                step.drop();
+            } else if (!step.sub->data_present()) {
+                // A data area of its own that is gone: renamed to the destination when the
+                // sub-journal says so, else the file is fetched anew.
+                const bool done = step.sub->state() == KT_TransLogCp::kComplete;
+                if (done)
+                    step.placed = true;
+                else
+                    step.drop();
+            }
         }
         if (!step.sub) {
             step.sub_file =
@@ -1302,8 +1332,18 @@ bool KT_GrellTrans::start_side(KT_FileReqTransCp& req, FileStep& step, bool src_
             const bool text = src_mode == KT_TRANS_ASCII || dst_mode == KT_TRANS_ASCII;
             step.frag_size =
                 step.direct || text ? 0 : frag_size_for(req, *step.entry, step.src_path);
-            step.sub = KT_TransLogCp::kept(step.sub_file, *step.entry, step.frag_size > 0, src_mode,
-                                           dst_mode, step.frag_size);
+            // A plain copy to the local file system gets a data area of its own on the
+            // destination's file system, renamed into place at the end.
+            KT_String data;
+            if (!step.direct && !step.compare && log.fileop() == KT_FILEOP_NONE &&
+                log.phase() == KT_TransLogTransCp::kTransfer &&
+                dynamic_cast<KT_FileManStd*>(req.man_dst()))
+                data = kt_new_data_area(req.man_dst()->opts().man_path(), req.dst_set().path(),
+                                        step.dst_path);
+            step.sub = KT_TransLogCp::kept(step.sub_file, *step.entry, step.frag_size > 0,
+                                           src_mode, dst_mode, step.frag_size, data);
+            if ((!step.sub || !step.sub->valid()) && !data.empty())
+                (void)KT_TmpFileMan::singleton().del_data(data);
         } else if (step.sub->multi_frag()) {
             // What a restart still lacks goes in pieces as large as the first start's: the
             // part size it stored, or what the settings give now where that is larger
@@ -1315,6 +1355,13 @@ bool KT_GrellTrans::start_side(KT_FileReqTransCp& req, FileStep& step, bool src_
             return false;
         // The file's progress goes to the request (its record and its progress text).
         step.sub->set_owner(&req, key);
+        if (step.placed) {
+            step.obs.set_ready();
+            return true;
+        }
+    } else if (step.placed) {
+        // The observer still holds the source side's end: nothing to write.
+        return true;
     }
     KT_PathDef data;
     if (!local.split_path(step.sub_file, data)) return false;
@@ -1444,6 +1491,7 @@ bool KT_GrellTrans::run_batch(KT_FileReqTransCp& req, Level& level,
         step->dst_ok = step->obs.status() == KT_REQ_STAT_READY;
         if (write_faulted(req, *step, true)) step->dst_ok = false;
     }
+    if (!req.stopped()) make_durable(req, level, writing);
     if (req.stopped()) {
         // What arrived stays for the next run; a file that was written is fetched again.
         for (FileStep* step : started) step->keep = !step->dst_ok;
@@ -1462,6 +1510,32 @@ bool KT_GrellTrans::run_batch(KT_FileReqTransCp& req, Level& level,
     return true;
 }
 
+void KT_GrellTrans::make_durable(KT_FileReqTransCp& req, const Level& level,
+                                 const std::vector<FileStep*>& written) {
+    // The files written into the local file system are made durable together, once for the
+    // batch, before any of them is recorded as done: a crash before that point leaves them in
+    // progress, and the next run checks or fetches them again.
+    if (!dynamic_cast<KT_FileManStd*>(req.man_dst())) return;
+    const FileStep* one = nullptr;
+    std::size_t n = 0;
+    for (const FileStep* step : written)
+        if (step->dst_ok && !step->compare) {
+            one = step;
+            ++n;
+        }
+    // A single file is synced alone (and its folder); several, through their file system.
+    if (n == 0 || kt_sync_below(req.man_dst()->opts().man_path(), req.dst_set().path(), level.dst,
+                                n == 1 ? &one->dname : nullptr))
+        return;
+    const int err = errno;
+    if (!KT_TransLogCp::is_write_fault(err)) return;
+    for (FileStep* step : written) {
+        if (!step->dst_ok || step->compare || !step->sub) continue;
+        step->sub->note_write_fault(err);
+        if (write_faulted(req, *step, true)) step->dst_ok = false;
+    }
+}
+
 bool KT_GrellTrans::write_faulted(KT_FileReqTransCp& req, FileStep& step, bool dst_side) {
     const int err = step.sub ? step.sub->write_fault() : 0;
     if (err == 0) return false;
@@ -1471,7 +1545,12 @@ bool KT_GrellTrans::write_faulted(KT_FileReqTransCp& req, FileStep& step, bool d
     const KT_String reason = utf8_to_str(why.data(), static_cast<std::uint32_t>(why.size()));
     KT_String text;
     KT_String where;
-    if (dst_side && req.man_dst()->opts().man_path().build_path(where, step.dst_path, false, 0)) {
+    // A data area beside the destination is part of it: its write failed on the destination's
+    // file system.
+    const bool beside = step.sub && step.sub->data_apart() &&
+                        !KT_TmpFileMan::singleton().inside(step.sub->data_file());
+    if ((dst_side || beside) &&
+        req.man_dst()->opts().man_path().build_path(where, step.dst_path, false, 0)) {
         text.format(u"The file %s could not be written: %s.", where, reason);
     } else {
         // The data area: the request's sub-journal in the journal folder.

@@ -101,8 +101,9 @@ private:
     bool mirror_rounds(KT_FileReqTransCp& req);
     // A move: deletes the source files whose copy is done.
     bool rm_sources(KT_FileReqTransCp& req);
-    // Whether a source entry lies in the program's journal folder (never copied, except by the
-    // write-back of files the request fetched into its temporary folder).
+    // Whether a source entry lies in the program's journal folder or is the hidden data area of
+    // a file being copied (never copied, except by the write-back of files the request fetched
+    // into its temporary folder).
     static bool in_journal_folder(KT_FileReqTransCp& req, const Level& level,
                                   const KT_String& name);
     // Waits until the next run is due; false for an invalid schedule or a stop.
@@ -169,6 +170,10 @@ private:
     void check_dst(KT_FileReqTransCp& req, Level& level,
                    std::vector<std::unique_ptr<FileStep>>& batch);
     bool finish(KT_FileReqTransCp& req, FileStep& step);
+    // One durable point for the files a batch wrote into a local destination folder (its file
+    // system synced); a failure there is a write fault of those files.
+    void make_durable(KT_FileReqTransCp& req, const Level& level,
+                      const std::vector<FileStep*>& written);
     // Whether a side of the step's copy failed writing for good (KT_TransLogCp::write_fault):
     // the step is then kept unfinished with its data, and the first such fault of the family
     // is reported and becomes the request's reason.

@@ -10,6 +10,7 @@
 #include "core/kt_file.h"
 #include "core/kt_log.h"
 #include "core/kt_stat.h"
+#include "core/kt_trans_log_cp.h"
 
 namespace {
 
@@ -208,4 +209,32 @@ bool KT_TmpFileMan::del_inside(const KT_String& full_name) const {
     ::close(dfd);
     st = ok;
     return st;
+}
+
+bool KT_TmpFileMan::del_data(const KT_String& data_file) const {
+    if (inside(data_file)) return del_inside(data_file);
+    const std::string name = KT_File::native(data_file);
+    const std::size_t cut = name.rfind('/');
+    if (cut == std::string::npos || cut == 0) return false;
+    const std::string leaf = name.substr(cut + 1);
+    if (!KT_TransLogCp::is_data_leaf(KT_File::from_native(leaf))) return false;
+    const int dfd = ::open(name.substr(0, cut).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd < 0) return errno == ENOENT;
+    struct stat info {};
+    bool ok = true;
+    if (::fstatat(dfd, leaf.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0)
+        ok = S_ISREG(info.st_mode) && (::unlinkat(dfd, leaf.c_str(), 0) == 0 || errno == ENOENT);
+    else
+        ok = errno == ENOENT;
+    ::close(dfd);
+    return ok;
+}
+
+bool KT_TmpFileMan::del_sub(const KT_String& sub_file) const {
+    if (!inside(sub_file)) return false;
+    const KT_String data = KT_TransLogCp::data_file_of(sub_file);
+    // The sub-journal goes even when its data area cannot: it is what names the data area, and
+    // a later run never finds it again.
+    const bool data_gone = data.empty() || del_data(data);
+    return del_inside(sub_file) && data_gone;
 }

@@ -60,6 +60,13 @@ public:
     [[nodiscard]] bool del_inside(const KT_String& full_name) const;
     // Whether `full_name` names such a file (the same rule as del_inside).
     bool inside(const KT_String& full_name) const;
+    // Deletes the data area of a sub-journal (KT_TransLogCp::data_file): a file of the journal
+    // folder as del_inside deletes it; elsewhere only a plain file whose name has the hidden
+    // data-area form (KT_TransLogCp::is_data_leaf), removed relative to its folder, never a
+    // link's target. An absent file counts as deleted; false for any other name.
+    [[nodiscard]] bool del_data(const KT_String& data_file) const;
+    // Deletes the sub-journal `sub_file` (inside the folder) and the data area it names.
+    [[nodiscard]] bool del_sub(const KT_String& sub_file) const;
 
     const KT_PathDef& path_log() const { return path_log_; }
     // The journal folder with a trailing separator.

@@ -968,8 +968,10 @@ bool KT_TransLogTransCp::del_sublog_locked(KT_TransLogFileGrpFopCp& rec, bool re
     KT_Stream name(64);
     st = rec.sub.write_bin(name) &&
          patch_field(rec.pos + KT_TransLogFileGrpFopCp::kSubAt, name.data(), name.length());
-    // A name outside the journal folder (a damaged journal) is forgotten, never deleted.
-    if (st && KT_TmpFileMan::singleton().inside(full)) st = del_file(full);
+    // A name outside the journal folder (a damaged journal) is forgotten, never deleted. The
+    // data area the sub-journal names goes with it (KT_TmpFileMan::del_sub).
+    if (st && KT_TmpFileMan::singleton().inside(full))
+        st = KT_Stat(KT_TmpFileMan::singleton().del_sub(full), KT_STAT_AT);
     return st;
 }
 

@@ -10,9 +10,11 @@
 #include <random>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "../../../platform/temp_dir.h"
+#include "core/kt_file_comparator.h"
 #include "core/kt_trans_log_cp.h"
 #include "core/kt_trans_log_head.h"
 
@@ -522,6 +524,181 @@ TEST_F(SubLog, ALocalJournalWritesThroughWithoutAFileOfItsOwn) {
     ASSERT_TRUE(log->flush());
     ASSERT_TRUE(log->set_state(KT_TransLogCp::kSending));
     EXPECT_EQ(read("dest"), "12ab");
+}
+
+}  // namespace sublog_test
+namespace sublog_test {
+
+std::string pattern(std::size_t n) {
+    std::string p(n, '\0');
+    for (std::size_t i = 0; i < n; ++i) p[i] = static_cast<char>(i % 251);
+    return p;
+}
+
+// Sub-journals written before a data area could be a file of its own (tests/data/transfer/
+// subjournal-v1, one single-stream with 120 of 300 bytes, one in parts of 1,000 bytes with the
+// first part whole, the last half there and the middle one missing) read back and go on.
+TEST_F(SubLog, SubJournalsOfTheOldFormReadBackAndGoOn) {
+    const std::string fixtures = std::string(KT_TEST_DATA) + "/transfer/subjournal-v1/";
+    const std::string want = pattern(3000);
+    {
+        std::filesystem::copy_file(fixtures + "single.sub", dir_.str("single"));
+        auto log = back("single");
+        EXPECT_FALSE(log->data_apart());
+        EXPECT_TRUE(log->data_present());
+        EXPECT_EQ(log->state(), KT_TransLogCp::kReceiving);
+        EXPECT_EQ(log->link_id(), 3u);
+        EXPECT_EQ(log->src().name(), KT_String(u"old.bin"));
+        EXPECT_EQ(log->stored(), 120);
+        EXPECT_EQ(log->file(), name("single"));
+        EXPECT_TRUE(KT_TransLogCp::data_file_of(name("single")).empty());
+        ASSERT_TRUE(log->store_data(120, want.data() + 120, 180));
+        const int fd = open_out("single.out");
+        ASSERT_TRUE(log->extract_frags(fd, 0, nullptr));
+        ::close(fd);
+        EXPECT_TRUE(read("single.out") == want.substr(0, 300));
+    }
+    std::filesystem::copy_file(fixtures + "multi.sub", dir_.str("multi"));
+    auto log = back("multi");
+    EXPECT_FALSE(log->data_apart());
+    EXPECT_EQ(log->part_size(), 1000);
+    std::vector<std::tuple<std::int64_t, std::int64_t, std::int64_t>> got;
+    for (KT_FileFrag* f : log->frags().frags()) got.emplace_back(f->start, f->end, f->pos);
+    const std::vector<std::tuple<std::int64_t, std::int64_t, std::int64_t>> parts = {
+        {0, 1000, 1000}, {1000, 2000, 1000}, {2000, 3000, 2500}};
+    EXPECT_EQ(got, parts);
+    for (const std::int64_t at : {std::int64_t{1000}, std::int64_t{2500}}) {
+        KT_FileFrag* f = nullptr;
+        ASSERT_TRUE(log->frags().find_at(at, f));
+        const auto n = static_cast<std::size_t>(f->end - f->pos);
+        ASSERT_TRUE(log->write_frag_data(*f, want.data() + f->pos, n));
+    }
+    const int fd = open_out("multi.out");
+    ASSERT_TRUE(log->extract_frags(fd, 0, nullptr));
+    ::close(fd);
+    EXPECT_TRUE(read("multi.out") == want);
+}
+
+class SubLogApart : public SubLog {
+protected:
+    static constexpr const char* kData = ".tvx-00000000000000cd.part";
+    // A new sub-journal in `leaf` whose data area is the (new, empty) file `data`.
+    std::unique_ptr<KT_TransLogCp> make_apart(const std::string& leaf, const std::string& data,
+                                              bool multi, std::int64_t size) {
+        write(data, "");
+        auto log = KT_TransLogCp::kept(name(leaf), entry(u"big.bin", size, KT_FD_SZ_EXACT), multi,
+                                       KT_TRANS_BINARY, KT_TRANS_BINARY, name(data));
+        EXPECT_TRUE(log && log->valid());
+        return log;
+    }
+};
+
+TEST_F(SubLogApart, SingleStreamBytesLieAtTheirOffsetsInTheDataFile) {
+    const std::string want = pattern(5000);
+    const std::int64_t body = [&] {
+        auto log = make_apart("j", ".tvx-00000000000000ab.part", false, 5000);
+        EXPECT_TRUE(log->data_apart());
+        EXPECT_EQ(log->data_offset(), 0);
+        EXPECT_EQ(log->file(), name(".tvx-00000000000000ab.part"));
+        EXPECT_TRUE(log->store_data(0, want.data(), 2000));
+        EXPECT_TRUE(log->flush());
+        return static_cast<std::int64_t>(read("j").size());
+    }();
+    // The data file holds the bytes alone; the sub-journal only its body.
+    EXPECT_TRUE(read(".tvx-00000000000000ab.part") == want.substr(0, 2000));
+    EXPECT_LT(body, 1000);
+    EXPECT_EQ(read("j")[kHead + 1], KT_TransLogCp::kKeepsData | KT_TransLogCp::kDataApart);
+    EXPECT_EQ(KT_TransLogCp::data_file_of(name("j")), name(".tvx-00000000000000ab.part"));
+
+    // Read back, it goes on where it stopped; a smaller stored length cuts the data file.
+    auto log = back("j");
+    EXPECT_TRUE(log->data_apart());
+    EXPECT_TRUE(log->data_present());
+    EXPECT_EQ(log->stored(), 2000);
+    ASSERT_TRUE(log->store_data(2000, want.data() + 2000, 3000));
+    ASSERT_TRUE(log->flush());
+    EXPECT_TRUE(read(".tvx-00000000000000ab.part") == want);
+    EXPECT_EQ(static_cast<std::int64_t>(read("j").size()), body) << "the data stay out of it";
+    std::size_t n = 4;
+    char buf[4] = {};
+    ASSERT_TRUE(log->read_stored_data(4996, buf, n));
+    EXPECT_EQ(std::string(buf, n), want.substr(4996));
+    ASSERT_TRUE(log->set_size(100));
+    EXPECT_TRUE(read(".tvx-00000000000000ab.part") == want.substr(0, 100));
+
+    // Without its data file the sub-journal still reads, but says its data are gone.
+    log.reset();
+    std::filesystem::remove(dir_.str(".tvx-00000000000000ab.part"));
+    auto gone = back("j");
+    EXPECT_FALSE(gone->data_present());
+    EXPECT_FALSE(gone->store_data(100, "x", 1));
+}
+
+TEST_F(SubLogApart, FragmentsAreWrittenInPlaceAndOnlyTheirRecordsKept) {
+    const std::string want = pattern(3000);
+    std::int64_t body = 0;
+    {
+        auto log = make_apart("j", kData, true, 3000);
+        body = static_cast<std::int64_t>(read("j").size());
+        log->frags().clear();
+        for (const std::int64_t at : {0, 1000, 2000})
+            ASSERT_TRUE(log->frags().add(KT_FRAG_PENDING, at, at + 1000));
+        // In another order than the file's, the last one cut short.
+        for (const auto& [at, n] : {std::pair<std::int64_t, std::size_t>{2000, 1000},
+                                    {0, 1000}, {1000, 400}}) {
+            KT_FileFrag* f = nullptr;
+            ASSERT_TRUE(log->frags().find_at(at, f));
+            ASSERT_TRUE(log->write_frag_data(*f, want.data() + at, n));
+        }
+    }
+    EXPECT_EQ(static_cast<std::int64_t>(read("j").size()), body + 3 * 32) << "records only";
+    EXPECT_EQ(read(kData).substr(2000), want.substr(2000));
+    auto log = back("j");
+    std::vector<std::tuple<std::int64_t, std::int64_t, std::int64_t>> got;
+    for (KT_FileFrag* f : log->frags().frags()) got.emplace_back(f->start, f->end, f->pos);
+    const std::vector<std::tuple<std::int64_t, std::int64_t, std::int64_t>> parts = {
+        {0, 1000, 1000}, {1000, 2000, 1400}, {2000, 3000, 3000}};
+    EXPECT_EQ(got, parts);
+    KT_FileFrag* f = nullptr;
+    ASSERT_TRUE(log->frags().find_at(1400, f));
+    std::size_t n = 400;
+    std::string buf(400, '\0');
+    ASSERT_TRUE(log->read_frag_data(*f, buf.data(), 0, n));
+    EXPECT_TRUE(buf.substr(0, n) == want.substr(1000, 400));
+    ASSERT_TRUE(log->write_frag_data(*f, want.data() + 1400, 600));
+    EXPECT_TRUE(read(kData) == want);
+    // The data can be compared, and copied out where a rename cannot go.
+    KT_FileComparator cmp(KT_CMP_EXACT);
+    write("same", want);
+    const int same = ::open(dir_.str("same").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_TRUE(log->compare_data(same, cmp, nullptr));
+    ::close(same);
+    EXPECT_TRUE(cmp.equal());
+    const int fd = open_out("copy");
+    ASSERT_TRUE(log->extract_frags(fd, 0, nullptr));
+    ::close(fd);
+    EXPECT_TRUE(read("copy") == want);
+}
+
+// A sub-journal read from disk names its data file: one of another form is never written into.
+TEST_F(SubLogApart, ADataFileOfAnotherFormIsRefusedOnReading) {
+    for (const char* data : {"notes.txt", ".tvx-00000000000000cd.part"}) {
+        SCOPED_TRACE(data);
+        (void)make_apart("j", data, false, 10);
+        KT_TransLogCp log(nullptr, name("j"));
+        EXPECT_EQ(log.restore(), std::string(data) != "notes.txt");
+        EXPECT_EQ(KT_TransLogCp::data_file_of(name("j")).empty(), std::string(data) == "notes.txt");
+    }
+}
+
+TEST(SubLogDataLeaf, TheHiddenNameFormIsExact) {
+    EXPECT_EQ(KT_TransLogCp::data_leaf(0xab), KT_String(u".tvx-00000000000000ab.part"));
+    EXPECT_TRUE(KT_TransLogCp::is_data_leaf(KT_TransLogCp::data_leaf(~std::uint64_t{0})));
+    for (const char16_t* other :
+         {u"", u"tvx-00000000000000ab.part", u".tvx-00000000000000ab.part2",
+          u".tvx-00000000000000aB.part", u".tvx-0000000000000ab.part", u".tvx-00000000000000ab.tmp",
+          u"big.bin", u".tvx-../0000000000ab.part"})
+        EXPECT_FALSE(KT_TransLogCp::is_data_leaf(KT_String(other))) << KT_File::native(KT_String(other));
 }
 
 }  // namespace sublog_test

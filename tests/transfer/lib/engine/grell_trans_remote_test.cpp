@@ -317,6 +317,10 @@ protected:
         }
         return bytes.find(needle) != std::string::npos;
     }
+    // A download stopped after a third goes on from its sub-journal after a restart, from
+    // another server, asking for the missing bytes only; `old_form` rewrites the sub-journal
+    // in the form it had before its data area could be a file of its own.
+    void stopped_download_resumes(bool old_form);
 
     Scratch scratch_;
 };
@@ -432,7 +436,45 @@ TEST_F(TransFtpScript, ACopyJournalIsRestoredQueued) {
     EXPECT_FALSE(restored->man_involved(man_id(u"gone")));
 }
 
+// The sub-journal that a stopped download left in `requests`, rewritten in the form journals had
+// before a data area could be a file of its own (the data inside it), its data file removed.
+void to_old_form(const fs::path& requests) {
+    for (const auto& e : fs::recursive_directory_iterator(requests)) {
+        const KT_String name = KT_File::from_native(e.path().string());
+        const KT_String data = KT_TransLogCp::data_file_of(name);
+        if (data.empty()) continue;
+        KT_TransLogCp now(nullptr, name);
+        ASSERT_TRUE(now.restore());
+        std::string bytes(static_cast<std::size_t>(now.stored()), '\0');
+        std::size_t n = bytes.size();
+        ASSERT_TRUE(now.read_stored_data(0, bytes.data(), n));
+        ASSERT_EQ(n, bytes.size());
+        KT_TransLogCp old(nullptr, now.src_name(), now.src(), now.dir_src(), now.dir_dst());
+        ASSERT_TRUE(old.set_file_name(name));
+        old.set_mode_flags(true, KT_TRANS_BINARY, now.multi_frag(), KT_TRANS_BINARY);
+        old.init_link(now.link_id(), now.link_name());
+        now.close_data();
+        ASSERT_TRUE(old.create());
+        ASSERT_TRUE(old.set_state(now.state()));
+        ASSERT_TRUE(old.set_flags(0, now.trans_flags()));
+        ASSERT_TRUE(old.store_data(0, bytes.data(), bytes.size()));
+        ASSERT_TRUE(old.flush());
+        ASSERT_TRUE(fs::remove(KT_File::native(data)));
+        return;
+    }
+    FAIL() << "no sub-journal with a data area of its own";
+}
+
 TEST_F(TransFtpScript, AStoppedDownloadGoesOnFromItsSubJournalAfterARestart) {
+    stopped_download_resumes(false);
+}
+
+// A sub-journal written before the data area could be a file of its own is resumed the same way.
+TEST_F(TransFtpScript, ASubJournalOfTheOldFormGoesOnAfterARestart) {
+    stopped_download_resumes(true);
+}
+
+void TransFtpScript::stopped_download_resumes(bool old_form) {
     const std::string listing = R"("listing": ["-rw-r--r-- 1 u g 300000 Mar 13 2005 big.bin"])";
     // The first server sends a third of the file and then nothing, until the copy is stopped.
     PEER_START(first, peers::ftp_data_script_spec(R"({"size": 300000, "stall_after": 100000, )" +
@@ -463,11 +505,12 @@ TEST_F(TransFtpScript, AStoppedDownloadGoesOnFromItsSubJournalAfterARestart) {
     KT_FileReqObs obs;
     std::uint32_t id = 0;
     ASSERT_TRUE(queue->add(req, nullptr, &obs, KT_REQ_STAT_QUEUED, &id));
-    // Waits for the sub-journal to hold what the server sent.
+    // Waits for the data area (in the requests folder, on the destination's file system) to
+    // hold what the server sent.
     auto sub_held = [&] {
         for (int i = 0; i < 1000; ++i) {
             for (const auto& e : fs::recursive_directory_iterator(scratch_.at("requests")))
-                if (e.is_regular_file() && e.file_size() > 100000) return true;
+                if (e.is_regular_file() && e.file_size() >= 100000) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         return false;
@@ -488,6 +531,8 @@ TEST_F(TransFtpScript, AStoppedDownloadGoesOnFromItsSubJournalAfterARestart) {
     queue.reset();
     ASSERT_TRUE(fs::exists(KT_File::native(journal)));
     EXPECT_FALSE(fs::exists(local / "big.bin"));
+    if (old_form) to_old_form(scratch_.at("requests"));
+    if (HasFatalFailure()) return;
 
     // The next start: the request comes back from its journal and the second server is asked
     // for the missing two thirds only.
@@ -507,7 +552,11 @@ TEST_F(TransFtpScript, AStoppedDownloadGoesOnFromItsSubJournalAfterARestart) {
     for (std::size_t i = 0; i < expected.size(); ++i) expected[i] = static_cast<char>(i % 251);
     EXPECT_TRUE(slurp(local / "big.bin") == expected);
     const std::vector<std::string> sent = peers::ftp_data_script_commands(*second);
-    EXPECT_TRUE(contains(sent, "REST 100000"));
+    EXPECT_TRUE(contains(sent, "REST 100000")) << [&] {
+        std::string out;
+        for (const auto& c : sent) out += c + "\n";
+        return out;
+    }();
     EXPECT_EQ(leftovers_after_wait(scratch_.at("requests")), 0u);
 }
 

@@ -535,6 +535,75 @@ TEST_F(GrellTrans, TheJournalFolderIsNeverCopied) {
     EXPECT_FALSE(fs::exists(dst() / "journals"));
 }
 
+// A hidden data area (of a copy in progress into that folder, by this request or another) is
+// neither copied as a source file nor deleted as a destination-only one.
+TEST_F(GrellTrans, DataAreasOfCopiesInProgressAreNeitherCopiedNorDeleted) {
+    write(src() / "a.txt", "a");
+    write(src() / ".tvx-0123456789abcdef.part", "theirs");
+    write(dst() / ".tvx-fedcba9876543210.part", "in flight");
+    write(dst() / "stale.txt", "s");
+    KT_FileReqTransParamsCp params;
+    params.set_op_mode(KT_FileReqTransCp::kSync);
+    params.set_forced_exec(KT_FEXEC_ON);
+    ASSERT_EQ(run(make(params)), KT_REQ_STAT_READY);
+    EXPECT_EQ(read(dst() / "a.txt"), "a");
+    EXPECT_FALSE(fs::exists(dst() / "stale.txt"));
+    EXPECT_FALSE(fs::exists(dst() / ".tvx-0123456789abcdef.part"));
+    EXPECT_EQ(read(dst() / ".tvx-fedcba9876543210.part"), "in flight");
+}
+
+// The copy renamed into place keeps the permissions of the file it replaces; a new one gets
+// those of a file created there.
+TEST_F(GrellTrans, ACopyKeepsThePermissionsOfTheFileItReplaces) {
+    write(src() / "old.txt", "new text");
+    write(src() / "new.txt", "n");
+    write(dst() / "old.txt", "old");
+    ASSERT_EQ(::chmod((dst() / "old.txt").c_str(), 0640), 0);
+    // The process's mask as /proc tells it (read, not changed: other threads create files).
+    unsigned mask = 022;
+    std::ifstream status_file("/proc/self/status");
+    for (std::string line; std::getline(status_file, line);)
+        if (line.rfind("Umask:", 0) == 0)
+            mask = static_cast<unsigned>(std::stoul(line.substr(6), nullptr, 8));
+    KT_FileReqTransParamsCp params;
+    params.set_forced_exec(KT_FEXEC_ON);
+    ASSERT_EQ(run(make(params)), KT_REQ_STAT_READY);
+    EXPECT_EQ(read(dst() / "old.txt"), "new text");
+    struct stat info {};
+    ASSERT_EQ(::stat((dst() / "old.txt").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+    ASSERT_EQ(::stat((dst() / "new.txt").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0644u & ~mask);
+    EXPECT_TRUE(eventually([&] { return leftovers() == 0; })) << "a data area stayed";
+}
+
+// A data area outside the journal folder is deleted only when its name has the hidden form and
+// it is a plain file; a sub-journal takes its data area with it.
+TEST_F(GrellTrans, ADataAreaIsDeletedOnlyInItsOwnForm) {
+    KT_TmpFileMan& tmp = KT_TmpFileMan::singleton();
+    const fs::path area = dst() / ".tvx-00000000000000aa.part";
+    write(area, "partial");
+    write(dst() / "notes.txt", "mine");
+    write(scratch.at("outside.txt"), "o");
+    fs::create_symlink(scratch.at("outside.txt"), dst() / ".tvx-00000000000000bb.part");
+    EXPECT_FALSE(tmp.del_data(native_of(dst() / "notes.txt")));
+    EXPECT_TRUE(fs::exists(dst() / "notes.txt"));
+    EXPECT_FALSE(tmp.del_data(native_of(dst() / ".tvx-00000000000000bb.part")));
+    EXPECT_EQ(read(scratch.at("outside.txt")), "o");
+    EXPECT_TRUE(tmp.del_data(native_of(dst() / ".tvx-00000000000000cc.part"))) << "absent";
+
+    const KT_String sub = tmp.tmp_name(KT_PATH_REQUESTS, KT_String(u"f.bin"));
+    ASSERT_FALSE(sub.empty());
+    {
+        auto log = KT_TransLogCp::kept(sub, KT_FileData(), false, KT_TRANS_BINARY,
+                                       KT_TRANS_BINARY, 0, native_of(area));
+        ASSERT_TRUE(log && log->valid());
+    }
+    EXPECT_TRUE(tmp.del_sub(sub));
+    EXPECT_FALSE(fs::exists(area));
+    EXPECT_FALSE(fs::exists(KT_File::native(sub)));
+}
+
 TEST_F(GrellTrans, AFileThatKeepsFailingIsSkippedAndTheRestCopied) {
     write(src() / "a.txt", "a");
     ASSERT_EQ(::mkfifo((src() / "pipe").c_str(), 0600), 0);  // never read as a file

@@ -1,0 +1,117 @@
+#include "engine/kt_data_area.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <random>
+
+#include "core/kt_file.h"
+#include "core/kt_file_names.h"
+#include "core/kt_trans_log_cp.h"
+#include "requests/kt_tmp_file_man.h"
+
+namespace {
+
+// Numbers of hidden data areas: a random start, then counted up (a name taken is passed over).
+std::uint64_t next_number() {
+    static std::atomic<std::uint64_t> number{[] {
+        std::random_device rd;
+        const auto now = static_cast<std::uint64_t>(
+            std::chrono::steady_clock::now().time_since_epoch().count());
+        return (std::uint64_t{rd()} << 32 ^ rd()) ^ now;
+    }()};
+    return number.fetch_add(1, std::memory_order_relaxed);
+}
+
+int open_root_dir(const KT_PathMan& rules, const KT_PathDef& root, const KT_PathDef& dir) {
+    KT_String root_text;
+    if ((!root.is_parent(dir, true, nullptr) && !(root == dir)) ||
+        !rules.build_path(root_text, root, false, 0) || root_text.empty()) {
+        errno = EINVAL;
+        return -1;
+    }
+    return kt_open_below(root_text, root, dir);
+}
+
+// A new empty file of the hidden data-area form in the open folder `dir` (named `dir_text`,
+// ending in a separator): its full name, empty when none could be made.
+KT_String make_in(int dir, const KT_String& dir_text) {
+    for (int tries = 0; tries < 16; ++tries) {
+        const KT_String leaf = KT_TransLogCp::data_leaf(next_number());
+        const int fd = ::openat(dir, KT_File::native(leaf).c_str(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd >= 0) {
+            ::close(fd);
+            return dir_text + leaf;
+        }
+        if (errno != EEXIST) return {};
+    }
+    return {};
+}
+
+}  // namespace
+
+int kt_open_below(const KT_String& root_text, const KT_PathDef& root, const KT_PathDef& dir) {
+    int cur = ::open(KT_File::native(root_text).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (unsigned i = root.entries(); cur >= 0 && i < dir.entries(); ++i) {
+        const KT_String& name = dir.at(i);
+        int next = -1;
+        if (kt_plain_name(name))
+            next = ::openat(cur, KT_File::native(name).c_str(),
+                            O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        else
+            errno = EINVAL;
+        const int err = errno;
+        ::close(cur);
+        errno = err;
+        cur = next;
+    }
+    return cur;
+}
+
+KT_String kt_new_data_area(const KT_PathMan& rules, const KT_PathDef& root, const KT_PathDef& dst) {
+    KT_PathDef dir(dst);
+    if (dst.entries() < 2 || !kt_plain_name(dst.last()) || !dir.remove_last()) return {};
+    KT_Fd folder(open_root_dir(rules, root, dir));
+    struct stat here {};
+    if (folder.get() < 0 || ::fstat(folder.get(), &here) != 0) return {};
+    // On the journal folder's file system the data area is one of its temporary files, else a
+    // hidden file beside the destination. Either way its name is new (a random number), so no
+    // name a finished file left behind is ever handed out again while a journal may still name it.
+    const KT_TmpFileMan& tmp = KT_TmpFileMan::singleton();
+    KT_String where;
+    if (!tmp.str_path_log().empty()) {
+        const KT_String temp = tmp.str_path_log() + KT_String(KT_TmpFileMan::kTempFolder);
+        KT_Fd journals(::open(KT_File::native(temp).c_str(),
+                              O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        struct stat there {};
+        if (journals.get() >= 0 && ::fstat(journals.get(), &there) == 0 &&
+            there.st_dev == here.st_dev) {
+            const KT_String made = make_in(journals.get(), temp + u"/");
+            if (!made.empty()) return made;
+        }
+    }
+    KT_String dir_text;
+    if (!rules.build_path(dir_text, dir, false, 0) || dir_text.empty()) return {};
+    if (!dir_text.ends_with(KT_String(u"/"), true)) dir_text += u"/";
+    return make_in(folder.get(), dir_text);
+}
+
+bool kt_sync_below(const KT_PathMan& rules, const KT_PathDef& root, const KT_PathDef& dir,
+                   const KT_String* file) {
+    KT_Fd folder(open_root_dir(rules, root, dir));
+    if (!folder.ok()) return false;
+    if (!file) return ::syncfs(folder.get()) == 0;
+    if (!kt_plain_name(*file)) {
+        errno = EINVAL;
+        return false;
+    }
+    KT_Fd one(::openat(folder.get(), KT_File::native(*file).c_str(),
+                       O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    return one.ok() && ::fdatasync(one.get()) == 0 && ::fsync(folder.get()) == 0;
+}

@@ -1,0 +1,46 @@
+// The data area of a file that a copy writes to the local file system: a file of its own on the
+// destination's file system, so that the destination becomes it by a rename and each byte is
+// written once. When the journal folder lies on that file system the data area is a file of its
+// temporary sub-folder; elsewhere it is made in the destination's folder. Its name is hidden and
+// random (KT_TransLogCp::data_leaf), and the sub-journal records it.
+#pragma once
+
+#include <unistd.h>
+
+#include "core/kt_export.h"
+#include "core/kt_path.h"
+#include "core/kt_string.h"
+
+// Closes a descriptor when it goes out of scope.
+class KT_Fd {
+public:
+    explicit KT_Fd(int fd) : fd_(fd) {}
+    KT_Fd(const KT_Fd&) = delete;
+    KT_Fd& operator=(const KT_Fd&) = delete;
+    ~KT_Fd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    int get() const { return fd_; }
+    bool ok() const { return fd_ >= 0; }
+
+private:
+    int fd_;
+};
+
+// Opens the folder `dir` of a copy whose target folder is `root` (`root_text` its name): the
+// target is the user's choice and may be reached through links, every folder below it is
+// entered with O_NOFOLLOW (the caller makes sure `dir` lies below `root`). -1 with errno when it
+// cannot be opened.
+KT_API int kt_open_below(const KT_String& root_text, const KT_PathDef& root, const KT_PathDef& dir);
+
+// A new, empty data area for the destination file `dst` (below `root`, both paths of `rules`),
+// named in the hidden data-area form (KT_TransLogCp::data_leaf). Empty when none can be made:
+// the data then stay in the sub-journal, as before.
+KT_API KT_String kt_new_data_area(const KT_PathMan& rules, const KT_PathDef& root,
+                                  const KT_PathDef& dst);
+
+// One durable point for what was written and renamed into the folder `dir` (below `root`): with
+// a file name, that file's data and then the folder; without, the whole file system it lies on
+// (one sync for the files of a batch however many they are). False with errno on failure.
+KT_API bool kt_sync_below(const KT_PathMan& rules, const KT_PathDef& root, const KT_PathDef& dir,
+                          const KT_String* file = nullptr);
