@@ -587,7 +587,7 @@ protected:
                                               bool multi, std::int64_t size) {
         write(data, "");
         auto log = KT_TransLogCp::kept(name(leaf), entry(u"big.bin", size, KT_FD_SZ_EXACT), multi,
-                                       KT_TRANS_BINARY, KT_TRANS_BINARY, name(data));
+                                       KT_TRANS_BINARY, KT_TRANS_BINARY, 0, name(data));
         EXPECT_TRUE(log && log->valid());
         return log;
     }
