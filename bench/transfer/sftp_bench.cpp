@@ -48,19 +48,28 @@ struct Ctx {
     std::uint64_t bytes = 0;
 };
 
+// Our SFTP manager for the server of `c`, logging in with the key, without compression.
+struct OurSftp {
+    QuietInformer informer;
+    KT_FileMan fm{&informer, KT_FileManId{}};
+    KT_SftpMan man;
+    explicit OurSftp(const Ctx& c) {
+        man.set_informer(&informer);
+        man.set_file_man(&fm);
+        man.set_conn_params(KT_String(), KT_ProxyOptsSsh(),
+                            k("127.0.0.1:" + std::to_string(c.port)));
+        KT_SshLoginData login(k(c.setup.user), KT_String());
+        login.set_auth(KT_SSH_AUTH_PUBLIC_KEY);
+        login.set_pk_fname(k(c.key));
+        man.set_login_data(login);
+        man.sftp_opts().set_compress(false);
+    }
+};
+
 // Ours: connect, log in with the key, one action, the whole within the timing.
 double ours(const Ctx& c, bool download) {
-    QuietInformer informer;
-    KT_FileMan fm(&informer, KT_FileManId{});
-    KT_SftpMan man;
-    man.set_informer(&informer);
-    man.set_file_man(&fm);
-    man.set_conn_params(KT_String(), KT_ProxyOptsSsh(), k("127.0.0.1:" + std::to_string(c.port)));
-    KT_SshLoginData login(k(c.setup.user), KT_String());
-    login.set_auth(KT_SSH_AUTH_PUBLIC_KEY);
-    login.set_pk_fname(k(c.key));
-    man.set_login_data(login);
-    man.sftp_opts().set_compress(false);
+    OurSftp ours_sftp(c);
+    KT_SftpMan& man = ours_sftp.man;
     benchutil::ErrPrinter eh;
     KT_Stoppable parent;
     const std::string local = c.local_dir + "/ours.bin";
@@ -146,17 +155,8 @@ std::uint64_t make_small_files(const std::string& dir, unsigned count, const pee
 
 // Ours for the small files: one connection, one action a file, whole within the timing.
 double ours_small(const Ctx& c, bool download, unsigned count, double& per_file) {
-    QuietInformer informer;
-    KT_FileMan fm(&informer, KT_FileManId{});
-    KT_SftpMan man;
-    man.set_informer(&informer);
-    man.set_file_man(&fm);
-    man.set_conn_params(KT_String(), KT_ProxyOptsSsh(), k("127.0.0.1:" + std::to_string(c.port)));
-    KT_SshLoginData login(k(c.setup.user), KT_String());
-    login.set_auth(KT_SSH_AUTH_PUBLIC_KEY);
-    login.set_pk_fname(k(c.key));
-    man.set_login_data(login);
-    man.sftp_opts().set_compress(false);
+    OurSftp ours_sftp(c);
+    KT_SftpMan& man = ours_sftp.man;
     benchutil::ErrPrinter eh;
     KT_Stoppable parent;
     const std::string to = download ? c.local_dir + "/small-ours" : c.setup.work + "/small-up";
