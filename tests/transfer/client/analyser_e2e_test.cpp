@@ -80,10 +80,22 @@ public:
         std::string number;
         pollfd wait{.fd = fds[0], .events = POLLIN, .revents = 0};
         char c = 0;
-        while (pid_ > 0 && ::poll(&wait, 1, 10000) == 1 && ::read(fds[0], &c, 1) == 1 && c != '\n')
+        // A loaded two-core machine can take many seconds to start it.
+        while (pid_ > 0 && ::poll(&wait, 1, 60000) == 1 && ::read(fds[0], &c, 1) == 1 && c != '\n')
             number += c;
         ::close(fds[0]);
-        if (!number.empty()) display_ = ":" + number;
+        if (number.empty()) return;
+        // The number comes when the server listens; a client is served once the server has
+        // also set up its keyboard, which it may still be doing on a busy machine.
+        const std::string display = ":" + number;
+        if (WaitFor(
+                [&] {
+                    return peers::run_program({"/usr/bin/env", "DISPLAY=" + display,
+                                               "/usr/bin/xdotool", "getdisplaygeometry"},
+                                              nullptr) == 0;
+                },
+                60s))
+            display_ = display;
     }
     ~XServer() {
         if (pid_ > 0) {
@@ -246,13 +258,14 @@ protected:
         auto client = std::make_unique<Client>(std::vector<std::string>{
             "reg", "/Result=" + result, "/NoInfo", "/RdOnly", "/UseNew",
             "ftp://" + setup.user + ":" + setup.password + "@" + Server() + remote_logs_,
-            Tarvex::DataSourceName(world_->Site().Site()->Id(), world_->Site().Set().Id)});
+            Tarvex::DataSourceName(world_->Site().Site()->Id(), world_->Site().Set().Id)},
+            world_->Site().dir().str("client-output.txt"));
         if (!ClientReady(client->pid())) {
-            ADD_FAILURE() << "the client did not get ready";
+            ADD_FAILURE() << "the client did not get ready: " << client->Report();
             return nullptr;
         }
         if (!WaitFor([&] { return FileText(result) == "1.0\r\n1\r\nReady\r\n"; }, 60s)) {
-            ADD_FAILURE() << "registration: " << FileText(result);
+            ADD_FAILURE() << "registration: " << FileText(result) << "; " << client->Report();
             return nullptr;
         }
         return client;
@@ -396,9 +409,11 @@ TEST_F(AnalyserWithClient, AnSftpDownloadRunsThroughTheClient) {
     Client client({"CP", "/Result=" + result, "/Binary",
                    "sftp://" + sshd_setup.user + ":" + sshd_setup.password +
                        "@127.0.0.1:" + std::to_string(sshd->port()) + remote + "/*",
-                   local + "/"});
-    EXPECT_TRUE(WaitFor([&] { return !FileText(result).empty(); }, 120s));
-    EXPECT_EQ(FileText(result), "1.0\r\n1\r\nReady\r\n");
+                   local + "/"},
+                  world_->Site().dir().str("client-output.txt"));
+    EXPECT_TRUE(WaitFor([&] { return !FileText(result).empty() || client.Ended(); }, 120s))
+        << client.Report();
+    ASSERT_EQ(FileText(result), "1.0\r\n1\r\nReady\r\n") << client.Report();
     for (const auto& entry : fs::directory_iterator(remote)) {
         const fs::path copy = fs::path(local) / entry.path().filename();
         EXPECT_EQ(FileText(copy), FileText(entry.path())) << copy << " differs or is missing";

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
@@ -31,16 +32,20 @@ inline bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds
 }
 
 // Starts the program (argv[0], a path) with the test's environment and its standard input from
-// /dev/null; `quiet` sends its output there too. Open descriptors without FD_CLOEXEC are
-// inherited. 0 when it did not start.
-inline pid_t Spawn(std::vector<std::string> args, bool quiet) {
+// /dev/null; `quiet` sends its output there too, or into the file `output` when one is named.
+// Open descriptors without FD_CLOEXEC are inherited. 0 when it did not start.
+inline pid_t Spawn(std::vector<std::string> args, bool quiet, const std::string& output = {}) {
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    if (quiet) {
+    if (!output.empty()) {
+        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    } else if (quiet) {
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     }
@@ -50,12 +55,14 @@ inline pid_t Spawn(std::vector<std::string> args, bool quiet) {
     return pid;
 }
 
-// One run of the real program.
+// One run of the real program; its output is dropped, or kept in the file `output` for the
+// test to show when the run goes wrong.
 class Client {
 public:
-    explicit Client(std::vector<std::string> args) {
+    explicit Client(std::vector<std::string> args, std::string output = {})
+        : output_(std::move(output)) {
         args.insert(args.begin(), TARVEX_EXE);
-        pid_ = Spawn(std::move(args), true);
+        pid_ = Spawn(std::move(args), true, output_);
     }
     ~Client() {
         if (pid_ > 0 && !status_) {
@@ -80,8 +87,27 @@ public:
         return true;
     }
 
+    // How the run stands, for a failure's message: running or its exit status, then what it
+    // wrote when its output was kept.
+    std::string Report() {
+        std::string text = Ended() ? "the client ended with status " + std::to_string(*status_)
+                                   : std::string("the client still runs");
+        if (!output_.empty()) {
+            std::string written;
+            if (FILE* file = std::fopen(output_.c_str(), "rb")) {
+                char block[4096];
+                for (std::size_t n; (n = std::fread(block, 1, sizeof block, file)) > 0;)
+                    written.append(block, n);
+                std::fclose(file);
+            }
+            text += "; its output:\n" + written;
+        }
+        return text;
+    }
+
 private:
     pid_t pid_ = 0;
+    std::string output_;
     std::optional<int> status_;
 };
 

@@ -8,6 +8,7 @@
 #include "core/kt_informer.h"
 #include "core/kt_msg.h"
 #include "core/kt_string_std.h"
+#include "core/kt_time.h"
 #include "core/kt_utf8.h"
 #include "net/kt_file_man_base.h"
 #include "ssh/kt_ssh_sess_host.h"
@@ -109,6 +110,7 @@ KT_SshKeyMan& KT_SshSess::man_key() {
 
 bool KT_SshSess::init() {
     if (!man_) return false;
+    heard_ms_ = KT_Time::clock_ms();
     man_->sess_started();
     note(KT_String(u"Initializing the SSH session ..."));
     return true;
@@ -153,6 +155,14 @@ bool KT_SshSess::send_unimplemented(std::uint32_t seq, KT_Stream& out) {
 // ---- input -------------------------------------------------------------------------------------
 
 bool KT_SshSess::process_in(KT_Stream& in, KT_Stream& out) {
+    const bool ok = read_in(in, out);
+    // Counted from the end of the handling: a question to the user inside it (a host key, a
+    // password) is not the server's silence.
+    heard_ms_ = KT_Time::clock_ms();
+    return ok;
+}
+
+bool KT_SshSess::read_in(KT_Stream& in, KT_Stream& out) {
     if (!man_) return false;
     if (state_ == State::kConnected && !read_ident(in, out)) return false;
     if (state_ == State::kConnected) return true;
@@ -175,8 +185,16 @@ bool KT_SshSess::process_out(KT_Stream& out) {
     return fill(out) && flush_out(out);
 }
 
+// Until the channels are open nothing else bounds a wait for the server: one that takes the
+// connection and then says nothing (no identification, no key exchange, no answer to the
+// login) would hold the request for ever.
 bool KT_SshSess::process_idle(KT_Stream& out) {
-    return man_ && fill(out);
+    if (!man_) return false;
+    if (state_ != State::kChannels &&
+        KT_Time::clock_ms() - heard_ms_ > static_cast<std::int64_t>(owner()->tmout())) {
+        return fail_with(KT_String(u"The server did not answer in time."));
+    }
+    return fill(out);
 }
 
 // The server's identification (RFC 4253, section 4.2): lines before it are skipped.

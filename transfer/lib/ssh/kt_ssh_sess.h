@@ -144,6 +144,7 @@ protected:
 
 private:
     // ---- identification and transport
+    bool read_in(KT_Stream& in, KT_Stream& out);
     bool read_ident(KT_Stream& in, KT_Stream& out);
     bool send_ident(KT_Stream& out);
     bool send_kexinit(KT_Stream& out);
@@ -186,6 +187,8 @@ private:
     std::string v_s_;
     KT_String server_version_;
     unsigned pre_ident_lines_ = 0;
+    // When the server's bytes were last handled: the bound of the handshake's waits.
+    std::int64_t heard_ms_ = 0;
     std::string i_c_;
     std::string i_s_;
     KT_SshAlgs algs_;

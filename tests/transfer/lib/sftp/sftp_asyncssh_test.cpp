@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <thread>
 
 #include "core/kt_msg.h"
 #include "core/kt_path.h"
@@ -248,6 +250,32 @@ TEST_F(SftpAsyncsshTest, HostilePeersEndCleanly) {
         KT_SftpActList list(&target, false);
         EXPECT_FALSE(client.run(list));
         EXPECT_EQ(client.error().rfind(c.error, 0), 0u) << client.error();
+    }
+}
+
+// A server that takes the connection and then falls silent, before its identification or after
+// it: the action fails with a clear reason within the connection's time-out, and does not wait
+// for ever (a watchdog stops it after 30 s so that the fault shows as a failure, not a hang).
+TEST_F(SftpAsyncsshTest, ASilentServerEndsTheActionAtTheTimeOut) {
+    for (const char* fault : {"silent", "stall-kex"}) {
+        SCOPED_TRACE(fault);
+        PEER_START(peer, fault_peer(fault));
+        Client client(peer->port(), "tvx", "pw");
+        client.man.set_tmout(1500);
+        std::atomic<bool> done{false};
+        std::thread watchdog([&] {
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (!done && std::chrono::steady_clock::now() < limit)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (!done) client.parent.stop(KT_STOP_1);
+        });
+        const auto start = std::chrono::steady_clock::now();
+        KT_SftpActPwd pwd;
+        EXPECT_FALSE(client.run(pwd));
+        done = true;
+        watchdog.join();
+        EXPECT_EQ(client.error(), "SFTP: The server did not answer in time.");
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(25));
     }
 }
 

@@ -4,7 +4,9 @@
 
 huge-length: a packet length of 2^31 - 1 after the identification;
 big-mpint:   a key exchange reply whose f is a 9 KB mpint;
-big-namelist: a KEXINIT whose key-exchange list is 1 MB long.
+big-namelist: a KEXINIT whose key-exchange list is 1 MB long;
+silent:      takes the connection and never sends a byte;
+stall-kex:   sends its identification, then nothing more.
 Packets travel in clear (RFC 4253, section 6: no cipher and no MAC before the first NEWKEYS).
 """
 import os
@@ -56,7 +58,15 @@ def kexinit(kex=b"diffie-hellman-group1-sha1"):
     return bytes([20]) + os.urandom(16) + b"".join(string(x) for x in lists) + b"\0" + u32(0)
 
 
+def drain(conn):
+    while conn.recv(65536):
+        pass
+
+
 def serve(conn):
+    if FAULT == "silent":
+        drain(conn)
+        return
     conn.sendall(b"SSH-2.0-FaultPeer\r\n")
     line = b""
     while not line.endswith(b"\n"):
@@ -64,7 +74,9 @@ def serve(conn):
         if not byte:  # the rig's probe of the port
             raise EOFError
         line += byte
-    if FAULT == "huge-length":
+    if FAULT == "stall-kex":
+        drain(conn)
+    elif FAULT == "huge-length":
         conn.sendall(u32(0x7FFFFFFF) + b"\0" * 64)
     elif FAULT == "big-namelist":
         conn.sendall(packet(kexinit(b"x" * (1024 * 1024))))
