@@ -80,7 +80,7 @@ TEST(ProtocolTest, UnknownSchemesAndWordsAreRefused) {
 
 TEST(ProtocolTest, EachRowIsFoundByEveryKeyAndMakesItsOwnKind) {
     std::set<int> types;
-    std::set<int> man_types;
+    std::set<std::uint32_t> man_types;
     for (const KT_Protocol& p : KT_Protocols::all()) {
         const std::string word = u8(KT_String(p.word));
         EXPECT_TRUE(types.insert(p.type).second) << word << ": a kind listed twice";
