@@ -13,6 +13,7 @@
 #include "core/kt_utf8.h"
 #include "datasources/kt_ds_info.h"
 #include "datasources/kt_ds_tree.h"
+#include "datasources/kt_protocol.h"
 #include "facade/kt_tvx.h"
 #include "platform/app_dirs.h"
 #include "requests/kt_result_file.h"
@@ -36,8 +37,9 @@ bool Pop(KT_CmdWords& switches, const char16_t* name) {
 
 // "ftp://", "ftps://" or "sftp://" with the address (host and port); no login.
 KT_String PickServer(KT_DS_NODE_TYPE type, bool secure, const KT_String& addr) {
-    const char16_t* scheme = type == KT_DS_NODE_SFTP ? u"sftp://" : secure ? u"ftps://" : u"ftp://";
-    return KT_String(scheme) + addr;
+    const KT_Protocol* protocol = KT_Protocols::find(type);
+    const KT_String scheme = protocol ? protocol->scheme(secure).lower() : KT_String(u"ftp");
+    return scheme + u"://" + addr;
 }
 
 bool HasControl(const KT_String& text) {
@@ -246,7 +248,7 @@ KT_DsTreeNode* CCmdProc::choose(KT_CmdWords& switches, const KT_String& uri, Ver
     t.out = outcome(switches, true);
     if (verb == Verb::kPick) {
         const KT_DS_NODE_TYPE type = split(uri, false).type;
-        if (type != KT_DS_NODE_FTP && type != KT_DS_NODE_SFTP) {
+        if (!KT_Protocols::can(type, KT_PROTO_CAP_FOLDER_PICK)) {
             fail(t.out, KT_String(u"Only FTP, FTPS and SFTP servers can be picked from."));
             return nullptr;
         }

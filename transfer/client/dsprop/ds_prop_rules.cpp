@@ -6,6 +6,7 @@
 #include "datasources/kt_ds_groups.h"
 #include "datasources/kt_ds_node.h"
 #include "datasources/kt_ds_sources.h"
+#include "datasources/kt_protocol.h"
 #include "options/kt_fman_opts.h"
 #include "options/kt_http_opts.h"
 #include "options/kt_sftp_opts.h"
@@ -102,18 +103,8 @@ std::unique_ptr<KT_FileManOpts> DefaultOptsOf(const KT_DsTreeNode* node) {
     if (node == nullptr) return nullptr;
     KT_DS_NODE_TYPE kind = node->type();
     if (const KT_DsTreeNodeGrp* group = KT_DsTreeNodeGrp::of(node)) kind = group->type_grp();
-    switch (kind) {
-        case KT_DS_NODE_STD:
-            return std::make_unique<KT_FileManStdOpts>();
-        case KT_DS_NODE_FTP:
-            return std::make_unique<KT_FileManFtpOpts>();
-        case KT_DS_NODE_SFTP:
-            return std::make_unique<KT_FileManSftpOpts>();
-        case KT_DS_NODE_HTTP:
-            return std::make_unique<KT_FileManHttpOpts>();
-        default:
-            return nullptr;
-    }
+    const KT_Protocol* protocol = KT_Protocols::find(kind);
+    return protocol ? protocol->new_opts() : nullptr;
 }
 
 DsRecordInView RecordInView(bool load_defaults, bool inheriting, bool has_parent) {

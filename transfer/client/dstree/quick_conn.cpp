@@ -5,6 +5,7 @@
 #include "core/kt_storage.h"
 #include "core/kt_uri.h"
 #include "datasources/kt_ds_node.h"
+#include "datasources/kt_protocol.h"
 
 namespace tarvex {
 namespace quick_conn {
@@ -22,10 +23,6 @@ bool IsEnciphered(const KT_String& text) {
     return std::all_of(text.data(), text.data() + text.length(), [](char16_t c) {
         return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f');
     });
-}
-
-bool SameScheme(const KT_String& scheme, const char16_t* word) {
-    return scheme.compare(KT_String(word), false) == 0;
 }
 
 }  // namespace quick_conn
@@ -109,12 +106,11 @@ KT_String QuickConnAddress::Build() const {
 }
 
 bool QuickConnAddress::AnonymousPossible() const {
-    return scheme.empty() || quick_conn::SameScheme(scheme, u"FTP") ||
-           quick_conn::SameScheme(scheme, u"FTPS");
+    return scheme.empty() || KT_Protocols::can_scheme(scheme, KT_PROTO_CAP_ANONYMOUS);
 }
 
 bool QuickConnAddress::LoginOptional() const {
-    return quick_conn::SameScheme(scheme, u"HTTP") || quick_conn::SameScheme(scheme, u"HTTPS");
+    return KT_Protocols::can_scheme(scheme, KT_PROTO_CAP_LOGIN_OPTIONAL);
 }
 
 std::optional<QuickConnError> CheckQuickConnect(const KT_String& address, const KT_String& user,

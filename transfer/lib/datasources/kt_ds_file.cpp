@@ -17,6 +17,7 @@
 #include "datasources/kt_ds_fvrt.h"
 #include "datasources/kt_ds_groups.h"
 #include "datasources/kt_ds_lines.h"
+#include "datasources/kt_protocol.h"
 #include "datasources/kt_ds_sources.h"
 #include "datasources/kt_ds_tree.h"
 
@@ -269,17 +270,17 @@ bool KT_DsFileParser::finish() {
 }
 
 std::unique_ptr<KT_DsTreeNode> KT_DsFileParser::make(const KT_String& word) const {
-    if (word == u"STD") return std::make_unique<KT_DsTreeNodeStd>();
-    if (word == u"FTP") return std::make_unique<KT_DsTreeNodeFtp>();
-    if (word == u"SFTP") return std::make_unique<KT_DsTreeNodeSftp>();
-    if (word == u"HTTP") return std::make_unique<KT_DsTreeNodeHttp>();
+    static constexpr std::u16string_view kGroup = u"GROUP|";
     if (word == u"FAVORITE") return std::make_unique<KT_DsTreeNodeFvrt>();
     if (word == u"GROUP|DS") return std::make_unique<KT_DsTreeNodeGrpDs>();
-    if (word == u"GROUP|FTP") return std::make_unique<KT_DsTreeNodeGrpFtp>(tree_);
-    if (word == u"GROUP|HTTP") return std::make_unique<KT_DsTreeNodeGrpHttp>(tree_);
-    if (word == u"GROUP|SFTP") return std::make_unique<KT_DsTreeNodeGrpSftp>(tree_);
     if (word == u"GROUP|FAVORITE") return std::make_unique<KT_DsTreeNodeGrpFvrt>();
-    return nullptr;
+    const std::u16string_view w = word.view();
+    if (w.starts_with(kGroup)) {
+        const KT_Protocol* p = KT_Protocols::find_word(KT_String(w.substr(kGroup.size())));
+        return p && p->new_group ? p->new_group(&tree_) : nullptr;
+    }
+    const KT_Protocol* p = KT_Protocols::find_word(word);
+    return p ? p->new_source() : nullptr;
 }
 
 // ---- KT_DsTree: the file ----------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include "datasources/kt_ds_lines.h"
 #include "datasources/kt_ds_sources.h"
 #include "datasources/kt_ds_tree.h"
+#include "datasources/kt_protocol.h"
 #include "net/kt_login.h"
 
 // The state one reader keeps: the folders it filed sites into, by group kind.
@@ -43,16 +44,8 @@ private:
 namespace {
 
 std::unique_ptr<KT_DsTreeNodeGrp> new_group(KT_DS_NODE_TYPE kind, const KT_DsTree& tree) {
-    switch (kind) {
-        case KT_DS_NODE_FTP:
-            return std::make_unique<KT_DsTreeNodeGrpFtp>(tree);
-        case KT_DS_NODE_SFTP:
-            return std::make_unique<KT_DsTreeNodeGrpSftp>(tree);
-        case KT_DS_NODE_HTTP:
-            return std::make_unique<KT_DsTreeNodeGrpHttp>(tree);
-        default:
-            return nullptr;
-    }
+    const KT_Protocol* p = KT_Protocols::find(kind);
+    return p && p->new_group ? p->new_group(&tree) : nullptr;
 }
 
 // A child group of that name, or null.

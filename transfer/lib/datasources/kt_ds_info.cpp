@@ -9,6 +9,7 @@
 #include "datasources/kt_ds_pool.h"
 #include "datasources/kt_ds_sources.h"
 #include "datasources/kt_ds_tree.h"
+#include "datasources/kt_protocol.h"
 
 KT_DsTreeNodeInfo::~KT_DsTreeNodeInfo() = default;
 
@@ -82,34 +83,20 @@ KT_FileManId KT_DsTreeInfo::find_man() const {
 
 namespace {
 
+// The word of the protocol's group in a place of the tree ("FTP"); null without a group.
 const char16_t* group_word(KT_DS_NODE_TYPE type) {
-    switch (type) {
-        case KT_DS_NODE_FTP:
-            return u"FTP";
-        case KT_DS_NODE_SFTP:
-            return u"SFTP";
-        case KT_DS_NODE_HTTP:
-            return u"HTTP";
-        default:
-            return nullptr;
-    }
+    const KT_Protocol* p = KT_Protocols::find(type);
+    return p && p->group_name ? p->word : nullptr;
 }
 
 bool same_text(const KT_String& a, const KT_String& b) {
     return a.trim().compare(b.trim(), false) == 0;
 }
 
+// A new data source of a server protocol; null for another kind.
 std::unique_ptr<KT_DsTreeNode> new_source(KT_DS_NODE_TYPE type) {
-    switch (type) {
-        case KT_DS_NODE_FTP:
-            return std::make_unique<KT_DsTreeNodeFtp>();
-        case KT_DS_NODE_SFTP:
-            return std::make_unique<KT_DsTreeNodeSftp>();
-        case KT_DS_NODE_HTTP:
-            return std::make_unique<KT_DsTreeNodeHttp>();
-        default:
-            return nullptr;
-    }
+    const KT_Protocol* p = KT_Protocols::find(type);
+    return p && p->can(KT_PROTO_CAP_SERVER) ? p->new_source() : nullptr;
 }
 
 // The password stored in a data source's parameters.

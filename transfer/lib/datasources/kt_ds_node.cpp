@@ -140,36 +140,6 @@ bool KT_DsTreeNode::save_txt(KT_Storage& storage, const KT_String& key, const KT
     return st;
 }
 
-void KT_DsTreeNode::get_type(const KT_String& word, KT_DS_NODE_TYPE& type, bool& secure,
-                             KT_DS_NODE_TYPE def) {
-    struct Row {
-        const char16_t* word;
-        KT_DS_NODE_TYPE type;
-        bool secure;
-    };
-    static constexpr Row kRows[] = {
-        {.word = u"TARVEX", .type = KT_DS_NODE_TVX, .secure = false},
-        {.word = u"FTP", .type = KT_DS_NODE_FTP, .secure = false},
-        {.word = u"FTPS", .type = KT_DS_NODE_FTP, .secure = true},
-        {.word = u"HTTP", .type = KT_DS_NODE_HTTP, .secure = false},
-        {.word = u"HTTPS", .type = KT_DS_NODE_HTTP, .secure = true},
-        {.word = u"SFTP", .type = KT_DS_NODE_SFTP, .secure = true},
-    };
-    const KT_String w = word.trim().upper();
-    if (w.empty()) {
-        type = def;
-        return;
-    }
-    for (const Row& r : kRows) {
-        if (w == r.word) {
-            type = r.type;
-            secure = r.secure;
-            return;
-        }
-    }
-    type = KT_DS_NODE_NONE;
-}
-
 KT_String KT_DsTreeNode::encipher(const KT_String& pass) {
     return pass.encrypt_bf(KT_LoginData::bf_key());
 }

@@ -11,6 +11,7 @@
 #include "datasources/kt_ds_groups.h"
 #include "datasources/kt_ds_pool.h"
 #include "datasources/kt_ds_sources.h"
+#include "datasources/kt_protocol.h"
 
 namespace {
 
@@ -563,37 +564,20 @@ bool KT_DsTree::create_defaults() {
         local.set_comment(u"Use this data source to transfer files from/to the local computer.");
         if (!create(top, &local, 0, false)) return false;
     }
-    struct Row {
-        KT_DS_NODE_TYPE kind;
-        const char16_t* name;
-        const char16_t* comment;
-    };
-    static constexpr Row kGroups[] = {
-        {.kind = KT_DS_NODE_FTP, .name = u"Ftp", .comment = kGroupComment},
-        {.kind = KT_DS_NODE_HTTP, .name = u"Http", .comment = kGroupComment},
-        {.kind = KT_DS_NODE_SFTP, .name = u"SFtp", .comment = kGroupComment},
-        {.kind = KT_DS_NODE_FVRT, .name = u"My Favorites", .comment = u"Favorite data sources."},
-    };
-    for (const Row& row : kGroups) {
-        if (find(row.kind, true)) continue;
-        std::unique_ptr<KT_DsTreeNode> grp;
-        switch (row.kind) {
-            case KT_DS_NODE_FTP:
-                grp = std::make_unique<KT_DsTreeNodeGrpFtp>(*this);
-                break;
-            case KT_DS_NODE_HTTP:
-                grp = std::make_unique<KT_DsTreeNodeGrpHttp>(*this);
-                break;
-            case KT_DS_NODE_SFTP:
-                grp = std::make_unique<KT_DsTreeNodeGrpSftp>(*this);
-                break;
-            default:
-                grp = std::make_unique<KT_DsTreeNodeGrpFvrt>();
-                break;
-        }
-        grp->set_name(row.name);
-        grp->set_comment(KT_String(row.comment).replace(KT_String(u"|"), KT_String(u"\r\n"), true));
+    // A group per protocol that has one, in the table's order, then the favourites.
+    for (const KT_Protocol& p : KT_Protocols::all()) {
+        if (!p.group_name || find(p.type, true)) continue;
+        std::unique_ptr<KT_DsTreeNodeGrp> grp = p.new_group(this);
+        grp->set_name(p.group_name);
+        grp->set_comment(
+            KT_String(kGroupComment).replace(KT_String(u"|"), KT_String(u"\r\n"), true));
         if (!create(top, grp.get(), 0, false)) return false;
+    }
+    if (!find(KT_DS_NODE_FVRT, true)) {
+        KT_DsTreeNodeGrpFvrt fvrts;
+        fvrts.set_name(u"My Favorites");
+        fvrts.set_comment(u"Favorite data sources.");
+        if (!create(top, &fvrts, 0, false)) return false;
     }
     return true;
 }

@@ -11,6 +11,7 @@
 #include "core/kt_stat.h"
 #include "core/kt_trans_log_cp.h"
 #include "core/kt_utf8.h"
+#include "datasources/kt_protocol.h"
 #include "engine/kt_data_area.h"
 #include "engine/kt_file_man_of.h"
 #include "engine/kt_file_man_std.h"
@@ -171,12 +172,13 @@ bool moves_data(KT_FileReqTransCp& req) {
     return req.log().copy(req.log().params().filter().ff_set_cont());
 }
 
-// Whether the copy goes straight from one FTP server to the other (FXP): asked for, and both
-// managers are FTP managers.
+// Whether the copy goes straight from one server to the other (FXP): asked for, and both
+// managers are of one protocol that copies between its servers.
 bool is_direct(KT_FileReqTransCp& req) {
     auto* src = dynamic_cast<KT_FileManCaps*>(req.man_src());
     auto* dst = dynamic_cast<KT_FileManCaps*>(req.man_dst());
-    return src && dst && src->type() == KT_FILE_MAN_FTP && dst->type() == KT_FILE_MAN_FTP &&
+    return src && dst && src->type() == dst->type() &&
+           KT_Protocols::can_man(src->type(), KT_PROTO_CAP_SERVER_COPY) &&
            req.log().params().dtrans() && req.log().fileop() == KT_FILEOP_NONE;
 }
 
@@ -1393,8 +1395,8 @@ bool KT_GrellTrans::start_side(KT_FileReqTransCp& req, FileStep& step, bool src_
 
 std::int64_t KT_GrellTrans::frag_size_for(KT_FileReqTransCp& req, const KT_FileData& entry,
                                           const KT_PathDef& path) const {
-    // In parts only when asked for, of a known length, and where the source can send ranges: an
-    // HTTP resource that says so, an FTP or SFTP server that can resume.
+    // In parts only when asked for, of a known length, and where the source can send ranges: a
+    // resource that says so where each file tells (HTTP), else a server that can resume.
     auto* caps = dynamic_cast<KT_FileManCaps*>(req.man_src());
     if (!caps || !req.log().params().mfrag() || !entry.valid_size(false) || entry.size(false) <= 0)
         return 0;
@@ -1402,7 +1404,8 @@ std::int64_t KT_GrellTrans::frag_size_for(KT_FileReqTransCp& req, const KT_FileD
     if (req.log().fileop() != KT_FILEOP_NONE) return 0;
     if (std::find(whole_.begin(), whole_.end(), path) != whole_.end()) return 0;
     const bool ranges =
-        caps->type() == KT_FILE_MAN_HTTP ? entry.multifrag() : caps->can_resume_get();
+        KT_Protocols::can_man(caps->type(), KT_PROTO_CAP_ENTRY_RANGES) ? entry.multifrag()
+                                                                        : caps->can_resume_get();
     std::uint32_t n = 0;
     const std::int64_t min = caps->frag_params(n);
     if (!ranges || min <= 0) return 0;

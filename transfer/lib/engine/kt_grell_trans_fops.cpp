@@ -7,8 +7,8 @@
 #include "core/kt_dst_rules.h"
 #include "core/kt_file_names.h"
 #include "core/kt_stat.h"
-#include "engine/kt_file_man_http.h"
-#include "engine/kt_file_man_std.h"
+#include "datasources/kt_protocol.h"
+#include "engine/kt_file_man_common.h"
 #include "engine/kt_file_man_sync.h"
 #include "engine/kt_grell_trans_ops.h"
 #include "engine/kt_grell_walk.h"
@@ -349,8 +349,11 @@ bool proc_rm(const KT_TransOpRun& run, KT_FileReq& base) {
     KT_FileReqMan* man = req->man();
     KT_TransLogTransRm& log = req->log();
     const KT_FileReqTransParamsRm params = log.params();
-    // Only the local file system (to the recycle bin) and WebDAV remove a tree with one request.
-    const bool tree = dynamic_cast<KT_FileManStd*>(man) || dynamic_cast<KT_FileManHttp*>(man);
+    // Only some protocols remove a tree with one request: the local file system (to the recycle
+    // bin) and WebDAV.
+    auto* common = dynamic_cast<KT_FileManCommon*>(man);
+    const bool tree =
+        common && KT_Protocols::can_man(common->type(), KT_PROTO_CAP_DELETE_TREE);
     KT_TransWalk walk(*req, *man, log, params.filter(), run.ntmpfiles);
     // A delete that a copy made for the files it fetched may remove them from the temporary
     // folder; the journals themselves stay protected.

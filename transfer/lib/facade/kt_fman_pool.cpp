@@ -9,11 +9,9 @@
 #include "core/kt_stat.h"
 #include "core/kt_thread.h"
 #include "datasources/kt_ds_fvrt.h"
-#include "engine/kt_file_man_ftp.h"
-#include "engine/kt_file_man_http.h"
-#include "engine/kt_file_man_sftp.h"
 #include "engine/kt_file_man_std.h"
 #include "engine/kt_grell_trans.h"
+#include "engine/kt_protocol_engine.h"
 #include "requests/kt_req_tasks.h"
 #include "requests/kt_trans_req_kinds.h"
 
@@ -21,10 +19,8 @@ namespace {
 
 // The count of open network operations of a network manager (0 for local ones).
 unsigned conns_of(KT_FileManCommon* man) {
-    if (auto* m = dynamic_cast<KT_FileManFtp*>(man)) return m->user().conns();
-    if (auto* m = dynamic_cast<KT_FileManSftp*>(man)) return m->user().conns();
-    if (auto* m = dynamic_cast<KT_FileManHttp*>(man)) return m->user().conns();
-    return 0;
+    const KT_ProtocolEngine* row = man ? KT_ProtocolEngine::of(*man) : nullptr;
+    return row ? row->conns(*man) : 0;
 }
 
 }  // namespace
@@ -154,11 +150,8 @@ KT_FileManCaps* KT_FileManPool::caps(KT_FileManCommon* man) {
 }
 
 KT_FileTree* KT_FileManPool::tree_of(KT_FileManCommon* man) {
-    if (auto* m = dynamic_cast<KT_FileManStd*>(man)) return &m->tree();
-    if (auto* m = dynamic_cast<KT_FileManFtp*>(man)) return &m->tree();
-    if (auto* m = dynamic_cast<KT_FileManSftp*>(man)) return &m->tree();
-    if (auto* m = dynamic_cast<KT_FileManHttp*>(man)) return &m->tree();
-    return nullptr;
+    const KT_ProtocolEngine* row = man ? KT_ProtocolEngine::of(*man) : nullptr;
+    return row ? row->tree(*man) : nullptr;
 }
 
 bool KT_FileManPool::contains_man(const KT_DsId& ds) const {
@@ -211,21 +204,8 @@ KT_FileManCommon* KT_FileManPool::create_man(const KT_FileManId& id, const KT_St
     KT_FileManParams* params = copy->params();
     st = params->init(tree_, ds_node);
     if (!st) return nullptr;
-    std::unique_ptr<KT_FileManCommon> man;
-    switch (params->type()) {
-        case KT_FILE_MAN_STD:
-            man = std::make_unique<KT_FileManStd>(id);
-            break;
-        case KT_FILE_MAN_FTP:
-            man = std::make_unique<KT_FileManFtp>(id);
-            break;
-        case KT_FILE_MAN_HTTP:
-            man = std::make_unique<KT_FileManHttp>(id);
-            break;
-        case KT_FILE_MAN_SFTP:
-            man = std::make_unique<KT_FileManSftp>(id);
-            break;
-    }
+    const KT_ProtocolEngine* protocol = KT_ProtocolEngine::find(params->type());
+    std::unique_ptr<KT_FileManCommon> man = protocol ? protocol->new_file_man(id) : nullptr;
     st = man != nullptr;
     if (!st) return nullptr;
     man->set_pool(&trans_man_.informer(), &trans_man_);

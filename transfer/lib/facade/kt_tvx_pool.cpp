@@ -1,6 +1,7 @@
 // The pool operations of KT_Tvx that a host calls, and the per-manager answers.
 #include "core/kt_stat.h"
 #include "datasources/kt_ds_sources.h"
+#include "datasources/kt_protocol.h"
 #include "engine/kt_file_man_of.h"
 #include "engine/kt_file_tree.h"
 #include "facade/kt_tvx.h"
@@ -101,20 +102,10 @@ bool KT_Tvx::set_ds_ldata(const KT_DsId& ds, const KT_LoginData& ldata, bool wit
 }
 
 KT_DsTreeNode* KT_Tvx::new_ds(KT_DsTreeNode* folder, std::uint8_t type) {
-    std::unique_ptr<KT_DsTreeNode> node;
-    switch (type) {
-        case KT_DS_NODE_FTP:
-            node = std::make_unique<KT_DsTreeNodeFtp>();
-            break;
-        case KT_DS_NODE_SFTP:
-            node = std::make_unique<KT_DsTreeNodeSftp>();
-            break;
-        case KT_DS_NODE_HTTP:
-            node = std::make_unique<KT_DsTreeNodeHttp>();
-            break;
-        default:
-            break;
-    }
+    // A data source of a server protocol only: the local computer is one of its own.
+    const KT_Protocol* protocol = KT_Protocols::find(static_cast<KT_DS_NODE_TYPE>(type));
+    std::unique_ptr<KT_DsTreeNode> node =
+        protocol && protocol->can(KT_PROTO_CAP_SERVER) ? protocol->new_source() : nullptr;
     KT_Stat st(folder != nullptr && node != nullptr, KT_STAT_AT);
     if (!st) return nullptr;
     node->set_name(KT_String(u"New data source"));

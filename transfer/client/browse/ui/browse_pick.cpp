@@ -13,6 +13,7 @@
 
 #include "datasources/kt_ds_node.h"
 #include "datasources/kt_ds_tree.h"
+#include "datasources/kt_protocol.h"
 #include "facade/kt_tvx.h"
 #include "options/kt_fman_opts.h"
 #include "transfer/client/browse/ui/browse_frm.h"
@@ -120,7 +121,7 @@ bool CBrowsePickBar::eventFilter(QObject* watched, QEvent* event) {
 CBrowseSplt* OpenPickWindow(KT_Tvx& tvx, KT_DsTreeNode* node, const KT_String& path,
                             BrowsePickDone done, QWidget* owner) {
     if (!node || !done) return nullptr;
-    if (node->type() != KT_DS_NODE_FTP && node->type() != KT_DS_NODE_SFTP) return nullptr;
+    if (!KT_Protocols::can(node->type(), KT_PROTO_CAP_FOLDER_PICK)) return nullptr;
     const std::unique_ptr<KT_DsTreeNode> clone = tvx.tree().clone(node, true);
     if (!clone || !clone->opts()) return nullptr;
     const KT_FileManId id = clone->id();

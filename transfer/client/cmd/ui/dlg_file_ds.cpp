@@ -7,6 +7,7 @@
 
 #include "datasources/kt_ds_info.h"
 #include "datasources/kt_ds_node.h"
+#include "datasources/kt_protocol.h"
 #include "options/kt_fman_opts.h"
 #include "transfer/client/cmd/cmd_dlg_rules.h"
 #include "transfer/client/shell/ui/kt_text.h"
@@ -216,7 +217,9 @@ void CDlgFileDs::RequestOptionsClicked() {
     // source cannot be scheduled.
     RequestSheetInput input;
     input.id_src = node->id();
-    input.schedule_allowed = form_.dialog != 111 || node->type() != KT_DS_NODE_HTTP;
+    const KT_Protocol* protocol = KT_Protocols::find(node->type());
+    input.schedule_allowed =
+        form_.dialog != 111 || !protocol || protocol->can(KT_PROTO_CAP_SCHEDULED_WATCH);
     RequestOptions(*params_, input);
 }
 

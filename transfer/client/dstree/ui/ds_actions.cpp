@@ -9,6 +9,7 @@
 #include "datasources/kt_ds_groups.h"
 #include "datasources/kt_ds_info.h"
 #include "datasources/kt_ds_tree.h"
+#include "datasources/kt_protocol.h"
 #include "facade/kt_tvx.h"
 #include "net/kt_login.h"
 #include "options/kt_proxy_opts.h"
@@ -34,9 +35,7 @@ KT_DsTreeNode* FindOrCreateDs(KT_Tvx& tvx, const DsAddressRequest& request) {
     KT_DS_NODE_TYPE type = KT_DS_NODE_NONE;
     bool secure = false;
     KT_DsTreeNode::get_type(scheme, type, secure, KT_DS_NODE_FTP);
-    if (host.empty() ||
-        (type != KT_DS_NODE_FTP && type != KT_DS_NODE_SFTP && type != KT_DS_NODE_HTTP))
-        return nullptr;
+    if (host.empty() || !KT_Protocols::can(type, KT_PROTO_CAP_SERVER)) return nullptr;
     const KT_String server = port.empty() ? host : host + u":" + port;
 
     std::uint16_t flags = KT_DS_INFO_COPY | KT_DS_INFO_NEW | KT_DS_INFO_NO_INST;
@@ -44,7 +43,7 @@ KT_DsTreeNode* FindOrCreateDs(KT_Tvx& tvx, const DsAddressRequest& request) {
     if (request.temporary) flags |= KT_DS_INFO_TEMP;
     KT_LoginData login(request.user.trim(), request.pass.trim());
     if (login.empty()) login = KT_LoginData(uri_user.trim(), uri_pass.trim());
-    const bool anonymous = request.anonymous && type == KT_DS_NODE_FTP;
+    const bool anonymous = request.anonymous && KT_Protocols::can(type, KT_PROTO_CAP_ANONYMOUS);
     KT_LoginData* ldata = anonymous || login.empty() ? nullptr : &login;
 
     KT_DsTree& tree = tvx.tree();

@@ -20,6 +20,7 @@
 #include "datasources/kt_ds_groups.h"
 #include "datasources/kt_ds_sources.h"
 #include "datasources/kt_ds_tree.h"
+#include "datasources/kt_protocol.h"
 #include "facade/kt_tvx.h"
 #include "options/kt_fman_opts.h"
 #include "platform/registry.h"
@@ -60,13 +61,9 @@ bool IsFolder(const KT_DsTreeNode* node) {
 std::unique_ptr<KT_DsTreeNode> NewFolder(const KT_DsTreeNode* node, bool favourites) {
     const KT_DsTreeNodeGrp* group = KT_DsTreeNodeGrp::of(node);
     if (!group) return nullptr;
+    if (const KT_Protocol* protocol = KT_Protocols::find(group->type_grp()))
+        return protocol->new_group ? protocol->new_group(nullptr) : nullptr;
     switch (group->type_grp()) {
-        case KT_DS_NODE_FTP:
-            return std::make_unique<KT_DsTreeNodeGrpFtp>();
-        case KT_DS_NODE_SFTP:
-            return std::make_unique<KT_DsTreeNodeGrpSftp>();
-        case KT_DS_NODE_HTTP:
-            return std::make_unique<KT_DsTreeNodeGrpHttp>();
         case KT_DS_NODE_FVRT:
             return std::make_unique<KT_DsTreeNodeGrpFvrt>();
         case KT_DS_NODE_GRP_DS:
