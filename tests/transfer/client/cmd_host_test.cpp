@@ -47,6 +47,7 @@
 #include "transfer/client/cmd/ui/dlg_file_cp.h"
 #include "transfer/client/cmd/ui/dlg_file_ds.h"
 #include "transfer/client/shell/ui/tarvex_app.h"
+#include "transfer/client/shell/ui/client_services.h"
 #include "tvx_folders.h"
 
 namespace cmd_host_test {
@@ -382,7 +383,7 @@ TEST_F(CmdHostGui, RequestOptionsEditTheCommandsParameters) {
     const std::string src = MakeLogs();
     const std::string dst = root_ + "/dst";
     std::uint8_t mode_seen = 9;
-    SetSheetRunner([&](CTransPar& sheet) {
+    ClientServices::Replace(&ClientServices::request_sheet_runner, [&](CTransPar& sheet) {
         auto* cp = qobject_cast<CTransParCp*>(&sheet);
         EXPECT_NE(cp, nullptr);
         if (!cp) return false;
@@ -398,7 +399,7 @@ TEST_F(CmdHostGui, RequestOptionsEditTheCommandsParameters) {
     });
     ASSERT_TRUE(
         Run("CP \"/Result=" + result_ + "\" /Binary \"" + src + "/access.log\" \"" + dst + "/\""));
-    SetSheetRunner(nullptr);
+    ClientServices::Replace(&ClientServices::request_sheet_runner, nullptr);
     EXPECT_EQ(mode_seen, 0);
     EXPECT_EQ(WaitResult(), "1.0\r\n1\r\nReady\r\n");
     EXPECT_EQ(FileText(dst + "/access.log"), "first line\n");
@@ -415,7 +416,7 @@ TEST_F(CmdHostGui, PropertiesOpenTheDataSourceSheet) {
     int sheets = 0;
     QWidget* shown_over = nullptr;
     QDialog* copy_dialog = nullptr;
-    SetDsSheetRunner([&](CDsProp& sheet) {
+    ClientServices::Replace(&ClientServices::ds_sheet_runner, [&](CDsProp& sheet) {
         ++sheets;
         shown_over = sheet.parentWidget();
         return static_cast<int>(QDialog::Rejected);
@@ -429,7 +430,7 @@ TEST_F(CmdHostGui, PropertiesOpenTheDataSourceSheet) {
         dialog->reject();
     });
     EXPECT_FALSE(Run("VIEW \"" + src + "/access.log\""));
-    SetDsSheetRunner(nullptr);
+    ClientServices::Replace(&ClientServices::ds_sheet_runner, nullptr);
     EXPECT_TRUE(enabled);
     EXPECT_EQ(sheets, 1);
     EXPECT_EQ(shown_over, copy_dialog);

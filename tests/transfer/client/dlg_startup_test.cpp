@@ -29,7 +29,8 @@ class StartupDialog : public lib_rig::LibRig {
 protected:
     void SetUp() override {
         LibRig::SetUp();
-        CDlgStartup::SetFinalPause(std::chrono::milliseconds(50));
+        ClientServices::Replace(&ClientServices::startup_final_pause,
+                                std::chrono::milliseconds(50));
     }
 
     // A copy due in an hour: its journal stays in the folder when the library goes.

@@ -349,14 +349,14 @@ TEST_F(Hooks, ALibraryThatHasNotStoppedInTimeIsCleanedUpAnyway) {
     KT_LogMan::singleton().set_log_level(KT_LOG_DEBUG);
     LogLines log;
     bool finished = false;
-    SetExitFinishedHandler([&finished] { finished = true; });
-    SetExitStopLimit(std::chrono::milliseconds(0));
+    ClientServices::Replace(&ClientServices::exit_finished, [&finished] { finished = true; });
+    ClientServices::Replace(&ClientServices::exit_stop_limit, std::chrono::milliseconds(0));
     BeginExit(app_, 1);
     EXPECT_TRUE(SpinUntil([&finished] { return finished; }));
     EXPECT_FALSE(ExitStoppedInOrder());
     EXPECT_TRUE(log.Has(KT_LOG_WARN, "did not stop in time"));
-    SetExitStopLimit(std::chrono::seconds(30));
-    SetExitFinishedHandler(nullptr);
+    ClientServices::Replace(&ClientServices::exit_stop_limit, std::chrono::seconds(30));
+    ClientServices::Replace(&ClientServices::exit_finished, nullptr);
     KT_LogMan::singleton().set_log_level(level);
 }
 
@@ -385,7 +385,7 @@ TEST_F(Hooks, F1WithoutModifiersAsksForContextHelp) {
     QLineEdit edit;
     edit.show();
     std::vector<QWidget*> asked;
-    SetContextHelp([&asked](QWidget* focus) {
+    ClientServices::Replace(&ClientServices::context_help, [&asked](QWidget* focus) {
         asked.push_back(focus);
         return true;
     });
@@ -393,7 +393,7 @@ TEST_F(Hooks, F1WithoutModifiersAsksForContextHelp) {
     EXPECT_TRUE(asked.empty()) << "Ctrl+F1 is no help";
     QTest::keyClick(&edit, Qt::Key_F1);
     EXPECT_EQ(asked, (std::vector<QWidget*>{&edit}));
-    SetContextHelp(nullptr);
+    ClientServices::Replace(&ClientServices::context_help, nullptr);
 }
 
 // ---- sounds ----
@@ -530,7 +530,7 @@ TEST_F(Hooks, TheExitSequenceCancelsDialogsHidesFramesAndStopsTheLibrary) {
     QMessageBox box(QMessageBox::Information, QStringLiteral("t"), QStringLiteral("x"));
     box.open();
     bool finished = false;
-    SetExitFinishedHandler([&finished] { finished = true; });
+    ClientServices::Replace(&ClientServices::exit_finished, [&finished] { finished = true; });
     BeginExit(app_, 2);
     EXPECT_EQ(app_.exit_code, 2);
     EXPECT_TRUE(Exiting());
@@ -548,7 +548,7 @@ TEST_F(Hooks, TheExitSequenceCancelsDialogsHidesFramesAndStopsTheLibrary) {
     EXPECT_TRUE(std::filesystem::exists(root_ + "/user/tarvex.ds"));
     ExitInstance(app_);
     EXPECT_EQ(app_.facade, nullptr);
-    SetExitFinishedHandler(nullptr);
+    ClientServices::Replace(&ClientServices::exit_finished, nullptr);
     ASSERT_TRUE(kt_init(u"C.UTF-8"));
 }
 
@@ -566,13 +566,13 @@ TEST_F(Hooks, QuestionsAskedDuringTheExitAreStillAnswered) {
         [&] { answer = informer.prompt(ku("Keep?"), KT_ANS_NO, static_cast<KT_ASK>(0), nullptr); });
     ASSERT_TRUE(WaitPending(1));
     bool finished = false;
-    SetExitFinishedHandler([&finished] { finished = true; });
+    ClientServices::Replace(&ClientServices::exit_finished, [&finished] { finished = true; });
     BeginExit(app_, 1);
     EXPECT_TRUE(SpinUntil([&finished] { return finished; }));
     worker.join();
     EXPECT_EQ(answer, KT_ANS_YES);
     EXPECT_EQ(asked, (std::vector<std::string>{"Keep?"}));
-    SetExitFinishedHandler(nullptr);
+    ClientServices::Replace(&ClientServices::exit_finished, nullptr);
 }
 
 }  // namespace hooks_test

@@ -1,6 +1,7 @@
 // The transfer library under the client's hooks, for the shell's tests: a fresh user data folder
 // (an empty data-source file, so the tree starts with its defaults), a journal folder, the
-// application object with the hooks installed, and a facade made on demand.
+// application object with the hooks installed, a services record of the test's own (empty: every
+// service at its default) and a facade made on demand.
 #pragma once
 
 #include <stdlib.h>
@@ -14,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -27,6 +29,7 @@
 #include "platform/registry.h"
 #include "qt_app.h"
 #include "requests/kt_tmp_file_man.h"
+#include "test_client_services.h"
 #include "transfer/client/shell/ui/dlg_app_info.h"
 #include "transfer/client/shell/ui/lib_hooks.h"
 #include "transfer/client/shell/ui/tarvex_app.h"
@@ -71,6 +74,7 @@ protected:
         (void)platform::Registry::delete_value(platform::Hive::CurrentUser,
                                                tarvex::CDlgAppInfo::kUiKey, "ReqResume");
         app_.exit_code = 0;
+        services_.emplace();
         tarvex::InstallLibHooks(app_);
     }
 
@@ -78,6 +82,7 @@ protected:
         tarvex::InformerBridge::Get().SetAsker(nullptr);
         DropFacade();
         tarvex::RemoveLibHooks();
+        services_.reset();
         KT_Informer::set_interactive(true);
         for (const auto& [t, v] : before_) (void)KT_File::set_path(t, v);
         (void)platform::Registry::delete_value(platform::Hive::CurrentUser,
@@ -123,6 +128,7 @@ protected:
     }
 
     tarvex::CTarvexApp app_;
+    std::optional<test_client_services::Scoped> services_;
     std::string root_;
     std::map<KT_PATH_TYPE, KT_String> before_;
 };

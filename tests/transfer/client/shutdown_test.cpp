@@ -41,10 +41,10 @@ protected:
                     : std::filesystem::path(sound.file.toStdString()).filename().string());
         });
         ResetSoundThrottle();
-        CDlgShutdown::SetTickInterval(std::chrono::milliseconds(10));
+        ClientServices::Replace(&ClientServices::shutdown_tick, std::chrono::milliseconds(10));
     }
     void TearDown() override {
-        CDlgShutdown::SetTickInterval(std::chrono::milliseconds(1000));
+        ClientServices::Replace(&ClientServices::shutdown_tick, std::chrono::milliseconds(1000));
         SetSoundPlayer(nullptr);
         LibRig::TearDown();
     }
@@ -95,7 +95,7 @@ TEST_F(Shutdown, ShutdownAndSuspendSayTheSystemGoesDownAndPlayTheShutdownSound) 
 
 TEST_F(Shutdown, WithoutAUserTheCountdownConfirmsAtOnce) {
     KT_Informer::set_interactive(false);
-    CDlgShutdown::SetTickInterval(std::chrono::milliseconds(1000));
+    ClientServices::Replace(&ClientServices::shutdown_tick, std::chrono::milliseconds(1000));
     CDlgShutdown dialog(CDlgShutdown::kKindPowerOff);
     EXPECT_EQ(dialog.exec(), QDialog::Accepted);
     EXPECT_GT(dialog.seconds_left(), 25);
@@ -113,7 +113,7 @@ TEST_F(Shutdown, TheConfirmedCountdownSwitchesTheComputerOffThroughLogind) {
 
 TEST_F(Shutdown, CancelKeepsTheProgramRunningAndTheComputerOn) {
     LOGIND_START(logind, QString());
-    CDlgShutdown::SetTickInterval(std::chrono::milliseconds(1000));
+    ClientServices::Replace(&ClientServices::shutdown_tick, std::chrono::milliseconds(1000));
     CDlgShutdown dialog(CDlgShutdown::kKindPowerOff);
     ClickWhenShown(dialog, QDialogButtonBox::Cancel);
     EXPECT_EQ(dialog.exec(), QDialog::Rejected);

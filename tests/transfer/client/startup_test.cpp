@@ -52,6 +52,7 @@
 #include "transfer/client/main/ui/main_frame.h"
 #include "transfer/client/shell/ui/start_tips.h"
 #include "transfer/client/shell/ui/tarvex_app.h"
+#include "transfer/client/shell/ui/client_services.h"
 
 extern char** environ;
 
@@ -910,12 +911,13 @@ TEST(ClientWindowTest, RequestParametersOpenTheRequestsSheet) {
     ASSERT_TRUE(tvx->load_ds(nullptr));
     app.facade = tvx.get();
     std::vector<std::uint32_t> polls;
-    tarvex::SetSheetRunner([&polls](tarvex::CTransPar& sheet) {
-        if (auto* watch = qobject_cast<tarvex::CTransParWatch*>(&sheet))
-            polls.push_back(watch->params().tm_poll());
-        sheet.PressCancel();
-        return false;
-    });
+    tarvex::ClientServices::Replace(
+        &tarvex::ClientServices::request_sheet_runner, [&polls](tarvex::CTransPar& sheet) {
+            if (auto* watch = qobject_cast<tarvex::CTransParWatch*>(&sheet))
+                polls.push_back(watch->params().tm_poll());
+            sheet.PressCancel();
+            return false;
+        });
     {
         std::unique_ptr<tarvex::ClientWindow> window = tarvex::CreateClientWindow(app, *tvx);
         ASSERT_NE(window, nullptr);
@@ -930,7 +932,7 @@ TEST(ClientWindowTest, RequestParametersOpenTheRequestsSheet) {
             KT_TransFileSet(), KT_FileManId(), KT_TransFileSet(), KT_FILEOP_NONE));
         frame->OnInformer();
     }
-    tarvex::SetSheetRunner(nullptr);
+    tarvex::ClientServices::Replace(&tarvex::ClientServices::request_sheet_runner, nullptr);
     EXPECT_EQ(polls, std::vector<std::uint32_t>{12});
     app.facade = nullptr;
     while (!tvx->stop()) std::this_thread::sleep_for(10ms);

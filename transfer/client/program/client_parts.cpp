@@ -50,6 +50,7 @@
 #include "transfer/client/requests/ui/trans_list_view.h"
 #include "transfer/client/shell/ui/app_commands.h"
 #include "transfer/client/shell/ui/app_dialogs.h"
+#include "transfer/client/shell/ui/client_services.h"
 #include "transfer/client/main/ui/dlg_export_sm.h"
 #include "transfer/client/main/ui/dlg_layout_pane.h"
 #include "transfer/client/shell/ui/dlg_startup.h"
@@ -80,7 +81,7 @@ bool StartThread(unsigned (*proc)(void*), void* arg) {
 // The main frame with the client's command processor behind it.
 class Window : public ClientWindow {
 public:
-    Window(CTarvexApp& app, KT_Tvx& tvx) : tvx_(tvx) {
+    Window(CTarvexApp& app, KT_Tvx& tvx) : app_(app), tvx_(tvx) {
         MainFrameHooks hooks;
         hooks.run_command = [this](const KT_String& line, KT_CMD_ORIGIN origin) {
             if (proc_) (void)proc_->Run(line, origin);
@@ -135,11 +136,6 @@ public:
         ui_->drop_clipboard = [&tvx](const KT_String& folder, bool dd, bool move) {
             return BrowseClip::DropClipboard(tvx, folder, dd, move);
         };
-        // Copy and drags of the Request Info window's files.
-        CDlgReqInfoLog::clip_file = [&tvx](const KT_FileManId& man, const KT_PathDef& dir,
-                                           const KT_String& name, bool is_dir, bool drag) {
-            BrowseClip::OfferFile(tvx, man, dir, name, is_dir, drag, CDlgReqInfoLog::Instance());
-        };
         ui_->open_pick = [&tvx, frame = frame_.get()](KT_DsTreeNode* ds, const KT_String& path,
                                                       PickDone done) {
             return PickWindowEnd(OpenPickWindow(tvx, ds, path, std::move(done), frame));
@@ -166,18 +162,11 @@ public:
                                 [this](KT_DsTreeNode* node) { return OpenDs(node); });
         AddHelpCommands();
         // The browse windows' Help menu and application log run the same commands.
-        BrowseCommandHooks().app_run = [this](int id, QWidget* focus) {
-            return commands_.Run(id, focus);
-        };
-        BrowseCommandHooks().app_state = [this](int id) {
-            return BrowseCmdState{.enabled = commands_.Enabled(id),
-                                  .checked = commands_.Checked(id)};
-        };
+        app.app_commands = &commands_;
         return true;
     }
     ~Window() override {
-        BrowseCommandHooks().app_run = nullptr;
-        BrowseCommandHooks().app_state = nullptr;
+        if (app_.app_commands == &commands_) app_.app_commands = nullptr;
     }
     QWidget* widget() override { return frame_.get(); }
     void SetAutoUpdate(KT_AutoUpdtMan* update) override {
@@ -235,7 +224,7 @@ private:
         hooks.edit_ds = [this](KT_DsTreeNode* node) {
             return EditDsProperties(node, nullptr, frame_.get());
         };
-        hooks.ds_sheet_open = [] { return g_pDsProp != nullptr; };
+        hooks.ds_sheet_open = [] { return CTarvexApp::Get().open_ds_sheet != nullptr; };
         hooks.quick_connect = [this] {
             (void)RunQuickConnect(tvx_, frame_.get(),
                                   [this](KT_DsTreeNode* node) { return OpenDs(node); });
@@ -297,6 +286,7 @@ private:
         }
     }
 
+    CTarvexApp& app_;
     KT_Tvx& tvx_;
     KT_AutoUpdtMan* update_ = nullptr;
     AppCommands commands_;
@@ -307,6 +297,44 @@ private:
     std::unique_ptr<CCmdProc> proc_;
 };
 
+// The services record of the program: what the windows of one folder reach in another (the help,
+// the main window's dialogs) and the program's hooks of the options pages.
+ClientServices AssembleServices() {
+    ClientServices services;
+    services.context_help = [](QWidget* focus) { return HelpWindow::ShowContextHelp(focus); };
+    // The main window's pane-layout dialog, for the data sources' layout page and the options'
+    // user-interface page.
+    services.edit_pane_layouts = [](KT_PaneInfo& panes, QWidget* owner) {
+        CDlgLayoutPane dialog(panes, owner);
+        return dialog.exec() == QDialog::Accepted;
+    };
+    // The HTTP site map's "Export": the site-map export over the documents the sheet holds.
+    services.site_map_export = [](const KT_String& server, const KT_String& docs, QWidget* parent) {
+        KT_FileManParamsHttp params;
+        if (!params.set_docs(docs)) return;
+        std::vector<KT_String> paths = params.list_docs();
+        std::sort(paths.begin(), paths.end(),
+                  [](const KT_String& a, const KT_String& b) { return a.view() < b.view(); });
+        CDlgExportSM dialog(server, paths, parent);
+        (void)dialog.exec();
+    };
+    // Copy and drags of the Request Info window's files: the browse windows' clipboard.
+    services.request_info_clip = [](const KT_FileManId& man, const KT_PathDef& dir,
+                                    const KT_String& name, bool is_dir, bool drag) {
+        if (KT_Tvx* tvx = CTarvexApp::Get().facade)
+            BrowseClip::OfferFile(*tvx, man, dir, name, is_dir, drag, CDlgReqInfoLog::Instance());
+    };
+    // The options pages' hooks, with the main window's dialog for a new master password.
+    OptionsHooks options = DefaultOptionsHooks();
+    options.ask_new_password = [](QWidget* owner) -> std::optional<KT_String> {
+        CDlgPassSet dialog(owner);
+        if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+        return ToKtString(dialog.password());
+    };
+    services.options = std::make_shared<const OptionsHooks>(std::move(options));
+    return services;
+}
+
 }  // namespace client_parts
 
 void InstallEarlyHooks() {
@@ -315,36 +343,11 @@ void InstallEarlyHooks() {
 
 void InstallClientHooks(CTarvexApp& app) {
     InstallLibHooks(app);
-    // The root group's properties are the application options; two of their dialogs belong to
-    // the main window's library.
+    ClientServices::Install(client_parts::AssembleServices());
+    // The root group's properties are the application options.
     RegisterOptionsSheet();
-    // The pane-layout dialog of the layout and user-interface pages, the new master password.
-    const auto edit_layouts = [](KT_PaneInfo& panes, QWidget* owner) {
-        CDlgLayoutPane dialog(panes, owner);
-        return dialog.exec() == QDialog::Accepted;
-    };
-    CDsPropLayout::SetPaneDialog(
-        [edit_layouts](QWidget* owner, KT_PaneInfo& panes) { return edit_layouts(panes, owner); });
-    GetOptionsHooks().edit_pane_layouts = edit_layouts;
-    GetOptionsHooks().ask_new_password = [](QWidget* owner) -> std::optional<KT_String> {
-        CDlgPassSet dialog(owner);
-        if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-        return ToKtString(dialog.password());
-    };
-    // The FTP, HTTP and SFTP data sources' sheets and their groups' protocol pages; the HTTP
-    // site map's "Export" opens the site-map export over the documents the sheet holds.
+    // The FTP, HTTP and SFTP data sources' sheets and their groups' protocol pages.
     RegisterDsProtoSheets();
-    CDsPropHttpDoc::SetExporter(
-        [](const KT_String& server, const KT_String& docs, QWidget* parent) {
-            KT_FileManParamsHttp params;
-            if (!params.set_docs(docs)) return;
-            std::vector<KT_String> paths = params.list_docs();
-            std::sort(paths.begin(), paths.end(),
-                      [](const KT_String& a, const KT_String& b) { return a.view() < b.view(); });
-            CDlgExportSM dialog(server, paths, parent);
-            (void)dialog.exec();
-        });
-    SetContextHelp([](QWidget* focus) { return HelpWindow::ShowContextHelp(focus); });
 }
 
 void InstallFacadeHooks(KT_Tvx& tvx) {

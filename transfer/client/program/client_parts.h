@@ -1,6 +1,6 @@
 // The pieces of the client that start-up puts together, behind one small interface each: the
-// library hooks, the main window with the dispatch of the library's messages and the command
-// processor, the start-up loading and the exit sequence.
+// library hooks and the services record, the main window with the dispatch of the library's
+// messages and the command processor, the start-up loading and the exit sequence.
 #pragma once
 
 #include <functional>
@@ -18,7 +18,8 @@ class CTarvexApp;
 // command line needs no more).
 void InstallEarlyHooks();
 // Every hook through which the library reaches the user-interface thread (the application object
-// must exist), and the error hook of the facade's own informer.
+// must exist), the services record of the client's windows (ClientServices, assembled once and
+// installed here) and the registered sheets; and the error hook of the facade's own informer.
 void InstallClientHooks(CTarvexApp& app);
 void InstallFacadeHooks(KT_Tvx& tvx);
 

@@ -161,7 +161,7 @@ protected:
         qt_handover::Watch();
     }
     void TearDown() override {
-        SetExitFinishedHandler(nullptr);
+        ClientServices::Replace(&ClientServices::exit_finished, nullptr);
         LibRig::TearDown();
     }
 };
@@ -378,7 +378,7 @@ TEST_F(Bridge, TheExitRunsWhileWorkersStillAskAndNoQuestionIsLost) {
         SpinUntil([&] { return asked >= kWorkers * kQuestions / 4 && reported == 3; }, 60000))
         << asked << " questions and " << reported << " errors";
     const int answered_before = asked;
-    SetExitFinishedHandler([&exit_done] { exit_done = true; });
+    ClientServices::Replace(&ClientServices::exit_finished, [&exit_done] { exit_done = true; });
     BeginExit(app_, 1);
     exit_begun = true;
     EXPECT_TRUE(SpinUntil([&] { return exit_done.load(); }, 60000));

@@ -29,17 +29,26 @@
 #include "transfer/client/panes/ui/file_splitter.h"
 #include "transfer/client/reqparams/ui/request_sheets.h"
 #include "transfer/client/reqparams/ui/trans_par_base.h"
+#include "test_client_services.h"
+#include "transfer/client/shell/ui/client_services.h"
 
 namespace browse_cmds_test {
 
 using namespace browse_window_test;
 using BrowseFixture = BrowseWindow;
 
+// One entry of the browse commands' hooks in the test's services record.
+template <class T>
+void SetHook(T BrowseCmdHooks::*entry, std::type_identity_t<T> value) {
+    test_client_services::ReplaceHook(&ClientServices::browse_commands, BrowseCommandHooks(), entry,
+                                      std::move(value));
+}
+
 class BrowseCommands : public BrowseFixture {
 protected:
     void TearDown() override {
-        BrowseCommandHooks().run_dialog = nullptr;
-        BrowseCommandHooks().run_properties = nullptr;
+        SetHook(&BrowseCmdHooks::run_dialog, nullptr);
+        SetHook(&BrowseCmdHooks::run_properties, nullptr);
         BrowseFixture::TearDown();
     }
 
@@ -75,12 +84,12 @@ protected:
     }
     // The dialogs of the commands answer with this text in their line and OK.
     static void AnswerLine(const QString& text) {
-        BrowseCommandHooks().run_dialog = [text](QDialog& dialog) {
+        SetHook(&BrowseCmdHooks::run_dialog, [text](QDialog& dialog) {
             auto* edit = dialog.findChild<QLineEdit*>();
             if (!edit) return false;
             edit->setText(text);
             return true;
-        };
+        });
     }
 };
 
@@ -171,13 +180,13 @@ TEST_F(BrowseCommands, SelectAllAndRevertSelectionLeaveReadOnlyEntries) {
 TEST_F(BrowseCommands, UnlockAsksOnlyWhenThereIsMoreThanOneLock) {
     qt_test::App();
     int asked = 0;
-    BrowseCommandHooks().run_dialog = [&asked](QDialog& dialog) {
+    SetHook(&BrowseCmdHooks::run_dialog, [&asked](QDialog& dialog) {
         ++asked;
         auto* ok = dialog.findChild<QPushButton*>(QStringLiteral("ok"));
         if (!ok) return false;
         ok->click();
         return true;
-    };
+    });
     const auto lock = [](const char16_t* token) {
         return KT_FileDavLock(KT_String(std::u16string_view(token)), KT_String(u"me"),
                               KT_String(u"exclusive"), KT_String(u"0"), KT_String());
@@ -209,7 +218,7 @@ TEST_F(BrowseCommands, UnlockAsksOnlyWhenThereIsMoreThanOneLock) {
     EXPECT_EQ(tokens->all, KT_String(u"opaquelocktoken:a\r\nopaquelocktoken:b"));
     EXPECT_TRUE(tokens->chosen.empty());
     // Cancel ends the command.
-    BrowseCommandHooks().run_dialog = [](QDialog&) { return false; };
+    SetHook(&BrowseCmdHooks::run_dialog, [](QDialog&) { return false; });
     EXPECT_FALSE(ChooseUnlockTokens(nullptr, {&other, &one}).has_value());
 }
 
@@ -318,7 +327,7 @@ TEST_F(BrowseCommands, PropertiesRenameMakesOneRenameRequestOnSshd) {
     ASSERT_TRUE(Focus(window, list));
     ASSERT_TRUE(Select(list, QStringLiteral("old.log")));
     QString shown_name;
-    BrowseCommandHooks().run_properties = [&shown_name](CFileProp& sheet) {
+    SetHook(&BrowseCmdHooks::run_properties, [&shown_name](CFileProp& sheet) {
         sheet.show();
         auto* name =
             sheet.main_page()->findChild<QLineEdit*>(ControlName(CFilePropBaseMain::kFile));
@@ -326,7 +335,7 @@ TEST_F(BrowseCommands, PropertiesRenameMakesOneRenameRequestOnSshd) {
         shown_name = name->text();
         name->setText(QStringLiteral("new.log"));
         return sheet.PressOk();
-    };
+    });
     ASSERT_TRUE(window->RunCommand(kBcProperties));
     EXPECT_EQ(shown_name, QStringLiteral("old.log"));
     EXPECT_TRUE(WaitFor([&] { return fs::exists(setup.work + "/y/new.log"); }));
@@ -343,10 +352,10 @@ TEST_F(BrowseCommands, BookmarksAreStoredWithTheDataSourceAndTakeTheSideBack) {
     CFileManData* data = window->Side(1)->data();
     // The dialog offers the folder's name and its path; OK takes them.
     QString offered;
-    BrowseCommandHooks().run_dialog = [&offered](QDialog& dialog) {
+    SetHook(&BrowseCmdHooks::run_dialog, [&offered](QDialog& dialog) {
         for (auto* edit : dialog.findChildren<QLineEdit*>()) offered += edit->text() + u'|';
         return true;
-    };
+    });
     ASSERT_TRUE(window->RunCommand(kBcAddBookmark));
     EXPECT_EQ(offered, QStringLiteral("x|") + FtpPath("/x/") + u'|');
     const KT_BookmarkMan stored = data->GetBookmarks();
@@ -528,10 +537,10 @@ TEST_F(BrowseCommands, LockAndUnlockOfOneLockReachTheWebDavServerWithoutAsking) 
     std::ofstream(server->dir() + "/www/doc.txt") << "doc\n";
     peers::open_for_web_user(*server);
     int asked = 0;
-    BrowseCommandHooks().run_dialog = [&asked](QDialog&) {
+    SetHook(&BrowseCmdHooks::run_dialog, [&asked](QDialog&) {
         ++asked;
         return false;
-    };
+    });
     CBrowseSplt* window = BrowseVerb("http://127.0.0.1:" + std::to_string(server->port()) + "/");
     ASSERT_NE(window, nullptr);
     CFileListView* list = List(window, 1);
@@ -579,7 +588,7 @@ TEST_F(BrowseCommands, WatchServerStatusQueuesTheRequestOfItsSheet) {
     ASSERT_NE(window, nullptr);
     CFileManData* data = window->Side(1)->data();
     int sheets = 0;
-    SetSheetRunner([&sheets](CTransPar&) {
+    ClientServices::Replace(&ClientServices::request_sheet_runner, [&sheets](CTransPar&) {
         ++sheets;
         return false;
     });
@@ -587,12 +596,12 @@ TEST_F(BrowseCommands, WatchServerStatusQueuesTheRequestOfItsSheet) {
     EXPECT_EQ(sheets, 1);
     Pump(100);
     EXPECT_EQ(data->GetRequestCount(), 0U) << "cancelled";
-    SetSheetRunner([&sheets](CTransPar&) {
+    ClientServices::Replace(&ClientServices::request_sheet_runner, [&sheets](CTransPar&) {
         ++sheets;
         return true;
     });
     ASSERT_TRUE(window->RunCommand(kBcWatchServer));
-    SetSheetRunner(nullptr);
+    ClientServices::Replace(&ClientServices::request_sheet_runner, nullptr);
     EXPECT_EQ(sheets, 2);
     EXPECT_TRUE(WaitFor([data] { return data->GetRequestCount() == 1; }));
 }
@@ -605,7 +614,7 @@ TEST_F(BrowseCommands, TheFilterButtonAsksOnceThenSwitchesTheSidesFilter) {
     KT_FileTree* tree = window->Side(1)->data()->GetTree();
     int asked = 0;
     bool offered_on = false;
-    BrowseCommandHooks().run_dialog = [&](QDialog& dialog) {
+    SetHook(&BrowseCmdHooks::run_dialog, [&](QDialog& dialog) {
         ++asked;
         auto* use = dialog.findChild<QCheckBox*>(QStringLiteral("use"));
         auto* types = dialog.findChild<QComboBox*>(QStringLiteral("types"));
@@ -615,7 +624,7 @@ TEST_F(BrowseCommands, TheFilterButtonAsksOnceThenSwitchesTheSidesFilter) {
         types->setEditText(QStringLiteral("*.log"));
         ok->click();
         return dialog.result() == QDialog::Accepted;
-    };
+    });
     // No filter yet: the dialog opens with filtering on.
     ASSERT_TRUE(window->RunCommand(kBcFilter));
     EXPECT_EQ(asked, 1);

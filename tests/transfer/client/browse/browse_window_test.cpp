@@ -77,6 +77,7 @@
 
 #include "browse_fixture.h"
 #include "transfer/client/browse/ui/browse_cmds.h"
+#include "transfer/client/shell/ui/client_services.h"
 
 namespace browse_window_test {
 
@@ -439,11 +440,12 @@ TEST_F(ClipWindows, ExtendedCopyShowsTheRequestSheetBeforePasting) {
     SelectRows(source, {QStringLiteral("one.txt")});
     int sheets = 0;
     bool answer = false;
-    SetSheetRunner([&sheets, &answer](CTransPar& sheet) {
-        ++sheets;
-        EXPECT_NE(qobject_cast<CTransParCp*>(&sheet), nullptr);
-        return answer;
-    });
+    ClientServices::Replace(&ClientServices::request_sheet_runner,
+                            [&sheets, &answer](CTransPar& sheet) {
+                                ++sheets;
+                                EXPECT_NE(qobject_cast<CTransParCp*>(&sheet), nullptr);
+                                return answer;
+                            });
     ASSERT_TRUE(BrowseClip::Copy(*source, false, true));
     // Cancelled: nothing is requested.
     EXPECT_FALSE(BrowseClip::Paste(*target, false));
@@ -456,7 +458,7 @@ TEST_F(ClipWindows, ExtendedCopyShowsTheRequestSheetBeforePasting) {
     // A plain paste of a plain copy asks nothing.
     EXPECT_TRUE(BrowseClip::Paste(*target, false));
     EXPECT_EQ(sheets, 2);
-    SetSheetRunner(nullptr);
+    ClientServices::Replace(&ClientServices::request_sheet_runner, nullptr);
     EXPECT_TRUE(WaitFor([this] { return fs::exists(root_ + "/in/one.txt"); }));
 }
 

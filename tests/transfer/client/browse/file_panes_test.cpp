@@ -30,6 +30,7 @@
 #include "transfer/client/reqparams/ui/request_sheets.h"
 #include "transfer/client/reqparams/ui/trans_par.h"
 #include "transfer/client/reqparams/ui/trans_par_base.h"
+#include "transfer/client/shell/ui/client_services.h"
 
 namespace browse_window_test {
 
@@ -428,17 +429,18 @@ TEST_F(FilePanes, TheDeleteSheetOfABrowseWindowShowsTheFilesFolder) {
     ASSERT_NE(list, nullptr);
     ASSERT_TRUE(WaitFor([list] { return Lists(list, QStringLiteral("one.txt")); }));
     QString shown;
-    tarvex::SetSheetRunner([&shown](tarvex::CTransPar& sheet) {
-        sheet.show();
-        if (auto* path = sheet.GetPage(0)->findChild<QLineEdit*>(tarvex::ControlName(1216)))
-            shown = path->text();
-        sheet.PressCancel();
-        return false;
-    });
+    tarvex::ClientServices::Replace(
+        &tarvex::ClientServices::request_sheet_runner, [&shown](tarvex::CTransPar& sheet) {
+            sheet.show();
+            if (auto* path = sheet.GetPage(0)->findChild<QLineEdit*>(tarvex::ControlName(1216)))
+                shown = path->text();
+            sheet.PressCancel();
+            return false;
+        });
     KTTL::KT_ListVal<KT_String> names;
     ASSERT_TRUE(names.append(ku("one.txt")));
     EXPECT_TRUE(window->Side(1)->data()->Remove(list, list->shown_path(), names));
-    tarvex::SetSheetRunner(nullptr);
+    tarvex::ClientServices::Replace(&tarvex::ClientServices::request_sheet_runner, nullptr);
     EXPECT_EQ(shown, QString::fromStdString(root_ + "/local/"));
     EXPECT_TRUE(fs::exists(root_ + "/local/one.txt")) << "cancelled";
     window->close();

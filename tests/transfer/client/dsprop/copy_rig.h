@@ -15,6 +15,7 @@
 #include "ds_rig.h"
 #include "facade/kt_cmd_proc.h"
 #include "transfer/client/dsprop/ui/ds_ops.h"
+#include "transfer/client/shell/ui/client_services.h"
 #include "vsftpd_peer.h"
 
 namespace copy_rig {
@@ -28,7 +29,7 @@ class CopyRig : public ds_rig::DsRig {
 protected:
     static void TearDownTestSuite() { peers::VsftpdPeers::release(); }
     void TearDown() override {
-        tarvex::SetDsSheetRunner(nullptr);
+        tarvex::ClientServices::Replace(&tarvex::ClientServices::ds_sheet_runner, nullptr);
         if (started_) {
             for (int i = 0; i < 500 && !tvx_->stop(); ++i) Pump();
         }

@@ -17,6 +17,7 @@
 #include "transfer/client/dsprop/ui/ds_prop_proxy.h"
 #include "transfer/client/dsprop/ui/ds_sheets.h"
 #include "transfer/client/shell/ui/kt_text.h"
+#include "transfer/client/shell/ui/client_services.h"
 
 namespace ds_pages_test {
 
@@ -77,7 +78,7 @@ TEST(DsProxyEnv, TheVariablesAreTakenInOrderAndNoProxyStarTurnsThemOff) {
 class DsPages : public ds_rig::DsRig {
 protected:
     void TearDown() override {
-        SetDsSheetRunner(nullptr);
+        ClientServices::Replace(&ClientServices::ds_sheet_runner, nullptr);
         DsRig::TearDown();
     }
     // A sheet of one page over a clone of `node`.
@@ -194,7 +195,7 @@ TEST_F(DsPages, TheMainPageOfANetworkSourceWantsAnAbsoluteDirectory) {
 TEST_F(DsPages, TheLocalSheetHasNoInheritBoxAndHoldsTheThreadRange) {
     KT_DsTreeNode* local = tree().find(KT_DS_NODE_STD, false);
     int pages = 0;
-    SetDsSheetRunner([&](CDsProp& sheet) {
+    ClientServices::Replace(&ClientServices::ds_sheet_runner, [&](CDsProp& sheet) {
         sheet.Init();
         pages = sheet.GetPageCount();
         auto& main = *static_cast<CDsPropPage*>(sheet.GetPage(0));
@@ -289,7 +290,7 @@ TEST_F(DsPages, AnFtpFolderSheetEditsTheAnonymousPasswordAndItsPagesInherit) {
     KT_DsTreeNode* folder = AddFolder<KT_DsTreeNodeGrpFtp>(group(KT_DS_NODE_FTP), "Mirrors");
     ASSERT_NE(folder, nullptr);
     QStringList captions;
-    SetDsSheetRunner([&](CDsProp& sheet) {
+    ClientServices::Replace(&ClientServices::ds_sheet_runner, [&](CDsProp& sheet) {
         sheet.Init();
         for (int i = 0; i < sheet.GetPageCount(); ++i) captions << sheet.GetPage(i)->caption();
         CDsPropPage* apass =
@@ -330,7 +331,7 @@ TEST_F(DsPages, RegisteredProtocolPagesComeBeforeTheProxyAndSheetsRegisterByKind
         sheet.AddPage(page);
     });
     QStringList captions;
-    SetDsSheetRunner([&](CDsProp& sheet) {
+    ClientServices::Replace(&ClientServices::ds_sheet_runner, [&](CDsProp& sheet) {
         for (int i = 0; i < sheet.GetPageCount(); ++i) captions << sheet.GetPage(i)->caption();
         return 0;
     });

@@ -16,6 +16,8 @@
 #include "transfer/client/dsprop/ui/ds_prop.h"
 #include "transfer/client/start/program_folders.h"
 #include "transfer/client/shell/ui/kt_text.h"
+#include "transfer/client/shell/ui/client_services.h"
+#include "transfer/client/shell/ui/tarvex_app.h"
 
 namespace ds_prop_test {
 
@@ -288,16 +290,16 @@ TEST_F(DsPropBase, AFieldErrorOnAnotherPageBringsThatPageForward) {
 }
 
 TEST_F(DsPropBase, ThePageLeftLastIsRememberedPerSheetKind) {
-    EXPECT_EQ(g_pDsProp, nullptr);
+    EXPECT_EQ(CTarvexApp::Get().open_ds_sheet, nullptr);
     {
         ScanSheet sheet(clone_.get(), source_, &tree());
-        EXPECT_EQ(g_pDsProp, &sheet);
+        EXPECT_EQ(CTarvexApp::Get().open_ds_sheet, &sheet);
         sheet.Init();
         EXPECT_EQ(sheet.GetActiveIndex(), 0);
         ASSERT_TRUE(sheet.SetActivePage(&sheet.scan));
         sheet.PressCancel();
     }
-    EXPECT_EQ(g_pDsProp, nullptr);
+    EXPECT_EQ(CTarvexApp::Get().open_ds_sheet, nullptr);
     ScanSheet sheet(clone_.get(), source_, &tree());
     sheet.Init();
     EXPECT_EQ(sheet.GetActivePage(), &sheet.scan);
@@ -312,12 +314,12 @@ TEST_F(DsPropBase, ThePageLeftLastIsRememberedPerSheetKind) {
 class DsEdit : public ds_rig::DsRig {
 protected:
     void TearDown() override {
-        SetDsSheetRunner(nullptr);
+        ClientServices::Replace(&ClientServices::ds_sheet_runner, nullptr);
         DsRig::TearDown();
     }
     // The sheet's run: the description typed on the first page, then OK or Cancel.
     static void Describe(const QString& text, bool ok) {
-        SetDsSheetRunner([text, ok](CDsProp& sheet) {
+        ClientServices::Replace(&ClientServices::ds_sheet_runner, [text, ok](CDsProp& sheet) {
             sheet.Init();
             auto* edit = qobject_cast<QLineEdit*>(
                 static_cast<CDsPropPage*>(sheet.GetPage(0))->Control(kIdcDescription));

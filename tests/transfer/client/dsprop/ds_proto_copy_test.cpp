@@ -23,6 +23,7 @@
 #include "transfer/client/dsprop/ui/ds_prop_http.h"
 #include "transfer/client/dsprop/ui/ds_prop_sftp.h"
 #include "transfer/client/dsprop/ui/ds_proto_sheet.h"
+#include "transfer/client/shell/ui/client_services.h"
 #include "vsftpd_peer.h"
 
 namespace ds_proto_copy_test {
@@ -49,7 +50,7 @@ TEST_F(ProtoCopy, PortCommandUsesTheRangeSetOnTheGroupsPages) {
     RegisterDsProtoSheets();
     KT_DsTreeNode* ftp = group(KT_DS_NODE_FTP);
     bool edited = false;
-    SetDsSheetRunner([&edited](CDsProp& sheet) {
+    ClientServices::Replace(&ClientServices::ds_sheet_runner, [&edited](CDsProp& sheet) {
         sheet.Init();
         auto* data = ds_rig::PageByCaption(sheet, QStringLiteral("FTP Protocol::Data Connection"));
         auto* ports = dynamic_cast<CDsPropFtpPorts*>(ds_rig::PageByCaption(
@@ -104,7 +105,7 @@ TEST_F(ProtoCopy, TheOneCipherLeftTickedOnTheGroupsPageIsTheOneAgreedWithSshd) {
     RegisterDsProtoSheets();
     KT_DsTreeNode* sftp = group(KT_DS_NODE_SFTP);
     bool edited = false;
-    SetDsSheetRunner([&edited](CDsProp& sheet) {
+    ClientServices::Replace(&ClientServices::ds_sheet_runner, [&edited](CDsProp& sheet) {
         sheet.Init();
         auto* det = dynamic_cast<CDsPropSftpDet*>(
             ds_rig::PageByCaption(sheet, QStringLiteral("SSH/SFTP Protocol")));
@@ -146,7 +147,7 @@ TEST_F(ProtoCopy, RequestsGoOutAsHttp10AfterChoosingItOnTheGroupsPage) {
     peers::open_for_web_user(*server);
     RegisterDsProtoSheets();
     bool edited = false;
-    SetDsSheetRunner([&edited](CDsProp& sheet) {
+    ClientServices::Replace(&ClientServices::ds_sheet_runner, [&edited](CDsProp& sheet) {
         sheet.Init();
         auto* det = dynamic_cast<CDsPropHttpDet*>(
             ds_rig::PageByCaption(sheet, QStringLiteral("HTTP Protocol")));

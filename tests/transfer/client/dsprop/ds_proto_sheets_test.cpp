@@ -26,6 +26,7 @@
 #include "transfer/client/dsprop/ui/ds_prop_sftp.h"
 #include "transfer/client/dsprop/ui/ds_proto_sheet.h"
 #include "transfer/client/shell/ui/kt_text.h"
+#include "transfer/client/shell/ui/client_services.h"
 
 namespace ds_proto_sheets_test {
 
@@ -58,7 +59,7 @@ class DsProtoSheets : public ds_rig::DsRig {
 protected:
     // The registry of sheets is the process's: other suites expect it without these sheets.
     void TearDown() override {
-        SetDsSheetRunner(nullptr);
+        ClientServices::Replace(&ClientServices::ds_sheet_runner, nullptr);
         RegisterDsProtoSheets(false);
         DsRig::TearDown();
     }
@@ -479,9 +480,10 @@ TEST_F(DsProtoSheets, HttpSiteMapUpdateAndExportOfTheStoredList) {
     auto* node = static_cast<KT_DsTreeNodeHttp*>(clone_.get());
     ASSERT_TRUE(node->params_http().set_docs(ku("/a\r\n/b/")));
     QString exported;
-    CDsPropHttpDoc::SetExporter([&exported](const KT_String&, const KT_String& docs, QWidget*) {
-        exported = ToQString(docs);
-    });
+    ClientServices::Replace(&ClientServices::site_map_export,
+                            [&exported](const KT_String&, const KT_String& docs, QWidget*) {
+                                exported = ToQString(docs);
+                            });
     CDsPropHttp sheet(Args());
     sheet.Init();
     CDsPropHttpDoc* page = sheet.site_map_page();
@@ -503,7 +505,7 @@ TEST_F(DsProtoSheets, HttpSiteMapUpdateAndExportOfTheStoredList) {
     // The export takes the list as stored, without the edits of the page.
     page->Export();
     EXPECT_EQ(exported, QStringLiteral("/a\r\n/b/"));
-    CDsPropHttpDoc::SetExporter(nullptr);
+    ClientServices::Replace(&ClientServices::site_map_export, nullptr);
     ASSERT_TRUE(sheet.PressOk());
     EXPECT_EQ(ToQString(node->params_http().docs()), QStringLiteral("/b/\r\n/c"));
 
@@ -593,7 +595,7 @@ TEST_F(DsProtoSheets, EditingAnSftpSourceAppliesTheServerAndCiphersToTheTree) {
     RegisterDsProtoSheets();
     KT_DsTreeNode* source = AddSource<KT_DsTreeNodeSftp>(group(KT_DS_NODE_SFTP), "Backup");
     ASSERT_NE(source, nullptr);
-    SetDsSheetRunner([](CDsProp& sheet) {
+    ClientServices::Replace(&ClientServices::ds_sheet_runner, [](CDsProp& sheet) {
         sheet.Init();
         auto* server = static_cast<CDsPropSftp&>(sheet).server_page();
         server->address_edit()->setText(QStringLiteral("backup.example:2222"));
@@ -611,7 +613,7 @@ TEST_F(DsProtoSheets, EditingAnSftpSourceAppliesTheServerAndCiphersToTheTree) {
         return sheet.PressOk() ? sheet.result() : 0;
     });
     EXPECT_TRUE(EditDsProperties(source, nullptr, nullptr, false, tvx_.get()));
-    SetDsSheetRunner(nullptr);
+    ClientServices::Replace(&ClientServices::ds_sheet_runner, nullptr);
     const auto* sftp = static_cast<KT_DsTreeNodeSftp*>(source);
     EXPECT_EQ(ToQString(sftp->params_sftp().addr_dst()), QStringLiteral("backup.example:2222"));
     EXPECT_EQ(ToQString(sftp->params_sftp().ldata_sftp().user()), QStringLiteral("ops"));

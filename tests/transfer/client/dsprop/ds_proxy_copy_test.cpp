@@ -17,6 +17,7 @@
 #include "peer_rig.h"
 #include "transfer/client/dsprop/ui/ds_ops.h"
 #include "transfer/client/dsprop/ui/ds_prop_proxy.h"
+#include "transfer/client/shell/ui/client_services.h"
 #include "vsftpd_peer.h"
 
 namespace ds_proxy_copy_test {
@@ -30,7 +31,7 @@ protected:
     void EditGroupProxy(int kind, std::uint16_t port) {
         KT_DsTreeNode* ftp = group(KT_DS_NODE_FTP);
         bool edited = false;
-        SetDsSheetRunner([&](CDsProp& sheet) {
+        ClientServices::Replace(&ClientServices::ds_sheet_runner, [&](CDsProp& sheet) {
             sheet.Init();
             CDsPropPage* page = ds_rig::PageByCaption(sheet, QStringLiteral("Proxy"));
             if (page == nullptr || !sheet.SetActivePage(page)) return 0;

@@ -17,6 +17,7 @@
 #include "qt_app.h"
 #include "transfer/client/dsprop/ui/ds_prop.h"
 #include "transfer/client/start/program_folders.h"
+#include "transfer/client/shell/ui/client_services.h"
 #include "tvx_fixture.h"
 
 namespace ds_rig {
@@ -46,11 +47,12 @@ protected:
             platform::Registry::delete_value(platform::Hive::CurrentUser, tarvex::kProfileUiKey,
                                              key);
         }
-        tarvex::CDsPropPage::SetErrorSink(
+        tarvex::ClientServices::Replace(
+            &tarvex::ClientServices::ds_field_errors,
             [this](const QString& message, QWidget*) { errors_.push_back(message); });
     }
     void TearDown() override {
-        tarvex::CDsPropPage::SetErrorSink(nullptr);
+        tarvex::ClientServices::Replace(&tarvex::ClientServices::ds_field_errors, nullptr);
         TvxTest::TearDown();
     }
 

@@ -26,6 +26,8 @@
 #include "transfer/client/widgets/frame_bars.h"
 #include "transfer/client/widgets/list_view_sort.h"
 #include "transfer/client/widgets/sheet_ctrl.h"
+#include "transfer/client/shell/ui/client_services.h"
+#include "transfer/client/shell/ui/tarvex_app.h"
 
 namespace ds_tree_test {
 
@@ -524,7 +526,7 @@ TEST_F(DsTree, TemporaryDataSourcesAreGreyAndTipsShowTheNodesInfo) {
 class DsTreeSheets : public DsRig {
 protected:
     void TearDown() override {
-        tarvex::SetDsSheetRunner(nullptr);
+        tarvex::ClientServices::Replace(&tarvex::ClientServices::ds_sheet_runner, nullptr);
         tarvex::RegisterDsSheet(tarvex::DsSheetKind::Ftp, nullptr);
         DsRig::TearDown();
     }
@@ -538,10 +540,11 @@ TEST_F(DsTreeSheets, ANewlyNamedDataSourceOpensItsSheetMarkedNew) {
                                                  args.parent);
     });
     std::vector<QString> shown;
-    tarvex::SetDsSheetRunner([&](tarvex::CDsProp& sheet) {
-        shown.push_back(ToQString(sheet.node()->name()));
-        return static_cast<int>(QDialog::Rejected);
-    });
+    tarvex::ClientServices::Replace(&tarvex::ClientServices::ds_sheet_runner,
+                                    [&](tarvex::CDsProp& sheet) {
+                                        shown.push_back(ToQString(sheet.node()->name()));
+                                        return static_cast<int>(QDialog::Rejected);
+                                    });
     CDsFrm frame;
     frame.Attach(*tvx_);
     CDsView* view = frame.View();
@@ -589,14 +592,14 @@ TEST_F(DsTreeSheets, TheOpenSheetOfTheDataSourceHearsOfItsDocuments) {
         return Tree().process_ntf(msg);
     };
     // No sheet open: nothing to tell.
-    ASSERT_EQ(tarvex::g_pDsProp, nullptr);
+    ASSERT_EQ(tarvex::CTarvexApp::Get().open_ds_sheet, nullptr);
     ASSERT_TRUE(notify(10, u"/docs/a/"));
     std::unique_ptr<KT_DsTreeNode> clone = Tree().clone(http, false);
     DocSheet sheet(clone.get(), QStringLiteral("DsTreePg(Test)"));
-    tarvex::g_pDsProp = &sheet;
+    tarvex::CTarvexApp::Get().open_ds_sheet = &sheet;
     ASSERT_TRUE(notify(10, u"/docs/b/"));
     ASSERT_TRUE(notify(11, u"/docs/a/"));
-    tarvex::g_pDsProp = nullptr;
+    tarvex::CTarvexApp::Get().open_ds_sheet = nullptr;
     EXPECT_EQ(sheet.added, std::vector<std::string>{"/docs/b/"});
     EXPECT_EQ(sheet.removed, std::vector<std::string>{"/docs/a/"});
 }

@@ -22,6 +22,7 @@
 #include "options/kt_trans_opts.h"
 #include "platform/registry.h"
 #include "shot_path.h"
+#include "test_client_services.h"
 #include "transfer/client/options/app_options.h"
 #include "transfer/client/fileops/file_op_rules.h"
 #include "transfer/client/options/own_cert.h"
@@ -34,6 +35,7 @@
 #include "transfer/client/start/app_settings.h"
 #include "transfer/client/start/program_folders.h"
 #include "transfer/client/shell/ui/kt_text.h"
+#include "transfer/client/shell/ui/client_services.h"
 
 namespace options_sheet_test {
 
@@ -46,8 +48,8 @@ protected:
     void SetUp() override {
         DsRig::SetUp();
         CleanProfile();
-        OptionsHooks& hooks = GetOptionsHooks();
-        saved_hooks_ = hooks;
+        saved_services_ = ClientServices::Current();
+        OptionsHooks hooks = GetOptionsHooks();
         hooks.tree = [this] { return &tree(); };
         hooks.apply_remote_ctrl = [this] { ++remote_applied_; };
         hooks.ask_current_password = [this](QWidget*) { return Next(current_answers_); };
@@ -55,14 +57,15 @@ protected:
         hooks.inform = [this](const QString& text, QWidget*) { informed_.push_back(text); };
         hooks.pick_file = [](QWidget*, std::string_view, const QString&) { return QString(); };
         hooks.pick_folder = [](QWidget*, const QString&, const QString&) { return QString(); };
-        hooks.edit_pane_layouts = nullptr;
+        test_client_services::InstallHooks(&ClientServices::options, std::move(hooks));
+        ClientServices::Replace(&ClientServices::edit_pane_layouts, nullptr);
         clone_ = tree().clone(tree().root(), false);
         args_.clone = clone_.get();
         args_.tree_node = tree().root();
         args_.tree = &tree();
     }
     void TearDown() override {
-        GetOptionsHooks() = saved_hooks_;
+        ClientServices::Install(saved_services_);
         CleanProfile();
         DsRig::TearDown();
     }
@@ -97,7 +100,7 @@ protected:
         return control;
     }
 
-    OptionsHooks saved_hooks_;
+    ClientServices saved_services_;
     std::unique_ptr<KT_DsTreeNode> clone_;
     DsSheetArgs args_;
     int remote_applied_ = 0;
@@ -123,12 +126,12 @@ TEST_F(OptionsSheet, PagesNestInTheTreeAndTheRootGroupOpensThisSheet) {
 
     RegisterOptionsSheet();
     bool opened = false;
-    SetDsSheetRunner([&opened](CDsProp& shown) {
+    ClientServices::Replace(&ClientServices::ds_sheet_runner, [&opened](CDsProp& shown) {
         opened = qobject_cast<CDsPropGrpDs*>(&shown) != nullptr;
         return 0;
     });
     EXPECT_TRUE(EditDsProperties(tree().root(), nullptr, nullptr, false, tvx_.get()));
-    SetDsSheetRunner(nullptr);
+    ClientServices::Replace(&ClientServices::ds_sheet_runner, nullptr);
     RegisterDsSheet(DsSheetKind::GrpDs, nullptr);
     EXPECT_TRUE(opened);
 }
@@ -458,7 +461,8 @@ TEST_F(OptionsOwnCertPage, PassphraseIsTrimmedAndStoredEncrypted) {
 }
 
 TEST_F(OptionsOwnCertPage, NewCertificateIsCreatedAndTakenAsTheDefault) {
-    GetOptionsHooks().cert_wizard = [](KT_CertInfo& info, bool& use_as_default, QWidget*) {
+    OptionsHooks hooks = GetOptionsHooks();
+    hooks.cert_wizard = [](KT_CertInfo& info, bool& use_as_default, QWidget*) {
         info.fname = u"mycert";
         info.pass = u"pw";
         info.o = u"Acme";
@@ -466,6 +470,7 @@ TEST_F(OptionsOwnCertPage, NewCertificateIsCreatedAndTakenAsTheDefault) {
         use_as_default = true;
         return true;
     };
+    test_client_services::InstallHooks(&ClientServices::options, std::move(hooks));
     CDsPropGrpDs sheet(args_);
     sheet.Init();
     auto* page = Show<CDsPropGrpDsOwnCert>(sheet);
@@ -527,7 +532,8 @@ TEST_F(OptionsSheet, SecurityStoresTheSwitchesAndRefusesAMissingCaFile) {
 
 TEST_F(OptionsSheet, BrowseAndControlWindowPagesWriteTheirValues) {
     const unsigned saved_format = Opts().tm_form_sel();
-    GetOptionsHooks().edit_pane_layouts = [](KT_PaneInfo&, QWidget*) { return true; };
+    ClientServices::Replace(&ClientServices::edit_pane_layouts,
+                            [](KT_PaneInfo&, QWidget*) { return true; });
     {
         CDsPropGrpDs sheet(args_);
         sheet.Init();

@@ -15,6 +15,7 @@
 #include "requests/kt_trans_log_trans.h"
 #include "shot_path.h"
 #include "transfer/client/reqinfo/ui/dlg_req_info_log.h"
+#include "transfer/client/shell/ui/client_services.h"
 
 namespace dlg_req_info_test {
 
@@ -161,17 +162,18 @@ TEST_F(ReqInfoWindow, CopyAndDragHandOverTheFileBelowTheRequestPath) {
         bool dir = false, drag = false;
     };
     std::vector<Clip> clips;
-    Dlg::clip_file = [&](const KT_FileManId&, const KT_PathDef& dir, const KT_String& name,
-                         bool is_dir, bool drag) {
-        clips.push_back({u8(name), dir.entries(), is_dir, drag});
-    };
+    tarvex::ClientServices::Replace(&tarvex::ClientServices::request_info_clip,
+                                    [&](const KT_FileManId&, const KT_PathDef& dir,
+                                        const KT_String& name, bool is_dir, bool drag) {
+                                        clips.push_back({u8(name), dir.entries(), is_dir, drag});
+                                    });
     dlg.SelectRow(2);  // a.log below logs
     dlg.RunCommand(Dlg::kCmdCopy);
     dlg.SelectRow(0);
     dlg.RunCommand(Dlg::kCmdCopy);
     dlg.SelectRow(1);  // a message: nothing to copy
     dlg.RunCommand(Dlg::kCmdCopy);
-    Dlg::clip_file = nullptr;
+    tarvex::ClientServices::Replace(&tarvex::ClientServices::request_info_clip, nullptr);
     ASSERT_EQ(clips.size(), 2u);
     EXPECT_EQ(clips[0].name, "a.log");
     EXPECT_EQ(clips[0].depth, 1u) << "the folder holds the parent row's name";

@@ -20,6 +20,7 @@
 #include "requests/kt_trans_file_set.h"
 #include "transfer/client/reqparams/ui/request_sheets.h"
 #include "transfer/client/reqparams/ui/trans_par.h"
+#include "transfer/client/shell/ui/client_services.h"
 
 namespace reqparams_edit_test {
 
@@ -32,7 +33,7 @@ protected:
         KT_Informer::set_interactive(false);
     }
     void TearDown() override {
-        SetSheetRunner(nullptr);
+        ClientServices::Replace(&ClientServices::request_sheet_runner, nullptr);
         LibRig::TearDown();
     }
     // Asks the request for its parameters and waits (up to 20 s) for the message.
@@ -71,7 +72,7 @@ TEST_F(ReqEditParams, TheSheetsOkChangesTheRequest) {
     ASSERT_NE(asked, nullptr);
     EXPECT_EQ(asked->usr_data(), 7U);
     int runs = 0;
-    SetSheetRunner([&runs](CTransPar& sheet) {
+    ClientServices::Replace(&ClientServices::request_sheet_runner, [&runs](CTransPar& sheet) {
         ++runs;
         EXPECT_NE(qobject_cast<CTransParWatch*>(&sheet), nullptr);
         sheet.show();
@@ -94,7 +95,7 @@ TEST_F(ReqEditParams, TheSheetsOkChangesTheRequest) {
     EXPECT_EQ(now.email(), KT_String(u"ops@example.org"));
 
     // Cancel queues nothing: the request keeps its values.
-    SetSheetRunner([](CTransPar& sheet) {
+    ClientServices::Replace(&ClientServices::request_sheet_runner, [](CTransPar& sheet) {
         sheet.show();
         sheet.GetPage(0)->findChild<QLineEdit*>(ControlName(1299))->setText(QStringLiteral("99"));
         sheet.PressCancel();

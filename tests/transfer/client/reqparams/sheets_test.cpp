@@ -27,6 +27,7 @@
 #include "transfer/client/shell/ui/help_window.h"
 #include "transfer/client/shell/ui/image_store.h"
 #include "transfer/client/shell/ui/kt_text.h"
+#include "transfer/client/shell/ui/client_services.h"
 
 namespace reqparams_sheets_test {
 
@@ -560,7 +561,7 @@ TEST_F(ReqSheets, SelectedFilesEditTheCallersSetsOnlyOnOk) {
 TEST_F(ReqSheets, RunRequestSheetHandsBackTheEditedRecord) {
     KT_FileReqTransParamsWatch p;
     p.set_tm_poll(5);
-    SetSheetRunner([](CTransPar& sheet) {
+    ClientServices::Replace(&ClientServices::request_sheet_runner, [](CTransPar& sheet) {
         sheet.show();
         Control<QLineEdit>(*sheet.GetPage(0), 1299)->setText(QStringLiteral("15"));
         return sheet.PressOk();
@@ -572,7 +573,7 @@ TEST_F(ReqSheets, RunRequestSheetHandsBackTheEditedRecord) {
     ASSERT_EQ(edited->type(), KT_FileReqTransParamsWatch::kType);
     EXPECT_EQ(static_cast<const KT_FileReqTransParamsWatch&>(*edited).tm_poll(), 15U);
 
-    SetSheetRunner([](CTransPar& sheet) {
+    ClientServices::Replace(&ClientServices::request_sheet_runner, [](CTransPar& sheet) {
         sheet.show();
         sheet.PressCancel();
         return false;
@@ -581,7 +582,7 @@ TEST_F(ReqSheets, RunRequestSheetHandsBackTheEditedRecord) {
     // Permissions have no request sheet.
     input.fileop = KT_FILEOP_NONE;
     EXPECT_EQ(MakeRequestSheet(nullptr, nullptr, KT_FileReqTransParamsSetPerm(), input), nullptr);
-    SetSheetRunner(nullptr);
+    ClientServices::Replace(&ClientServices::request_sheet_runner, nullptr);
 }
 
 }  // namespace reqparams_sheets_test

@@ -29,6 +29,7 @@
 #include "transfer/client/shell/ui/dlg_ask.h"
 #include "transfer/client/main/ui/main_frame.h"
 #include "transfer/client/shell/ui/lib_hooks.h"
+#include "test_client_services.h"
 #include "window_rules.h"
 
 namespace window_walk_test {
@@ -198,9 +199,10 @@ TEST_F(Windows, EveryBrowseWindowShowsItsWholeToolBar) {
 
 // The options sheet, page by page.
 TEST_F(Windows, EveryOptionsPageShowsWhole) {
-    tarvex::OptionsHooks& hooks = tarvex::GetOptionsHooks();
-    const tarvex::OptionsHooks saved = hooks;
+    const tarvex::ClientServices saved = tarvex::ClientServices::Current();
+    tarvex::OptionsHooks hooks = tarvex::GetOptionsHooks();
     hooks.tree = [this] { return &Tree(); };
+    test_client_services::InstallHooks(&tarvex::ClientServices::options, std::move(hooks));
     auto clone = Tree().clone(Tree().root(), false);
     tarvex::DsSheetArgs args;
     args.clone = clone.get();
@@ -218,7 +220,7 @@ TEST_F(Windows, EveryOptionsPageShowsWhole) {
                 << sheet.GetPage(i)->caption().toStdString() << "\n" << Lines(found);
         }
     }
-    hooks = saved;
+    tarvex::ClientServices::Install(saved);
 }
 
 // The copy and delete sheets, page by page, for a copy from the local data source.

@@ -42,10 +42,13 @@
 #include "transfer/client/dsprop/ui/ds_prop.h"
 #include "transfer/client/panes/ui/file_splitter.h"
 #include "transfer/client/reqparams/ui/request_sheets.h"
+#include "transfer/client/shell/ui/app_commands.h"
+#include "transfer/client/shell/ui/client_services.h"
 #include "transfer/client/shell/ui/dlg_app_info.h"
 #include "transfer/client/shell/ui/gui_helpers.h"
 #include "transfer/client/shell/ui/kt_text.h"
 #include "transfer/client/shell/ui/lib_hooks.h"
+#include "transfer/client/shell/ui/tarvex_app.h"
 
 namespace tarvex {
 
@@ -149,9 +152,22 @@ std::unique_ptr<KT_FileReqTransParams> Sheet(QWidget* parent, KT_Tvx& tvx,
 
 }  // namespace
 
-BrowseCmdHooks& BrowseCommandHooks() {
-    static BrowseCmdHooks hooks;
-    return hooks;
+namespace browse_cmds {
+
+// An application command (help, application log) as the main window's commands on the
+// application object say; disabled without a main window.
+BrowseCmdState AppCommandState(int id) {
+    const AppCommands* app = CTarvexApp::Get().app_commands;
+    return app ? BrowseCmdState{.enabled = app->Enabled(id), .checked = app->Checked(id)}
+               : BrowseCmdState{};
+}
+
+}  // namespace browse_cmds
+
+const BrowseCmdHooks& BrowseCommandHooks() {
+    if (const auto& hooks = ClientServices::Current().browse_commands) return *hooks;
+    static const BrowseCmdHooks defaults;
+    return defaults;
 }
 
 std::optional<UnlockTokens> ChooseUnlockTokens(QWidget* parent,
@@ -315,7 +331,7 @@ void CBrowseCmds::FillSideContext(BrowseCmdContext& c) const {
     c.side_has_protocol_log =
         side->splitter().FindPane({.class_name = browse_panes::kProtocolLog}) != nullptr;
     c.ds_found = window_.tvx().tree().find(DsInstance(data->GetId())) != nullptr;
-    c.ds_sheet_open = g_pDsProp != nullptr;
+    c.ds_sheet_open = CTarvexApp::Get().open_ds_sheet != nullptr;
     if (side->splitter().FindPane({.class_name = browse_panes::kConnections}) &&
         data->GetGrellInfo()) {
         c.conn = true;
@@ -418,21 +434,17 @@ BrowseCmdContext CBrowseCmds::Context() const {
 }
 
 BrowseCmdState CBrowseCmds::State(int id) const {
-    if (IsAppCommand(id) && id != kBcAbout) {
-        const auto& app = BrowseCommandHooks().app_state;
-        return app ? app(id) : BrowseCmdState{};
-    }
+    if (IsAppCommand(id) && id != kBcAbout) return browse_cmds::AppCommandState(id);
     return BrowseCommandState(id, Context());
 }
 
 void CBrowseCmds::UpdateStates() {
     const BrowseCmdContext c = Context();
-    const auto& app = BrowseCommandHooks().app_state;
     for (const auto& [id, action] : menus_.actions()) {
         if (IsFrameCommand(id)) continue;  // the frame keeps these
         BrowseCmdState state;
         if (IsAppCommand(id) && id != kBcAbout)
-            state = app ? app(id) : BrowseCmdState{};
+            state = browse_cmds::AppCommandState(id);
         else
             state = BrowseCommandState(id, c);
         action->setEnabled(state.enabled);
@@ -598,8 +610,8 @@ bool CBrowseCmds::RunViewCommand(int id) {
         return true;
     }
     if (IsAppCommand(id)) {
-        if (const auto& app = BrowseCommandHooks().app_run)
-            (void)app(id, QApplication::focusWidget());
+        if (AppCommands* app = CTarvexApp::Get().app_commands)
+            (void)app->Run(id, QApplication::focusWidget());
         return true;
     }
     CFileView* list = ListPane(FocusSide());

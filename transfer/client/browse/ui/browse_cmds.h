@@ -39,13 +39,10 @@ class CBrowseSplt;
 class CFileManData;
 class CFileView;
 
-// What the commands reach outside the browse windows. Empty entries leave their commands
-// disabled (application) or take the default (dialogs run modally, paste offered for files on
-// the clipboard).
+// What the commands reach outside the browse windows. Empty entries take the default (dialogs
+// run modally, paste offered for files on the clipboard). The application's commands (help,
+// application log) are the main window's, on the application object (CTarvexApp::app_commands).
 struct BrowseCmdHooks {
-    // The application's commands (help, About, application log): run, and their state.
-    std::function<bool(int id, QWidget* focus)> app_run;
-    std::function<BrowseCmdState(int id)> app_state;
     // Runs a browse dialog; true for OK. Tests answer the dialogs through it.
     std::function<bool(QDialog& dialog)> run_dialog;
     // Runs the file properties sheet.
@@ -53,7 +50,9 @@ struct BrowseCmdHooks {
     // Whether the clipboard's files can be pasted into the pane's target folder.
     std::function<bool(CFileView& pane)> can_paste;
 };
-[[nodiscard]] BrowseCmdHooks& BrowseCommandHooks();
+// The hooks of the services record (ClientServices::browse_commands), the defaults while it has
+// none.
+[[nodiscard]] const BrowseCmdHooks& BrowseCommandHooks();
 
 // The tokens of Unlock for the selected entries' directory data: all tokens of their locks
 // (merged, each once, CR LF between) and the chosen ones: empty without locks, the token of a

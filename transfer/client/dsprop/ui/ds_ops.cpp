@@ -9,6 +9,7 @@
 #include "requests/kt_file_req_info_man.h"
 #include "transfer/client/dsprop/ui/ds_prop.h"
 #include "transfer/client/dsprop/ui/ds_sheets.h"
+#include "transfer/client/shell/ui/client_services.h"
 #include "transfer/client/shell/ui/tarvex_app.h"
 
 namespace tarvex {
@@ -25,9 +26,9 @@ std::map<DsSheetKind, DsGroupPagesFactory>& GroupPages() {
     return pages;
 }
 
-DsSheetRunner& Runner() {
-    static DsSheetRunner runner;
-    return runner;
+// The services record's runner (a copy: a runner may install another record).
+DsSheetRunner Runner() {
+    return ClientServices::Current().ds_sheet_runner;
 }
 
 KT_Tvx* FacadeOr(KT_Tvx* tvx) {
@@ -65,10 +66,6 @@ void AddDsGroupPages(DsSheetKind group_kind, CDsProp& sheet, const DsSheetArgs& 
     }
 }
 
-void SetDsSheetRunner(DsSheetRunner runner) {
-    Runner() = std::move(runner);
-}
-
 bool EditDsProperties(KT_DsTreeNode* node, KT_DsTreeNode* target, QWidget* parent, bool sheet_flag,
                       KT_Tvx* tvx) {
     if (node == nullptr) return false;
@@ -89,7 +86,8 @@ bool EditDsProperties(KT_DsTreeNode* node, KT_DsTreeNode* target, QWidget* paren
     };
     std::unique_ptr<CDsProp> sheet = MakeDsSheet(args);
     if (sheet == nullptr) return false;
-    const int answer = Runner() ? Runner()(*sheet) : sheet->DoModal();
+    const DsSheetRunner runner = Runner();
+    const int answer = runner ? runner(*sheet) : sheet->DoModal();
     sheet.reset();
     if (answer != QDialog::Accepted) return true;
     if (target != nullptr) return target->assign(clone.get());

@@ -47,9 +47,9 @@ using DsGroupPagesFactory = std::function<void(CDsProp& sheet, const DsSheetArgs
 void RegisterDsGroupPages(DsSheetKind group_kind, DsGroupPagesFactory factory);
 void AddDsGroupPages(DsSheetKind group_kind, CDsProp& sheet, const DsSheetArgs& args);
 
-// How a sheet is run: DoModal by default; tests answer the sheet themselves (null restores).
+// How a sheet is run: DoModal by default; tests answer the sheet themselves through the services
+// record (ClientServices::ds_sheet_runner).
 using DsSheetRunner = std::function<int(CDsProp& sheet)>;
-void SetDsSheetRunner(DsSheetRunner runner);
 
 // Edits the node (or, when given, the detached copy `target` of it) in the sheet of its kind on
 // a clone. OK on a tree node: the clone is applied with KT_Tvx::update_ds (false when that

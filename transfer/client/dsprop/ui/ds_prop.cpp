@@ -17,20 +17,20 @@
 #include "transfer/client/shell/ui/help_window.h"
 #include "transfer/client/shell/ui/image_store.h"
 #include "transfer/client/shell/ui/kt_text.h"
+#include "transfer/client/shell/ui/client_services.h"
 #include "transfer/client/shell/ui/lib_hooks.h"
+#include "transfer/client/shell/ui/tarvex_app.h"
 
 namespace tarvex {
-
-CDsProp* g_pDsProp = nullptr;
 
 namespace {
 
 constexpr const char* kCtrlIdProperty = "dsCtrlId";
 constexpr const char* kHelpTopicProperty = "helpTopic";
 
-CDsPropPage::ErrorSink& Sink() {
-    static CDsPropPage::ErrorSink sink;
-    return sink;
+// The services record's sink (a copy: it may install another record).
+CDsPropPage::ErrorSink Sink() {
+    return ClientServices::Current().ds_field_errors;
 }
 
 }  // namespace
@@ -220,8 +220,8 @@ void CDsPropPage::ReportFieldError(int id, CDsPropPage* page, const QString& mes
         }
     }
     QWidget* owner = page ? page->window() : nullptr;
-    if (Sink()) {
-        Sink()(message, owner);
+    if (const ErrorSink sink = Sink()) {
+        sink(message, owner);
     } else {
         ReportError(message, owner);
     }
@@ -229,10 +229,6 @@ void CDsPropPage::ReportFieldError(int id, CDsPropPage* page, const QString& mes
         control->setFocus(Qt::OtherFocusReason);
         if (auto* edit = qobject_cast<QLineEdit*>(control)) edit->selectAll();
     }
-}
-
-void CDsPropPage::SetErrorSink(ErrorSink sink) {
-    Sink() = std::move(sink);
 }
 
 // ---- CDsProp -----------------------------------------------------------------------------------
@@ -249,7 +245,7 @@ CDsProp::CDsProp(KT_DsTreeNode* node, const QString& page_key, QWidget* parent, 
     setWindowIcon(CImageStore::SheetIcon());
     connect(this, &CTreePropSheet::helpRequested, this,
             [](const QString& topic) { (void)HelpWindow::ShowHelpTopic(topic); });
-    g_pDsProp = this;
+    CTarvexApp::Get().open_ds_sheet = this;
 }
 
 CDsProp::~CDsProp() {
@@ -258,7 +254,7 @@ CDsProp::~CDsProp() {
             platform::Hive::CurrentUser, kProfileUiKey, page_key_.toStdString(),
             platform::RegValue::dword(static_cast<std::uint32_t>(last_page_)));
     }
-    if (g_pDsProp == this) g_pDsProp = nullptr;
+    if (CTarvexApp::Get().open_ds_sheet == this) CTarvexApp::Get().open_ds_sheet = nullptr;
 }
 
 void CDsProp::OnDocAdded(const KT_String&) {}

@@ -135,9 +135,9 @@ public:
     // Logs the message at error level and shows it (when the library is interactive); when the
     // page has the control, the page is brought forward and the control gets the focus.
     static void ReportFieldError(int id, CDsPropPage* page, const QString& message);
-    // Where the error messages go (tests); the default is ReportError of the shell.
+    // Where the error messages go: the services record's ds_field_errors (tests), else
+    // ReportError of the shell.
     using ErrorSink = std::function<void(const QString& message, QWidget* owner)>;
-    static void SetErrorSink(ErrorSink sink);
 
 protected:
     // "Reset to Defaults": the defaults are loaded into the controls only.
@@ -201,8 +201,5 @@ private:
     int last_page_ = -1;
     CTreePropPage* start_page_ = nullptr;
 };
-
-// The sheet that is open, or null: while set, other windows keep their property commands off.
-extern CDsProp* g_pDsProp;
 
 }  // namespace tarvex

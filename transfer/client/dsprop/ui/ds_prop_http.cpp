@@ -16,6 +16,7 @@
 
 #include "datasources/kt_ds_sources.h"
 #include "transfer/client/dsprop/ui/ds_proto_sheet.h"
+#include "transfer/client/shell/ui/client_services.h"
 #include "transfer/client/shell/ui/dlg_app_info.h"
 #include "transfer/client/shell/ui/kt_text.h"
 
@@ -33,9 +34,9 @@ constexpr SiteMapKind kChooserKinds[] = {SiteMapKind::DirDav, SiteMapKind::DirHt
 constexpr const char* kLockOps[] = {"Copy", "Remove", "Rename", "Open",    "Edit",
                                     "View", "Print",  "Find",   "Replace", "Compare"};
 
-CDsPropHttpDoc::Exporter& ExporterSlot() {
-    static CDsPropHttpDoc::Exporter exporter;
-    return exporter;
+// The services record's site-map export (a copy: it may install another record).
+CDsPropHttpDoc::Exporter ExporterSlot() {
+    return ClientServices::Current().site_map_export;
 }
 
 }  // namespace prop_http
@@ -102,10 +103,6 @@ bool CDsPropHttpMain::OnApply() {
 }
 
 // ---- site map ----------------------------------------------------------------------------
-
-void CDsPropHttpDoc::SetExporter(Exporter exporter) {
-    prop_http::ExporterSlot() = std::move(exporter);
-}
 
 CDsPropHttpDoc::CDsPropHttpDoc(KT_DsTreeNodeHttp* node, const KT_DsTreeNode* tree_node,
                                const KT_DsTree* tree)
@@ -319,8 +316,8 @@ void CDsPropHttpDoc::RemoveAll() {
 void CDsPropHttpDoc::Export() {
     // The documents as the clone holds them: edits not saved yet are not exported.
     const KT_FileManParamsHttp& params = http_node_->params_http();
-    if (prop_http::ExporterSlot())
-        prop_http::ExporterSlot()(http_node_->srv(), params.docs(), this);
+    if (const Exporter exporter = prop_http::ExporterSlot())
+        exporter(http_node_->srv(), params.docs(), this);
 }
 
 void CDsPropHttpDoc::DocAdded(const KT_String& path) {

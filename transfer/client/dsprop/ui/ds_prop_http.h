@@ -55,11 +55,10 @@ public:
     static constexpr int kIdcExport = 1104;
     static constexpr int kIdcAutoUpdate = 1324;
 
-    // The site-map export (server, documents as stored); "E&xport" is enabled only while one is
-    // set.
+    // The site-map export (server, documents as stored): the services record's
+    // site_map_export; "E&xport" is enabled only while one is set.
     using Exporter =
         std::function<void(const KT_String& server, const KT_String& docs, QWidget* parent)>;
-    static void SetExporter(Exporter exporter);
 
     CDsPropHttpDoc(KT_DsTreeNodeHttp* node, const KT_DsTreeNode* tree_node, const KT_DsTree* tree);
 

@@ -15,15 +15,16 @@
 #include "options/kt_fman_opts.h"
 #include "transfer/client/dsprop/layout_rules.h"
 #include "transfer/client/dsprop/ui/check_combo.h"
+#include "transfer/client/shell/ui/client_services.h"
 #include "transfer/client/shell/ui/kt_text.h"
 
 namespace tarvex {
 
 namespace {
 
-CDsPropLayout::PaneDialog& PaneDialogHook() {
-    static CDsPropLayout::PaneDialog dialog;
-    return dialog;
+// The pane-layout dialog of the services record (a copy: it may install another record).
+std::function<bool(KT_PaneInfo& panes, QWidget* owner)> PaneDialogHook() {
+    return ClientServices::Current().edit_pane_layouts;
 }
 
 QStringList PaneNames() {
@@ -36,10 +37,6 @@ QStringList PaneNames() {
 CDsPropLayout::CDsPropLayout(KT_DsTreeNode* node, const KT_DsTreeNode* tree_node,
                              const KT_DsTree* tree)
     : CDsPropPage(KT_OPT_LAYOUT, node, tree_node, tree, QStringLiteral("Data Source::Layout")) {}
-
-void CDsPropLayout::SetPaneDialog(PaneDialog dialog) {
-    PaneDialogHook() = std::move(dialog);
-}
 
 KT_LayoutInfo* CDsPropLayout::Own() const {
     return node() && node()->opts() ? &node()->opts()->layout() : nullptr;
@@ -65,7 +62,7 @@ bool CDsPropLayout::IsControlEnabled(int id) const {
         const KT_LayoutInfo* parent = Parent();
         return !(IsInheriting() && parent != nullptr && !parent->path_def().empty());
     }
-    if (id == kIdcWindowLayout && !PaneDialogHook()) return false;
+    if (id == kIdcWindowLayout && !ClientServices::Current().edit_pane_layouts) return false;
     if (!CDsPropPage::IsControlEnabled(id)) return false;
     if (id == kIdcSecondPanes || id == kIdcSide || id == kIdcSecondLabel)
         return Selected() != nullptr;
@@ -110,7 +107,7 @@ void CDsPropLayout::OnInitDialog() {
     connect(second_panes_, &CCheckCombo::checksChanged, this, [this] { ApplySecondPaneRule(); });
     connect(open_with_, &QComboBox::currentIndexChanged, this, [this] { OnOpenWithChanged(); });
     connect(window_layout, &QPushButton::clicked, this, [this] {
-        if (PaneDialogHook() && PaneDialogHook()(this, panes_)) SetModified();
+        if (const auto dialog = PaneDialogHook(); dialog && dialog(panes_, this)) SetModified();
     });
     CDsPropPage::OnInitDialog();
 }

@@ -35,10 +35,8 @@ public:
 
     CDsPropLayout(KT_DsTreeNode* node, const KT_DsTreeNode* tree_node, const KT_DsTree* tree);
 
-    // The pane-layout dialog run by "Window Layout" on the page's copy of the pane layouts (true
-    // when it changed them); without one the button stays disabled.
-    using PaneDialog = std::function<bool(QWidget* parent, KT_PaneInfo& panes)>;
-    static void SetPaneDialog(PaneDialog dialog);
+    // "Window Layout" runs the services record's pane-layout dialog (edit_pane_layouts) on the
+    // page's copy of the pane layouts; without one the button stays disabled.
 
     [[nodiscard]] bool IsControlEnabled(int id) const override;
     void OnInitDialog() override;

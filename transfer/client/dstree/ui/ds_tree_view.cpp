@@ -168,11 +168,12 @@ CDsView::CDsView(QWidget* parent) : CTreeViewEx(parent) {
         return EditDsProperties(node, nullptr, window(), is_new, facade_);
     };
     hooks.doc_changed = [](const KT_FileManId& id, const KT_String& doc, bool added) {
-        if (!g_pDsProp || !(g_pDsProp->ds_id() == static_cast<const KT_DsId&>(id))) return;
+        CDsProp* sheet = CTarvexApp::Get().open_ds_sheet;
+        if (!sheet || !(sheet->ds_id() == static_cast<const KT_DsId&>(id))) return;
         if (added)
-            g_pDsProp->OnDocAdded(doc);
+            sheet->OnDocAdded(doc);
         else
-            g_pDsProp->OnDocRemoved(doc);
+            sheet->OnDocRemoved(doc);
     };
 }
 

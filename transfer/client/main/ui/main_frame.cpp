@@ -161,7 +161,7 @@ CMainFrame::~CMainFrame() {
         if (main_frame::UiValue("CtrlSave", 1) != 0) (void)SaveLayout();
     }
     if (tray_) tray_->hide();
-    SetMainFrameRestorer(nullptr);
+    app_.restore_main_frame = nullptr;
     StopFlash();
     if (power_off_at_exit_ && hooks_.power_off) hooks_.power_off();
 }
@@ -205,7 +205,7 @@ bool CMainFrame::Create() {
     KT_Informer& informer = facade_.informer();
     informer.set_target(static_cast<QObject*>(this));
     informer_timer_->start();
-    SetMainFrameRestorer([this] { Restore(); });
+    app_.restore_main_frame = [this] { Restore(); };
 
     // The panes: data sources above, the transfer window below it at a fixed height (given
     // when the window is shown and its size is known).

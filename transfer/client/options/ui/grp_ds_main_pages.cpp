@@ -154,7 +154,7 @@ void CDsPropGrpDsMain::Take() {
 }
 
 void CDsPropGrpDsMain::OnPasswordClicked() {
-    OptionsHooks& hooks = GetOptionsHooks();
+    const OptionsHooks& hooks = GetOptionsHooks();
     const auto outcome = password_.Clicked(
         protect_->isChecked(),
         [this, &hooks] {

@@ -19,6 +19,7 @@
 #include "transfer/client/options/edit_rules.h"
 #include "transfer/client/options/ui/option_page.h"
 #include "transfer/client/options/ui/options_hooks.h"
+#include "transfer/client/shell/ui/client_services.h"
 #include "transfer/client/shell/ui/dlg_app_info.h"
 #include "transfer/client/shell/ui/kt_text.h"
 
@@ -77,7 +78,7 @@ CDsPropGrpDsUICtrl::CDsPropGrpDsUICtrl(KT_DsTreeNode* node)
 }
 
 bool CDsPropGrpDsUICtrl::IsControlEnabled(int id) const {
-    if (id == kIdcLayouts && !GetOptionsHooks().edit_pane_layouts) return false;
+    if (id == kIdcLayouts && !ClientServices::Current().edit_pane_layouts) return false;
     return CDsPropPage::IsControlEnabled(id);
 }
 
@@ -107,8 +108,7 @@ void CDsPropGrpDsUICtrl::OnInitDialog() {
     auto* layouts = new QPushButton(tr("Window Layout"), this);
     SetCtrlId(layouts, kIdcLayouts);
     connect(layouts, &QPushButton::clicked, this, [this] {
-        if (GetOptionsHooks().edit_pane_layouts)
-            (void)GetOptionsHooks().edit_pane_layouts(panes_, this);
+        if (const auto edit = ClientServices::Current().edit_pane_layouts) (void)edit(panes_, this);
     });
     page->addWidget(layouts, 0, Qt::AlignLeft);
     page->addStretch(1);

@@ -11,6 +11,7 @@
 #include "qtshared/desktop_open.h"
 #include "qtshared/message_boxes.h"
 #include "transfer/client/options/ui/cert_add.h"
+#include "transfer/client/shell/ui/client_services.h"
 #include "transfer/client/shell/ui/kt_dialog.h"
 #include "transfer/client/shell/ui/kt_file_dlg.h"
 #include "transfer/client/shell/ui/kt_text.h"
@@ -77,9 +78,10 @@ OptionsHooks DefaultOptionsHooks() {
     return hooks;
 }
 
-OptionsHooks& GetOptionsHooks() {
-    static OptionsHooks hooks = DefaultOptionsHooks();
-    return hooks;
+const OptionsHooks& GetOptionsHooks() {
+    if (const auto& hooks = ClientServices::Current().options) return *hooks;
+    static const OptionsHooks defaults = DefaultOptionsHooks();
+    return defaults;
 }
 
 }  // namespace tarvex

@@ -1,8 +1,9 @@
 // What the options pages reach outside the sheet: the running data-source tree (its master
-// password), the remote-control server, the password prompts, the pane-layout dialog, the file
-// and folder pickers, the own-certificate wizard and information boxes. DefaultOptionsHooks
-// fills all but the two dialogs of the main window's library (the new password and the pane
-// layouts), which the program adds at start-up; tests replace single entries.
+// password), the remote-control server, the password prompts, the file and folder pickers, the
+// own-certificate wizard and information boxes. DefaultOptionsHooks fills all but the new
+// password of the main window's library, which the program adds to the services record it
+// assembles at start-up (ClientServices::options, shell/ui/client_services.h); tests install
+// hooks of their own there. The pane-layout dialog is the record's edit_pane_layouts.
 #pragma once
 
 #include <QString>
@@ -15,7 +16,6 @@
 
 class KT_CertInfo;
 class KT_DsTree;
-class KT_PaneInfo;
 class QWidget;
 
 namespace tarvex {
@@ -29,8 +29,6 @@ struct OptionsHooks {
     std::function<std::optional<KT_String>(QWidget* owner)> ask_current_password;
     // A new password (entered twice); nullopt when cancelled. Null: the box stays unchecked.
     std::function<std::optional<KT_String>(QWidget* owner)> ask_new_password;
-    // Edits the control window's pane layouts; null: the button is disabled.
-    std::function<bool(KT_PaneInfo& panes, QWidget* owner)> edit_pane_layouts;
     // A file to open ("Description|pattern|...||" filter) or a folder; "" when cancelled.
     std::function<QString(QWidget* owner, std::string_view filter, const QString& start)> pick_file;
     std::function<QString(QWidget* owner, const QString& title, const QString& start)> pick_folder;
@@ -40,8 +38,8 @@ struct OptionsHooks {
     std::function<void(const QString& text, QWidget* owner)> inform;
 };
 
-// The hooks in force (the program's defaults until a test replaces some).
-[[nodiscard]] OptionsHooks& GetOptionsHooks();
+// The hooks in force: those of the services record, DefaultOptionsHooks() while it has none.
+[[nodiscard]] const OptionsHooks& GetOptionsHooks();
 // The program's defaults: the application's facade, the client's dialogs.
 [[nodiscard]] OptionsHooks DefaultOptionsHooks();
 

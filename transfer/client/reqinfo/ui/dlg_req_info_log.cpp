@@ -30,6 +30,7 @@
 #include "requests/kt_req_params.h"
 #include "requests/kt_req_tasks.h"
 #include "requests/kt_trans_log_trans.h"
+#include "transfer/client/shell/ui/client_services.h"
 #include "transfer/client/shell/ui/dlg_app_info.h"
 #include "transfer/client/shell/ui/dlg_find.h"
 #include "transfer/client/shell/ui/kt_file_dlg.h"
@@ -90,8 +91,6 @@ public:
 };
 
 }  // namespace
-
-CDlgReqInfoLog::ClipFile CDlgReqInfoLog::clip_file;
 
 CDlgReqInfoLog* CDlgReqInfoLog::Instance() {
     return g_window.data();
@@ -436,6 +435,7 @@ void CDlgReqInfoLog::FileOp(int command) {
 void CDlgReqInfoLog::ClipRow(std::int32_t row, bool drag) {
     KT_PathDef dir;
     KT_String name;
+    const ClipFile clip_file = ClientServices::Current().request_info_clip;
     if (!clip_file || !RowFile(row, dir, name)) return;
     clip_file(model_.log().man(), dir, name, model_.log().rows()[static_cast<std::size_t>(row)].dir,
               drag);

@@ -61,11 +61,11 @@ public:
     // open (the message is dropped).
     static bool FillFromRequestLog(const KT_MsgReqLog& msg);
     // A logged file for the clipboard or a drag: the source data source, the folder, the name and
-    // whether it is a folder. `drag` asks for a drag instead of a copy. The browse windows'
-    // clipboard exchange puts it there; without it Copy and drags do nothing.
+    // whether it is a folder. `drag` asks for a drag instead of a copy. The services record's
+    // request_info_clip (the browse windows' clipboard exchange) puts it there; without it Copy
+    // and drags do nothing.
     using ClipFile = std::function<void(const KT_FileManId& man, const KT_PathDef& dir,
                                         const KT_String& name, bool is_dir, bool drag)>;
-    static ClipFile clip_file;
 
     // The open window, or null.
     static CDlgReqInfoLog* Instance();

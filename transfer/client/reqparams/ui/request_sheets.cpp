@@ -7,14 +7,15 @@
 #include "requests/kt_req_tasks.h"
 #include "requests/kt_trans_file_set.h"
 #include "transfer/client/reqparams/ui/trans_par.h"
+#include "transfer/client/shell/ui/client_services.h"
 
 namespace tarvex {
 
 namespace {
 
-SheetRunner& Runner() {
-    static SheetRunner runner;
-    return runner;
+// The services record's runner (a copy: a runner may install another record).
+SheetRunner Runner() {
+    return ClientServices::Current().request_sheet_runner;
 }
 
 template <class Sheet>
@@ -71,16 +72,13 @@ KT_FileReqTransParams* SheetRecord(CTransPar& sheet) {
     return nullptr;
 }
 
-void SetSheetRunner(SheetRunner runner) {
-    Runner() = std::move(runner);
-}
-
 std::unique_ptr<KT_FileReqTransParams> RunRequestSheet(QWidget* parent, KT_DsTree* tree,
                                                        const KT_FileReqTransParams& params,
                                                        const RequestSheetInput& input) {
     std::unique_ptr<CTransPar> sheet = MakeRequestSheet(parent, tree, params, input);
     if (!sheet) return nullptr;
-    const bool ok = Runner() ? Runner()(*sheet) : sheet->DoModal() == QDialog::Accepted;
+    const SheetRunner runner = Runner();
+    const bool ok = runner ? runner(*sheet) : sheet->DoModal() == QDialog::Accepted;
     KT_FileReqTransParams* record = ok ? SheetRecord(*sheet) : nullptr;
     return record ? record->clone() : nullptr;
 }

@@ -41,9 +41,9 @@ struct RequestSheetInput {
 // The record a sheet made by MakeRequestSheet edits.
 [[nodiscard]] KT_FileReqTransParams* SheetRecord(CTransPar& sheet);
 
-// How a sheet is run: modally by default; tests answer it.
+// How a sheet is run: modally by default; tests answer it through the services record
+// (ClientServices::request_sheet_runner).
 using SheetRunner = std::function<bool(CTransPar& sheet)>;
-void SetSheetRunner(SheetRunner runner);
 
 // Shows the sheet; on OK the edited record (the caller's file sets then hold the edited names),
 // else null.

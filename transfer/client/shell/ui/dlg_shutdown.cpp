@@ -10,14 +10,10 @@
 
 #include "platform/power.h"
 #include "transfer/client/shell/ui/app_sound.h"
+#include "transfer/client/shell/ui/client_services.h"
 #include "transfer/client/shell/ui/lib_hooks.h"
 
 namespace tarvex {
-namespace dlg_shutdown {
-
-std::chrono::milliseconds g_tick{1000};
-
-}  // namespace dlg_shutdown
 
 CDlgShutdown::CDlgShutdown(int kind, QWidget* parent)
     : CKTDialog(parent, IDOK),
@@ -39,13 +35,9 @@ CDlgShutdown::CDlgShutdown(int kind, QWidget* parent)
     layout->addWidget(text_);
     layout->addWidget(bar_);
     layout->addWidget(buttons);
-    timer_->setInterval(static_cast<int>(dlg_shutdown::g_tick.count()));
+    timer_->setInterval(static_cast<int>(ClientServices::Current().shutdown_tick.count()));
     connect(timer_, &QTimer::timeout, this, &CDlgShutdown::Tick);
     Update();
-}
-
-void CDlgShutdown::SetTickInterval(std::chrono::milliseconds tick) {
-    dlg_shutdown::g_tick = tick;
 }
 
 QString CDlgShutdown::text() const {

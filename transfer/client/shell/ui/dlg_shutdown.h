@@ -31,8 +31,7 @@ public:
     [[nodiscard]] int progress() const;
     [[nodiscard]] bool counting() const;
 
-    // The length of one second of the countdown (tests shorten it).
-    static void SetTickInterval(std::chrono::milliseconds tick);
+    // One second of the countdown lasts the services record's shutdown_tick (tests shorten it).
 
 protected:
     void OnCommand(int command) override;

@@ -20,6 +20,7 @@
 #include "platform/registry.h"
 #include "requests/kt_req_tasks.h"
 #include "transfer/client/start/app_settings.h"
+#include "transfer/client/shell/ui/client_services.h"
 #include "transfer/client/shell/ui/dlg_app_info.h"
 #include "transfer/client/shell/ui/kt_text.h"
 #include "transfer/client/shell/ui/lib_hooks.h"
@@ -27,7 +28,6 @@
 namespace tarvex {
 namespace dlg_startup {
 
-std::chrono::milliseconds g_final_pause{1500};
 constexpr int kPollMs = 300;
 constexpr std::string_view kReqResume = "ReqResume";
 
@@ -43,7 +43,10 @@ bool Offered(const KT_ReqAdded& req) {
 // ---- the splash ----
 
 CDlgStartup::CDlgStartup(KT_Tvx& facade, bool restore, QWidget* parent)
-    : CKTDialog(parent, kNoDefault), facade_(facade), restore_(restore) {
+    : CKTDialog(parent, kNoDefault),
+      facade_(facade),
+      restore_(restore),
+      final_pause_(ClientServices::Current().startup_final_pause) {
     set_ends_by_itself();
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setWindowTitle(QStringLiteral("Tarvex"));
@@ -63,10 +66,6 @@ KT_Informer& CDlgStartup::StartupInformer() {
     // Announces its messages itself; the dialog polls it as well.
     static KT_Informer informer(true);
     return informer;
-}
-
-void CDlgStartup::SetFinalPause(std::chrono::milliseconds pause) {
-    dlg_startup::g_final_pause = pause;
 }
 
 void CDlgStartup::showEvent(QShowEvent* event) {
@@ -117,7 +116,7 @@ void CDlgStartup::Load() {
     Post(kDone, ok);
     // The last picture stays a moment, unless the dialog is going away.
     std::unique_lock guard(answer_lock_);
-    answer_cv_.wait_for(guard, dlg_startup::g_final_pause, [this] { return closing_.load(); });
+    answer_cv_.wait_for(guard, final_pause_, [this] { return closing_.load(); });
     guard.unlock();
     Post(kClose, ok);
 }

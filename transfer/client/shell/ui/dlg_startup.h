@@ -54,8 +54,6 @@ public:
 
     // The informer that carries the loading's progress to the dialog.
     static KT_Informer& StartupInformer();
-    // How long the last picture stays before the dialog closes (1.5 s; tests shorten it).
-    static void SetFinalPause(std::chrono::milliseconds pause);
 
     // Cancel asks the loading to stop; the dialog closes when the loading thread has ended.
     void reject() override;
@@ -89,6 +87,9 @@ private:
     QList<int> phases_seen_;
     std::atomic<bool> cancel_{false};
     std::atomic<bool> closing_{false};
+    // How long the last picture stays: the services record's startup_final_pause, taken when the
+    // dialog is made (the loading thread waits it).
+    std::chrono::milliseconds final_pause_;
     std::thread loader_;
     QTimer* poll_ = nullptr;
     // The answer of the resumption question, handed from the user-interface thread.

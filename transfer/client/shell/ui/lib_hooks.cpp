@@ -36,6 +36,7 @@
 #include "requests/kt_file_req_info_man.h"
 #include "requests/kt_req_tasks.h"
 #include "transfer/client/shell/ui/app_sound.h"
+#include "transfer/client/shell/ui/client_services.h"
 #include "transfer/client/shell/ui/dlg_ask.h"
 #include "transfer/client/shell/ui/kt_dialog.h"
 #include "transfer/client/shell/ui/kt_text.h"
@@ -149,7 +150,11 @@ bool BeginThreadHook(unsigned (*proc)(void*), void* arg) {
     }
 }
 
-std::function<bool(QWidget*)> g_context_help;
+// The context help of the installed services record (F1); false without one.
+bool ContextHelp(QWidget* focus) {
+    const auto help = ClientServices::Current().context_help;
+    return help && help(focus);
+}
 
 // Keys of the whole program: the Escape flag of in-place editors, and Enter in a combo box's edit
 // field acting as its dialog's OK.
@@ -164,7 +169,7 @@ protected:
         if (key->key() == Qt::Key_F1 &&
             (key->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier)) ==
                 Qt::NoModifier &&
-            g_context_help && g_context_help(qobject_cast<QWidget*>(watched)))
+            ContextHelp(qobject_cast<QWidget*>(watched)))
             return true;
         if (CTarvexApp* app = g_app.load()) app->last_key_escape = key->key() == Qt::Key_Escape;
         if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
@@ -179,7 +184,6 @@ protected:
 };
 
 KeyFilter* g_key_filter = nullptr;
-std::function<void()> g_restorer;
 std::vector<std::function<void()>> g_exit_steps;
 
 // ---- exit ----
@@ -188,9 +192,7 @@ struct ExitState {
     bool running = false;
     bool finished = false;
     bool in_order = false;
-    std::chrono::milliseconds limit{30000};
     std::chrono::steady_clock::time_point deadline{};
-    std::function<void()> finished_handler;
     QPointer<QTimer> timer;
     void* last_target = nullptr;
 };
@@ -208,8 +210,8 @@ void FinishExit(bool in_order) {
     exit.running = false;
     exit.finished = true;
     exit.in_order = in_order;
-    if (exit.finished_handler) {
-        exit.finished_handler();
+    if (const auto finished = ClientServices::Current().exit_finished) {
+        finished();
     } else {
         QCoreApplication::exit(0);
     }
@@ -436,16 +438,10 @@ void InformerBridge::Serve(KT_Informer* informer) {
 
 // ---- exit ----
 
-void SetMainFrameRestorer(std::function<void()> restorer) {
-    lib_hooks::g_restorer = std::move(restorer);
-}
-
 void RestoreMainFrame() {
-    if (lib_hooks::g_restorer && !Exiting()) lib_hooks::g_restorer();
-}
-
-void SetContextHelp(std::function<bool(QWidget* focus)> help) {
-    lib_hooks::g_context_help = std::move(help);
+    CTarvexApp* app = lib_hooks::g_app.load();
+    if (!app) app = &CTarvexApp::Get();
+    if (app->restore_main_frame && !Exiting()) app->restore_main_frame();
 }
 
 void AddExitStep(std::function<void()> step) {
@@ -489,7 +485,7 @@ bool RunExitSequence(CTarvexApp& app) {
         (void)facade->save();
         (void)facade->tree().set_autosave(false);
     }
-    exit.deadline = std::chrono::steady_clock::now() + exit.limit;
+    exit.deadline = std::chrono::steady_clock::now() + ClientServices::Current().exit_stop_limit;
     auto* timer = new QTimer(qApp);
     timer->setInterval(100);
     QObject::connect(timer, &QTimer::timeout, timer, &lib_hooks::ExitTick);
@@ -504,14 +500,6 @@ bool ExitFinished() {
 
 bool ExitStoppedInOrder() {
     return lib_hooks::Exit().in_order;
-}
-
-void SetExitStopLimit(std::chrono::milliseconds limit) {
-    lib_hooks::Exit().limit = limit;
-}
-
-void SetExitFinishedHandler(std::function<void()> handler) {
-    lib_hooks::Exit().finished_handler = std::move(handler);
 }
 
 void ExitInstance(CTarvexApp& app) {

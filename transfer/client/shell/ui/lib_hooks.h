@@ -13,11 +13,16 @@
 // their target, which must be a QObject that clears itself from the informer before it is
 // destroyed; their owners keep a slow timer as well, in case a wake-up is lost.
 //
+// F1 without Ctrl, Shift or Alt asks the context help of the services record
+// (ClientServices::context_help, client_services.h) for the window that got the key.
+//
 // Exit: RunExitSequence freezes the windows, cancels open dialogs, hides the frames, saves the
 // open browse windows and the library's state and stops the remote-control servers; then, on a
 // 100 ms timer, questions still asked are served, the remaining browse frames are closed and the
-// library is stopped. A library that has not stopped after 30 seconds is cleaned up anyway (with
-// a warning in the program log). The event loop is then left; ExitInstance deletes the facade and
+// library is stopped. A library that has not stopped after 30 seconds (the services record's
+// exit_stop_limit, which tests shorten) is cleaned up anyway (with
+// a warning in the program log). The event loop is then left (or, when the services record has
+// one, its exit_finished is called); ExitInstance deletes the facade and
 // cleans the library up.
 #pragma once
 
@@ -101,13 +106,10 @@ private:
 };
 
 // Brings the main frame to the foreground (shown, restored when minimised, activated) unless the
-// program is exiting: the main frame installs what does it; without one nothing happens. Used
-// before the question and countdown dialogs, so they are seen.
-void SetMainFrameRestorer(std::function<void()> restorer);
+// program is exiting: the main frame puts what does it on the application object (the one of
+// InstallLibHooks, else CTarvexApp::Get()); without one nothing happens. Used before the
+// question and countdown dialogs, so they are seen.
 void RestoreMainFrame();
-// F1 without Ctrl, Shift or Alt: the context help of the window that got the key (installed by
-// the help's owner; the key is consumed when it answers true).
-void SetContextHelp(std::function<bool(QWidget* focus)> help);
 // A step of the exit sequence run after the windows were hidden and before the library's state
 // is saved (the open browse windows, the instance record's closing mark).
 void AddExitStep(std::function<void()> step);
@@ -122,10 +124,6 @@ bool RunExitSequence(CTarvexApp& app);
 // Whether the tear-down has finished, and whether the library stopped in order then.
 [[nodiscard]] bool ExitFinished();
 [[nodiscard]] bool ExitStoppedInOrder();
-// How long the tear-down waits for the library to stop (30 s; tests shorten it).
-void SetExitStopLimit(std::chrono::milliseconds limit);
-// Called when the tear-down has finished, in place of leaving the event loop (tests).
-void SetExitFinishedHandler(std::function<void()> handler);
 // Deletes the facade and cleans the library up.
 void ExitInstance(CTarvexApp& app);
 

@@ -1,7 +1,8 @@
 // The client's application object: the shared state every window reaches (version text, fonts,
-// clipboard formats, image store, exit code, the last-key flag). The library's facade, the
-// command processor and the main frame are held as pointers the start-up fills; until then
-// they are empty.
+// clipboard formats, image store, exit code, the last-key flag). The library's facade and what
+// the main frame offers other windows (its application commands, bringing it forward) are filled
+// by start-up and the main frame while it exists; until then they are empty. The services of the
+// program, assembled once at start-up, are a record of their own (client_services.h).
 #pragma once
 
 #include <QFont>
@@ -9,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -17,6 +19,9 @@
 class KT_Tvx;
 
 namespace tarvex {
+
+class AppCommands;
+class CDsProp;
 
 class CTarvexApp {
 public:
@@ -27,6 +32,14 @@ public:
     std::array<QFont, 4> fonts;
     CImageStore images;
     KT_Tvx* facade = nullptr;
+    // The main window's application commands (its Help menu), which the browse windows' Help
+    // menus run too; null without a main window.
+    AppCommands* app_commands = nullptr;
+    // Brings the main frame to the foreground (RestoreMainFrame, lib_hooks.h); empty without one.
+    std::function<void()> restore_main_frame;
+    // The data-source property sheet that is open (ds_prop.h), or null: while set, other windows
+    // keep their property commands off.
+    CDsProp* open_ds_sheet = nullptr;
     // The login name of the process ("" when unknown).
     std::string user_name;
     // Service mode is on: a background instance runs the requests while no window is open.
