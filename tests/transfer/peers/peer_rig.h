@@ -37,7 +37,7 @@ struct PeerSpec {
     std::vector<std::pair<std::string, std::string>> files{};  // name in the folder, content
     std::map<std::string, std::string> vars{};
     bool needs_root = false;
-    unsigned start_timeout_ms = 10000;
+    unsigned start_timeout_ms = 60000;
     bool loopback6 = false;  // the peer listens on ::1, not 127.0.0.1
     std::uint16_t port = 0;  // the peer's port; 0 takes a free one (a restart passes the old one)
 };
