@@ -113,7 +113,9 @@ QIcon MakeIcon(TrayIconKind kind) {
 }  // namespace main_frame
 
 // Commands whose state depends on every listed request, brought up to date when a menu opens.
-const std::set<int> kWholeListCommands = {32885, 32887, 32894, 32892, 32896, 32882, 32858};
+const std::set<int> kWholeListCommands = {kCmdAllCancel,   kCmdAllDelete, kCmdAllRestart,
+                                          kCmdAllPause,    kCmdAllResume, kCmdAllToHistory,
+                                          kCmdClearHistory};
 
 const CMainFrame::DispatchRow CMainFrame::kDispatch[] = {
     {.kind = KT_MSG_STD, .handle = &CMainFrame::OnStdNtf},
@@ -493,19 +495,19 @@ void CMainFrame::CreateRequestCommands() {
     AddCommand(kCmdReqDelete, QStringLiteral("&Delete\tDel"),
                task([](std::uint32_t id) { return KT_FileReqTaskDelete(id, false, false); }));
     AddCommand(
-        32893, QStringLiteral("&Restart\tAlt+T"),
+        kCmdReqRestart, QStringLiteral("&Restart\tAlt+T"),
         [this, task] {
             task([](std::uint32_t id) { return KT_FileReqTaskRestart(id); })();
             if (facade_.man_info().hist()) ShowActiveList();
         },
         QKeySequence(Qt::ALT | Qt::Key_T));
-    AddCommand(32891, QStringLiteral("&Pause\tAlt+P"),
+    AddCommand(kCmdReqPause, QStringLiteral("&Pause\tAlt+P"),
                task([](std::uint32_t id) { return KT_FileReqTaskPause(id, true); }),
                QKeySequence(Qt::ALT | Qt::Key_P));
-    AddCommand(32895, QStringLiteral("C&ontinue\tAlt+O"),
+    AddCommand(kCmdReqContinue, QStringLiteral("C&ontinue\tAlt+O"),
                task([](std::uint32_t id) { return KT_FileReqTaskPause(id, false); }),
                QKeySequence(Qt::ALT | Qt::Key_O));
-    AddCommand(32881, QStringLiteral("&Move to History\tAlt+M"),
+    AddCommand(kCmdReqToHistory, QStringLiteral("&Move to History\tAlt+M"),
                task([](std::uint32_t id) { return KT_FileReqTaskHist(id, false); }),
                QKeySequence(Qt::ALT | Qt::Key_M));
     AddCommand(kCmdReqInfo, QStringLiteral("View &Info\tEnter"), [this] {
@@ -516,30 +518,30 @@ void CMainFrame::CreateRequestCommands() {
         facade_.man_info().add_stop(id);
         if (hooks_.show_request) hooks_.show_request(id, false);
     });
-    AddCommand(32883, QStringLiteral("&Browse\tAlt+B"),
+    AddCommand(kCmdReqBrowse, QStringLiteral("&Browse\tAlt+B"),
                task([](std::uint32_t id) { return KT_FileReqTaskBrowse(id); }),
                QKeySequence(Qt::ALT | Qt::Key_B));
-    AddCommand(32890, QStringLiteral("Param&eters\tF2"),
+    AddCommand(kCmdReqParams, QStringLiteral("Param&eters\tF2"),
                task([](std::uint32_t id) { return KT_FileReqTaskPropReq(id, 0); }));
-    AddCommand(32897, QStringLiteral("&Skip Erroneous\tAlt+S"),
+    AddCommand(kCmdReqSkipErrors, QStringLiteral("&Skip Erroneous\tAlt+S"),
                task([](std::uint32_t id) { return KT_FileReqTaskSkipErr(id); }),
                QKeySequence(Qt::ALT | Qt::Key_S));
-    AddCommand(32885, QStringLiteral("&Cancel"),
+    AddCommand(kCmdAllCancel, QStringLiteral("&Cancel"),
                all([](std::uint32_t id) { return KT_FileReqTaskCancel(id, false, false); }));
-    AddCommand(32887, QStringLiteral("&Delete"),
+    AddCommand(kCmdAllDelete, QStringLiteral("&Delete"),
                all([](std::uint32_t id) { return KT_FileReqTaskDelete(id, false, false); }));
-    AddCommand(32894, QStringLiteral("&Restart"), [this, all] {
+    AddCommand(kCmdAllRestart, QStringLiteral("&Restart"), [this, all] {
         all([](std::uint32_t id) { return KT_FileReqTaskRestart(id); })();
         if (facade_.man_info().hist()) ShowActiveList();
     });
-    AddCommand(32892, QStringLiteral("&Pause"),
+    AddCommand(kCmdAllPause, QStringLiteral("&Pause"),
                all([](std::uint32_t id) { return KT_FileReqTaskPause(id, true); }));
-    AddCommand(32896, QStringLiteral("R&esume"),
+    AddCommand(kCmdAllResume, QStringLiteral("R&esume"),
                all([](std::uint32_t id) { return KT_FileReqTaskPause(id, false); }));
-    AddCommand(32882, QStringLiteral("&Move to History"), [this] {
+    AddCommand(kCmdAllToHistory, QStringLiteral("&Move to History"), [this] {
         (void)facade_.add_task(KT_FileReqTaskHist(static_cast<std::uint32_t>(-2), false));
     });
-    AddCommand(32858, QStringLiteral("C&lear History"), [this] {
+    AddCommand(kCmdClearHistory, QStringLiteral("C&lear History"), [this] {
         (void)facade_.add_task(KT_FileReqTaskDelete(static_cast<std::uint32_t>(-1), false, false));
     });
 }
@@ -561,12 +563,14 @@ void CMainFrame::CreateCommands() {
     AddCommand(kCmdTlRed, QStringLiteral("Stop the request processing"),
                [this] { command(kCmdReqCancel)->trigger(); });
     AddCommand(kCmdTlYellow, QStringLiteral("Pause the request"),
-               [this] { command(32891)->trigger(); });
+               [this] { command(kCmdReqPause)->trigger(); });
     AddCommand(kCmdTlGreen, QStringLiteral("Continue/restart the request processing"), [this] {
         const CTransListFrm* transfer = TransferWnd();
         const std::uint32_t id =
             transfer && transfer->List() ? transfer->List()->SelectedRequest() : 0;
-        command(facade_.man_info().status(id) == KT_REQ_STAT_PAUSED ? 32895 : 32893)->trigger();
+        command(facade_.man_info().status(id) == KT_REQ_STAT_PAUSED ? kCmdReqContinue
+                                                                    : kCmdReqRestart)
+            ->trigger();
     });
     for (const auto& [id, text, mode] :
          {std::tuple{kCmdAutoExit, "E&xit", AutoMode::Exit},
@@ -591,11 +595,12 @@ void CMainFrame::CreateCommands() {
     CreateAppCommands();
     CreateDsCommands();
     CreateEditCommands();
-    AddCommand(57664, QStringLiteral("&About ...\tF1"), [this] {
+    AddCommand(kCmdAbout, QStringLiteral("&About ...\tF1"), [this] {
         if (hooks_.about) hooks_.about();
     });
-    AddCommand(32781, QStringLiteral("Browse"),
-               [this] { command(DsFocus() ? static_cast<int>(kCmdDsBrowse) : 32883)->trigger(); });
+    AddCommand(kCmdToolBrowse, QStringLiteral("Browse"), [this] {
+        command(DsFocus() ? static_cast<int>(kCmdDsBrowse) : kCmdReqBrowse)->trigger();
+    });
 }
 
 void CMainFrame::AddItems(QMenu& menu, std::initializer_list<int> ids) const {
@@ -610,18 +615,21 @@ void CMainFrame::AddItems(QMenu& menu, std::initializer_list<int> ids) const {
 // "&Request": the list's context menu as well.
 void CMainFrame::CreateRequestMenu() {
     request_menu_ = menu_bar_->addMenu(QStringLiteral("&Request"));
-    AddItems(*request_menu_, {kCmdReqCancel, kCmdReqDelete, 32893, kSeparator, 32891, 32895,
-                              kSeparator, 32881, kSeparator, kCmdReqInfo, 32883, 32890, 32897});
+    AddItems(*request_menu_,
+             {kCmdReqCancel, kCmdReqDelete, kCmdReqRestart, kSeparator, kCmdReqPause,
+              kCmdReqContinue, kSeparator, kCmdReqToHistory, kSeparator, kCmdReqInfo, kCmdReqBrowse,
+              kCmdReqParams, kCmdReqSkipErrors});
     request_menu_->addSeparator();
     AddItems(*request_menu_->addMenu(QStringLiteral("&All available")),
-             {32885, 32887, 32894, kSeparator, 32892, 32896, kSeparator, 32882});
+             {kCmdAllCancel, kCmdAllDelete, kCmdAllRestart, kSeparator, kCmdAllPause, kCmdAllResume,
+              kSeparator, kCmdAllToHistory});
     request_menu_->addSeparator();
     QMenu* show = request_menu_->addMenu(QStringLiteral("S&how"));
     for (const int id :
          {CTransListFrm::kCmdActive, CTransListFrm::kCmdHistory, CTransListFrm::kCmdTraffic})
         show->addAction(command(id));
     request_menu_->addSeparator();
-    request_menu_->addAction(command(32858));
+    request_menu_->addAction(command(kCmdClearHistory));
     connect(request_menu_, &QMenu::aboutToShow, this, &CMainFrame::RefreshCommandStates);
 }
 
@@ -629,8 +637,8 @@ void CMainFrame::CreateMenus() {
     CreateCommands();
     menu_bar_ = new QMenuBar(this);
     QMenu* file = menu_bar_->addMenu(QStringLiteral("&File"));
-    file->addAction(command(32878));
-    file->addAction(command(32875));
+    file->addAction(command(kCmdQuickConnect));
+    file->addAction(command(kCmdOptions));
     file->addSeparator();
     AddItems(*file->addMenu(QStringLiteral("&Export")), {kCmdExportDs, kCmdExportText});
     AddItems(*file->addMenu(QStringLiteral("&Import")),
@@ -675,7 +683,7 @@ void CMainFrame::CreateMenus() {
     connect(view, &QMenu::aboutToShow, this, &CMainFrame::RefreshCommandStates);
     menu_bar_->addMenu(QStringLiteral("&Window"))->addAction(command(kCmdRestore));
     help_menu_ = menu_bar_->addMenu(QStringLiteral("&Help"));
-    help_menu_->addAction(command(57664));
+    help_menu_->addAction(command(kCmdAbout));
     connect(file, &QMenu::aboutToShow, this, &CMainFrame::RefreshCommandStates);
     layout()->setMenuBar(menu_bar_);
     CreateTrayMenu(*automatic);
@@ -684,10 +692,10 @@ void CMainFrame::CreateMenus() {
 // The tray icon's menu: the commands of the program as a whole.
 void CMainFrame::CreateTrayMenu(QMenu& automatic) {
     tray_menu_ = new QMenu(QStringLiteral("File"), this);
-    tray_menu_->addAction(command(32878));
-    tray_menu_->addAction(command(32875));
+    tray_menu_->addAction(command(kCmdQuickConnect));
+    tray_menu_->addAction(command(kCmdOptions));
     tray_menu_->addAction(command(kCmdRestore));
-    tray_menu_->addAction(command(57664));
+    tray_menu_->addAction(command(kCmdAbout));
     tray_menu_->addMenu(&automatic);
     tray_menu_->addAction(command(kCmdExit));
     connect(tray_menu_, &QMenu::aboutToShow, this, &CMainFrame::RefreshCommandStates);
@@ -722,29 +730,29 @@ void CMainFrame::UpdateCommandStates(bool whole_list) {
     const std::pair<int, bool> states[] = {
         {kCmdReqCancel, info && !final_status},
         {kCmdReqDelete, final_status},
-        {32893, final_status},
-        {32891, info && status == KT_REQ_STAT_RUNNING},
-        {32895, info && status == KT_REQ_STAT_PAUSED},
-        {32881, !hist && final_status},
+        {kCmdReqRestart, final_status},
+        {kCmdReqPause, info && status == KT_REQ_STAT_RUNNING},
+        {kCmdReqContinue, info && status == KT_REQ_STAT_PAUSED},
+        {kCmdReqToHistory, !hist && final_status},
         {kCmdReqInfo, info != nullptr},
-        {32883, info != nullptr},
-        {32890, info != nullptr},
-        {32897, info && !final_status && info->err_cnt() != 0},
+        {kCmdReqBrowse, info != nullptr},
+        {kCmdReqParams, info != nullptr},
+        {kCmdReqSkipErrors, info && !final_status && info->err_cnt() != 0},
         {kCmdTlGreen, info && (status == KT_REQ_STAT_PAUSED || final_status)},
         {kCmdTlYellow, info && status == KT_REQ_STAT_RUNNING},
         {kCmdTlRed, info && !final_status},
-        {32885, some_open},
-        {32887, some_final},
-        {32894, some_final},
-        {32892, some_running},
-        {32896, some_paused},
-        {32882, !hist && some_to_history},
-        {32858, infos.some_hist()},
+        {kCmdAllCancel, some_open},
+        {kCmdAllDelete, some_final},
+        {kCmdAllRestart, some_final},
+        {kCmdAllPause, some_running},
+        {kCmdAllResume, some_paused},
+        {kCmdAllToHistory, !hist && some_to_history},
+        {kCmdClearHistory, infos.some_hist()},
         {kCmdAutoExit, !facade_.all_proc()},
         {kCmdAutoShutdown, !facade_.all_proc()},
         {kCmdAutoSuspend, !facade_.all_proc()},
-        {57664, static_cast<bool>(hooks_.about)},
-        {32781, info != nullptr},
+        {kCmdAbout, static_cast<bool>(hooks_.about)},
+        {kCmdToolBrowse, info != nullptr},
         {kCmdRestore, app_.exit_code == 0 && !Exiting() && (!isVisible() || isMinimized())},
     };
     for (const auto& [command_id, enabled] : states) {
@@ -770,10 +778,10 @@ void CMainFrame::CreateToolBar() {
     tool_bar_ = new QToolBar(this);
     tool_bar_->setIconSize(QSize(16, 16));
     tool_bar_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    QAction* connect_action = command(32878);
+    QAction* connect_action = command(kCmdQuickConnect);
     tool_bar_->addAction(connect_action);
     connect_action->setIconText(QStringLiteral("Connect"));
-    tool_bar_->addAction(command(32781));
+    tool_bar_->addAction(command(kCmdToolBrowse));
     tool_bar_->addSeparator();
     for (const int id : {kCmdTlGreen, kCmdTlYellow, kCmdTlRed}) {
         QAction* lamp = command(id);
@@ -792,7 +800,7 @@ void CMainFrame::CreateToolBar() {
     }
     // Only "Connect" and "Browse" show their text.
     for (QAction* a : tool_bar_->actions())
-        if (a != connect_action && a != command(32781))
+        if (a != connect_action && a != command(kCmdToolBrowse))
             if (auto* button = qobject_cast<QToolButton*>(tool_bar_->widgetForAction(a)))
                 button->setToolButtonStyle(Qt::ToolButtonIconOnly);
     static_cast<QVBoxLayout*>(layout())->insertWidget(0, tool_bar_);

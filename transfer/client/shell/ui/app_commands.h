@@ -10,24 +10,12 @@
 #include <functional>
 #include <span>
 
+#include "transfer/client/shell/command_ids.h"
+
 class QMimeData;
 class QWidget;
 
 namespace tarvex {
-
-enum AppCommandId : int {
-    kCmdAppLog = 32773,
-    kCmdSubmitBug = 32908,
-    kCmdOnlineSupport = 32909,
-    kCmdStartTips = 32910,
-    kCmdWebsite = 32929,
-    kCmdConnectWizard = 32930,
-    kCmdNetworkWizard = 32931,
-    kCmdHelpContents = 32857,
-    kCmdAbout = 57664,
-    kCmdHelpIndex = 57666,
-    kCmdHelpSearch = 57667,
-};
 
 struct AppCommandRow {
     AppCommandId id;
