@@ -89,6 +89,22 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // One command of the window: the button's label or the context menu's entry (the shortcut
+    // shown after "\t"), the shortcut (Qt's portable text), when the context menu enables it
+    // (null: always) and what it does. RunCommand, the buttons, the menu and the shortcuts all
+    // run the row's handler.
+    struct CommandRow {
+        Command id;
+        const char* text;
+        const char* keys;
+        bool (*enabled)(const CDlgReqInfoLog& dlg, const ReqInfoRow* row);
+        void (*run)(CDlgReqInfoLog& dlg, Command id, const ReqInfoRow* row);
+    };
+    static const CommandRow kCommands[];
+    // The context menu's entries in order; 0 stands for a separator.
+    static const int kMenu[];
+    [[nodiscard]] static const CommandRow* FindCommand(int command);
+
     CDlgReqInfoLog(KT_Tvx& tvx, QWidget* parent);
     void Apply(const KT_MsgReqLog& msg);
     void Refresh();
