@@ -17,13 +17,20 @@ class QWidget;
 
 namespace tarvex {
 
+class AppCommands;
+
 struct AppCommandRow {
     AppCommandId id;
     const char* text;  // menu text, "&" before the access key, "\t" before the shortcut
+    // When the command is enabled, and what it does (false: nothing was shown or opened).
+    bool (*enabled)(const AppCommands& commands) = nullptr;
+    bool (*run)(AppCommands& commands, QWidget* focus) = nullptr;
 };
 
 // Every command of the application, in menu order.
 [[nodiscard]] std::span<const AppCommandRow> AppCommandTable();
+// The row of a command id; null when the table has none.
+[[nodiscard]] const AppCommandRow* FindAppCommand(int id);
 
 class AppCommands {
 public:
