@@ -17,7 +17,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <set>
 #include <string>
 
 #include "core/kt_informer.h"
@@ -111,11 +110,6 @@ QIcon MakeIcon(TrayIconKind kind) {
 }
 
 }  // namespace main_frame
-
-// Commands whose state depends on every listed request, brought up to date when a menu opens.
-const std::set<int> kWholeListCommands = {kCmdAllCancel,   kCmdAllDelete, kCmdAllRestart,
-                                          kCmdAllPause,    kCmdAllResume, kCmdAllToHistory,
-                                          kCmdClearHistory};
 
 const CMainFrame::DispatchRow CMainFrame::kDispatch[] = {
     {.kind = KT_MSG_STD, .handle = &CMainFrame::OnStdNtf},
@@ -464,86 +458,139 @@ QAction* CMainFrame::command(int id) const {
     return found == commands_.end() ? nullptr : found->second;
 }
 
-// The request commands: each queues a task for the selected request, or for all listed ones.
+// What the request commands' states depend on: the selected request and, brought up to date
+// when a menu opens, every listed request.
+struct CMainFrame::ReqFacts {
+    const KT_FileReqInfo* info = nullptr;
+    KT_REQ_STAT status = KT_REQ_STAT_QUEUED;
+    bool final_status = false;
+    bool hist = false;
+    bool some_final = false;
+    bool some_open = false;
+    bool some_running = false;
+    bool some_paused = false;
+    bool some_to_history = false;
+    bool some_hist = false;
+};
+
+std::uint32_t CMainFrame::SelectedRequestId() const {
+    const CTransListFrm* transfer = TransferWnd();
+    const CTransListView* list = transfer ? transfer->List() : nullptr;
+    return list ? list->SelectedRequest() : 0;
+}
+
+std::uint32_t CMainFrame::AllListedTarget() const {
+    return facade_.man_info().hist() ? static_cast<std::uint32_t>(-1)
+                                     : static_cast<std::uint32_t>(-2);
+}
+
+// Each queues a task for the selected request, or for all listed ones.
+const CMainFrame::ReqCommandRow CMainFrame::kReqCommands[] = {
+    {kCmdReqCancel, "&Cancel\tAlt+C", "Alt+C", false,
+     [](const ReqFacts& f) { return f.info && !f.final_status; },
+     [](CMainFrame& m) {
+         if (main_frame::UiValue("PromptCancelReq", 1) != 0 &&
+             m.facade_.informer().prompt(
+                 KT_String(u"Are you sure you want to cancel the selected request ?"), KT_ANS_NO,
+                 static_cast<KT_ASK>(0), nullptr) != KT_ANS_YES)
+             return;
+         if (const std::uint32_t id = m.SelectedRequestId())
+             (void)m.facade_.add_task(KT_FileReqTaskCancel(id, false, false));
+     }},
+    {kCmdReqDelete, "&Delete\tDel", "", false, [](const ReqFacts& f) { return f.final_status; },
+     [](CMainFrame& m) {
+         if (const std::uint32_t id = m.SelectedRequestId())
+             (void)m.facade_.add_task(KT_FileReqTaskDelete(id, false, false));
+     }},
+    {kCmdReqRestart, "&Restart\tAlt+T", "Alt+T", false,
+     [](const ReqFacts& f) { return f.final_status; },
+     [](CMainFrame& m) {
+         if (const std::uint32_t id = m.SelectedRequestId())
+             (void)m.facade_.add_task(KT_FileReqTaskRestart(id));
+         if (m.facade_.man_info().hist()) m.ShowActiveList();
+     }},
+    {kCmdReqPause, "&Pause\tAlt+P", "Alt+P", false,
+     [](const ReqFacts& f) { return f.info && f.status == KT_REQ_STAT_RUNNING; },
+     [](CMainFrame& m) {
+         if (const std::uint32_t id = m.SelectedRequestId())
+             (void)m.facade_.add_task(KT_FileReqTaskPause(id, true));
+     }},
+    {kCmdReqContinue, "C&ontinue\tAlt+O", "Alt+O", false,
+     [](const ReqFacts& f) { return f.info && f.status == KT_REQ_STAT_PAUSED; },
+     [](CMainFrame& m) {
+         if (const std::uint32_t id = m.SelectedRequestId())
+             (void)m.facade_.add_task(KT_FileReqTaskPause(id, false));
+     }},
+    {kCmdReqToHistory, "&Move to History\tAlt+M", "Alt+M", false,
+     [](const ReqFacts& f) { return !f.hist && f.final_status; },
+     [](CMainFrame& m) {
+         if (const std::uint32_t id = m.SelectedRequestId())
+             (void)m.facade_.add_task(KT_FileReqTaskHist(id, false));
+     }},
+    {kCmdReqInfo, "View &Info\tEnter", "", false,
+     [](const ReqFacts& f) { return f.info != nullptr; },
+     [](CMainFrame& m) {
+         const std::uint32_t id = m.SelectedRequestId();
+         if (id == 0) return;
+         m.facade_.man_info().add_stop(id);
+         if (m.hooks_.show_request) m.hooks_.show_request(id, false);
+     }},
+    {kCmdReqBrowse, "&Browse\tAlt+B", "Alt+B", false,
+     [](const ReqFacts& f) { return f.info != nullptr; },
+     [](CMainFrame& m) {
+         if (const std::uint32_t id = m.SelectedRequestId())
+             (void)m.facade_.add_task(KT_FileReqTaskBrowse(id));
+     }},
+    {kCmdReqParams, "Param&eters\tF2", "", false,
+     [](const ReqFacts& f) { return f.info != nullptr; },
+     [](CMainFrame& m) {
+         if (const std::uint32_t id = m.SelectedRequestId())
+             (void)m.facade_.add_task(KT_FileReqTaskPropReq(id, 0));
+     }},
+    {kCmdReqSkipErrors, "&Skip Erroneous\tAlt+S", "Alt+S", false,
+     [](const ReqFacts& f) { return f.info && !f.final_status && f.info->err_cnt() != 0; },
+     [](CMainFrame& m) {
+         if (const std::uint32_t id = m.SelectedRequestId())
+             (void)m.facade_.add_task(KT_FileReqTaskSkipErr(id));
+     }},
+    {kCmdAllCancel, "&Cancel", "", true, [](const ReqFacts& f) { return f.some_open; },
+     [](CMainFrame& m) {
+         (void)m.facade_.add_task(KT_FileReqTaskCancel(m.AllListedTarget(), false, false));
+     }},
+    {kCmdAllDelete, "&Delete", "", true, [](const ReqFacts& f) { return f.some_final; },
+     [](CMainFrame& m) {
+         (void)m.facade_.add_task(KT_FileReqTaskDelete(m.AllListedTarget(), false, false));
+     }},
+    {kCmdAllRestart, "&Restart", "", true, [](const ReqFacts& f) { return f.some_final; },
+     [](CMainFrame& m) {
+         (void)m.facade_.add_task(KT_FileReqTaskRestart(m.AllListedTarget()));
+         if (m.facade_.man_info().hist()) m.ShowActiveList();
+     }},
+    {kCmdAllPause, "&Pause", "", true, [](const ReqFacts& f) { return f.some_running; },
+     [](CMainFrame& m) {
+         (void)m.facade_.add_task(KT_FileReqTaskPause(m.AllListedTarget(), true));
+     }},
+    {kCmdAllResume, "R&esume", "", true, [](const ReqFacts& f) { return f.some_paused; },
+     [](CMainFrame& m) {
+         (void)m.facade_.add_task(KT_FileReqTaskPause(m.AllListedTarget(), false));
+     }},
+    {kCmdAllToHistory, "&Move to History", "", true,
+     [](const ReqFacts& f) { return !f.hist && f.some_to_history; },
+     [](CMainFrame& m) {
+         (void)m.facade_.add_task(KT_FileReqTaskHist(static_cast<std::uint32_t>(-2), false));
+     }},
+    {kCmdClearHistory, "C&lear History", "", true, [](const ReqFacts& f) { return f.some_hist; },
+     [](CMainFrame& m) {
+         (void)m.facade_.add_task(
+             KT_FileReqTaskDelete(static_cast<std::uint32_t>(-1), false, false));
+     }},
+};
+
 void CMainFrame::CreateRequestCommands() {
-    const auto task = [this](auto make) {
-        return [this, make] {
-            const CTransListFrm* transfer = TransferWnd();
-            const CTransListView* list = transfer ? transfer->List() : nullptr;
-            const std::uint32_t id = list ? list->SelectedRequest() : 0;
-            if (id != 0) (void)facade_.add_task(make(id));
-        };
-    };
-    const auto all = [this](auto make) {
-        return [this, make] {
-            const std::uint32_t target = facade_.man_info().hist() ? static_cast<std::uint32_t>(-1)
-                                                                   : static_cast<std::uint32_t>(-2);
-            (void)facade_.add_task(make(target));
-        };
-    };
-    AddCommand(
-        kCmdReqCancel, QStringLiteral("&Cancel\tAlt+C"),
-        [this, task] {
-            if (main_frame::UiValue("PromptCancelReq", 1) != 0 &&
-                facade_.informer().prompt(
-                    KT_String(u"Are you sure you want to cancel the selected request ?"), KT_ANS_NO,
-                    static_cast<KT_ASK>(0), nullptr) != KT_ANS_YES)
-                return;
-            task([](std::uint32_t id) { return KT_FileReqTaskCancel(id, false, false); })();
-        },
-        QKeySequence(Qt::ALT | Qt::Key_C));
-    AddCommand(kCmdReqDelete, QStringLiteral("&Delete\tDel"),
-               task([](std::uint32_t id) { return KT_FileReqTaskDelete(id, false, false); }));
-    AddCommand(
-        kCmdReqRestart, QStringLiteral("&Restart\tAlt+T"),
-        [this, task] {
-            task([](std::uint32_t id) { return KT_FileReqTaskRestart(id); })();
-            if (facade_.man_info().hist()) ShowActiveList();
-        },
-        QKeySequence(Qt::ALT | Qt::Key_T));
-    AddCommand(kCmdReqPause, QStringLiteral("&Pause\tAlt+P"),
-               task([](std::uint32_t id) { return KT_FileReqTaskPause(id, true); }),
-               QKeySequence(Qt::ALT | Qt::Key_P));
-    AddCommand(kCmdReqContinue, QStringLiteral("C&ontinue\tAlt+O"),
-               task([](std::uint32_t id) { return KT_FileReqTaskPause(id, false); }),
-               QKeySequence(Qt::ALT | Qt::Key_O));
-    AddCommand(kCmdReqToHistory, QStringLiteral("&Move to History\tAlt+M"),
-               task([](std::uint32_t id) { return KT_FileReqTaskHist(id, false); }),
-               QKeySequence(Qt::ALT | Qt::Key_M));
-    AddCommand(kCmdReqInfo, QStringLiteral("View &Info\tEnter"), [this] {
-        const CTransListFrm* transfer = TransferWnd();
-        const std::uint32_t id =
-            transfer && transfer->List() ? transfer->List()->SelectedRequest() : 0;
-        if (id == 0) return;
-        facade_.man_info().add_stop(id);
-        if (hooks_.show_request) hooks_.show_request(id, false);
-    });
-    AddCommand(kCmdReqBrowse, QStringLiteral("&Browse\tAlt+B"),
-               task([](std::uint32_t id) { return KT_FileReqTaskBrowse(id); }),
-               QKeySequence(Qt::ALT | Qt::Key_B));
-    AddCommand(kCmdReqParams, QStringLiteral("Param&eters\tF2"),
-               task([](std::uint32_t id) { return KT_FileReqTaskPropReq(id, 0); }));
-    AddCommand(kCmdReqSkipErrors, QStringLiteral("&Skip Erroneous\tAlt+S"),
-               task([](std::uint32_t id) { return KT_FileReqTaskSkipErr(id); }),
-               QKeySequence(Qt::ALT | Qt::Key_S));
-    AddCommand(kCmdAllCancel, QStringLiteral("&Cancel"),
-               all([](std::uint32_t id) { return KT_FileReqTaskCancel(id, false, false); }));
-    AddCommand(kCmdAllDelete, QStringLiteral("&Delete"),
-               all([](std::uint32_t id) { return KT_FileReqTaskDelete(id, false, false); }));
-    AddCommand(kCmdAllRestart, QStringLiteral("&Restart"), [this, all] {
-        all([](std::uint32_t id) { return KT_FileReqTaskRestart(id); })();
-        if (facade_.man_info().hist()) ShowActiveList();
-    });
-    AddCommand(kCmdAllPause, QStringLiteral("&Pause"),
-               all([](std::uint32_t id) { return KT_FileReqTaskPause(id, true); }));
-    AddCommand(kCmdAllResume, QStringLiteral("R&esume"),
-               all([](std::uint32_t id) { return KT_FileReqTaskPause(id, false); }));
-    AddCommand(kCmdAllToHistory, QStringLiteral("&Move to History"), [this] {
-        (void)facade_.add_task(KT_FileReqTaskHist(static_cast<std::uint32_t>(-2), false));
-    });
-    AddCommand(kCmdClearHistory, QStringLiteral("C&lear History"), [this] {
-        (void)facade_.add_task(KT_FileReqTaskDelete(static_cast<std::uint32_t>(-1), false, false));
-    });
+    for (const ReqCommandRow& row : kReqCommands)
+        AddCommand(
+            row.id, QString::fromLatin1(row.text), [this, run = row.run] { run(*this); },
+            QKeySequence(QString::fromLatin1(row.keys)));
 }
 
 // The view commands, the traffic-light lamps, the automatic mode and the program's commands.
@@ -706,48 +753,35 @@ void CMainFrame::UpdateCommandStates(bool whole_list) {
     const CTransListView* list = transfer ? transfer->List() : nullptr;
     const KT_FileReqInfoMan& infos = facade_.man_info();
     const std::uint32_t id = list ? list->SelectedRequest() : 0;
-    const KT_FileReqInfo* info = id ? infos.at(id) : nullptr;
-    const KT_REQ_STAT status = info ? info->status() : KT_REQ_STAT_QUEUED;
-    const bool final_status = info && status >= KT_REQ_STAT_READY;
-    bool some_final = false;
-    bool some_open = false;
-    bool some_running = false;
-    bool some_paused = false;
-    bool some_to_history = false;
+    ReqFacts f;
+    f.info = id ? infos.at(id) : nullptr;
+    f.status = f.info ? f.info->status() : KT_REQ_STAT_QUEUED;
+    f.final_status = f.info && f.status >= KT_REQ_STAT_READY;
     if (list && whole_list) {
         for (const std::uint32_t row : list->RowIds()) {
             const KT_FileReqInfo* r = infos.at(row);
             if (!r) continue;
             const bool fin = r->status() >= KT_REQ_STAT_READY;
-            some_final = some_final || fin;
-            some_open = some_open || !fin;
-            some_running = some_running || r->status() == KT_REQ_STAT_RUNNING;
-            some_paused = some_paused || r->status() == KT_REQ_STAT_PAUSED;
-            some_to_history = some_to_history || (fin && !(r->flags() & KT_REQ_INFO_HIST));
+            f.some_final = f.some_final || fin;
+            f.some_open = f.some_open || !fin;
+            f.some_running = f.some_running || r->status() == KT_REQ_STAT_RUNNING;
+            f.some_paused = f.some_paused || r->status() == KT_REQ_STAT_PAUSED;
+            f.some_to_history = f.some_to_history || (fin && !(r->flags() & KT_REQ_INFO_HIST));
         }
     }
-    const bool hist = infos.hist();
+    f.hist = infos.hist();
+    f.some_hist = infos.some_hist();
+    for (const ReqCommandRow& row : kReqCommands) {
+        if (!whole_list && row.whole_list) continue;
+        if (QAction* a = command(row.id)) a->setEnabled(row.enabled(f));
+    }
+    const KT_FileReqInfo* info = f.info;
+    const KT_REQ_STAT status = f.status;
+    const bool final_status = f.final_status;
     const std::pair<int, bool> states[] = {
-        {kCmdReqCancel, info && !final_status},
-        {kCmdReqDelete, final_status},
-        {kCmdReqRestart, final_status},
-        {kCmdReqPause, info && status == KT_REQ_STAT_RUNNING},
-        {kCmdReqContinue, info && status == KT_REQ_STAT_PAUSED},
-        {kCmdReqToHistory, !hist && final_status},
-        {kCmdReqInfo, info != nullptr},
-        {kCmdReqBrowse, info != nullptr},
-        {kCmdReqParams, info != nullptr},
-        {kCmdReqSkipErrors, info && !final_status && info->err_cnt() != 0},
         {kCmdTlGreen, info && (status == KT_REQ_STAT_PAUSED || final_status)},
         {kCmdTlYellow, info && status == KT_REQ_STAT_RUNNING},
         {kCmdTlRed, info && !final_status},
-        {kCmdAllCancel, some_open},
-        {kCmdAllDelete, some_final},
-        {kCmdAllRestart, some_final},
-        {kCmdAllPause, some_running},
-        {kCmdAllResume, some_paused},
-        {kCmdAllToHistory, !hist && some_to_history},
-        {kCmdClearHistory, infos.some_hist()},
         {kCmdAutoExit, !facade_.all_proc()},
         {kCmdAutoShutdown, !facade_.all_proc()},
         {kCmdAutoSuspend, !facade_.all_proc()},
@@ -755,10 +789,8 @@ void CMainFrame::UpdateCommandStates(bool whole_list) {
         {kCmdToolBrowse, info != nullptr},
         {kCmdRestore, app_.exit_code == 0 && !Exiting() && (!isVisible() || isMinimized())},
     };
-    for (const auto& [command_id, enabled] : states) {
-        if (!whole_list && kWholeListCommands.count(command_id)) continue;
+    for (const auto& [command_id, enabled] : states)
         if (QAction* a = command(command_id)) a->setEnabled(enabled);
-    }
     for (const int view :
          {CTransListFrm::kCmdActive, CTransListFrm::kCmdHistory, CTransListFrm::kCmdTraffic}) {
         const bool shown = transfer && transfer->ViewShown(view);

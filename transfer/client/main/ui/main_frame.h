@@ -259,6 +259,21 @@ private:
 
     MainFrameHooks WithDefaults(MainFrameHooks hooks);
     void RunAutoAction();
+    // The request commands, one row each: id, menu text, shortcut (Qt's portable text), whether
+    // the state looks at every listed request, when the command is enabled and what it does.
+    struct ReqFacts;
+    struct ReqCommandRow {
+        int id;
+        const char* text;
+        const char* keys;
+        bool whole_list;
+        bool (*enabled)(const ReqFacts& facts);
+        void (*run)(CMainFrame& frame);
+    };
+    static const ReqCommandRow kReqCommands[];
+    // The request selected in the list (0: none); the target of a task on every listed request.
+    [[nodiscard]] std::uint32_t SelectedRequestId() const;
+    [[nodiscard]] std::uint32_t AllListedTarget() const;
     void CreateRequestCommands();
     void CreateCommands();
     void CreateMenus();
