@@ -1,7 +1,8 @@
-// The browse window's commands without windows: their ids, the table of their texts, shortcuts,
-// toolbar labels and status prompts, and the rule by which the window enables and checks each one
-// from a snapshot of what the focus, the focused side and the focused pane offer. The window
-// gathers the snapshot; the rules only read it, so a table of cases covers them.
+// The browse window's commands without windows (their ids are in shell/command_ids.h): the table
+// of their texts, shortcuts, toolbar labels and status prompts, and the rule by which the window
+// enables and checks each one from a snapshot of what the focus, the focused side and the focused
+// pane offer. The window gathers the snapshot; the rules only read it, so a table of cases covers
+// them.
 #pragma once
 
 #include <cstdint>
