@@ -1,7 +1,8 @@
-// The browse window's commands without windows: their ids, the table of their texts, shortcuts,
-// toolbar labels and status prompts, and the rule by which the window enables and checks each one
-// from a snapshot of what the focus, the focused side and the focused pane offer. The window
-// gathers the snapshot; the rules only read it, so a table of cases covers them.
+// The browse window's commands without windows (their ids are in shell/command_ids.h): the table
+// of their texts, shortcuts, toolbar labels and status prompts, and the rule by which the window
+// enables and checks each one from a snapshot of what the focus, the focused side and the focused
+// pane offer. The window gathers the snapshot; the rules only read it, so a table of cases covers
+// them.
 #pragma once
 
 #include <cstdint>
@@ -13,124 +14,10 @@
 
 #include "core/kt_file_data.h"
 #include "core/kt_string.h"
+#include "transfer/client/shell/command_ids.h"
 #include "transfer/client/shell/frame_settings.h"
 
 namespace tarvex {
-
-// Command ids of the browse window (menu, context menus, toolbar, accelerators).
-enum BrowseCmd : int {
-    kBcOpen = 57601,
-    kBcView = 32853,
-    kBcEdit = 32826,
-    kBcEditWith = 32828,
-    kBcPrint = 57607,
-    kBcDelete = 32824,
-    kBcNewDirectory = 32836,
-    kBcRename = 32843,
-    kBcRefresh = 32842,
-    kBcLock = 32834,
-    kBcUnlock = 32851,
-    kBcProperties = 32841,
-    kBcHomeDirectory = 32859,
-    kBcParentDirectory = 32821,
-    kBcChangeDirectory = 32783,
-    kBcClose = 57602,
-    kBcUndo = 57643,
-    kBcCut = 57635,
-    kBcCopy = 57634,
-    kBcPaste = 57637,
-    kBcExtPaste = 32815,
-    kBcSelectAll = 57642,
-    kBcRevertSelection = 32816,
-    kBcCopyCurrentPath = 32812,
-    kBcFind = 57636,
-    kBcFindNext = 32814,
-    kBcFindFiles = 32833,
-    kBcMarkSource = 32823,
-    kBcStartComparison = 32822,
-    kBcConvertNames = 32855,
-    kBcReplaceText = 32844,
-    kBcToLowercase = 32845,
-    kBcToUppercase = 32846,
-    kBcUnixToWindows = 32847,
-    kBcWindowsToUnix = 32848,
-    kBcExtCopy = 32810,
-    kBcExtCut = 32813,
-    kBcExtDelete = 32825,
-    kBcExtOpen = 32838,
-    kBcExtView = 32854,
-    kBcExtEdit = 32827,
-    kBcExtPrint = 32840,
-    kBcExtNewDirectory = 32837,
-    kBcExtLock = 32835,
-    kBcExtUnlock = 32852,
-    kBcAddBookmark = 32778,
-    kBcEditBookmarks = 32780,
-    kBcNoBookmarks = 32779,
-    kBcToolBar = 59392,
-    kBcStatusBar = 59393,
-    kBcTransferBar = 32928,
-    kBcAppLog = 32773,
-    kBcAlwaysOnTop = 32918,
-    kBcTransparency = 32922,
-    kBcFilterMenu = 32832,
-    kBcNextPane = 32771,
-    kBcPrevPane = 32772,
-    kBcLargeIcons = 59409,
-    kBcSmallIcons = 59408,
-    kBcListStyle = 59410,
-    kBcDetails = 59411,
-    kBcArrange = 59412,
-    kBcSortIcons = 59413,
-    kBcListView = 32868,
-    kBcColumns = 32787,
-    kBcLeftTree = 32872,
-    kBcLeftList = 32869,
-    kBcLeftConnections = 32873,
-    kBcLeftProtocolLog = 32870,
-    kBcLeftSubrequests = 32871,
-    kBcRightTree = 32903,
-    kBcRightList = 32900,
-    kBcRightConnections = 32904,
-    kBcRightProtocolLog = 32901,
-    kBcRightSubrequests = 32902,
-    kBcTransferToRight = 32921,
-    kBcTransferToLeft = 32920,
-    kBcExtendedTransfer = 32919,
-    kBcSyncBrowsing = 32782,
-    kBcFilter = 32829,
-    kBcFilterParameters = 32831,
-    kBcConnect = 32788,
-    kBcDisconnect = 32791,
-    kBcDisconnectAll = 32792,
-    kBcCustomCommand = 32785,
-    kBcCreateSiteMap = 32793,
-    kBcWatchServer = 32808,
-    kBcRawListings = 32879,
-    kBcDsProperties = 32805,
-    kBcFindInControlWindow = 32794,
-    kBcSetDefaultDirectory = 32907,
-    kBcModeAuto = 32915,
-    kBcModeAscii = 32914,
-    kBcModeBinary = 32916,
-    kBcMultiPart = 32917,
-    kBcTerminal = 32950,
-    kBcHelpContents = 32857,
-    kBcHelpIndex = 57666,
-    kBcHelpSearch = 57667,
-    kBcWebsite = 32929,
-    kBcSubmitBug = 32908,
-    kBcOnlineSupport = 32909,
-    kBcAbout = 57664,
-    kBcLogCopy = 32811,
-    kBcLogClear = 32809,
-};
-
-// The ranges of the generated entries: the drives of a side's caption bar and the bookmarks.
-inline constexpr int kBcDriveFirst = 35000;
-inline constexpr int kBcDriveLast = 35099;
-inline constexpr int kBcBookmarkFirst = 35100;
-inline constexpr int kBcBookmarkLast = 35300;
 
 // The bookmark behind a menu id; no value outside the range or beyond the list.
 [[nodiscard]] std::optional<std::size_t> BookmarkIndexOfCommand(int id, std::size_t count);

@@ -65,8 +65,6 @@ public:
         kCmdRightTree = kBcRightTree,
         kCmdClose = kBcClose,
     };
-    static constexpr int kToolBarId = 59392;
-    static constexpr int kStatusBarId = 59393;
     static constexpr int kDefaultMinWidth = 360;
     static constexpr int kDefaultMinHeight = 320;
     // Room kept right of a window widened for its tool bar for a frame not known yet.

@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "transfer/client/shell/command_ids.h"
+
 namespace tarvex {
 
 class CBrowseFrm;
@@ -26,9 +28,9 @@ public:
     static constexpr int kMinHeight = 22;
     // Command ids of the connection lamps (the browse window's commands) and the first item of
     // the drive menu.
-    static constexpr int kCmdDisconnectAll = 32792;
-    static constexpr int kCmdConnect = 32788;
-    static constexpr int kFirstDriveCmd = 35000;
+    static constexpr int kCmdDisconnectAll = kBcDisconnectAll;
+    static constexpr int kCmdConnect = kBcConnect;
+    static constexpr int kFirstDriveCmd = kBcDriveFirst;
     // Which of the local side's buttons is held down.
     enum Pressed : int { kNone = 0, kPrompt = 1, kDrives = 2 };
 

@@ -16,6 +16,7 @@
 #include "engine/kt_grell_info.h"
 #include "transfer/client/browse/side_pane_rules.h"
 #include "transfer/client/browse/ui/detail_frm.h"
+#include "transfer/client/shell/command_ids.h"
 #include "transfer/client/widgets/list_view_sort.h"
 
 namespace tarvex {
@@ -84,7 +85,7 @@ class CFileGrellLog : public QAbstractScrollArea, public SidePane {
 
 public:
     // Command ids of the log's context menu.
-    enum Command : int { kCmdCopy = 32811, kCmdClear = 32809 };
+    enum Command : int { kCmdCopy = kBcLogCopy, kCmdClear = kBcLogClear };
 
     explicit CFileGrellLog(QWidget* parent = nullptr);
     ~CFileGrellLog() override;

@@ -22,6 +22,7 @@
 #include "core/kt_string.h"
 #include "datasources/kt_ds_tree.h"
 #include "transfer/client/panes/ui/pane_frame.h"
+#include "transfer/client/shell/command_ids.h"
 #include "transfer/client/widgets/tree_view_ex.h"
 
 class KT_PaneLayout;
@@ -56,8 +57,9 @@ class CDsView : public CTreeViewEx {
     Q_OBJECT
 
 public:
-    static constexpr int kCmdBrowse = 32796;
-    static constexpr int kCmdDelete = 32798;
+    // The window's commands the view sends to it.
+    static constexpr int kCmdBrowse = main_window::kCmdDsBrowse;
+    static constexpr int kCmdDelete = main_window::kCmdDsDelete;
     // The MIME type of a dragged node; meaningful only inside the view that made it.
     static constexpr const char* kDragMime = "application/x-tarvex-ds-node";
 
@@ -155,8 +157,8 @@ class CDsFrm : public QWidget, public PaneState {
     Q_OBJECT
 
 public:
-    static constexpr int kTabAll = 32795;
-    static constexpr int kTabFavorites = 32799;
+    static constexpr int kTabAll = main_window::kCmdDsAll;
+    static constexpr int kTabFavorites = main_window::kCmdDsFavorites;
 
     explicit CDsFrm(QWidget* parent = nullptr);
     ~CDsFrm() override;

@@ -17,7 +17,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <set>
 #include <string>
 
 #include "core/kt_informer.h"
@@ -111,9 +110,6 @@ QIcon MakeIcon(TrayIconKind kind) {
 }
 
 }  // namespace main_frame
-
-// Commands whose state depends on every listed request, brought up to date when a menu opens.
-const std::set<int> kWholeListCommands = {32885, 32887, 32894, 32892, 32896, 32882, 32858};
 
 const CMainFrame::DispatchRow CMainFrame::kDispatch[] = {
     {.kind = KT_MSG_STD, .handle = &CMainFrame::OnStdNtf},
@@ -462,86 +458,139 @@ QAction* CMainFrame::command(int id) const {
     return found == commands_.end() ? nullptr : found->second;
 }
 
-// The request commands: each queues a task for the selected request, or for all listed ones.
+// What the request commands' states depend on: the selected request and, brought up to date
+// when a menu opens, every listed request.
+struct CMainFrame::ReqFacts {
+    const KT_FileReqInfo* info = nullptr;
+    KT_REQ_STAT status = KT_REQ_STAT_QUEUED;
+    bool final_status = false;
+    bool hist = false;
+    bool some_final = false;
+    bool some_open = false;
+    bool some_running = false;
+    bool some_paused = false;
+    bool some_to_history = false;
+    bool some_hist = false;
+};
+
+std::uint32_t CMainFrame::SelectedRequestId() const {
+    const CTransListFrm* transfer = TransferWnd();
+    const CTransListView* list = transfer ? transfer->List() : nullptr;
+    return list ? list->SelectedRequest() : 0;
+}
+
+std::uint32_t CMainFrame::AllListedTarget() const {
+    return facade_.man_info().hist() ? static_cast<std::uint32_t>(-1)
+                                     : static_cast<std::uint32_t>(-2);
+}
+
+// Each queues a task for the selected request, or for all listed ones.
+const CMainFrame::ReqCommandRow CMainFrame::kReqCommands[] = {
+    {kCmdReqCancel, "&Cancel\tAlt+C", "Alt+C", false,
+     [](const ReqFacts& f) { return f.info && !f.final_status; },
+     [](CMainFrame& m) {
+         if (main_frame::UiValue("PromptCancelReq", 1) != 0 &&
+             m.facade_.informer().prompt(
+                 KT_String(u"Are you sure you want to cancel the selected request ?"), KT_ANS_NO,
+                 static_cast<KT_ASK>(0), nullptr) != KT_ANS_YES)
+             return;
+         if (const std::uint32_t id = m.SelectedRequestId())
+             (void)m.facade_.add_task(KT_FileReqTaskCancel(id, false, false));
+     }},
+    {kCmdReqDelete, "&Delete\tDel", "", false, [](const ReqFacts& f) { return f.final_status; },
+     [](CMainFrame& m) {
+         if (const std::uint32_t id = m.SelectedRequestId())
+             (void)m.facade_.add_task(KT_FileReqTaskDelete(id, false, false));
+     }},
+    {kCmdReqRestart, "&Restart\tAlt+T", "Alt+T", false,
+     [](const ReqFacts& f) { return f.final_status; },
+     [](CMainFrame& m) {
+         if (const std::uint32_t id = m.SelectedRequestId())
+             (void)m.facade_.add_task(KT_FileReqTaskRestart(id));
+         if (m.facade_.man_info().hist()) m.ShowActiveList();
+     }},
+    {kCmdReqPause, "&Pause\tAlt+P", "Alt+P", false,
+     [](const ReqFacts& f) { return f.info && f.status == KT_REQ_STAT_RUNNING; },
+     [](CMainFrame& m) {
+         if (const std::uint32_t id = m.SelectedRequestId())
+             (void)m.facade_.add_task(KT_FileReqTaskPause(id, true));
+     }},
+    {kCmdReqContinue, "C&ontinue\tAlt+O", "Alt+O", false,
+     [](const ReqFacts& f) { return f.info && f.status == KT_REQ_STAT_PAUSED; },
+     [](CMainFrame& m) {
+         if (const std::uint32_t id = m.SelectedRequestId())
+             (void)m.facade_.add_task(KT_FileReqTaskPause(id, false));
+     }},
+    {kCmdReqToHistory, "&Move to History\tAlt+M", "Alt+M", false,
+     [](const ReqFacts& f) { return !f.hist && f.final_status; },
+     [](CMainFrame& m) {
+         if (const std::uint32_t id = m.SelectedRequestId())
+             (void)m.facade_.add_task(KT_FileReqTaskHist(id, false));
+     }},
+    {kCmdReqInfo, "View &Info\tEnter", "", false,
+     [](const ReqFacts& f) { return f.info != nullptr; },
+     [](CMainFrame& m) {
+         const std::uint32_t id = m.SelectedRequestId();
+         if (id == 0) return;
+         m.facade_.man_info().add_stop(id);
+         if (m.hooks_.show_request) m.hooks_.show_request(id, false);
+     }},
+    {kCmdReqBrowse, "&Browse\tAlt+B", "Alt+B", false,
+     [](const ReqFacts& f) { return f.info != nullptr; },
+     [](CMainFrame& m) {
+         if (const std::uint32_t id = m.SelectedRequestId())
+             (void)m.facade_.add_task(KT_FileReqTaskBrowse(id));
+     }},
+    {kCmdReqParams, "Param&eters\tF2", "", false,
+     [](const ReqFacts& f) { return f.info != nullptr; },
+     [](CMainFrame& m) {
+         if (const std::uint32_t id = m.SelectedRequestId())
+             (void)m.facade_.add_task(KT_FileReqTaskPropReq(id, 0));
+     }},
+    {kCmdReqSkipErrors, "&Skip Erroneous\tAlt+S", "Alt+S", false,
+     [](const ReqFacts& f) { return f.info && !f.final_status && f.info->err_cnt() != 0; },
+     [](CMainFrame& m) {
+         if (const std::uint32_t id = m.SelectedRequestId())
+             (void)m.facade_.add_task(KT_FileReqTaskSkipErr(id));
+     }},
+    {kCmdAllCancel, "&Cancel", "", true, [](const ReqFacts& f) { return f.some_open; },
+     [](CMainFrame& m) {
+         (void)m.facade_.add_task(KT_FileReqTaskCancel(m.AllListedTarget(), false, false));
+     }},
+    {kCmdAllDelete, "&Delete", "", true, [](const ReqFacts& f) { return f.some_final; },
+     [](CMainFrame& m) {
+         (void)m.facade_.add_task(KT_FileReqTaskDelete(m.AllListedTarget(), false, false));
+     }},
+    {kCmdAllRestart, "&Restart", "", true, [](const ReqFacts& f) { return f.some_final; },
+     [](CMainFrame& m) {
+         (void)m.facade_.add_task(KT_FileReqTaskRestart(m.AllListedTarget()));
+         if (m.facade_.man_info().hist()) m.ShowActiveList();
+     }},
+    {kCmdAllPause, "&Pause", "", true, [](const ReqFacts& f) { return f.some_running; },
+     [](CMainFrame& m) {
+         (void)m.facade_.add_task(KT_FileReqTaskPause(m.AllListedTarget(), true));
+     }},
+    {kCmdAllResume, "R&esume", "", true, [](const ReqFacts& f) { return f.some_paused; },
+     [](CMainFrame& m) {
+         (void)m.facade_.add_task(KT_FileReqTaskPause(m.AllListedTarget(), false));
+     }},
+    {kCmdAllToHistory, "&Move to History", "", true,
+     [](const ReqFacts& f) { return !f.hist && f.some_to_history; },
+     [](CMainFrame& m) {
+         (void)m.facade_.add_task(KT_FileReqTaskHist(static_cast<std::uint32_t>(-2), false));
+     }},
+    {kCmdClearHistory, "C&lear History", "", true, [](const ReqFacts& f) { return f.some_hist; },
+     [](CMainFrame& m) {
+         (void)m.facade_.add_task(
+             KT_FileReqTaskDelete(static_cast<std::uint32_t>(-1), false, false));
+     }},
+};
+
 void CMainFrame::CreateRequestCommands() {
-    const auto task = [this](auto make) {
-        return [this, make] {
-            const CTransListFrm* transfer = TransferWnd();
-            const CTransListView* list = transfer ? transfer->List() : nullptr;
-            const std::uint32_t id = list ? list->SelectedRequest() : 0;
-            if (id != 0) (void)facade_.add_task(make(id));
-        };
-    };
-    const auto all = [this](auto make) {
-        return [this, make] {
-            const std::uint32_t target = facade_.man_info().hist() ? static_cast<std::uint32_t>(-1)
-                                                                   : static_cast<std::uint32_t>(-2);
-            (void)facade_.add_task(make(target));
-        };
-    };
-    AddCommand(
-        kCmdReqCancel, QStringLiteral("&Cancel\tAlt+C"),
-        [this, task] {
-            if (main_frame::UiValue("PromptCancelReq", 1) != 0 &&
-                facade_.informer().prompt(
-                    KT_String(u"Are you sure you want to cancel the selected request ?"), KT_ANS_NO,
-                    static_cast<KT_ASK>(0), nullptr) != KT_ANS_YES)
-                return;
-            task([](std::uint32_t id) { return KT_FileReqTaskCancel(id, false, false); })();
-        },
-        QKeySequence(Qt::ALT | Qt::Key_C));
-    AddCommand(kCmdReqDelete, QStringLiteral("&Delete\tDel"),
-               task([](std::uint32_t id) { return KT_FileReqTaskDelete(id, false, false); }));
-    AddCommand(
-        32893, QStringLiteral("&Restart\tAlt+T"),
-        [this, task] {
-            task([](std::uint32_t id) { return KT_FileReqTaskRestart(id); })();
-            if (facade_.man_info().hist()) ShowActiveList();
-        },
-        QKeySequence(Qt::ALT | Qt::Key_T));
-    AddCommand(32891, QStringLiteral("&Pause\tAlt+P"),
-               task([](std::uint32_t id) { return KT_FileReqTaskPause(id, true); }),
-               QKeySequence(Qt::ALT | Qt::Key_P));
-    AddCommand(32895, QStringLiteral("C&ontinue\tAlt+O"),
-               task([](std::uint32_t id) { return KT_FileReqTaskPause(id, false); }),
-               QKeySequence(Qt::ALT | Qt::Key_O));
-    AddCommand(32881, QStringLiteral("&Move to History\tAlt+M"),
-               task([](std::uint32_t id) { return KT_FileReqTaskHist(id, false); }),
-               QKeySequence(Qt::ALT | Qt::Key_M));
-    AddCommand(kCmdReqInfo, QStringLiteral("View &Info\tEnter"), [this] {
-        const CTransListFrm* transfer = TransferWnd();
-        const std::uint32_t id =
-            transfer && transfer->List() ? transfer->List()->SelectedRequest() : 0;
-        if (id == 0) return;
-        facade_.man_info().add_stop(id);
-        if (hooks_.show_request) hooks_.show_request(id, false);
-    });
-    AddCommand(32883, QStringLiteral("&Browse\tAlt+B"),
-               task([](std::uint32_t id) { return KT_FileReqTaskBrowse(id); }),
-               QKeySequence(Qt::ALT | Qt::Key_B));
-    AddCommand(32890, QStringLiteral("Param&eters\tF2"),
-               task([](std::uint32_t id) { return KT_FileReqTaskPropReq(id, 0); }));
-    AddCommand(32897, QStringLiteral("&Skip Erroneous\tAlt+S"),
-               task([](std::uint32_t id) { return KT_FileReqTaskSkipErr(id); }),
-               QKeySequence(Qt::ALT | Qt::Key_S));
-    AddCommand(32885, QStringLiteral("&Cancel"),
-               all([](std::uint32_t id) { return KT_FileReqTaskCancel(id, false, false); }));
-    AddCommand(32887, QStringLiteral("&Delete"),
-               all([](std::uint32_t id) { return KT_FileReqTaskDelete(id, false, false); }));
-    AddCommand(32894, QStringLiteral("&Restart"), [this, all] {
-        all([](std::uint32_t id) { return KT_FileReqTaskRestart(id); })();
-        if (facade_.man_info().hist()) ShowActiveList();
-    });
-    AddCommand(32892, QStringLiteral("&Pause"),
-               all([](std::uint32_t id) { return KT_FileReqTaskPause(id, true); }));
-    AddCommand(32896, QStringLiteral("R&esume"),
-               all([](std::uint32_t id) { return KT_FileReqTaskPause(id, false); }));
-    AddCommand(32882, QStringLiteral("&Move to History"), [this] {
-        (void)facade_.add_task(KT_FileReqTaskHist(static_cast<std::uint32_t>(-2), false));
-    });
-    AddCommand(32858, QStringLiteral("C&lear History"), [this] {
-        (void)facade_.add_task(KT_FileReqTaskDelete(static_cast<std::uint32_t>(-1), false, false));
-    });
+    for (const ReqCommandRow& row : kReqCommands)
+        AddCommand(
+            row.id, QString::fromLatin1(row.text), [this, run = row.run] { run(*this); },
+            QKeySequence(QString::fromLatin1(row.keys)));
 }
 
 // The view commands, the traffic-light lamps, the automatic mode and the program's commands.
@@ -561,12 +610,14 @@ void CMainFrame::CreateCommands() {
     AddCommand(kCmdTlRed, QStringLiteral("Stop the request processing"),
                [this] { command(kCmdReqCancel)->trigger(); });
     AddCommand(kCmdTlYellow, QStringLiteral("Pause the request"),
-               [this] { command(32891)->trigger(); });
+               [this] { command(kCmdReqPause)->trigger(); });
     AddCommand(kCmdTlGreen, QStringLiteral("Continue/restart the request processing"), [this] {
         const CTransListFrm* transfer = TransferWnd();
         const std::uint32_t id =
             transfer && transfer->List() ? transfer->List()->SelectedRequest() : 0;
-        command(facade_.man_info().status(id) == KT_REQ_STAT_PAUSED ? 32895 : 32893)->trigger();
+        command(facade_.man_info().status(id) == KT_REQ_STAT_PAUSED ? kCmdReqContinue
+                                                                    : kCmdReqRestart)
+            ->trigger();
     });
     for (const auto& [id, text, mode] :
          {std::tuple{kCmdAutoExit, "E&xit", AutoMode::Exit},
@@ -591,11 +642,12 @@ void CMainFrame::CreateCommands() {
     CreateAppCommands();
     CreateDsCommands();
     CreateEditCommands();
-    AddCommand(57664, QStringLiteral("&About ...\tF1"), [this] {
+    AddCommand(kCmdAbout, QStringLiteral("&About ...\tF1"), [this] {
         if (hooks_.about) hooks_.about();
     });
-    AddCommand(32781, QStringLiteral("Browse"),
-               [this] { command(DsFocus() ? static_cast<int>(kCmdDsBrowse) : 32883)->trigger(); });
+    AddCommand(kCmdToolBrowse, QStringLiteral("Browse"), [this] {
+        command(DsFocus() ? static_cast<int>(kCmdDsBrowse) : kCmdReqBrowse)->trigger();
+    });
 }
 
 void CMainFrame::AddItems(QMenu& menu, std::initializer_list<int> ids) const {
@@ -610,18 +662,21 @@ void CMainFrame::AddItems(QMenu& menu, std::initializer_list<int> ids) const {
 // "&Request": the list's context menu as well.
 void CMainFrame::CreateRequestMenu() {
     request_menu_ = menu_bar_->addMenu(QStringLiteral("&Request"));
-    AddItems(*request_menu_, {kCmdReqCancel, kCmdReqDelete, 32893, kSeparator, 32891, 32895,
-                              kSeparator, 32881, kSeparator, kCmdReqInfo, 32883, 32890, 32897});
+    AddItems(*request_menu_,
+             {kCmdReqCancel, kCmdReqDelete, kCmdReqRestart, kSeparator, kCmdReqPause,
+              kCmdReqContinue, kSeparator, kCmdReqToHistory, kSeparator, kCmdReqInfo, kCmdReqBrowse,
+              kCmdReqParams, kCmdReqSkipErrors});
     request_menu_->addSeparator();
     AddItems(*request_menu_->addMenu(QStringLiteral("&All available")),
-             {32885, 32887, 32894, kSeparator, 32892, 32896, kSeparator, 32882});
+             {kCmdAllCancel, kCmdAllDelete, kCmdAllRestart, kSeparator, kCmdAllPause, kCmdAllResume,
+              kSeparator, kCmdAllToHistory});
     request_menu_->addSeparator();
     QMenu* show = request_menu_->addMenu(QStringLiteral("S&how"));
     for (const int id :
          {CTransListFrm::kCmdActive, CTransListFrm::kCmdHistory, CTransListFrm::kCmdTraffic})
         show->addAction(command(id));
     request_menu_->addSeparator();
-    request_menu_->addAction(command(32858));
+    request_menu_->addAction(command(kCmdClearHistory));
     connect(request_menu_, &QMenu::aboutToShow, this, &CMainFrame::RefreshCommandStates);
 }
 
@@ -629,8 +684,8 @@ void CMainFrame::CreateMenus() {
     CreateCommands();
     menu_bar_ = new QMenuBar(this);
     QMenu* file = menu_bar_->addMenu(QStringLiteral("&File"));
-    file->addAction(command(32878));
-    file->addAction(command(32875));
+    file->addAction(command(kCmdQuickConnect));
+    file->addAction(command(kCmdOptions));
     file->addSeparator();
     AddItems(*file->addMenu(QStringLiteral("&Export")), {kCmdExportDs, kCmdExportText});
     AddItems(*file->addMenu(QStringLiteral("&Import")),
@@ -675,7 +730,7 @@ void CMainFrame::CreateMenus() {
     connect(view, &QMenu::aboutToShow, this, &CMainFrame::RefreshCommandStates);
     menu_bar_->addMenu(QStringLiteral("&Window"))->addAction(command(kCmdRestore));
     help_menu_ = menu_bar_->addMenu(QStringLiteral("&Help"));
-    help_menu_->addAction(command(57664));
+    help_menu_->addAction(command(kCmdAbout));
     connect(file, &QMenu::aboutToShow, this, &CMainFrame::RefreshCommandStates);
     layout()->setMenuBar(menu_bar_);
     CreateTrayMenu(*automatic);
@@ -684,10 +739,10 @@ void CMainFrame::CreateMenus() {
 // The tray icon's menu: the commands of the program as a whole.
 void CMainFrame::CreateTrayMenu(QMenu& automatic) {
     tray_menu_ = new QMenu(QStringLiteral("File"), this);
-    tray_menu_->addAction(command(32878));
-    tray_menu_->addAction(command(32875));
+    tray_menu_->addAction(command(kCmdQuickConnect));
+    tray_menu_->addAction(command(kCmdOptions));
     tray_menu_->addAction(command(kCmdRestore));
-    tray_menu_->addAction(command(57664));
+    tray_menu_->addAction(command(kCmdAbout));
     tray_menu_->addMenu(&automatic);
     tray_menu_->addAction(command(kCmdExit));
     connect(tray_menu_, &QMenu::aboutToShow, this, &CMainFrame::RefreshCommandStates);
@@ -698,59 +753,44 @@ void CMainFrame::UpdateCommandStates(bool whole_list) {
     const CTransListView* list = transfer ? transfer->List() : nullptr;
     const KT_FileReqInfoMan& infos = facade_.man_info();
     const std::uint32_t id = list ? list->SelectedRequest() : 0;
-    const KT_FileReqInfo* info = id ? infos.at(id) : nullptr;
-    const KT_REQ_STAT status = info ? info->status() : KT_REQ_STAT_QUEUED;
-    const bool final_status = info && status >= KT_REQ_STAT_READY;
-    bool some_final = false;
-    bool some_open = false;
-    bool some_running = false;
-    bool some_paused = false;
-    bool some_to_history = false;
+    ReqFacts f;
+    f.info = id ? infos.at(id) : nullptr;
+    f.status = f.info ? f.info->status() : KT_REQ_STAT_QUEUED;
+    f.final_status = f.info && f.status >= KT_REQ_STAT_READY;
     if (list && whole_list) {
         for (const std::uint32_t row : list->RowIds()) {
             const KT_FileReqInfo* r = infos.at(row);
             if (!r) continue;
             const bool fin = r->status() >= KT_REQ_STAT_READY;
-            some_final = some_final || fin;
-            some_open = some_open || !fin;
-            some_running = some_running || r->status() == KT_REQ_STAT_RUNNING;
-            some_paused = some_paused || r->status() == KT_REQ_STAT_PAUSED;
-            some_to_history = some_to_history || (fin && !(r->flags() & KT_REQ_INFO_HIST));
+            f.some_final = f.some_final || fin;
+            f.some_open = f.some_open || !fin;
+            f.some_running = f.some_running || r->status() == KT_REQ_STAT_RUNNING;
+            f.some_paused = f.some_paused || r->status() == KT_REQ_STAT_PAUSED;
+            f.some_to_history = f.some_to_history || (fin && !(r->flags() & KT_REQ_INFO_HIST));
         }
     }
-    const bool hist = infos.hist();
+    f.hist = infos.hist();
+    f.some_hist = infos.some_hist();
+    for (const ReqCommandRow& row : kReqCommands) {
+        if (!whole_list && row.whole_list) continue;
+        if (QAction* a = command(row.id)) a->setEnabled(row.enabled(f));
+    }
+    const KT_FileReqInfo* info = f.info;
+    const KT_REQ_STAT status = f.status;
+    const bool final_status = f.final_status;
     const std::pair<int, bool> states[] = {
-        {kCmdReqCancel, info && !final_status},
-        {kCmdReqDelete, final_status},
-        {32893, final_status},
-        {32891, info && status == KT_REQ_STAT_RUNNING},
-        {32895, info && status == KT_REQ_STAT_PAUSED},
-        {32881, !hist && final_status},
-        {kCmdReqInfo, info != nullptr},
-        {32883, info != nullptr},
-        {32890, info != nullptr},
-        {32897, info && !final_status && info->err_cnt() != 0},
         {kCmdTlGreen, info && (status == KT_REQ_STAT_PAUSED || final_status)},
         {kCmdTlYellow, info && status == KT_REQ_STAT_RUNNING},
         {kCmdTlRed, info && !final_status},
-        {32885, some_open},
-        {32887, some_final},
-        {32894, some_final},
-        {32892, some_running},
-        {32896, some_paused},
-        {32882, !hist && some_to_history},
-        {32858, infos.some_hist()},
         {kCmdAutoExit, !facade_.all_proc()},
         {kCmdAutoShutdown, !facade_.all_proc()},
         {kCmdAutoSuspend, !facade_.all_proc()},
-        {57664, static_cast<bool>(hooks_.about)},
-        {32781, info != nullptr},
+        {kCmdAbout, static_cast<bool>(hooks_.about)},
+        {kCmdToolBrowse, info != nullptr},
         {kCmdRestore, app_.exit_code == 0 && !Exiting() && (!isVisible() || isMinimized())},
     };
-    for (const auto& [command_id, enabled] : states) {
-        if (!whole_list && kWholeListCommands.count(command_id)) continue;
+    for (const auto& [command_id, enabled] : states)
         if (QAction* a = command(command_id)) a->setEnabled(enabled);
-    }
     for (const int view :
          {CTransListFrm::kCmdActive, CTransListFrm::kCmdHistory, CTransListFrm::kCmdTraffic}) {
         const bool shown = transfer && transfer->ViewShown(view);
@@ -770,10 +810,10 @@ void CMainFrame::CreateToolBar() {
     tool_bar_ = new QToolBar(this);
     tool_bar_->setIconSize(QSize(16, 16));
     tool_bar_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    QAction* connect_action = command(32878);
+    QAction* connect_action = command(kCmdQuickConnect);
     tool_bar_->addAction(connect_action);
     connect_action->setIconText(QStringLiteral("Connect"));
-    tool_bar_->addAction(command(32781));
+    tool_bar_->addAction(command(kCmdToolBrowse));
     tool_bar_->addSeparator();
     for (const int id : {kCmdTlGreen, kCmdTlYellow, kCmdTlRed}) {
         QAction* lamp = command(id);
@@ -792,7 +832,7 @@ void CMainFrame::CreateToolBar() {
     }
     // Only "Connect" and "Browse" show their text.
     for (QAction* a : tool_bar_->actions())
-        if (a != connect_action && a != command(32781))
+        if (a != connect_action && a != command(kCmdToolBrowse))
             if (auto* button = qobject_cast<QToolButton*>(tool_bar_->widgetForAction(a)))
                 button->setToolButtonStyle(Qt::ToolButtonIconOnly);
     static_cast<QVBoxLayout*>(layout())->insertWidget(0, tool_bar_);

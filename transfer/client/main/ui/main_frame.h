@@ -22,6 +22,7 @@
 #include "core/kt_string.h"
 #include "transfer/client/panes/pane_record.h"
 #include "transfer/client/main/main_frame_rules.h"
+#include "transfer/client/shell/command_ids.h"
 #include "transfer/client/shell/ui/inner_frm.h"
 
 class KT_DsTreeNode;
@@ -134,50 +135,9 @@ class CMainFrame : public CInnerFrm {
     Q_OBJECT
 
 public:
-    // Command ids of the main window's own commands.
-    enum MainCommand : int {
-        kCmdAutoExit = 32774,
-        kCmdAutoShutdown = 32775,
-        kCmdAutoSuspend = 32776,
-        kCmdRestore = 32899,
-        kCmdExit = 57665,
-        kCmdQuickConnect = 32878,
-        kCmdOptions = 32875,
-        kCmdExportDs = 32819,
-        kCmdExportText = 32820,
-        kCmdImportDs = 32861,
-        kCmdImportText = 32863,
-        kCmdImportWsFtp = 32864,
-        kCmdImportCuteFtp = 32860,
-        kCmdImportVoyager = 32862,
-        kCmdServiceMode = 32906,
-        kCmdConsole = 32927,
-        kCmdViewToolBar = 59392,
-        kCmdViewStatusBar = 59393,
-        kCmdDsBrowse = 32796,
-        kCmdDsFtp = 32802,
-        kCmdDsHttp = 32803,
-        kCmdDsSftp = 32804,
-        kCmdDsNew = 57600,
-        kCmdDsRename = 32806,
-        kCmdDsDelete = 32798,
-        kCmdDsProperties = 32805,
-        kCmdDsFavorite = 32800,
-        kCmdDsAll = 32795,
-        kCmdDsFavorites = 32799,
-        kCmdCloseBrowse = 32784,
-        kCmdDsFolder = 32801,
-        kCmdDsClose = 32797,
-        kCmdDsTemporary = 32807,
-        kCmdDsWatch = 32808,
-        kCmdDelete = 32790,
-        kCmdProperties = 32876,
-        kCmdUndo = 57643,
-        kCmdCut = 57635,
-        kCmdCopy = 57634,
-        kCmdPaste = 57637,
-        kCmdSelectAll = 57642,
-    };
+    // Command ids of the main window's own commands (shell/command_ids.h).
+    using MainCommand = main_window::Command;
+    using enum main_window::Command;
     // The window's size and place without a stored layout: 270 x 450 at the top right corner.
     static constexpr int kDefaultWidth = 270;
     static constexpr int kDefaultHeight = 450;
@@ -299,6 +259,21 @@ private:
 
     MainFrameHooks WithDefaults(MainFrameHooks hooks);
     void RunAutoAction();
+    // The request commands, one row each: id, menu text, shortcut (Qt's portable text), whether
+    // the state looks at every listed request, when the command is enabled and what it does.
+    struct ReqFacts;
+    struct ReqCommandRow {
+        int id;
+        const char* text;
+        const char* keys;
+        bool whole_list;
+        bool (*enabled)(const ReqFacts& facts);
+        void (*run)(CMainFrame& frame);
+    };
+    static const ReqCommandRow kReqCommands[];
+    // The request selected in the list (0: none); the target of a task on every listed request.
+    [[nodiscard]] std::uint32_t SelectedRequestId() const;
+    [[nodiscard]] std::uint32_t AllListedTarget() const;
     void CreateRequestCommands();
     void CreateCommands();
     void CreateMenus();

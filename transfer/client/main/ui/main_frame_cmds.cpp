@@ -407,7 +407,7 @@ void CMainFrame::CreateDsCommands() {
     AddCommand(
         kCmdProperties, QStringLiteral("Change the properties of the selected item"),
         [this] {
-            QAction* a = command(DsFocus() ? static_cast<int>(kCmdDsProperties) : 32890);
+            QAction* a = command(DsFocus() ? static_cast<int>(kCmdDsProperties) : kCmdReqParams);
             UpdateCommandStates(true);
             if (a->isEnabled()) a->trigger();
         },
@@ -511,8 +511,8 @@ void CMainFrame::UpdateAppCommandStates() {
     set(kCmdDelete,
         focus ? command(kCmdDsDelete)->isEnabled() : command(kCmdReqDelete)->isEnabled());
     set(kCmdProperties,
-        focus ? command(kCmdDsProperties)->isEnabled() : command(32890)->isEnabled());
-    if (focus) set(32781, command(kCmdDsBrowse)->isEnabled());
+        focus ? command(kCmdDsProperties)->isEnabled() : command(kCmdReqParams)->isEnabled());
+    if (focus) set(kCmdToolBrowse, command(kCmdDsBrowse)->isEnabled());
 
     // The edit commands follow the text field with the focus, whatever its kind.
     const EditState text = EditStateOf(FocusEdit());

@@ -108,6 +108,144 @@ std::uint32_t CDlgReqInfoLog::Query() {
     return g_query;
 }
 
+// ---- the commands ----
+
+namespace dlg_req_info_log {
+
+bool FileRow(const CDlgReqInfoLog&, const ReqInfoRow* row) {
+    return row && row->file_item && !row->dir;
+}
+
+// Skip, pause or resume the logged transfer of the row, from its button or the menu.
+void LogCtrl(KT_Tvx& tvx, CDlgReqInfoLog::Command id, const ReqInfoRow* row) {
+    if (!row) return;
+    KT_REQ_LOG_CTRL_CMD cmd = KT_REQ_LOG_CTRL_SKIP;
+    if (id == CDlgReqInfoLog::kCmdPause || id == CDlgReqInfoLog::kCmdMenuPause)
+        cmd = KT_REQ_LOG_CTRL_PAUSE;
+    if (id == CDlgReqInfoLog::kCmdResume || id == CDlgReqInfoLog::kCmdMenuResume)
+        cmd = KT_REQ_LOG_CTRL_RESUME;
+    (void)tvx.add_task(KT_FileReqTaskLogCtrl(row->id_log, row->seq, cmd));
+}
+
+}  // namespace dlg_req_info_log
+
+const CDlgReqInfoLog::CommandRow CDlgReqInfoLog::kCommands[] = {
+    {kCmdBrowse, "&Browse", "", nullptr,
+     [](CDlgReqInfoLog& d, Command, const ReqInfoRow*) {
+         (void)d.tvx_.add_task(KT_FileReqTaskBrowse(KT_TransLogTrans::id_log_req()));
+     }},
+    {kCmdParams, "&Parameters", "", nullptr,
+     [](CDlgReqInfoLog& d, Command, const ReqInfoRow*) {
+         (void)d.tvx_.add_task(KT_FileReqTaskPropReq(KT_TransLogTrans::id_log_req(), 0));
+     }},
+    {kCmdSkip, "&Skip", "", nullptr,
+     [](CDlgReqInfoLog& d, Command id, const ReqInfoRow* row) {
+         dlg_req_info_log::LogCtrl(d.tvx_, id, row);
+     }},
+    {kCmdPause, "&Pause", "", nullptr,
+     [](CDlgReqInfoLog& d, Command id, const ReqInfoRow* row) {
+         dlg_req_info_log::LogCtrl(d.tvx_, id, row);
+     }},
+    {kCmdResume, "&Resume", "", nullptr,
+     [](CDlgReqInfoLog& d, Command id, const ReqInfoRow* row) {
+         dlg_req_info_log::LogCtrl(d.tvx_, id, row);
+     }},
+    {kCmdClone, "&Clone Subreq.", "", nullptr,
+     [](CDlgReqInfoLog& d, Command, const ReqInfoRow*) {
+         KTTL::KT_ListVal<KT_String> names;
+         for (const KT_String& name : d.model_.log().NamePath(d.SelectedRow()))
+             if (!names.append(name)) return;
+         if (names.list_count() > 0)
+             (void)d.tvx_.add_task(KT_FileReqTaskClone(KT_TransLogTrans::id_log_req(), names));
+     }},
+    {kCmdExpandAll, "&Expand All", "", nullptr,
+     [](CDlgReqInfoLog& d, Command, const ReqInfoRow*) { d.tree_->expandAll(); }},
+    {kCmdCollapseAll, "C&ollapse All", "", nullptr,
+     [](CDlgReqInfoLog& d, Command, const ReqInfoRow*) { d.tree_->collapseAll(); }},
+    {kCmdErrorRow, "...", "", nullptr,
+     [](CDlgReqInfoLog& d, Command, const ReqInfoRow*) { d.SelectRow(d.model_.log().ErrorRow()); }},
+    {kCmdExport, "Export", "", nullptr,
+     [](CDlgReqInfoLog& d, Command, const ReqInfoRow*) {
+         CKTFileDlg dialog("Text Files (*.txt)|*.txt|All Files (*.*)|*.*||", true, "Unknown", &d,
+                           "txt");
+         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+         if (d.ExportTo(dialog.selectedFiles().front()))
+             (void)CDlgAppInfo::ShowBox(kExportedBox, &d);
+         else
+             d.tvx_.eh().set_err(2, ToKtString(d.export_error_));
+     }},
+    {kCmdCopy, "&Copy\tCtrl+C", "Ctrl+C",
+     [](const CDlgReqInfoLog&, const ReqInfoRow* row) { return row && row->file_item; },
+     [](CDlgReqInfoLog& d, Command, const ReqInfoRow*) { d.ClipRow(d.SelectedRow(), false); }},
+    {kCmdOpen, "&Open", "", dlg_req_info_log::FileRow,
+     [](CDlgReqInfoLog& d, Command id, const ReqInfoRow*) {
+         if (d.CommandEnabled(id)) d.FileOp(id);
+     }},
+    {kCmdView, "&View", "", dlg_req_info_log::FileRow,
+     [](CDlgReqInfoLog& d, Command id, const ReqInfoRow*) {
+         if (d.CommandEnabled(id)) d.FileOp(id);
+     }},
+    {kCmdEdit, "&Edit", "", dlg_req_info_log::FileRow,
+     [](CDlgReqInfoLog& d, Command id, const ReqInfoRow*) {
+         if (d.CommandEnabled(id)) d.FileOp(id);
+     }},
+    {kCmdPrint, "&Print", "", dlg_req_info_log::FileRow,
+     [](CDlgReqInfoLog& d, Command id, const ReqInfoRow*) {
+         if (d.CommandEnabled(id)) d.FileOp(id);
+     }},
+    {kCmdMenuSkip, "&Skip", "",
+     [](const CDlgReqInfoLog& d, const ReqInfoRow*) { return d.button(kCmdSkip)->isEnabled(); },
+     [](CDlgReqInfoLog& d, Command id, const ReqInfoRow* row) {
+         dlg_req_info_log::LogCtrl(d.tvx_, id, row);
+     }},
+    {kCmdMenuPause, "P&ause", "",
+     [](const CDlgReqInfoLog& d, const ReqInfoRow*) { return d.button(kCmdPause)->isEnabled(); },
+     [](CDlgReqInfoLog& d, Command id, const ReqInfoRow* row) {
+         dlg_req_info_log::LogCtrl(d.tvx_, id, row);
+     }},
+    {kCmdMenuResume, "&Resume", "",
+     [](const CDlgReqInfoLog& d, const ReqInfoRow*) { return d.button(kCmdResume)->isEnabled(); },
+     [](CDlgReqInfoLog& d, Command id, const ReqInfoRow* row) {
+         dlg_req_info_log::LogCtrl(d.tvx_, id, row);
+     }},
+    {kCmdFind, "&Find (in this window)\tCtrl+F", "Ctrl+F",
+     [](const CDlgReqInfoLog& d, const ReqInfoRow*) { return d.model_.log().size() > 0; },
+     [](CDlgReqInfoLog& d, Command, const ReqInfoRow*) {
+         ReqInfoLog& log = d.model_.log();
+         CDlgFind find(ToQString(log.find_text), log.find_case, &d);
+         if (find.exec() == IDOK) d.FindText(find.text(), find.case_sensitive());
+     }},
+    {kCmdFindNext, "Find &Next\tCtrl+G", "Ctrl+G",
+     [](const CDlgReqInfoLog& d, const ReqInfoRow*) {
+         return d.model_.log().size() > 0 && !d.model_.log().find_text.empty();
+     },
+     [](CDlgReqInfoLog& d, Command, const ReqInfoRow*) { d.FindNext(); }},
+    {kCmdDifference, "Show &Difference", "",
+     [](const CDlgReqInfoLog&, const ReqInfoRow* row) { return row && !row->difference.empty(); },
+     [](CDlgReqInfoLog& d, Command, const ReqInfoRow* row) {
+         if (row && !row->difference.empty()) {
+             CDlgCmpDiff diff(ToQString(row->difference), &d);
+             (void)diff.exec();
+         }
+     }},
+};
+
+const int CDlgReqInfoLog::kMenu[] = {kCmdCopy,
+                                     0,
+                                     kCmdOpen,
+                                     kCmdView,
+                                     kCmdEdit,
+                                     kCmdPrint,
+                                     0,
+                                     kCmdMenuSkip,
+                                     kCmdMenuPause,
+                                     kCmdMenuResume,
+                                     0,
+                                     kCmdFind,
+                                     kCmdFindNext,
+                                     0,
+                                     kCmdDifference};
+
 CDlgReqInfoLog::CDlgReqInfoLog(KT_Tvx& tvx, QWidget* parent)
     : CKTDialog(parent), tvx_(tvx), model_(this) {
     setAttribute(Qt::WA_DeleteOnClose);
@@ -136,24 +274,21 @@ CDlgReqInfoLog::CDlgReqInfoLog(KT_Tvx& tvx, QWidget* parent)
     QPalette red = error_->palette();
     red.setColor(QPalette::Text, QColor(255, 0, 0));
     error_->setPalette(red);
-    const auto make_button = [this](int command, const char* text) {
-        auto* button = new QPushButton(QString::fromUtf8(text), this);
+    const auto make_button = [this](int command) {
+        auto* button = new QPushButton(QString::fromUtf8(FindCommand(command)->text), this);
         button->setProperty("command", command);
         button->setAutoDefault(false);
         connect(button, &QPushButton::clicked, this, [this, command] { RunCommand(command); });
         return button;
     };
-    QPushButton* dots = make_button(kCmdErrorRow, "...");
+    QPushButton* dots = make_button(kCmdErrorRow);
     dots->setEnabled(false);
     grid->addWidget(dots, 3, 2);
 
     auto* buttons = new QVBoxLayout;
-    for (const auto& [command, text] :
-         {std::pair{kCmdBrowse, "&Browse"}, std::pair{kCmdParams, "&Parameters"},
-          std::pair{kCmdSkip, "&Skip"}, std::pair{kCmdPause, "&Pause"},
-          std::pair{kCmdResume, "&Resume"}, std::pair{kCmdClone, "&Clone Subreq."},
-          std::pair{kCmdExpandAll, "&Expand All"}, std::pair{kCmdCollapseAll, "C&ollapse All"}})
-        buttons->addWidget(make_button(command, text));
+    for (const int command : {kCmdBrowse, kCmdParams, kCmdSkip, kCmdPause, kCmdResume, kCmdClone,
+                              kCmdExpandAll, kCmdCollapseAll})
+        buttons->addWidget(make_button(command));
     buttons->addStretch();
 
     tree_ = new QTreeView(this);
@@ -196,7 +331,7 @@ CDlgReqInfoLog::CDlgReqInfoLog(KT_Tvx& tvx, QWidget* parent)
             ShowRequest(tvx_, shown, false);
     });
     auto* bottom = new QHBoxLayout;
-    bottom->addWidget(make_button(kCmdExport, "Export"));
+    bottom->addWidget(make_button(kCmdExport));
     bottom->addStretch();
     bottom->addWidget(filter_);
 
@@ -207,13 +342,10 @@ CDlgReqInfoLog::CDlgReqInfoLog(KT_Tvx& tvx, QWidget* parent)
     resize(760, 480);
     setMinimumSize(sizeHint());
 
-    const std::pair<int, QKeySequence> keys[] = {
-        {kCmdCopy, QKeySequence(Qt::CTRL | Qt::Key_C)},
-        {kCmdFind, QKeySequence(Qt::CTRL | Qt::Key_F)},
-        {kCmdFindNext, QKeySequence(Qt::CTRL | Qt::Key_G)}};
-    for (const auto& entry : keys) {
-        const int command = entry.first;
-        auto* shortcut = new QShortcut(entry.second, this);
+    for (const CommandRow& row : kCommands) {
+        if (!*row.keys) continue;
+        const int command = row.id;
+        auto* shortcut = new QShortcut(QKeySequence(QString::fromLatin1(row.keys)), this);
         connect(shortcut, &QShortcut::activated, this, [this, command] { PostCommand(command); });
     }
     (void)RestoreWindowPlacement(this, kLayoutKey);
@@ -346,31 +478,11 @@ void CDlgReqInfoLog::UpdateButtons() {
 }
 
 bool CDlgReqInfoLog::CommandEnabled(int command) const {
+    const CommandRow* command_row = FindCommand(command);
+    if (!command_row || !command_row->enabled) return true;
     const std::int32_t at = SelectedRow();
     const ReqInfoRow* row = at >= 0 ? &model_.log().rows()[static_cast<std::size_t>(at)] : nullptr;
-    switch (command) {
-        case kCmdCopy:
-            return row && row->file_item;
-        case kCmdOpen:
-        case kCmdView:
-        case kCmdEdit:
-        case kCmdPrint:
-            return row && row->file_item && !row->dir;
-        case kCmdMenuSkip:
-            return button(kCmdSkip)->isEnabled();
-        case kCmdMenuPause:
-            return button(kCmdPause)->isEnabled();
-        case kCmdMenuResume:
-            return button(kCmdResume)->isEnabled();
-        case kCmdFind:
-            return model_.log().size() > 0;
-        case kCmdFindNext:
-            return model_.log().size() > 0 && !model_.log().find_text.empty();
-        case kCmdDifference:
-            return row && !row->difference.empty();
-        default:
-            return true;
-    }
+    return command_row->enabled(*this, row);
 }
 
 void CDlgReqInfoLog::ContextMenu(const QPoint& at) {
@@ -378,30 +490,15 @@ void CDlgReqInfoLog::ContextMenu(const QPoint& at) {
     if (!index.isValid()) return;
     tree_->setCurrentIndex(index);
     QMenu menu(this);
-    const std::pair<int, const char*> items[] = {{kCmdCopy, "&Copy\tCtrl+C"},
-                                                 {0, nullptr},
-                                                 {kCmdOpen, "&Open"},
-                                                 {kCmdView, "&View"},
-                                                 {kCmdEdit, "&Edit"},
-                                                 {kCmdPrint, "&Print"},
-                                                 {0, nullptr},
-                                                 {kCmdMenuSkip, "&Skip"},
-                                                 {kCmdMenuPause, "P&ause"},
-                                                 {kCmdMenuResume, "&Resume"},
-                                                 {0, nullptr},
-                                                 {kCmdFind, "&Find (in this window)\tCtrl+F"},
-                                                 {kCmdFindNext, "Find &Next\tCtrl+G"},
-                                                 {0, nullptr},
-                                                 {kCmdDifference, "Show &Difference"}};
-    for (const auto& [command, text] : items) {
-        if (!text) {
+    for (const int command : kMenu) {
+        const CommandRow* row = FindCommand(command);
+        if (!row) {
             menu.addSeparator();
             continue;
         }
-        QAction* action = menu.addAction(QString::fromUtf8(text));
+        QAction* action = menu.addAction(QString::fromUtf8(row->text));
         action->setEnabled(CommandEnabled(command));
-        connect(action, &QAction::triggered, this,
-                [this, command = command] { RunCommand(command); });
+        connect(action, &QAction::triggered, this, [this, command] { RunCommand(command); });
     }
     menu.exec(tree_->viewport()->mapToGlobal(at));
 }
@@ -490,83 +587,18 @@ bool CDlgReqInfoLog::ExportTo(const QString& path) {
     return ok;
 }
 
+const CDlgReqInfoLog::CommandRow* CDlgReqInfoLog::FindCommand(int command) {
+    for (const CommandRow& row : kCommands)
+        if (row.id == command) return &row;
+    return nullptr;
+}
+
 void CDlgReqInfoLog::RunCommand(int command) {
-    ReqInfoLog& log = model_.log();
+    const CommandRow* command_row = FindCommand(command);
+    if (!command_row) return;
     const std::int32_t at = SelectedRow();
-    const ReqInfoRow* row = at >= 0 ? &log.rows()[static_cast<std::size_t>(at)] : nullptr;
-    const std::uint32_t shown = KT_TransLogTrans::id_log_req();
-    switch (command) {
-        case kCmdBrowse:
-            (void)tvx_.add_task(KT_FileReqTaskBrowse(shown));
-            break;
-        case kCmdParams:
-            (void)tvx_.add_task(KT_FileReqTaskPropReq(shown, 0));
-            break;
-        case kCmdSkip:
-        case kCmdMenuSkip:
-        case kCmdPause:
-        case kCmdMenuPause:
-        case kCmdResume:
-        case kCmdMenuResume: {
-            if (!row) break;
-            KT_REQ_LOG_CTRL_CMD cmd = KT_REQ_LOG_CTRL_SKIP;
-            if (command == kCmdPause || command == kCmdMenuPause) cmd = KT_REQ_LOG_CTRL_PAUSE;
-            if (command == kCmdResume || command == kCmdMenuResume) cmd = KT_REQ_LOG_CTRL_RESUME;
-            (void)tvx_.add_task(KT_FileReqTaskLogCtrl(row->id_log, row->seq, cmd));
-            break;
-        }
-        case kCmdClone: {
-            KTTL::KT_ListVal<KT_String> names;
-            for (const KT_String& name : log.NamePath(at))
-                if (!names.append(name)) return;
-            if (names.list_count() > 0) (void)tvx_.add_task(KT_FileReqTaskClone(shown, names));
-            break;
-        }
-        case kCmdExpandAll:
-            tree_->expandAll();
-            break;
-        case kCmdCollapseAll:
-            tree_->collapseAll();
-            break;
-        case kCmdErrorRow:
-            SelectRow(log.ErrorRow());
-            break;
-        case kCmdOpen:
-        case kCmdView:
-        case kCmdEdit:
-        case kCmdPrint:
-            if (CommandEnabled(command)) FileOp(command);
-            break;
-        case kCmdCopy:
-            ClipRow(at, false);
-            break;
-        case kCmdFind: {
-            CDlgFind find(ToQString(log.find_text), log.find_case, this);
-            if (find.exec() == IDOK) FindText(find.text(), find.case_sensitive());
-            break;
-        }
-        case kCmdFindNext:
-            FindNext();
-            break;
-        case kCmdDifference:
-            if (row && !row->difference.empty()) {
-                CDlgCmpDiff diff(ToQString(row->difference), this);
-                (void)diff.exec();
-            }
-            break;
-        case kCmdExport: {
-            CKTFileDlg dialog("Text Files (*.txt)|*.txt|All Files (*.*)|*.*||", true, "Unknown",
-                              this, "txt");
-            if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) break;
-            if (ExportTo(dialog.selectedFiles().front()))
-                (void)CDlgAppInfo::ShowBox(kExportedBox, this);
-            else
-                tvx_.eh().set_err(2, ToKtString(export_error_));
-            break;
-        }
-        default:
-            break;
-    }
+    const ReqInfoRow* row = at >= 0 ? &model_.log().rows()[static_cast<std::size_t>(at)] : nullptr;
+    command_row->run(*this, command_row->id, row);
 }
 
 }  // namespace tarvex

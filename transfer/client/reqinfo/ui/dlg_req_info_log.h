@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "transfer/client/reqinfo/ui/req_info_model.h"
+#include "transfer/client/shell/command_ids.h"
 #include "transfer/client/shell/ui/kt_dialog.h"
 
 class KT_MsgReqLog;
@@ -28,30 +29,9 @@ class CDlgReqInfoLog : public CKTDialog {
     Q_OBJECT
 
 public:
-    // Command ids of the buttons and of the context menu.
-    enum Command : int {
-        kCmdBrowse = 1018,
-        kCmdParams = 1205,
-        kCmdSkip = 1284,
-        kCmdPause = 1220,
-        kCmdResume = 1257,
-        kCmdClone = 1047,
-        kCmdExpandAll = 1007,
-        kCmdCollapseAll = 1006,
-        kCmdErrorRow = 1100,
-        kCmdExport = 1104,
-        kCmdCopy = 57634,
-        kCmdOpen = 57601,
-        kCmdView = 32853,
-        kCmdEdit = 32826,
-        kCmdPrint = 57607,
-        kCmdMenuSkip = 32850,
-        kCmdMenuPause = 32839,
-        kCmdMenuResume = 32849,
-        kCmdFind = 57636,
-        kCmdFindNext = 32814,
-        kCmdDifference = 32786,
-    };
+    // Command ids of the buttons and of the context menu (shell/command_ids.h).
+    using Command = req_info::Command;
+    using enum req_info::Command;
     static constexpr const char* kLayoutKey = "LayoutWnd-ReqInfo";
 
     // Opens the window for a request (find mode: only the found or matching files) and asks the
@@ -109,6 +89,22 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // One command of the window: the button's label or the context menu's entry (the shortcut
+    // shown after "\t"), the shortcut (Qt's portable text), when the context menu enables it
+    // (null: always) and what it does. RunCommand, the buttons, the menu and the shortcuts all
+    // run the row's handler.
+    struct CommandRow {
+        Command id;
+        const char* text;
+        const char* keys;
+        bool (*enabled)(const CDlgReqInfoLog& dlg, const ReqInfoRow* row);
+        void (*run)(CDlgReqInfoLog& dlg, Command id, const ReqInfoRow* row);
+    };
+    static const CommandRow kCommands[];
+    // The context menu's entries in order; 0 stands for a separator.
+    static const int kMenu[];
+    [[nodiscard]] static const CommandRow* FindCommand(int command);
+
     CDlgReqInfoLog(KT_Tvx& tvx, QWidget* parent);
     void Apply(const KT_MsgReqLog& msg);
     void Refresh();

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "transfer/client/shell/command_ids.h"
 #include "transfer/client/shell/ui/inner_frm.h"
 #include "transfer/client/widgets/frame_bars.h"
 
@@ -28,9 +29,9 @@ class CTransListFrm : public CInnerFrm {
 
 public:
     // The view commands (tabs and the "S&how" menu).
-    static constexpr int kCmdActive = 32880;
-    static constexpr int kCmdHistory = 32888;
-    static constexpr int kCmdTraffic = 32898;
+    static constexpr int kCmdActive = kCmdViewActive;
+    static constexpr int kCmdHistory = kCmdViewHistory;
+    static constexpr int kCmdTraffic = kCmdViewTraffic;
     // The strip between the list and the bottom row.
     static constexpr int kFillerHeight = 5;
     static constexpr int kChartPeriodMs = 500;

@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "requests/kt_file_req_info_man.h"
+#include "transfer/client/shell/command_ids.h"
 #include "transfer/client/widgets/list_view_sort.h"
 
 class QTimer;
@@ -20,16 +21,6 @@ class QTimer;
 namespace tarvex {
 
 class CTlMenu;
-
-// Command ids the list sends to its owner.
-enum ReqCommand : int {
-    kCmdReqCancel = 32884,
-    kCmdReqDelete = 32886,
-    kCmdReqInfo = 32889,
-    kCmdTlGreen = 32911,
-    kCmdTlRed = 32912,
-    kCmdTlYellow = 32913,
-};
 
 class CTransListView : public CListViewSort, public KT_FileReqInfoNtfRecv {
     Q_OBJECT

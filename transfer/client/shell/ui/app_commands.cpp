@@ -11,48 +11,106 @@
 
 namespace tarvex {
 
+namespace app_commands {
+
+bool Always(const AppCommands&) {
+    return true;
+}
+
+// A packager installs the shortcuts; without one the command has nowhere to go.
+template <const char16_t* kFile>
+bool HasWebShortcut(const AppCommands&) {
+    return !HelpWindow::WebShortcutUrl(QString::fromUtf16(kFile)).empty();
+}
+
+template <const char16_t* kFile>
+bool OpenWebShortcut(AppCommands&, QWidget*) {
+    return HelpWindow::OpenWebShortcut(QString::fromUtf16(kFile));
+}
+
+constexpr char16_t kWebsite[] = u"tarvexweb.url";
+constexpr char16_t kSubmitBug[] = u"tarvexbug.url";
+constexpr char16_t kOnlineSupport[] = u"tarvexsupport.url";
+
+}  // namespace app_commands
+
 std::span<const AppCommandRow> AppCommandTable() {
+    using namespace app_commands;
     static constexpr std::array<AppCommandRow, 11> kRows{{
-        {.id = kCmdHelpContents, .text = "&Contents\tF1"},
-        {.id = kCmdHelpIndex, .text = "&Index"},
-        {.id = kCmdHelpSearch, .text = "&Search"},
-        {.id = kCmdStartTips, .text = "Startup &tips"},
-        {.id = kCmdConnectWizard, .text = "&Connect to Server"},
-        {.id = kCmdNetworkWizard, .text = "&Network Setup"},
-        {.id = kCmdWebsite, .text = "Tarvex &Website"},
-        {.id = kCmdSubmitBug, .text = "Submit a &Bug"},
-        {.id = kCmdOnlineSupport, .text = "&Online Support"},
-        {.id = kCmdAppLog, .text = "Application Lo&g"},
-        {.id = kCmdAbout, .text = "&About Tarvex ..."},
+        {.id = kCmdHelpContents,
+         .text = "&Contents\tF1",
+         .enabled = Always,
+         .run = [](AppCommands&, QWidget* focus) { return HelpWindow::ShowContextHelp(focus); }},
+        {.id = kCmdHelpIndex,
+         .text = "&Index",
+         .enabled = Always,
+         .run = [](AppCommands&, QWidget* focus) { return HelpWindow::ShowIndex(focus); }},
+        {.id = kCmdHelpSearch,
+         .text = "&Search",
+         .enabled = Always,
+         .run = [](AppCommands&, QWidget*) { return HelpWindow::ShowSearch(); }},
+        {.id = kCmdStartTips,
+         .text = "Startup &tips",
+         .enabled = Always,
+         .run = [](AppCommands&,
+                   QWidget*) { return CStartTipsFrm::ShowStartTips(nullptr) != nullptr; }},
+        {.id = kCmdConnectWizard,
+         .text = "&Connect to Server",
+         .enabled = [](const AppCommands& c) { return static_cast<bool>(c.connect_wizard); },
+         .run =
+             [](AppCommands& c, QWidget*) {
+                 c.connect_wizard();
+                 return true;
+             }},
+        {.id = kCmdNetworkWizard,
+         .text = "&Network Setup",
+         .enabled = [](const AppCommands& c) { return static_cast<bool>(c.network_wizard); },
+         .run =
+             [](AppCommands& c, QWidget*) {
+                 c.network_wizard(false);
+                 return true;
+             }},
+        {.id = kCmdWebsite,
+         .text = "Tarvex &Website",
+         .enabled = HasWebShortcut<kWebsite>,
+         .run = OpenWebShortcut<kWebsite>},
+        {.id = kCmdSubmitBug,
+         .text = "Submit a &Bug",
+         .enabled = HasWebShortcut<kSubmitBug>,
+         .run = OpenWebShortcut<kSubmitBug>},
+        {.id = kCmdOnlineSupport,
+         .text = "&Online Support",
+         .enabled = HasWebShortcut<kOnlineSupport>,
+         .run = OpenWebShortcut<kOnlineSupport>},
+        {.id = kCmdAppLog,
+         .text = "Application Lo&g",
+         .enabled = [](const AppCommands& c) { return static_cast<bool>(c.toggle_app_log); },
+         .run =
+             [](AppCommands& c, QWidget*) {
+                 c.toggle_app_log();
+                 return true;
+             }},
+        {.id = kCmdAbout,
+         .text = "&About Tarvex ...",
+         .enabled = [](const AppCommands& c) { return static_cast<bool>(c.about); },
+         .run =
+             [](AppCommands& c, QWidget*) {
+                 c.about();
+                 return true;
+             }},
     }};
     return kRows;
 }
 
+const AppCommandRow* FindAppCommand(int id) {
+    for (const AppCommandRow& row : AppCommandTable())
+        if (row.id == id) return &row;
+    return nullptr;
+}
+
 bool AppCommands::Enabled(int id) const {
-    switch (id) {
-        case kCmdAbout:
-            return static_cast<bool>(about);
-        case kCmdConnectWizard:
-            return static_cast<bool>(connect_wizard);
-        case kCmdNetworkWizard:
-            return static_cast<bool>(network_wizard);
-        case kCmdAppLog:
-            return static_cast<bool>(toggle_app_log);
-        case kCmdHelpContents:
-        case kCmdHelpIndex:
-        case kCmdHelpSearch:
-        case kCmdStartTips:
-            return true;
-        // A packager installs the shortcuts; without one the command has nowhere to go.
-        case kCmdWebsite:
-            return !HelpWindow::WebShortcutUrl(QStringLiteral("tarvexweb.url")).empty();
-        case kCmdSubmitBug:
-            return !HelpWindow::WebShortcutUrl(QStringLiteral("tarvexbug.url")).empty();
-        case kCmdOnlineSupport:
-            return !HelpWindow::WebShortcutUrl(QStringLiteral("tarvexsupport.url")).empty();
-        default:
-            return false;
-    }
+    const AppCommandRow* row = FindAppCommand(id);
+    return row && row->enabled(*this);
 }
 
 bool AppCommands::Checked(int id) const {
@@ -61,36 +119,7 @@ bool AppCommands::Checked(int id) const {
 
 bool AppCommands::Run(int id, QWidget* focus) {
     if (!Enabled(id)) return false;
-    switch (id) {
-        case kCmdAbout:
-            about();
-            return true;
-        case kCmdConnectWizard:
-            connect_wizard();
-            return true;
-        case kCmdNetworkWizard:
-            network_wizard(false);
-            return true;
-        case kCmdAppLog:
-            toggle_app_log();
-            return true;
-        case kCmdHelpContents:
-            return HelpWindow::ShowContextHelp(focus);
-        case kCmdHelpIndex:
-            return HelpWindow::ShowIndex(focus);
-        case kCmdHelpSearch:
-            return HelpWindow::ShowSearch();
-        case kCmdStartTips:
-            return CStartTipsFrm::ShowStartTips(nullptr) != nullptr;
-        case kCmdWebsite:
-            return HelpWindow::OpenWebShortcut(QStringLiteral("tarvexweb.url"));
-        case kCmdSubmitBug:
-            return HelpWindow::OpenWebShortcut(QStringLiteral("tarvexbug.url"));
-        case kCmdOnlineSupport:
-            return HelpWindow::OpenWebShortcut(QStringLiteral("tarvexsupport.url"));
-        default:
-            return false;
-    }
+    return FindAppCommand(id)->run(*this, focus);
 }
 
 void SetPreferredDropEffect(QMimeData& data, std::uint32_t effect) {

@@ -10,32 +10,27 @@
 #include <functional>
 #include <span>
 
+#include "transfer/client/shell/command_ids.h"
+
 class QMimeData;
 class QWidget;
 
 namespace tarvex {
 
-enum AppCommandId : int {
-    kCmdAppLog = 32773,
-    kCmdSubmitBug = 32908,
-    kCmdOnlineSupport = 32909,
-    kCmdStartTips = 32910,
-    kCmdWebsite = 32929,
-    kCmdConnectWizard = 32930,
-    kCmdNetworkWizard = 32931,
-    kCmdHelpContents = 32857,
-    kCmdAbout = 57664,
-    kCmdHelpIndex = 57666,
-    kCmdHelpSearch = 57667,
-};
+class AppCommands;
 
 struct AppCommandRow {
     AppCommandId id;
     const char* text;  // menu text, "&" before the access key, "\t" before the shortcut
+    // When the command is enabled, and what it does (false: nothing was shown or opened).
+    bool (*enabled)(const AppCommands& commands) = nullptr;
+    bool (*run)(AppCommands& commands, QWidget* focus) = nullptr;
 };
 
 // Every command of the application, in menu order.
 [[nodiscard]] std::span<const AppCommandRow> AppCommandTable();
+// The row of a command id; null when the table has none.
+[[nodiscard]] const AppCommandRow* FindAppCommand(int id);
 
 class AppCommands {
 public:
