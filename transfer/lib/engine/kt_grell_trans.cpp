@@ -1312,10 +1312,15 @@ bool KT_GrellTrans::start_side(KT_FileReqTransCp& req, FileStep& step, bool src_
                                                                         false, 0) &&
                             !src_file.empty();
         // The sub-journal of an earlier run that stopped during this file's transfer: the
-        // download goes on behind the bytes it holds. Only a file inside the journal folder is
-        // taken, whatever the record names.
-        if (!step.direct && resumable(rec, *step.entry) &&
-            KT_TmpFileMan::singleton().inside(rec.sub) && KT_File::exists(rec.sub)) {
+        // download goes on behind the bytes it holds, an upload behind what the server holds.
+        // Only a file inside the journal folder is taken, whatever the record names.
+        const bool named = !step.direct && KT_TmpFileMan::singleton().inside(rec.sub) &&
+                           KT_File::exists(rec.sub);
+        if (named && rec.status == KT_CP_RUNNING && !resumable(rec, *step.entry)) {
+            // The source changed since that run: its sub-journal is of no use any more, and the
+            // record names the new one from now on.
+            (void)KT_TmpFileMan::singleton().del_sub(rec.sub);
+        } else if (named && resumable(rec, *step.entry)) {
             step.sub_file = rec.sub;
             step.sub = KT_TransLogCp::kept(step.sub_file, *step.entry);
             if (!step.sub || !step.sub->valid()) {

@@ -484,8 +484,10 @@ bool KT_SftpActPut::pump(KT_SftpMsgList& out) {
             const std::size_t want = sublog_->send_room(src_pos_, block);
             n = want ? file_.read(buf, want, mode_) : 0;
             if (n == 0) {
+                // A source that moved fails the file; the WRITEs on their way are answered and
+                // the handle closed, so the connection goes on.
                 if (!src_fault(sublog_->send_ends(src_pos_, ::fileno(file_.stream()))))
-                    return false;
+                    set_executed(false);
                 done_ = true;
                 break;
             }
