@@ -227,23 +227,14 @@ bool KT_TransLogCp::open_file() {
 
 bool KT_TransLogCp::open_data() {
     if (!open_file()) return false;
-    if (src_direct() && dfd_ < 0) {
-        // The source itself, only ever read; anything but a regular file is refused before it
-        // is read (O_NONBLOCK: a FIFO put in its place is never waited on).
-        const int fd = ::open(KT_File::native(src_name_).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        struct stat info {};
-        if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-            if (fd >= 0) ::close(fd);
-            errno = fd >= 0 ? EINVAL : errno;
-            return false;
-        }
-        dfd_ = fd;
-        return true;
-    }
-    if (!data_apart() || dfd_ >= 0) return true;
-    if (data_file_.empty()) return false;
-    // The data area is reached by its own name only, never through a link, and is a plain file.
-    const int fd = ::open(KT_File::native(data_file_).c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (dfd_ >= 0 || !(data_apart() || src_direct())) return true;
+    // A direct source is only ever read (O_NONBLOCK: a FIFO put in its place is never waited
+    // on); the data area is reached by its own name only, never through a link. Either must be
+    // a plain file.
+    const bool src = src_direct();
+    if (!src && data_file_.empty()) return false;
+    const int fd = ::open(KT_File::native(src ? src_name_ : data_file_).c_str(),
+                          (src ? O_RDONLY | O_NONBLOCK : O_RDWR | O_NOFOLLOW) | O_CLOEXEC);
     struct stat info {};
     if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         if (fd >= 0) ::close(fd);

@@ -463,6 +463,22 @@ TEST_F(TransFtpScript, ACopyJournalIsRestoredQueued) {
     EXPECT_FALSE(restored->man_involved(man_id(u"gone")));
 }
 
+// Writes the sub-journal `now`, read from the file `name`, again in the form whose data lie inside
+// it: `bytes` as its single stream, `src_name` as its source name; link, state and flags kept.
+void rewrite_with_data_inside(KT_TransLogCp& now, const KT_String& name, const KT_String& src_name,
+                              const std::string& bytes) {
+    KT_TransLogCp old(nullptr, src_name, now.src(), now.dir_src(), now.dir_dst());
+    ASSERT_TRUE(old.set_file_name(name));
+    old.set_mode_flags(true, KT_TRANS_BINARY, false, KT_TRANS_BINARY);
+    old.init_link(now.link_id(), now.link_name());
+    now.close_data();
+    ASSERT_TRUE(old.create());
+    ASSERT_TRUE(old.set_state(now.state()));
+    ASSERT_TRUE(old.set_flags(0, now.trans_flags()));
+    ASSERT_TRUE(old.store_data(0, bytes.data(), bytes.size()));
+    ASSERT_TRUE(old.flush());
+}
+
 // The sub-journal that a stopped download left in `requests`, rewritten in the form journals had
 // before a data area could be a file of its own (the data inside it), its data file removed.
 void to_old_form(const fs::path& requests) {
@@ -476,16 +492,8 @@ void to_old_form(const fs::path& requests) {
         std::size_t n = bytes.size();
         ASSERT_TRUE(now.read_stored_data(0, bytes.data(), n));
         ASSERT_EQ(n, bytes.size());
-        KT_TransLogCp old(nullptr, now.src_name(), now.src(), now.dir_src(), now.dir_dst());
-        ASSERT_TRUE(old.set_file_name(name));
-        old.set_mode_flags(true, KT_TRANS_BINARY, now.multi_frag(), KT_TRANS_BINARY);
-        old.init_link(now.link_id(), now.link_name());
-        now.close_data();
-        ASSERT_TRUE(old.create());
-        ASSERT_TRUE(old.set_state(now.state()));
-        ASSERT_TRUE(old.set_flags(0, now.trans_flags()));
-        ASSERT_TRUE(old.store_data(0, bytes.data(), bytes.size()));
-        ASSERT_TRUE(old.flush());
+        ASSERT_FALSE(now.multi_frag());
+        rewrite_with_data_inside(now, name, now.src_name(), bytes);
         ASSERT_TRUE(fs::remove(KT_File::native(data)));
         return;
     }
@@ -680,17 +688,7 @@ void upload_to_old_form(const fs::path& requests) {
         const KT_String name = KT_File::from_native(e.path().string());
         KT_TransLogCp now(nullptr, name);
         if (!e.is_regular_file() || !now.restore() || !now.src_direct()) continue;
-        const std::string source = slurp(KT_File::native(now.src_name()));
-        KT_TransLogCp old(nullptr, KT_String(), now.src(), now.dir_src(), now.dir_dst());
-        ASSERT_TRUE(old.set_file_name(name));
-        old.set_mode_flags(true, KT_TRANS_BINARY, false, KT_TRANS_BINARY);
-        old.init_link(now.link_id(), now.link_name());
-        now.close_data();
-        ASSERT_TRUE(old.create());
-        ASSERT_TRUE(old.set_state(now.state()));
-        ASSERT_TRUE(old.set_flags(0, now.trans_flags()));
-        ASSERT_TRUE(old.store_data(0, source.data(), source.size()));
-        ASSERT_TRUE(old.flush());
+        rewrite_with_data_inside(now, name, KT_String(), slurp(KT_File::native(now.src_name())));
         return;
     }
     FAIL() << "no sub-journal of an upload reading its source where it is";
