@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "core/kt_file.h"
+#include "http_peers.h"
 #include "peer_rig.h"
 #include "sftp_client.h"
 #include "sshd_peer.h"
@@ -233,6 +234,7 @@ protected:
             run.kill9();
             (void)run.wait();
             ++kills_;
+            most_kept_ = std::max(most_kept_, kept_bytes());
         }
         TvxRun last(args(c.line), out);
         const int status = last.wait();
@@ -240,17 +242,25 @@ protected:
         return status;
     }
 
+    // The bytes of the files in the requests folder.
+    std::int64_t kept_bytes() const {
+        std::int64_t bytes = 0;
+        std::error_code ec;
+        for (const auto& e :
+             std::filesystem::recursive_directory_iterator(data_ + "/requests", ec))
+            if (e.is_regular_file(ec)) bytes += static_cast<std::int64_t>(e.file_size(ec));
+        return bytes;
+    }
     // The requests folder holds nothing but the journals of ended requests.
     void expect_no_data_area() {
-        std::int64_t bytes = 0;
-        for (const auto& e : std::filesystem::recursive_directory_iterator(data_ + "/requests"))
-            if (e.is_regular_file()) bytes += static_cast<std::int64_t>(e.file_size());
-        EXPECT_LT(bytes, 1 << 20) << "the data area of a finished request stayed";
+        EXPECT_LT(kept_bytes(), 1 << 20) << "the data area of a finished request stayed";
     }
 
     std::string dir_, data_, output_;
     bool long_ = false;
     unsigned rounds_ = 5, kills_ = 0, early_ = 0, tree_files_ = 300, kb_per_s_ = 8000;
+    // The most the requests folder held when a run was killed.
+    std::int64_t most_kept_ = 0;
     std::int64_t size_ = 64000000;
     std::mt19937 rng_;
 };
@@ -265,6 +275,9 @@ protected:
     // The server's folder for this test's files, owned by its account.
     virtual std::string work() const = 0;
     virtual std::string url() const = 0;
+    // The address of a path of the server's disk (the server names it by that path, but for
+    // a web server, whose paths start at its content folder).
+    virtual std::string at(const std::string& disk) const { return url() + disk; }
     virtual std::string server_log() const = 0;
     virtual void give(const std::string& path) const = 0;
     // Whether the server's log tells the bytes of each transfer.
@@ -287,6 +300,10 @@ protected:
             EXPECT_TRUE(file_text(to) == want) << to << " differs from " << from;
         }
         expect_no_data_area();
+        // An upload reads its source where it is: the requests folder never holds a copy.
+        if (!c.download) {
+            EXPECT_LT(most_kept_, 1 << 20) << "the source was copied";
+        }
         std::fprintf(stderr, "%s: %u kills, %u runs ended early; %lld bytes\n", c.name.c_str(),
                      kills_, early_, static_cast<long long>(size));
         // OpenSSH's internal SFTP server logs its transfers to syslog only.
@@ -317,7 +334,7 @@ protected:
         // not, what the server had already pushed into its connection (some MB on the loopback).
         const std::int64_t part = (size_ + kParts - 1) / kParts;
         const Case c{.name = "download",
-                     .line = "CP /Binary \"" + url() + remote + "\" \"" + local + "/\"",
+                     .line = "CP /Binary \"" + at(remote) + "\" \"" + local + "/\"",
                      .files = {{remote, local + "/big.bin"}},
                      .server_path = remote,
                      .download = true,
@@ -334,7 +351,7 @@ protected:
         std::filesystem::create_directories(remote);
         give(remote);
         const Case c{.name = "upload",
-                     .line = "CP /Binary \"" + local + "\" \"" + url() + remote + "/\"",
+                     .line = "CP /Binary \"" + local + "\" \"" + at(remote) + "/\"",
                      .files = {{local, remote + "/big.bin"}},
                      .server_path = remote,
                      .download = false,
@@ -349,7 +366,7 @@ protected:
         const std::string local = dir_ + "/tree-in";
         std::filesystem::create_directories(local);
         Case c{.name = "tree",
-               .line = "CP /Binary \"" + url() + remote + "\" \"" + local + "/\"",
+               .line = "CP /Binary \"" + at(remote) + "\" \"" + local + "/\"",
                .files = {},
                .server_path = remote,
                .download = true,
@@ -470,6 +487,43 @@ TEST_F(ResumeKillSftpTest, Upload) {
 }
 TEST_F(ResumeKillSftpTest, Tree) {
     tree_download();
+}
+
+// WebDAV (nginx): an upload starts over after a restart (a server keeps nothing of a PUT that
+// broke off), from the source where it is.
+class ResumeKillDavTest : public ResumeKillServerTest {
+protected:
+    void SetUp() override {
+        ResumeKillTest::SetUp();
+        std::string why;
+        pki_ = peers::TestPki::make(why);
+        LV_NEEDS(pki_ != nullptr, why);
+        server_ = peers::Peer::start(peers::nginx_spec(*pki_, peers::free_port()), why);
+        LV_NEEDS(server_, why);
+        limit_bandwidth(8000);
+    }
+    std::string www() const { return server_->dir() + "/www"; }
+    std::string work() const override {
+        const std::string dir = www() + "/kill";
+        std::filesystem::create_directories(dir);
+        return dir;
+    }
+    std::string url() const override {
+        return "http://127.0.0.1:" + std::to_string(server_->port());
+    }
+    std::string at(const std::string& disk) const override {
+        return url() + disk.substr(www().size());
+    }
+    std::string server_log() const override { return {}; }
+    bool logs_bytes() const override { return false; }
+    void give(const std::string&) const override {}
+
+    std::unique_ptr<peers::TestPki> pki_;
+    std::unique_ptr<peers::Peer> server_;
+};
+
+TEST_F(ResumeKillDavTest, Upload) {
+    single_upload();
 }
 
 }  // namespace resume_kill_test

@@ -157,6 +157,20 @@ std::unique_ptr<KT_TransLogCp> KT_TransLogCp::kept(const KT_String& file_name,
     return log;
 }
 
+std::unique_ptr<KT_TransLogCp> KT_TransLogCp::direct(const KT_String& file_name,
+                                                     const KT_FileData& src,
+                                                     const KT_String& src_file,
+                                                     KT_TRANS_MODE src_mode,
+                                                     KT_TRANS_MODE dst_mode) {
+    std::unique_ptr<KT_TransLogCp> log(
+        new KT_TransLogCp(nullptr, src_file, src, KT_PathDefDir(), KT_PathDefDir()));
+    (void)log->set_file_name(file_name);
+    log->set_mode_flags(false, src_mode, false, dst_mode);
+    log->mode_ |= kSrcDirect;
+    if (src_file.empty() || !log->create()) log->valid_ = false;
+    return log;
+}
+
 std::unique_ptr<KT_TransLogCp> KT_TransLogCp::local(const KT_String& local_file,
                                                     const KT_FileData& src) {
     std::unique_ptr<KT_TransLogCp> log(
@@ -213,10 +227,14 @@ bool KT_TransLogCp::open_file() {
 
 bool KT_TransLogCp::open_data() {
     if (!open_file()) return false;
-    if (!data_apart() || dfd_ >= 0) return true;
-    if (data_file_.empty()) return false;
-    // The data area is reached by its own name only, never through a link, and is a plain file.
-    const int fd = ::open(KT_File::native(data_file_).c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (dfd_ >= 0 || !(data_apart() || src_direct())) return true;
+    // A direct source is only ever read (O_NONBLOCK: a FIFO put in its place is never waited
+    // on); the data area is reached by its own name only, never through a link. Either must be
+    // a plain file.
+    const bool src = src_direct();
+    if (!src && data_file_.empty()) return false;
+    const int fd = ::open(KT_File::native(src ? src_name_ : data_file_).c_str(),
+                          (src ? O_RDONLY | O_NONBLOCK : O_RDWR | O_NOFOLLOW) | O_CLOEXEC);
     struct stat info {};
     if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         if (fd >= 0) ::close(fd);
@@ -258,6 +276,8 @@ bool KT_TransLogCp::is_data_leaf(const KT_String& leaf) {
 
 bool KT_TransLogCp::sync_data(bool whole_fs) {
     std::unique_lock io(io_);
+    // A direct source is never written here: nothing to make durable.
+    if (src_direct()) return true;
     if (!flush_locked(io) || !open_data()) return false;
     const int fd = data_fd();
     if ((whole_fs ? ::syncfs(fd) : ::fdatasync(fd)) == 0) return true;
@@ -333,6 +353,12 @@ bool KT_TransLogCp::write_body(KT_Stream& out) {
     if (st) st = path_dst_.write_bin(out);
     if (st && data_apart()) st = data_file_.write_bin(out);
     stored_ = 0;
+    src_id_ = SrcId();
+    if (st && src_direct()) {
+        pos_src_id_ = static_cast<std::int64_t>(out.length());
+        const unsigned char none[SrcId::kRecord] = {};
+        st = out.append(none, sizeof none);
+    }
     if (st && !multi_frag()) {
         pos_stored_ = static_cast<std::int64_t>(out.length());
         st = out.write_le(std::int64_t{0});
@@ -434,6 +460,19 @@ bool KT_TransLogCp::read_body(KT_Stream& in, std::int64_t body_start) {
         if (st) st = !v.empty() && v.front() == u'/' && cut != std::u16string_view::npos &&
                      is_data_leaf(KT_String(v.substr(cut + 1)));
     }
+    // A direct source is a single stream named by its full name, never beside a data area.
+    src_id_ = SrcId();
+    if (st && (mode_ & kSrcDirect)) {
+        st = !(mode_ & (kDataApart | kKeepsData)) && !multi_frag() && !src_name_.empty() &&
+             src_name_.view().front() == u'/';
+        pos_src_id_ = at();
+        if (st) st = in.read_le(src_id_.mtime_s);
+        if (st) st = in.read_le(src_id_.mtime_ns);
+        if (st) st = in.read_le(src_id_.ctime_s);
+        if (st) st = in.read_le(src_id_.ctime_ns);
+        if (st) st = in.read_le(src_id_.ino);
+        if (st) st = in.read_le(src_id_.dev);
+    }
     if (st) state_ = state <= kComplete ? state : std::uint8_t{kNew};
     stored_ = 0;
     if (st && !multi_frag()) {
@@ -441,6 +480,7 @@ bool KT_TransLogCp::read_body(KT_Stream& in, std::int64_t body_start) {
         std::int64_t stored = 0;
         st = in.read_le(stored);
         if (st) stored_ = std::max<std::int64_t>(0, stored);
+        src_id_.size = stored_;
     }
     data_pos_ = blocks_end_ = at();
     return st;
@@ -495,7 +535,7 @@ bool KT_TransLogCp::set_link(std::uint32_t id, const KT_String& stored_name) {
 // ---- fields ----------------------------------------------------------------------------------
 
 std::int64_t KT_TransLogCp::size() const {
-    if (!multi_frag() && (keeps_data() || !own_file_)) return stored_;
+    if (!multi_frag() && (keeps_data() || !own_file_ || src_direct())) return stored_;
     if (src_.flags() & KT_FD_SZ_EXACT) return src_.size();
     return 0;
 }
@@ -551,6 +591,96 @@ bool KT_TransLogCp::init_frags_locked(bool clear) {
     return frags_.cover(multi_frag() && known ? src_.size() : 0);
 }
 
+// ---- a direct source ------------------------------------------------------------------------
+
+bool KT_TransLogCp::SrcId::of_fd(int fd, SrcId& id) {
+    struct stat info {};
+    if (fd < 0 || ::fstat(fd, &info) != 0) return false;
+    id.size = info.st_size;
+    id.mtime_s = info.st_mtim.tv_sec;
+    id.mtime_ns = static_cast<std::int32_t>(info.st_mtim.tv_nsec);
+    id.ctime_s = info.st_ctim.tv_sec;
+    id.ctime_ns = static_cast<std::int32_t>(info.st_ctim.tv_nsec);
+    id.ino = info.st_ino;
+    id.dev = info.st_dev;
+    return true;
+}
+
+KT_TransLogCp::SrcId KT_TransLogCp::src_id() const {
+    std::lock_guard io(io_);
+    return src_id_;
+}
+
+bool KT_TransLogCp::patch_src_id(const SrcId& id) {
+    unsigned char b[SrcId::kRecord + 8];
+    put_le(b, static_cast<std::uint64_t>(id.mtime_s), 8);
+    put_le(b + 8, static_cast<std::uint32_t>(id.mtime_ns), 4);
+    put_le(b + 12, static_cast<std::uint64_t>(id.ctime_s), 8);
+    put_le(b + 20, static_cast<std::uint32_t>(id.ctime_ns), 4);
+    put_le(b + 24, id.ino, 8);
+    put_le(b + 32, id.dev, 8);
+    put_le(b + SrcId::kRecord, static_cast<std::uint64_t>(id.size), 8);
+    return pwrite_all(b, sizeof b, pos_src_id_);
+}
+
+bool KT_TransLogCp::set_src_id(const SrcId& id) {
+    bool changed = false;
+    {
+        std::lock_guard io(io_);
+        if (!src_direct() || id.size < 0 || !open_file()) return false;
+        changed = !src_id_.none() && !(src_id_ == id);
+    }
+    // What was requested and written of another file is no part of this one: the flags go
+    // first, so that a crash in between never pairs the new identity with the old server data.
+    if (changed && !set_flags(kRequested | kWritten, 0)) return false;
+    std::lock_guard io(io_);
+    if (!patch_src_id(id)) return false;
+    src_id_ = id;
+    stored_ = id.size;
+    // The data are read from the file as it is now.
+    if (dfd_ >= 0) ::close(dfd_);
+    dfd_ = -1;
+    return true;
+}
+
+KT_String KT_TransLogCp::src_moved(int fd) const {
+    const SrcId was = src_id();
+    SrcId now;
+    if (!SrcId::of_fd(fd, now)) return KT_String(u"it could not be read");
+    if (now.size != was.size)
+        return KT_String::format_impl(u"its length changed (%lld, %lld bytes)",
+                                      static_cast<long long>(was.size),
+                                      static_cast<long long>(now.size));
+    if (now.ino != was.ino || now.dev != was.dev)
+        return KT_String(u"it was replaced by another file");
+    if (!(now == was)) return KT_String(u"it was modified");
+    return KT_String();
+}
+
+std::size_t KT_TransLogCp::send_room(std::int64_t pos, std::size_t room) const {
+    if (!src_direct()) return room;
+    const std::int64_t left = std::max<std::int64_t>(0, stored_.load() - pos);
+    return static_cast<std::size_t>(std::min<std::int64_t>(left, static_cast<std::int64_t>(room)));
+}
+
+KT_String KT_TransLogCp::send_begins(int fd) const {
+    if (!src_direct()) return KT_String();
+    const KT_String why = src_moved(fd);
+    if (why.empty()) return why;
+    return KT_String::format_impl(u"The source file %s changed before it was sent: %s.",
+                                  src_name_, why);
+}
+
+KT_String KT_TransLogCp::send_ends(std::int64_t pos, int fd) const {
+    if (!src_direct()) return KT_String();
+    KT_String why = src_moved(fd);
+    if (why.empty() && pos != stored_.load())
+        why = KT_String(u"it could not be read whole");
+    if (why.empty()) return why;
+    return KT_String::format_impl(u"The source file %s changed while it was sent: %s.", src_name_,
+                                  why);
+}
+
 // ---- single-stream data ----------------------------------------------------------------------
 
 bool KT_TransLogCp::patch_stored(std::int64_t stored) {
@@ -584,7 +714,8 @@ void KT_TransLogCp::close_data() {
 
 bool KT_TransLogCp::set_size(std::int64_t size) {
     std::unique_lock io(io_);
-    if (size < 0 || multi_frag() || !flush_locked(io) || !open_data()) return false;
+    if (size < 0 || multi_frag() || src_direct() || !flush_locked(io) || !open_data())
+        return false;
     if (!patch_stored(size)) return false;
     stored_ = size;
     return ::ftruncate(data_fd(), data_offset() + size) == 0;
@@ -592,7 +723,7 @@ bool KT_TransLogCp::set_size(std::int64_t size) {
 
 bool KT_TransLogCp::store_data(std::int64_t pos, const void* bytes, std::size_t n) {
     std::unique_lock io(io_);
-    if (pos < 0 || multi_frag() || !open_data()) return false;
+    if (pos < 0 || multi_frag() || src_direct() || !open_data()) return false;
     if (n == 0) return true;
     const std::int64_t after = stored_ + static_cast<std::int64_t>(n);
     if (!writer_) {
@@ -647,7 +778,8 @@ bool KT_TransLogCp::reserve(std::int64_t at, std::int64_t n) {
 
 bool KT_TransLogCp::write_frag_data(KT_FileFrag& frag, const void* bytes, std::size_t n) {
     std::lock_guard io(io_);
-    if (!frag.valid() || frag.pos + static_cast<std::int64_t>(n) > frag.end || !open_data())
+    if (!frag.valid() || frag.pos + static_cast<std::int64_t>(n) > frag.end || src_direct() ||
+        !open_data())
         return false;
     if (!keeps_data() || !multi_frag()) {
         // Written through: byte k at the data area's offset k. The stored length keeps
@@ -706,8 +838,9 @@ bool KT_TransLogCp::read_kept(std::int64_t k, unsigned char* buf, std::size_t ro
     got = 0;
     if (!keeps_data() || !multi_frag()) {
         const std::int64_t left = std::max<std::int64_t>(0, stored_ - k);
-        const std::int64_t take = own_file_ && keeps_data() ? std::min<std::int64_t>(left, static_cast<std::int64_t>(room))
-                                                            : static_cast<std::int64_t>(room);
+        const bool bounded = (own_file_ && keeps_data()) || src_direct();
+        const std::int64_t take = bounded ? std::min<std::int64_t>(left, static_cast<std::int64_t>(room))
+                                          : static_cast<std::int64_t>(room);
         return dread(buf, static_cast<std::size_t>(take), data_offset() + k, got);
     }
     KT_FileFrag* frag = nullptr;

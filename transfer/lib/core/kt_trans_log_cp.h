@@ -6,14 +6,19 @@
 // and without padding (offsets from the end of the head):
 //   0  1  state: 0 new, 1 receiving, 2 sending, 3 complete           (rewritten in place)
 //   1  1  mode flags: 1 the data are kept here, 2 the source side is ASCII, 4 the destination
-//         side is ASCII, 8 the data area is a file of its own
+//         side is ASCII, 8 the data area is a file of its own, 16 the data are the local
+//         source file itself
 //   2  1  transfer flags: 1 data requested, 2 data written, 4 multi-part, 8 the last
 //         comparison found the data equal                                (rewritten in place)
 //   3  8  part size of a multi-part download
 //  11  .  source name (KT_String), the source entry (KT_FileData), the source and destination
 //         paths (KT_PathDefDir each)
 //   .  .  mode flag 8 only: the data area's file name (KT_String, full)
-//   .  8  single-stream only: the stored length                         (rewritten in place)
+//   .  40 mode flag 16 only: what identifies the source file when its transfer began
+//         (SrcId: modification and change times, seconds 8 and nanoseconds 4 each, inode 8,
+//         device 8; all zero until recorded)                           (rewritten in place)
+//   .  8  single-stream only: the stored length; with mode flag 16 the source's size when its
+//         transfer began, the bytes that are sent                     (rewritten in place)
 //   .  .  the data area, to the end of the file
 // Single-stream, byte k of the file lies at the data area's start + k. Multi-part, the data area
 // is a row of blocks in the order their fragments were first stored: the fragment's 32-byte
@@ -25,6 +30,13 @@
 // which becomes the destination by a rename once the data are complete; multi-part, the
 // sub-journal's blocks are the fragments' records alone (no room follows them). Sub-journals
 // written before that flag existed keep the data in their own file and are read as before.
+//
+// With the source itself as the data (mode flag 16, an upload from the local file system) nothing
+// is copied: the destination side reads the source where it is, named by the source name, as it
+// sends. The sub-journal records the source's size, times and inode when the transfer begins
+// (set_src_id); a restart whose source no longer matches them sends it again from the start, and
+// a sender sends exactly the recorded size and checks at its end that the source did not move
+// (src_moved). The source is only ever read.
 //
 // A sub-journal without a file of its own (local()) sends the data straight to a local file
 // (the data are not kept); its state lives in memory only.
@@ -81,7 +93,32 @@ public:
     // Bodies longer than this are refused on reading (a damaged or foreign file).
     static constexpr std::int64_t kMaxBody = 1 << 20;
 
-    enum ModeFlag : std::uint8_t { kKeepsData = 1, kSrcAscii = 2, kDstAscii = 4, kDataApart = 8 };
+    enum ModeFlag : std::uint8_t {
+        kKeepsData = 1,
+        kSrcAscii = 2,
+        kDstAscii = 4,
+        kDataApart = 8,
+        kSrcDirect = 16,
+    };
+    // What identifies a local source file between the start of its transfer and a restart: its
+    // size, modification and change times, inode and device. A source rewritten in place (its
+    // change time moves even when its modification time is set back) or replaced by another
+    // file (another inode) no longer matches.
+    struct SrcId {
+        std::int64_t size = 0;
+        std::int64_t mtime_s = 0;
+        std::int32_t mtime_ns = 0;
+        std::int64_t ctime_s = 0;
+        std::int32_t ctime_ns = 0;
+        std::uint64_t ino = 0;
+        std::uint64_t dev = 0;
+        static constexpr std::size_t kRecord = 40;  // on disk, without the size
+        bool operator==(const SrcId&) const = default;
+        // Nothing recorded yet.
+        bool none() const { return ino == 0 && dev == 0 && mtime_s == 0 && ctime_s == 0; }
+        // The identity of an open file; false when it cannot be read.
+        static bool of_fd(int fd, SrcId& id);
+    };
     enum TransFlag : std::uint8_t {
         kRequested = 1,
         kWritten = 2,
@@ -110,6 +147,13 @@ public:
                                                KT_TRANS_MODE dst_mode = KT_TRANS_BINARY,
                                                std::int64_t part_size = 0,
                                                const KT_String& data_file = KT_String());
+    // A new sub-journal in its own file `file_name` whose data are the local source file
+    // `src_file` itself, read where it is (single-stream; the identity is recorded by
+    // set_src_id when the transfer begins). Check valid().
+    static std::unique_ptr<KT_TransLogCp> direct(const KT_String& file_name, const KT_FileData& src,
+                                                 const KT_String& src_file,
+                                                 KT_TRANS_MODE src_mode = KT_TRANS_BINARY,
+                                                 KT_TRANS_MODE dst_mode = KT_TRANS_BINARY);
     // A sub-journal without a file of its own writing into `local_file` (its present length is
     // the stored length).
     static std::unique_ptr<KT_TransLogCp> local(const KT_String& local_file,
@@ -154,6 +198,27 @@ public:
     State state() const { return static_cast<State>(state_.load()); }
     std::int64_t part_size() const { return part_size_; }
     bool keeps_data() const { return mode_ & kKeepsData; }
+    // The data are the local source file itself (src_name()), read where it is.
+    bool src_direct() const { return mode_ & kSrcDirect; }
+    // The identity of the source recorded when its transfer began (none() before).
+    SrcId src_id() const;
+    // Records `id` as the source's identity and its size as the bytes to send. When another
+    // identity was recorded before (the source changed since its transfer began) the data
+    // requested and written flags are cleared too, so the transfer starts again from 0.
+    [[nodiscard]] bool set_src_id(const SrcId& id);
+    // For a direct source: empty when the open file `fd` is still the source as recorded, else
+    // what moved, for the user ("its length changed (a, b bytes)", "it was modified", "it was
+    // replaced by another file").
+    KT_String src_moved(int fd) const;
+    // Sending: the senders call these for every sub-journal; they change nothing but for a
+    // direct source. Of `room` bytes a sender may read next at the data's position `pos`: all
+    // of them, or no more than the recorded size leaves.
+    std::size_t send_room(std::int64_t pos, std::size_t room) const;
+    // A sender opened file() as `fd`: empty when it may send, else why not (for the user).
+    KT_String send_begins(int fd) const;
+    // A sender read the data up to `pos` and stops there (no more came, or the recorded size was
+    // reached): empty when the bytes read are the source's as recorded, else why not.
+    KT_String send_ends(std::int64_t pos, int fd) const;
     bool multi_frag() const { return flags_ & kMultiPart; }
     const KT_FileData& src() const { return src_; }
     void set_src(const KT_FileData& src) { static_cast<KT_FileData&>(src_) = src; }
@@ -162,7 +227,7 @@ public:
     KT_PathDefDir dir_dst() const { return path_dst_; }
     KT_FileFragMan& frags() { return frags_; }
     // The file holding the data: the data area's own file, else this sub-journal's when it keeps
-    // them, else the source name's.
+    // them, else the source name's (the local source itself with mode flag 16).
     const KT_String& file() const {
         return data_apart() ? data_file_ : (keeps_data() ? file_name_ : src_name_);
     }
@@ -284,7 +349,7 @@ private:
     bool open_file();
     // open_file() and, for a data area of its own, that file too.
     bool open_data();
-    int data_fd() const { return data_apart() ? dfd_ : fd_; }
+    int data_fd() const { return data_apart() || src_direct() ? dfd_ : fd_; }
     bool pwrite_all(const void* bytes, std::size_t n, std::int64_t at);
     bool pread_all(void* bytes, std::size_t n, std::int64_t at, std::size_t& got);
     bool pwrite_fd(int fd, const void* bytes, std::size_t n, std::int64_t at);
@@ -295,6 +360,8 @@ private:
     bool dread(void* bytes, std::size_t n, std::int64_t at, std::size_t& got) {
         return pread_fd(data_fd(), bytes, n, at, got);
     }
+    // Writes the identity record and the stored length in place.
+    bool patch_src_id(const SrcId& id);
     // Multi-part data in blocks of the sub-journal's own file (the layout without a data file).
     bool in_blocks() const { return keeps_data() && multi_frag() && !data_apart(); }
     static bool pread_fd(int fd, void* bytes, std::size_t n, std::int64_t at, std::size_t& got);
@@ -315,7 +382,7 @@ private:
     bool scan_content(const KT_FileFilterElem& cond, bool& found, KT_Stoppable* stop);
 
     KT_Lock lock_;
-    std::mutex io_;
+    mutable std::mutex io_;
     KT_TransLogCpOwner* owner_ = nullptr;
     KT_PathDefDir reported_as_;  // the progress's source path when set, else path_src_
     KT_String file_name_;
@@ -341,6 +408,8 @@ private:
     std::int64_t pos_state_ = 0;
     std::int64_t pos_flags_ = 0;
     std::int64_t pos_stored_ = 0;
+    std::int64_t pos_src_id_ = 0;
+    SrcId src_id_;
     std::int64_t data_pos_ = 0;
     std::int64_t blocks_end_ = 0;
 

@@ -533,7 +533,8 @@ bool copy_text(const KT_ComplPath& side, KT_String& text) {
 bool KT_GrellHttp::op_copy(KT_FileReqCopy* req) {
     KT_TransLogCp* log = req->log();
     if (!log) return false;
-    if (req->side() != KT_FileReqCopy::kDst || log->keeps_data() || !req->same_ds())
+    if (req->side() != KT_FileReqCopy::kDst || log->keeps_data() || log->src_direct() ||
+        !req->same_ds())
         return KT_Grell::op_copy(req);
     // Within one data source the server copies the file itself.
     KT_String src, dst;

@@ -71,6 +71,10 @@ private:
     bool do_scan(KT_FileReqScan* req);
     bool do_copy(KT_FileReqCopy* req);
     bool copy_read(KT_FileReqCopy* req, const KT_String& src);
+    // An upload that sends the source where it is (the open file `fd`, named `src`): records
+    // what identifies it in the sub-journal, which starts the transfer again from 0 when an
+    // earlier run began to send another file under that name.
+    bool note_source(KT_FileReqCopy* req, const KT_String& src, int fd);
     bool copy_write(KT_FileReqCopy* req, const KT_PathDef& dst);
     // Renames the sub-journal's data area (a file of its own) to the destination: 1 done, 0 it
     // lies on another file system (the data are then copied), -1 failure (errno).

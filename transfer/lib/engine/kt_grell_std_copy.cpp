@@ -1,5 +1,6 @@
 // The two sides of a file copy on the local file system. Side 0 reads a local file into the
-// copy's sub-journal. Side 1 writes the sub-journal's data to a local file: the file is opened
+// copy's sub-journal, or for an upload that sends the source where it is records what
+// identifies it. Side 1 writes the sub-journal's data to a local file: the file is opened
 // relative to its folder with O_NOFOLLOW, so a link planted under the file's name is never
 // written through, and a name that is not a plain entry of that folder is refused. Folders made
 // and entries deleted for a copy are reached the same way, from the copy's folder down. A
@@ -129,9 +130,32 @@ bool KT_GrellStd::copy_read(KT_FileReqCopy* req, const KT_String& src) {
         errno = EISDIR;
         return false;
     }
+    if (log->src_direct()) return note_source(req, src, in.get());
     // The kernel copies the file into the sub-journal; its length at the start is what the
     // sub-journal records, so bytes appended meanwhile are left to the post-transfer check.
     return log->store_file(in.get(), req) && log->flush() && !req->stopped();
+}
+
+bool KT_GrellStd::note_source(KT_FileReqCopy* req, const KT_String& src, int fd) {
+    KT_TransLogCp* log = req->log();
+    // The sub-journal names the file it sends; a sub-journal read back from disk that names
+    // another is refused.
+    if (log->src_name().compare(src, true) != 0) {
+        errno = EINVAL;
+        return false;
+    }
+    KT_TransLogCp::SrcId id;
+    if (!KT_Stat(KT_TransLogCp::SrcId::of_fd(fd, id), KT_STAT_AT)) return false;
+    // A source that is no longer the file an earlier run began to send is sent again from its
+    // start: nothing the server holds of the other file is kept.
+    const KT_TransLogCp::SrcId was = log->src_id();
+    const bool begun = log->trans_flags() & (KT_TransLogCp::kRequested | KT_TransLogCp::kWritten);
+    if (!was.none() && !(was == id) && begun)
+        req->eh().set_err(1,
+                          u"The source file %s changed since its transfer began (%s): it is sent "
+                          u"again from its start.",
+                          src, log->src_moved(fd));
+    return log->set_src_id(id) && !req->stopped();
 }
 
 int KT_GrellStd::place_data(KT_FileReqCopy* req, const KT_PathDef& dst) {

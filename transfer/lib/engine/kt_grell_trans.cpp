@@ -1303,14 +1303,33 @@ bool KT_GrellTrans::start_side(KT_FileReqTransCp& req, FileStep& step, bool src_
         const KT_PathDefDir key(step.src_path, false);
         const Rec rec = rec_of(log, key);
         step.direct = is_direct(req);
+        // A plain upload from the local file system sends the source where it is (no copy in
+        // the journal folder): the sub-journal names it and records what identifies it.
+        KT_String src_file;
+        const bool upload = !step.direct && !step.compare && log.fileop() == KT_FILEOP_NONE &&
+                            log.phase() == KT_TransLogTransCp::kTransfer &&
+                            dynamic_cast<KT_FileManStd*>(req.man_src()) &&
+                            !dynamic_cast<KT_FileManStd*>(req.man_dst()) &&
+                            req.man_src()->opts().man_path().build_path(src_file, step.src_path,
+                                                                        false, 0) &&
+                            !src_file.empty();
         // The sub-journal of an earlier run that stopped during this file's transfer: the
-        // download goes on behind the bytes it holds. Only a file inside the journal folder is
-        // taken, whatever the record names.
-        if (!step.direct && resumable(rec, *step.entry) &&
-            KT_TmpFileMan::singleton().inside(rec.sub) && KT_File::exists(rec.sub)) {
+        // download goes on behind the bytes it holds, an upload behind what the server holds.
+        // Only a file inside the journal folder is taken, whatever the record names.
+        const bool named = !step.direct && KT_TmpFileMan::singleton().inside(rec.sub) &&
+                           KT_File::exists(rec.sub);
+        if (named && rec.status == KT_CP_RUNNING && !resumable(rec, *step.entry)) {
+            // The source changed since that run: its sub-journal is of no use any more, and the
+            // record names the new one from now on.
+            (void)KT_TmpFileMan::singleton().del_sub(rec.sub);
+        } else if (named && resumable(rec, *step.entry)) {
             step.sub_file = rec.sub;
             step.sub = KT_TransLogCp::kept(step.sub_file, *step.entry);
             if (!step.sub || !step.sub->valid()) {
+                step.drop();
+            } else if (step.sub->src_direct() &&
+                       (!upload || step.sub->src_name().compare(src_file, true) != 0)) {
+                // A source read where it is must be this entry's file, nothing else.
                 step.drop();
             } else if (!step.sub->data_present()) {
                 // A data area of its own that is gone: renamed to the destination when the
@@ -1332,8 +1351,9 @@ bool KT_GrellTrans::start_side(KT_FileReqTransCp& req, FileStep& step, bool src_
             const KT_TRANS_MODE src_mode = side_mode(req.man_src(), *step.entry, own);
             const KT_TRANS_MODE dst_mode = side_mode(req.man_dst(), *step.entry, own);
             const bool text = src_mode == KT_TRANS_ASCII || dst_mode == KT_TRANS_ASCII;
-            step.frag_size =
-                step.direct || text ? 0 : frag_size_for(req, *step.entry, step.src_path);
+            step.frag_size = step.direct || text || upload
+                                 ? 0
+                                 : frag_size_for(req, *step.entry, step.src_path);
             // A plain copy to the local file system gets a data area of its own on the
             // destination's file system, renamed into place at the end.
             KT_String data;
@@ -1342,8 +1362,11 @@ bool KT_GrellTrans::start_side(KT_FileReqTransCp& req, FileStep& step, bool src_
                 dynamic_cast<KT_FileManStd*>(req.man_dst()))
                 data = kt_new_data_area(req.man_dst()->opts().man_path(), req.dst_set().path(),
                                         step.dst_path);
-            step.sub = KT_TransLogCp::kept(step.sub_file, *step.entry, step.frag_size > 0,
-                                           src_mode, dst_mode, step.frag_size, data);
+            step.sub = upload ? KT_TransLogCp::direct(step.sub_file, *step.entry, src_file,
+                                                      src_mode, dst_mode)
+                              : KT_TransLogCp::kept(step.sub_file, *step.entry,
+                                                    step.frag_size > 0, src_mode, dst_mode,
+                                                    step.frag_size, data);
             if ((!step.sub || !step.sub->valid()) && !data.empty())
                 (void)KT_TmpFileMan::singleton().del_data(data);
         } else if (step.sub->multi_frag()) {

@@ -1,6 +1,7 @@
 #include "ftp/kt_ftp_trans.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <new>
 
 #include "core/kt_log.h"
@@ -499,7 +500,16 @@ bool KT_FtpActPut::on_open() {
             KT_String::format_impl(u"Couldn't open the file %s for reading.", sublog_->file()));
         return false;
     }
+    // A source read where it is must still be the file whose transfer began.
+    if (!src_fault(sublog_->send_begins(::fileno(file_.stream())))) return false;
     return file_.set_pos(offset_ + sublog_->data_offset());
+}
+
+bool KT_FtpActPut::src_fault(const KT_String& why) {
+    if (why.empty()) return true;
+    if (eh_) eh_->set_err(1, why);
+    data_err(why);
+    return false;
 }
 
 bool KT_FtpActPut::fill_frags(KT_Stream& out, bool& done, std::uint32_t block) {
@@ -535,9 +545,11 @@ bool KT_FtpActPut::fill_data(KT_Stream& out, bool& done, std::uint32_t block) {
         if (!fill_frags(out, done, block)) return false;
     } else if (mode_ == KT_TRANS_ASCII) {
         // Every byte may become two: read at most half a block.
-        const std::size_t n =
-            file_.read(buf_.get(), std::max<std::size_t>(1, (block - 1) / 2), mode_);
+        const std::size_t want =
+            sublog_->send_room(offset_, std::max<std::size_t>(1, (block - 1) / 2));
+        const std::size_t n = want ? file_.read(buf_.get(), want, mode_) : 0;
         if (n == 0) {
+            if (!src_fault(sublog_->send_ends(offset_, ::fileno(file_.stream())))) return false;
             done = true;
         } else {
             text_.clear();
@@ -551,8 +563,11 @@ bool KT_FtpActPut::fill_data(KT_Stream& out, bool& done, std::uint32_t block) {
             offset_ += static_cast<std::int64_t>(n);
         }
     } else {
-        const std::size_t n = file_.read(buf_.get(), block - 1, mode_);
+        // A source read where it is ends at the size recorded when its transfer began.
+        const std::size_t want = sublog_->send_room(offset_, block - 1);
+        const std::size_t n = want ? file_.read(buf_.get(), want, mode_) : 0;
         if (n == 0) {
+            if (!src_fault(sublog_->send_ends(offset_, ::fileno(file_.stream())))) return false;
             done = true;
         } else {
             if (!out.append(buf_.get(), n)) return false;

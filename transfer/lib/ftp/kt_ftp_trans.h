@@ -182,7 +182,8 @@ private:
 class KT_API KT_FtpActPut : public KT_FtpActTrans {
 public:
     // The data come from the sub-journal's own file when it keeps them, else from its local file
-    // (`local` when there is no sub-journal, which fails the transfer all the same).
+    // (the source itself, sent up to the size recorded when its transfer began and checked at
+    // both ends; `local` when there is no sub-journal, which fails the transfer all the same).
     KT_FtpActPut(KT_TransLogCp* sublog, KT_TRANS_MODE mode, const KT_String& local,
                  const KT_String& path, std::int64_t offset);
 
@@ -208,6 +209,9 @@ protected:
 private:
     const char16_t* word() const;
     bool fill_frags(KT_Stream& out, bool& done, std::uint32_t block);
+    // A source read where it is that changed: `why` goes to the user and the transfer fails.
+    // True when there is nothing to say.
+    bool src_fault(const KT_String& why);
 
     KT_File file_;
     KT_String path_;

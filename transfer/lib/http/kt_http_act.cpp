@@ -1,6 +1,7 @@
 #include "http/kt_http_act.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -242,7 +243,13 @@ bool KT_HttpActPut::open_file() {
     if (!buf_) buf_.reset(new (std::nothrow) unsigned char[kBodyBlock]);
     if (!buf_) return fail("Out of memory.");
     start_ = log_ ? log_->data_offset() : 0;
-    if (log_ && log_->keeps_data()) {
+    if (log_ && log_->src_direct()) {
+        // The source read where it is: exactly the size recorded when its transfer began, from
+        // the file that was recorded.
+        const KT_String why = log_->send_begins(::fileno(file_));
+        if (!why.empty()) return fail(kt_http_utf8(why));
+        length_ = log_->size();
+    } else if (log_ && log_->keeps_data()) {
         length_ = log_->size();
     } else {
         if (std::fseek(file_, 0, SEEK_END) != 0) return fail("Couldn't read the file.");
@@ -291,8 +298,16 @@ bool KT_HttpActPut::make_body(KT_Stream& out, std::size_t room, bool& end) {
     const std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(
         {left, static_cast<std::int64_t>(kBodyBlock), static_cast<std::int64_t>(room)}));
     const std::size_t got = want ? std::fread(buf, 1, want, file_) : 0;
-    if (want && got == 0) return fail("Couldn't read the file.");
+    if (want && got == 0) {
+        const KT_String why = log_ ? log_->send_ends(pos_, ::fileno(file_)) : KT_String();
+        return fail(why.empty() ? std::string("Couldn't read the file.") : kt_http_utf8(why));
+    }
     pos_ += static_cast<std::int64_t>(got);
+    if (pos_ >= length_ && log_) {
+        // The last bytes: the source must not have moved while it was read.
+        const KT_String why = log_->send_ends(pos_, ::fileno(file_));
+        if (!why.empty()) return fail(kt_http_utf8(why));
+    }
     if (mode_ != KT_TRANS_ASCII) {
         if (got && !out.append(buf, got)) return fail("Out of memory.");
         end = pos_ >= length_;

@@ -378,7 +378,17 @@ bool KT_SftpActPut::init() {
         return false;
     }
     opened_ = true;
+    src_pos_ = offset_;
+    // A source read where it is must still be the file whose transfer began.
+    if (!src_fault(sublog_->send_begins(::fileno(file_.stream())))) return false;
     return file_.set_pos(offset_ + sublog_->data_offset());
+}
+
+bool KT_SftpActPut::src_fault(const KT_String& why) {
+    if (why.empty()) return true;
+    if (eh_) eh_->set_err(1, why);
+    record(why);
+    return false;
 }
 
 bool KT_SftpActPut::cleanup() {
@@ -470,11 +480,18 @@ bool KT_SftpActPut::pump(KT_SftpMsgList& out) {
             if (!sublog_->read_frag_data(*frag, buf, offset_ - frag->start, n) || n == 0)
                 return false;
         } else {
-            n = file_.read(buf, block, mode_);
+            // A source read where it is ends at the size recorded when its transfer began.
+            const std::size_t want = sublog_->send_room(src_pos_, block);
+            n = want ? file_.read(buf, want, mode_) : 0;
             if (n == 0) {
+                // A source that moved fails the file; the WRITEs on their way are answered and
+                // the handle closed, so the connection goes on.
+                if (!src_fault(sublog_->send_ends(src_pos_, ::fileno(file_.stream()))))
+                    set_executed(false);
                 done_ = true;
                 break;
             }
+            src_pos_ += static_cast<std::int64_t>(n);
         }
         std::size_t conv_n = 0;
         const unsigned char* conv = conv_.read(buf, n, conv_n, mode_);

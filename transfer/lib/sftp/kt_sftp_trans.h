@@ -133,6 +133,9 @@ public:
 
 private:
     bool pump(KT_SftpMsgList& out);
+    // A source read where it is that changed: `why` is recorded and the action fails. True when
+    // there is nothing to say.
+    bool src_fault(const KT_String& why);
 
     KT_AConv conv_;
     KT_File file_;
@@ -143,6 +146,7 @@ private:
     KT_TRANS_MODE mode_;
     std::int64_t offset_;
     std::int64_t start_;
+    std::int64_t src_pos_ = 0;  // the bytes of the file read (offset_ counts those sent)
     KT_ErrHandler* eh_ = nullptr;
     KT_SftpFileAttr attr_;
     bool set_attr_ = false;

@@ -2,6 +2,7 @@
 // back (damaged records and files cut short), progress, and moving the data out of it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -689,6 +690,168 @@ TEST_F(SubLogApart, ADataFileOfAnotherFormIsRefusedOnReading) {
         EXPECT_EQ(log.restore(), std::string(data) != "notes.txt");
         EXPECT_EQ(KT_TransLogCp::data_file_of(name("j")).empty(), std::string(data) == "notes.txt");
     }
+}
+
+// An upload's sub-journal whose data are the local source itself.
+class SubLogDirect : public SubLog {
+protected:
+    std::unique_ptr<KT_TransLogCp> make_direct(const std::string& leaf, const std::string& src,
+                                               std::int64_t size) {
+        auto log = KT_TransLogCp::direct(name(leaf), entry(u"up.bin", size, KT_FD_SZ_EXACT),
+                                         name(src));
+        EXPECT_TRUE(log && log->valid());
+        return log;
+    }
+    // The identity of the file `leaf` as it is now.
+    KT_TransLogCp::SrcId id_of(const std::string& leaf) const {
+        KT_TransLogCp::SrcId id;
+        const int fd = ::open(dir_.str(leaf).c_str(), O_RDONLY | O_CLOEXEC);
+        EXPECT_TRUE(KT_TransLogCp::SrcId::of_fd(fd, id));
+        if (fd >= 0) ::close(fd);
+        return id;
+    }
+    // What the sub-journal finds moved in the file `leaf` (opened for the check).
+    std::string moved(const KT_TransLogCp& log, const std::string& leaf) const {
+        const int fd = ::open(dir_.str(leaf).c_str(), O_RDONLY | O_CLOEXEC);
+        const std::string why = KT_File::native(log.src_moved(fd));
+        if (fd >= 0) ::close(fd);
+        return why;
+    }
+    // Waits (a bounded while) until the file system's clock has moved past the change time of
+    // the file `leaf`, so that a change made now shows in its times.
+    void clock_past(const std::string& leaf) const {
+        const KT_TransLogCp::SrcId was = id_of(leaf);
+        for (int i = 0; i < 10000; ++i) {
+            write("probe", std::to_string(i));
+            const KT_TransLogCp::SrcId now = id_of("probe");
+            if (now.ctime_s != was.ctime_s || now.ctime_ns != was.ctime_ns) return;
+        }
+        ADD_FAILURE() << "the file system's clock did not move";
+    }
+};
+
+TEST_F(SubLogDirect, TheSourceIsReadWhereItIsAndNeverWritten) {
+    const std::string content = random_bytes(70000, 5);
+    write("up.bin", content);
+    const KT_TransLogCp::SrcId id = id_of("up.bin");
+    {
+        auto log = make_direct("j", "up.bin", 70000);
+        EXPECT_TRUE(log->src_direct());
+        EXPECT_FALSE(log->keeps_data());
+        EXPECT_FALSE(log->multi_frag());
+        EXPECT_EQ(log->file(), name("up.bin"));
+        EXPECT_EQ(log->data_offset(), 0);
+        EXPECT_TRUE(log->src_id().none());
+        ASSERT_TRUE(log->set_src_id(id));
+        EXPECT_EQ(log->size(), 70000);
+    }
+    // The journal holds the head and the body only: nothing of the data.
+    EXPECT_LT(std::filesystem::file_size(dir_.str("j")), 1024u);
+    auto log = back("j");
+    EXPECT_TRUE(log->src_direct());
+    EXPECT_EQ(log->src_name(), name("up.bin"));
+    EXPECT_TRUE(log->src_id() == id);
+    EXPECT_EQ(log->size(), 70000);
+    EXPECT_TRUE(KT_TransLogCp::data_file_of(name("j")).empty());
+    std::string got(70000, '\0');
+    std::size_t n = got.size();
+    ASSERT_TRUE(log->read_stored_data(0, got.data(), n));
+    EXPECT_EQ(n, got.size());
+    EXPECT_TRUE(got == content);
+    // Nothing writes into the source.
+    EXPECT_FALSE(log->store_data(0, "x", 1));
+    EXPECT_FALSE(log->set_size(0));
+    EXPECT_FALSE(log->store_file(0, nullptr));
+    KT_FileFrag frag{.start = 0, .end = 10, .pos = 0};
+    EXPECT_FALSE(log->write_frag_data(frag, "x", 1));
+    EXPECT_TRUE(log->sync_data(false));
+    log->close_data();
+    EXPECT_TRUE(read("up.bin") == content);
+    EXPECT_TRUE(id_of("up.bin") == id);
+}
+
+// A sender reads no more than the recorded size and finds a source that changed in any way.
+TEST_F(SubLogDirect, SendingEndsAtTheRecordedSizeAndFindsWhatMoved) {
+    write("up.bin", std::string(1000, 'a'));
+    auto log = make_direct("j", "up.bin", 1000);
+    ASSERT_TRUE(log->set_src_id(id_of("up.bin")));
+    EXPECT_EQ(log->send_room(0, 4096), 1000u);
+    EXPECT_EQ(log->send_room(900, 50), 50u);
+    EXPECT_EQ(log->send_room(1000, 4096), 0u);
+    EXPECT_EQ(moved(*log, "up.bin"), "");
+    const int fd = ::open(dir_.str("up.bin").c_str(), O_RDONLY | O_CLOEXEC);
+    EXPECT_TRUE(log->send_begins(fd).empty());
+    EXPECT_TRUE(log->send_ends(1000, fd).empty());
+    EXPECT_NE(KT_File::native(log->send_ends(999, fd)).find("could not be read whole"),
+              std::string::npos);
+    ::close(fd);
+
+    // Longer.
+    clock_past("up.bin");
+    std::ofstream(dir_.str("up.bin"), std::ios::binary | std::ios::app) << "more";
+    EXPECT_EQ(moved(*log, "up.bin"), "its length changed (1000, 1004 bytes)");
+    // Rewritten in place at its length, its modification time set back: the change time tells.
+    write("up.bin", std::string(1000, 'a'));
+    ASSERT_TRUE(log->set_src_id(id_of("up.bin")));
+    struct stat before {};
+    ASSERT_EQ(::stat(dir_.str("up.bin").c_str(), &before), 0);
+    clock_past("up.bin");
+    write("up.bin", std::string(1000, 'b'));
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, dir_.str("up.bin").c_str(), times, 0), 0);
+    EXPECT_EQ(moved(*log, "up.bin"), "it was modified");
+    const int again = ::open(dir_.str("up.bin").c_str(), O_RDONLY | O_CLOEXEC);
+    EXPECT_EQ(KT_File::native(log->send_begins(again)),
+              "The source file " + dir_.str("up.bin") +
+                  " changed before it was sent: it was modified.");
+    ::close(again);
+    // Replaced by another file of the same length and times.
+    ASSERT_TRUE(log->set_src_id(id_of("up.bin")));
+    write("other.bin", std::string(1000, 'b'));
+    ASSERT_EQ(::utimensat(AT_FDCWD, dir_.str("other.bin").c_str(), times, 0), 0);
+    std::filesystem::rename(dir_.str("other.bin"), dir_.str("up.bin"));
+    EXPECT_EQ(moved(*log, "up.bin"), "it was replaced by another file");
+}
+
+// A source that is another file than the one whose transfer began: what was requested and written
+// of the first goes, so the transfer starts again from 0; the same file keeps it.
+TEST_F(SubLogDirect, AnotherSourceThanTheOneBegunStartsTheTransferAgain) {
+    write("up.bin", std::string(1000, 'a'));
+    auto log = make_direct("j", "up.bin", 1000);
+    ASSERT_TRUE(log->set_src_id(id_of("up.bin")));
+    const std::uint8_t begun = KT_TransLogCp::kRequested | KT_TransLogCp::kWritten;
+    ASSERT_TRUE(log->set_flags(0, begun));
+    ASSERT_TRUE(log->set_src_id(id_of("up.bin")));
+    EXPECT_EQ(log->trans_flags() & begun, begun);
+    write("up.bin", std::string(2000, 'c'));
+    const KT_TransLogCp::SrcId now = id_of("up.bin");
+    ASSERT_TRUE(log->set_src_id(now));
+    EXPECT_EQ(log->trans_flags() & begun, 0);
+    EXPECT_EQ(log->size(), 2000);
+    log.reset();
+    auto read_back = back("j");
+    EXPECT_EQ(read_back->trans_flags() & begun, 0);
+    EXPECT_TRUE(read_back->src_id() == now);
+    EXPECT_EQ(read_back->size(), 2000);
+}
+
+// A sub-journal read from disk is outside input: a direct source must be named in full, and
+// never together with data kept elsewhere.
+TEST_F(SubLogDirect, ADirectSourceOfAnotherFormIsRefusedOnReading) {
+    write("up.bin", "abc");
+    (void)KT_TransLogCp::direct(name("j"), entry(u"up.bin", 3, KT_FD_SZ_EXACT),
+                                KT_String(u"relative/up.bin"));
+    KT_TransLogCp relative(nullptr, name("j"));
+    EXPECT_FALSE(relative.restore());
+    (void)make_direct("k", "up.bin", 3);
+    KT_TransLogCp whole(nullptr, name("k"));
+    EXPECT_TRUE(whole.restore());
+    // The mode byte of a direct sub-journal with "data kept here" added.
+    std::string bytes = read("k");
+    bytes[static_cast<std::size_t>(kHead) + 1] |= KT_TransLogCp::kKeepsData;
+    write("k", bytes);
+    KT_TransLogCp kept(nullptr, name("k"));
+    EXPECT_FALSE(kept.restore());
 }
 
 TEST(SubLogDataLeaf, TheHiddenNameFormIsExact) {

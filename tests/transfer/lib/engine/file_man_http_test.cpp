@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -32,6 +33,7 @@
 #include "http_peer_util.h"
 #include "http_peers.h"
 #include "net/kt_http_hdr.h"
+#include "net/kt_session.h"
 #include "net/kt_tls.h"
 #include "net/kt_trust.h"
 #include "requests/kt_file_req_ops.h"
@@ -1202,6 +1204,74 @@ TEST_P(FileManHttp, ACopyRequestCarriesAWebDavTreeDownAndBack) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_EQ(left, 0u);
+    (void)drain(man);
+}
+
+// An upload reads its source where it is; one rewritten while it is sent fails with the reason
+// (the body is cut short before its last bytes go) and the next round sends the new content.
+TEST_P(FileManHttp, ASourceChangedWhileItIsSentIsSentAgain) {
+    PEER_READY();
+    make_dir("changed");
+    open_content();
+    own_journal_folder();
+    if (HasFatalFailure()) return;
+    const std::filesystem::path requests = local("requests");
+    const std::filesystem::path src = local("src");
+    std::filesystem::create_directories(src);
+    const std::string source = (src / "up.bin").string();
+    httptest::write_file(source, httptest::random_bytes(8 << 20, 81));
+    KT_FileManHttp man;
+    man.set_params(site_params(port(), u"/"));
+    KT_FileManStd local_man;
+    KTTL::KT_ListVal<KT_String> names;
+    ASSERT_TRUE(names.append(KT_String(u"up.bin")));
+    KT_FileTransQueue queue;
+    queue.set_keep_finished(true);
+    auto* req = new KT_FileReqTransCp(&local_man, &man, KT_TransFileSet(path_of(src), names),
+                                      KT_TransFileSet(site_path(u"/changed"),
+                                                      KTTL::KT_ListVal<KT_String>()),
+                                      KT_FileReqTransParamsCp());
+    // Slow enough that the source changes while it is sent.
+    KT_Session::set_bwt_speed_out(4000000);
+    KT_FileReqObs obs;
+    std::uint32_t id = 0;
+    ASSERT_TRUE(queue.add(req, nullptr, &obs, KT_REQ_STAT_QUEUED, &id));
+    // Sending once the sub-journal, which names the source, says so.
+    const auto sending = [&] {
+        std::error_code ec;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(requests, ec)) {
+            KT_TransLogCp sub(nullptr, kt_http_text(e.path().string()));
+            if (e.is_regular_file(ec) && sub.restore() && sub.src_direct() &&
+                sub.state() == KT_TransLogCp::kSending)
+                return true;
+        }
+        return false;
+    };
+    bool begun = false;
+    for (int i = 0; i < 2000 && !begun; ++i) {
+        begun = sending();
+        if (!begun) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const std::string second = httptest::random_bytes(8 << 20, 82);
+    {
+        std::ofstream out(source, std::ios::binary | std::ios::in);
+        out << second;
+    }
+    KT_Session::set_bwt_speed_out(0);
+    obs.wait();
+    EXPECT_TRUE(begun);
+    EXPECT_EQ(obs.status(), KT_REQ_STAT_READY);
+    EXPECT_EQ(sha256_hex(httptest::read_file(www("changed/up.bin"))), sha256_hex(second));
+    // The journal tells why the first attempt failed (before or while it was sent, as the
+    // rewrite and the PUT's start met).
+    std::string needle;
+    for (const char16_t c : u"The source file " + std::u16string(kt_http_text(source).view()) +
+                                u" changed ") {
+        needle.push_back(static_cast<char>(c & 0xFF));
+        needle.push_back(static_cast<char>(c >> 8));
+    }
+    EXPECT_NE(httptest::read_file(KT_File::native(req->log().file_name())).find(needle),
+              std::string::npos);
     (void)drain(man);
 }
 

@@ -1,7 +1,9 @@
 // The transfer worker copying folder trees between a local folder and servers: vsftpd over FTP and
 // OpenSSH's sshd over SFTP (each started once for its suite). The listings come from the server's
 // file manager and every file goes through the protocol worker's copy side and a sub-journal.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,6 +33,7 @@
 #include "engine/kt_file_man_std.h"
 #include "engine/kt_file_trans_man.h"
 #include "engine/kt_grell_trans.h"
+#include "net/kt_session.h"
 #include "ftp_data_peers.h"
 #include "remote_man_fixture.h"
 #include "requests/kt_file_req_trans_cp.h"
@@ -50,6 +53,17 @@ using namespace engine_fixture;
 std::string slurp(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Whether the journal file holds the text (journals store texts as UTF-16LE).
+bool journal_holds(const KT_String& journal, const std::u16string& text) {
+    const std::string bytes = slurp(KT_File::native(journal));
+    std::string needle;
+    for (char16_t c : text) {
+        needle.push_back(static_cast<char>(c & 0xFF));
+        needle.push_back(static_cast<char>(c >> 8));
+    }
+    return bytes.find(needle) != std::string::npos;
 }
 
 // Every regular file below the folder with its content, by relative path.
@@ -218,9 +232,28 @@ protected:
     // A tree copied down in small batches, stopped as the program stops in the middle of a
     // subfolder, and finished after a restart from the journals of the request and its children.
     void stopped_tree_resumes(bool down);
-    // The same for an upload: it goes on behind what the server holds.
-    void killed_upload(const std::string& proto, const std::string& addr, const std::string& user,
-                       const std::string& password);
+    // An upload killed in the middle of the file goes on behind what the server holds, reading
+    // the source where it is (the journal folder holds no copy of it). What happened between
+    // the kill and the restart:
+    enum class Between {
+        kNothing,
+        // The sub-journal was rewritten in the form uploads had before they read the source
+        // where it is (a copy of the source inside it): it goes on the same way.
+        kOldForm,
+        // The source was rewritten in place at its length with its modification time set back,
+        // so that its listing looks the same: it is sent again from the start.
+        kSourceRewritten,
+        // The source was replaced by a longer file: sent again from the start.
+        kSourceLonger,
+    };
+    // Returns the content the server's file must hold at the end.
+    std::string killed_upload(const std::string& proto, const std::string& addr,
+                              const std::string& user, const std::string& password,
+                              Between between = Between::kNothing);
+
+    // An upload whose source is rewritten while it is sent: the bytes sent are found to be no
+    // longer the source's at the end, the user is told, and the file is sent again whole.
+    void source_changed_while_sent();
 
     Scratch scratch_;
     KT_FileManStd local_man_;
@@ -309,13 +342,7 @@ protected:
         ASSERT_TRUE(KT_TmpFileMan::singleton().init());
     }
     static bool journal_has(KT_FileReqTransCp& req, const std::u16string& text) {
-        const std::string bytes = slurp(KT_File::native(req.log().file_name()));
-        std::string needle;
-        for (char16_t c : text) {
-            needle.push_back(static_cast<char>(c & 0xFF));
-            needle.push_back(static_cast<char>(c >> 8));
-        }
-        return bytes.find(needle) != std::string::npos;
+        return journal_holds(req.log().file_name(), text);
     }
     // A download stopped after a third goes on from its sub-journal after a restart, from
     // another server, asking for the missing bytes only; `old_form` rewrites the sub-journal
@@ -436,6 +463,22 @@ TEST_F(TransFtpScript, ACopyJournalIsRestoredQueued) {
     EXPECT_FALSE(restored->man_involved(man_id(u"gone")));
 }
 
+// Writes the sub-journal `now`, read from the file `name`, again in the form whose data lie inside
+// it: `bytes` as its single stream, `src_name` as its source name; link, state and flags kept.
+void rewrite_with_data_inside(KT_TransLogCp& now, const KT_String& name, const KT_String& src_name,
+                              const std::string& bytes) {
+    KT_TransLogCp old(nullptr, src_name, now.src(), now.dir_src(), now.dir_dst());
+    ASSERT_TRUE(old.set_file_name(name));
+    old.set_mode_flags(true, KT_TRANS_BINARY, false, KT_TRANS_BINARY);
+    old.init_link(now.link_id(), now.link_name());
+    now.close_data();
+    ASSERT_TRUE(old.create());
+    ASSERT_TRUE(old.set_state(now.state()));
+    ASSERT_TRUE(old.set_flags(0, now.trans_flags()));
+    ASSERT_TRUE(old.store_data(0, bytes.data(), bytes.size()));
+    ASSERT_TRUE(old.flush());
+}
+
 // The sub-journal that a stopped download left in `requests`, rewritten in the form journals had
 // before a data area could be a file of its own (the data inside it), its data file removed.
 void to_old_form(const fs::path& requests) {
@@ -449,16 +492,8 @@ void to_old_form(const fs::path& requests) {
         std::size_t n = bytes.size();
         ASSERT_TRUE(now.read_stored_data(0, bytes.data(), n));
         ASSERT_EQ(n, bytes.size());
-        KT_TransLogCp old(nullptr, now.src_name(), now.src(), now.dir_src(), now.dir_dst());
-        ASSERT_TRUE(old.set_file_name(name));
-        old.set_mode_flags(true, KT_TRANS_BINARY, now.multi_frag(), KT_TRANS_BINARY);
-        old.init_link(now.link_id(), now.link_name());
-        now.close_data();
-        ASSERT_TRUE(old.create());
-        ASSERT_TRUE(old.set_state(now.state()));
-        ASSERT_TRUE(old.set_flags(0, now.trans_flags()));
-        ASSERT_TRUE(old.store_data(0, bytes.data(), bytes.size()));
-        ASSERT_TRUE(old.flush());
+        ASSERT_FALSE(now.multi_frag());
+        rewrite_with_data_inside(now, name, now.src_name(), bytes);
         ASSERT_TRUE(fs::remove(KT_File::native(data)));
         return;
     }
@@ -638,10 +673,32 @@ void TransRemote<Man>::killed_download(const std::string& proto, const std::stri
     EXPECT_EQ(leftovers_after_wait(journals), 0u);
 }
 
+// Bytes of the regular files below a folder.
+std::uintmax_t bytes_below(const fs::path& dir) {
+    std::uintmax_t n = 0;
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        if (e.is_regular_file()) n += e.file_size();
+    return n;
+}
+
+// The upload's sub-journal that a killed run left in `requests`, rewritten in the form uploads
+// had before they read the source where it is: the whole source copied into it.
+void upload_to_old_form(const fs::path& requests) {
+    for (const auto& e : fs::recursive_directory_iterator(requests)) {
+        const KT_String name = KT_File::from_native(e.path().string());
+        KT_TransLogCp now(nullptr, name);
+        if (!e.is_regular_file() || !now.restore() || !now.src_direct()) continue;
+        rewrite_with_data_inside(now, name, KT_String(), slurp(KT_File::native(now.src_name())));
+        return;
+    }
+    FAIL() << "no sub-journal of an upload reading its source where it is";
+}
+
 template <class Man>
-void TransRemote<Man>::killed_upload(const std::string& proto, const std::string& addr,
-                                     const std::string& user, const std::string& password) {
-    const std::string content = sftptest::random_bytes(24 << 20, 2424);
+std::string TransRemote<Man>::killed_upload(const std::string& proto, const std::string& addr,
+                                            const std::string& user, const std::string& password,
+                                            Between between) {
+    std::string content = sftptest::random_bytes(24 << 20, 2424);
     const fs::path local = scratch_.at("local");
     const fs::path journals = scratch_.at("requests");
     std::ofstream(local / "up.bin", std::ios::binary) << content;
@@ -656,13 +713,54 @@ void TransRemote<Man>::killed_upload(const std::string& proto, const std::string
         copy_child::killed({proto, addr, user, target.parent_path().string(), "up.bin",
                             local.string(), journals.string(), "2000000", "up"},
                            password, held, why);
-    ASSERT_FALSE(journal.empty()) << why;
-    ASSERT_LT(fs::file_size(target), content.size());
+    EXPECT_FALSE(journal.empty()) << why;
+    if (journal.empty()) return {};
+    EXPECT_LT(fs::file_size(target), content.size());
+    // The source was read where it is: nothing like a copy of it waits in the journal folder.
+    EXPECT_LT(bytes_below(journals), 1u << 20);
+    const fs::path source = local / "up.bin";
+    switch (between) {
+        case Between::kNothing:
+            break;
+        case Between::kOldForm:
+            upload_to_old_form(journals);
+            break;
+        case Between::kSourceRewritten: {
+            struct stat before {};
+            EXPECT_EQ(::stat(source.c_str(), &before), 0);
+            content = sftptest::random_bytes(content.size(), 4343);
+            std::ofstream(source, std::ios::binary | std::ios::in) << content;
+            const struct timespec times[2] = {before.st_atim, before.st_mtim};
+            EXPECT_EQ(::utimensat(AT_FDCWD, source.c_str(), times, 0), 0);
+            break;
+        }
+        case Between::kSourceLonger:
+            content = sftptest::random_bytes(content.size() + 1000, 4545);
+            std::ofstream(source, std::ios::binary | std::ios::trunc) << content;
+            break;
+    }
+    (void)this->notes();
 
     KT_FileTransQueue again;
-    ASSERT_EQ(restart_from(journal, again), KT_REQ_STAT_READY);
+    EXPECT_EQ(restart_from(journal, again), KT_REQ_STAT_READY);
     EXPECT_EQ(this->digest(slurp(target)), this->digest(content));
     EXPECT_EQ(leftovers_after_wait(journals), 0u);
+    return content;
+}
+
+// Whether the worker's statuses since the notes were last taken show "PUT up.bin (n)" with n
+// between 0 and the file's end (the upload went on behind what the server held), and whether
+// they show a PUT of it from the start.
+std::pair<bool, bool> put_statuses(const std::vector<std::string>& statuses, long long size) {
+    bool resumed = false;
+    bool whole = false;
+    for (const std::string& text : statuses) {
+        if (text.rfind("PUT ", 0) != 0 || text.find("up.bin") == std::string::npos) continue;
+        const long long from = last_number_after(text, "up.bin (");
+        resumed = resumed || (from > 0 && from < size);
+        whole = whole || from < 0;
+    }
+    return {resumed, whole};
 }
 
 TEST_F(TransFtp, AKilledDownloadGoesOnFromItsJournal) {
@@ -694,6 +792,9 @@ TEST_F(TransSftp, AKilledDownloadGoesOnFromItsJournal) {
     EXPECT_TRUE(resumed);
 }
 
+// Whatever happened between the kill and the restart: what the server holds of the file at the
+// end is the source's, and it went on behind what the server held only while the source was the
+// one whose upload began.
 TEST_F(TransFtp, AKilledUploadGoesOnBehindWhatTheServerHolds) {
     if (!copy_child::kTimingHolds) GTEST_SKIP() << "timing of a killed child";
     const auto& setup = peers::VsftpdPeers::get().setup();
@@ -701,14 +802,30 @@ TEST_F(TransFtp, AKilledUploadGoesOnBehindWhatTheServerHolds) {
     c.opts.set_can_resume_put(true);
     man_->set_params(c);
     const std::string log = peer_->dir() + "/vsftpd.log";
-    const std::size_t before = slurp(log).size();
-    killed_upload("ftp", "127.0.0.1:" + std::to_string(peer_->port()), setup.user, setup.password);
-    // The restart sent the rest only, and vsftpd counted exactly that.
-    const std::string lines = slurp(log).substr(before);
-    const long long rest = last_number_after(lines, "\"REST");
-    const long long got = last_number_after(lines, "up.bin\",");
-    ASSERT_GT(rest, 0) << lines;
-    EXPECT_EQ(got, (24 << 20) - rest) << lines;
+    for (const Between between : {Between::kNothing, Between::kOldForm,
+                                  Between::kSourceRewritten, Between::kSourceLonger}) {
+        SCOPED_TRACE(static_cast<int>(between));
+        const std::size_t before = slurp(log).size();
+        const std::string content =
+            killed_upload("ftp", "127.0.0.1:" + std::to_string(peer_->port()), setup.user,
+                          setup.password, between);
+        // vsftpd's log: a resumed upload sent the rest only (REST and what vsftpd counted of
+        // the last upload add up to the file), another one all of it (the last REST is the
+        // server check's "REST 0").
+        const std::string last = slurp(log).substr(before);
+        const long long rest = last_number_after(last, "\"REST");
+        const long long got = last_number_after(last, "up.bin\",");
+        const bool resumes = between == Between::kNothing || between == Between::kOldForm;
+        if (resumes) {
+            ASSERT_GT(rest, 0) << last;
+            EXPECT_EQ(got, (24 << 20) - rest) << last;
+        } else {
+            EXPECT_LE(rest, 0) << last;
+            EXPECT_EQ(got, static_cast<long long>(content.size())) << last;
+        }
+        if (HasFailure()) return;
+        fs::remove(fs::path(dir_) / "in" / "up.bin");
+    }
 }
 
 TEST_F(TransSftp, AKilledUploadGoesOnBehindWhatTheServerHolds) {
@@ -716,15 +833,68 @@ TEST_F(TransSftp, AKilledUploadGoesOnBehindWhatTheServerHolds) {
     KT_FileManSftpConn c = man_->params();
     c.opts.set_can_resume_put(true);
     man_->set_params(c);
-    (void)notes();
-    killed_upload("sftp", "127.0.0.1:" + std::to_string(peer_->port()), setup_->user,
-                  setup_->password);
-    bool resumed = false;
-    for (const std::string& text : statuses()) {
-        const long long from = last_number_after(text, "up.bin (");
-        resumed = resumed || (text.rfind("PUT ", 0) == 0 && from > 0 && from < (24 << 20));
+    for (const Between between : {Between::kNothing, Between::kOldForm,
+                                  Between::kSourceRewritten, Between::kSourceLonger}) {
+        SCOPED_TRACE(static_cast<int>(between));
+        const std::string content =
+            killed_upload("sftp", "127.0.0.1:" + std::to_string(peer_->port()), setup_->user,
+                          setup_->password, between);
+        const auto [resumed, whole] =
+            put_statuses(statuses(), static_cast<long long>(content.size()));
+        const bool resumes = between == Between::kNothing || between == Between::kOldForm;
+        EXPECT_EQ(resumed, resumes);
+        EXPECT_EQ(whole, !resumes);
+        if (HasFailure()) return;
+        fs::remove(fs::path(dir_) / "in" / "up.bin");
     }
-    EXPECT_TRUE(resumed);
+}
+
+template <class Man>
+void TransRemote<Man>::source_changed_while_sent() {
+    const fs::path local = scratch_.at("local");
+    const fs::path source = local / "up.bin";
+    const std::string first = sftptest::random_bytes(8 << 20, 61);
+    std::ofstream(source, std::ios::binary) << first;
+    const fs::path target = fs::path(this->remote_dir("in")) / "up.bin";
+    KTTL::KT_ListVal<KT_String> names;
+    ASSERT_TRUE(names.append(KT_String(u"up.bin")));
+    queue_ = std::make_unique<KT_FileTransQueue>();
+    queue_->set_keep_finished(true);
+    auto* req = new KT_FileReqTransCp(
+        &local_man_, this->man_.get(), KT_TransFileSet(path_of(local), names),
+        KT_TransFileSet(path_of(target.parent_path()), KTTL::KT_ListVal<KT_String>()),
+        KT_FileReqTransParamsCp());
+    // Slow enough that the source changes while it is sent.
+    KT_Session::set_bwt_speed_out(4000000);
+    KT_FileReqObs obs;
+    std::uint32_t id = 0;
+    ASSERT_TRUE(queue_->add(req, nullptr, &obs, KT_REQ_STAT_QUEUED, &id));
+    bool begun = false;
+    for (int i = 0; i < 2000 && !begun; ++i) {
+        std::error_code ec;
+        begun = fs::file_size(target, ec) >= (1u << 20) && !ec;
+        if (!begun) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    // Rewritten in place at its length while the first half is on its way.
+    const std::string second = sftptest::random_bytes(first.size(), 62);
+    std::ofstream(source, std::ios::binary | std::ios::in) << second;
+    KT_Session::set_bwt_speed_out(0);
+    obs.wait();
+    EXPECT_TRUE(begun) << "the upload did not begin";
+    EXPECT_EQ(obs.status(), KT_REQ_STAT_READY) << ::testing::PrintToString(this->statuses());
+    EXPECT_EQ(this->digest(slurp(target)), this->digest(second));
+    EXPECT_TRUE(journal_holds(req->log().file_name(),
+                              std::u16string(u"The source file ") +
+                                  std::u16string(KT_File::from_native(source.string()).view()) +
+                                  u" changed while it was sent: it was modified."));
+}
+
+TEST_F(TransFtp, ASourceChangedWhileItIsSentIsSentAgain) {
+    source_changed_while_sent();
+}
+
+TEST_F(TransSftp, ASourceChangedWhileItIsSentIsSentAgain) {
+    source_changed_while_sent();
 }
 
 // A file of several megabytes from a server that can resume comes in fragments on the workers
