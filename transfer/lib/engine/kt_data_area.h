@@ -63,9 +63,9 @@ private:
 
     KT_PathDef root_;
     KT_PathDef dir_;
-    int fd_ = -1;         // the folder the data areas of dir_ are made in
-    KT_String fd_text_;   // its name, ending in a separator
-    bool beside_ = false; // the destination's own folder (else the journal folder's temp/)
+    int fd_ = -1;          // the folder the data areas of dir_ are made in
+    KT_String fd_text_;    // its name, ending in a separator
+    bool beside_ = false;  // the destination's own folder (else the journal folder's temp/)
 };
 
 // One durable point for what was written and renamed into the folder `dir` (below `root`): with

@@ -1364,8 +1364,8 @@ bool KT_GrellTrans::start_side(KT_FileReqTransCp& req, FileStep& step, bool src_
                 dynamic_cast<KT_FileManStd*>(req.man_dst()))
                 data = batch.place.make(req.man_dst()->opts().man_path(), req.dst_set().path(),
                                         step.dst_path);
-            step.sub = KT_TransLogCp::kept(step.sub_file, *step.entry, step.frag_size > 0,
-                                           src_mode, dst_mode, step.frag_size, data, fresh);
+            step.sub = KT_TransLogCp::kept(step.sub_file, *step.entry, step.frag_size > 0, src_mode,
+                                           dst_mode, step.frag_size, data, fresh);
             if ((!step.sub || !step.sub->valid()) && !data.empty())
                 (void)KT_TmpFileMan::singleton().del_data(data);
         } else if (step.sub->multi_frag()) {
