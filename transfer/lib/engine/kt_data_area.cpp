@@ -96,11 +96,17 @@ KT_String KT_DataAreaPlace::make(const KT_PathMan& rules, const KT_PathDef& root
                                  const KT_PathDef& dst) {
     KT_PathDef dir(dst);
     if (dst.entries() < 2 || !kt_plain_name(dst.last()) || !dir.remove_last()) return {};
-    if (fd_ >= 0 && dir == dir_ && root == root_) {
+    const bool same = !fd_text_.empty() && dir == dir_ && root == root_;
+    if (same && !beside_) {
         const KT_String made = make_in(fd_, fd_text_);
-        if (!made.empty() || beside_) return made;
+        if (!made.empty()) return made;
         // The journal folder's temporary folder refused it: the destination's folder is tried
         // as for a first file.
+    } else if (same) {
+        // The destination's folder is opened again for every file (it is the user's and may be
+        // replaced while the batch runs); only the choice is kept.
+        KT_Fd folder(open_root_dir(rules, root, dir));
+        return folder.ok() ? make_in(folder.get(), fd_text_) : KT_String();
     }
     forget();
     KT_Fd folder(open_root_dir(rules, root, dir));
@@ -112,28 +118,28 @@ KT_String KT_DataAreaPlace::make(const KT_PathMan& rules, const KT_PathDef& root
     const KT_TmpFileMan& tmp = KT_TmpFileMan::singleton();
     if (!tmp.str_path_log().empty()) {
         const KT_String temp = tmp.str_path_log() + KT_String(KT_TmpFileMan::kTempFolder);
-        const int journals =
-            ::open(KT_File::native(temp).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        KT_Fd journals(::open(KT_File::native(temp).c_str(),
+                              O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         struct stat there {};
-        if (journals >= 0 && ::fstat(journals, &there) == 0 && there.st_dev == here.st_dev) {
+        if (journals.get() >= 0 && ::fstat(journals.get(), &there) == 0 &&
+            there.st_dev == here.st_dev) {
             const KT_String text = temp + u"/";
-            const KT_String made = make_in(journals, text);
+            const KT_String made = make_in(journals.get(), text);
             if (!made.empty()) {
-                fd_ = journals;
+                // The journal folder is the program's own: kept open for the batch.
+                fd_ = journals.release();
                 fd_text_ = text;
                 dir_ = dir;
                 root_ = root;
                 return made;
             }
         }
-        if (journals >= 0) ::close(journals);
     }
     KT_String dir_text;
     if (!rules.build_path(dir_text, dir, false, 0) || dir_text.empty()) return {};
     if (!dir_text.ends_with(KT_String(u"/"), true)) dir_text += u"/";
     const KT_String made = make_in(folder.get(), dir_text);
     if (made.empty()) return made;
-    fd_ = folder.release();
     fd_text_ = dir_text;
     dir_ = dir;
     root_ = root;

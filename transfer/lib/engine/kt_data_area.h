@@ -47,8 +47,9 @@ KT_API KT_String kt_new_data_area(const KT_PathMan& rules, const KT_PathDef& roo
 
 // kt_new_data_area for the files of one batch: where the data areas of a destination folder go
 // (the journal folder's temporary folder or the destination's folder) is decided once for the
-// folder, and that folder is kept open while the files of the batch are made in it, so a file
-// costs one exclusive create. A folder that changes starts a new decision.
+// folder; the journal folder's temporary folder then stays open while the files of the batch are
+// made in it, so a file costs one exclusive create. The destination's own folder is opened again
+// for every file. A folder that changes starts a new decision.
 class KT_API KT_DataAreaPlace {
 public:
     KT_DataAreaPlace() = default;
@@ -63,8 +64,8 @@ private:
 
     KT_PathDef root_;
     KT_PathDef dir_;
-    int fd_ = -1;          // the folder the data areas of dir_ are made in
-    KT_String fd_text_;    // its name, ending in a separator
+    int fd_ = -1;          // the journal folder's temp/, open (not beside_)
+    KT_String fd_text_;    // the folder the data areas of dir_ are made in, ending in a separator
     bool beside_ = false;  // the destination's own folder (else the journal folder's temp/)
 };
 
