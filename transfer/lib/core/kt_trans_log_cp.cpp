@@ -144,16 +144,16 @@ std::unique_ptr<KT_TransLogCp> KT_TransLogCp::kept(const KT_String& file_name,
                                                    const KT_FileData& src, bool multi_frag,
                                                    KT_TRANS_MODE src_mode, KT_TRANS_MODE dst_mode,
                                                    std::int64_t part_size,
-                                                   const KT_String& data_file) {
+                                                   const KT_String& data_file, int fresh_fd) {
     std::unique_ptr<KT_TransLogCp> log(new KT_TransLogCp(nullptr, file_name));
-    if (KT_File::exists(file_name) && log->restore()) return log;
+    if (fresh_fd < 0 && KT_File::exists(file_name) && log->restore()) return log;
     log.reset(new KT_TransLogCp(nullptr, KT_String(), src, KT_PathDefDir(), KT_PathDefDir()));
     (void)log->set_file_name(file_name);
     log->set_mode_flags(true, src_mode, multi_frag, dst_mode);
     log->set_part_size(part_size);
     log->set_data_file(data_file);
     // The caller hands out the fragments itself.
-    if (log->create()) log->frags_.clear();
+    if (log->create(fresh_fd)) log->frags_.clear();
     return log;
 }
 
@@ -367,16 +367,31 @@ bool KT_TransLogCp::write_body(KT_Stream& out) {
     return st;
 }
 
-bool KT_TransLogCp::create() {
+bool KT_TransLogCp::create(int fd) {
     std::unique_lock io(io_);
     valid_ = false;
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     if (dfd_ >= 0) ::close(dfd_);
     dfd_ = -1;
-    if (!own_file_ || file_name_.empty()) return false;
-    fd_ = ::open(KT_File::native(file_name_).c_str(),
-                 O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (!own_file_ || file_name_.empty()) {
+        if (fd >= 0) ::close(fd);
+        return false;
+    }
+    if (fd >= 0) {
+        fd_ = fd;
+    } else {
+        // Cut to nothing only when something is there: on ext4 a file truncated to zero is
+        // written out when it is closed (its delayed allocation forced), one disk write a file.
+        fd_ = ::open(KT_File::native(file_name_).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW,
+                     0600);
+        struct stat info {};
+        if (fd_ >= 0 && (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode) ||
+                         (info.st_size != 0 && ::ftruncate(fd_, 0) != 0))) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
     KT_Stat st(fd_ >= 0, KT_STAT_AT);
     KT_Stream out(512);
     const KT_TransLogHead head{link_id_, link_name_, 0};
@@ -908,7 +923,12 @@ bool KT_TransLogCp::store_file(int src_fd, KT_Stoppable* stop) {
         ::fstat(src_fd, &info) != 0)
         return false;
     const std::int64_t at = data_offset();
-    const bool copied = ::ftruncate(data_fd(), at) == 0 &&
+    // A data area of its own is new and empty, a sub-journal's ends at its body: cut only what
+    // lies behind (ext4 writes a file truncated to zero out when it is closed, a disk write per
+    // file where one sync per batch is meant).
+    struct stat held {};
+    const bool bare = ::fstat(data_fd(), &held) == 0 && held.st_size == at;
+    const bool copied = (bare || ::ftruncate(data_fd(), at) == 0) &&
                         copy_range(src_fd, 0, data_fd(), at, info.st_size, stop);
     const std::int64_t stored = copied ? info.st_size : 0;
     if (!patch_stored(stored)) {

@@ -140,13 +140,17 @@ public:
     // a committed sub-journal, else created new (single-stream, or multi-part without fragments:
     // the caller adds them) with the transfer modes of both sides and the part size (0: the
     // default) that a restart cuts the remaining gaps by. A new one keeps its data in `data_file`
-    // when one is named (the caller made it, empty). Check valid().
+    // when one is named (the caller made it, empty). `fresh_fd`, when given, is an open
+    // descriptor of `file_name` that the caller has just created empty (KT_TmpFileMan::tmp_name):
+    // the sub-journal is then written into it at once, with nothing read back or opened again;
+    // it is taken over (closed with the sub-journal, or at once on failure). Check valid().
     static std::unique_ptr<KT_TransLogCp> kept(const KT_String& file_name, const KT_FileData& src,
                                                bool multi_frag = false,
                                                KT_TRANS_MODE src_mode = KT_TRANS_BINARY,
                                                KT_TRANS_MODE dst_mode = KT_TRANS_BINARY,
                                                std::int64_t part_size = 0,
-                                               const KT_String& data_file = KT_String());
+                                               const KT_String& data_file = KT_String(),
+                                               int fresh_fd = -1);
     // A new sub-journal in its own file `file_name` whose data are the local source file
     // `src_file` itself, read where it is (single-stream; the identity is recorded by
     // set_src_id when the transfer begins). Check valid().
@@ -180,8 +184,9 @@ public:
     void init_link(std::uint32_t id, const KT_String& stored_name);
     // Writes the head (type 0) and the body, then commits the type byte. Nothing is synced: a
     // sub-journal cut short by a crash keeps type 0 or fails to read, and its file is fetched
-    // again.
-    [[nodiscard]] bool create();
+    // again. `fd`, when given, is an open descriptor of the file, new and empty, taken over in
+    // place of opening it.
+    [[nodiscard]] bool create(int fd = -1);
     // Reads the head and the body back (never the data area); false for anything but a whole,
     // committed sub-journal. Damaged fragment records are skipped.
     [[nodiscard]] bool restore();

@@ -75,8 +75,40 @@ int kt_open_below(const KT_String& root_text, const KT_PathDef& root, const KT_P
 }
 
 KT_String kt_new_data_area(const KT_PathMan& rules, const KT_PathDef& root, const KT_PathDef& dst) {
+    KT_DataAreaPlace place;
+    return place.make(rules, root, dst);
+}
+
+KT_DataAreaPlace::~KT_DataAreaPlace() {
+    forget();
+}
+
+void KT_DataAreaPlace::forget() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    fd_text_.clear();
+    dir_.clear();
+    root_.clear();
+    beside_ = false;
+}
+
+KT_String KT_DataAreaPlace::make(const KT_PathMan& rules, const KT_PathDef& root,
+                                 const KT_PathDef& dst) {
     KT_PathDef dir(dst);
     if (dst.entries() < 2 || !kt_plain_name(dst.last()) || !dir.remove_last()) return {};
+    const bool same = !fd_text_.empty() && dir == dir_ && root == root_;
+    if (same && !beside_) {
+        const KT_String made = make_in(fd_, fd_text_);
+        if (!made.empty()) return made;
+        // The journal folder's temporary folder refused it: the destination's folder is tried
+        // as for a first file.
+    } else if (same) {
+        // The destination's folder is opened again for every file (it is the user's and may be
+        // replaced while the batch runs); only the choice is kept.
+        KT_Fd folder(open_root_dir(rules, root, dir));
+        return folder.ok() ? make_in(folder.get(), fd_text_) : KT_String();
+    }
+    forget();
     KT_Fd folder(open_root_dir(rules, root, dir));
     struct stat here {};
     if (folder.get() < 0 || ::fstat(folder.get(), &here) != 0) return {};
@@ -84,7 +116,6 @@ KT_String kt_new_data_area(const KT_PathMan& rules, const KT_PathDef& root, cons
     // hidden file beside the destination. Either way its name is new (a random number), so no
     // name a finished file left behind is ever handed out again while a journal may still name it.
     const KT_TmpFileMan& tmp = KT_TmpFileMan::singleton();
-    KT_String where;
     if (!tmp.str_path_log().empty()) {
         const KT_String temp = tmp.str_path_log() + KT_String(KT_TmpFileMan::kTempFolder);
         KT_Fd journals(::open(KT_File::native(temp).c_str(),
@@ -92,14 +123,28 @@ KT_String kt_new_data_area(const KT_PathMan& rules, const KT_PathDef& root, cons
         struct stat there {};
         if (journals.get() >= 0 && ::fstat(journals.get(), &there) == 0 &&
             there.st_dev == here.st_dev) {
-            const KT_String made = make_in(journals.get(), temp + u"/");
-            if (!made.empty()) return made;
+            const KT_String text = temp + u"/";
+            const KT_String made = make_in(journals.get(), text);
+            if (!made.empty()) {
+                // The journal folder is the program's own: kept open for the batch.
+                fd_ = journals.release();
+                fd_text_ = text;
+                dir_ = dir;
+                root_ = root;
+                return made;
+            }
         }
     }
     KT_String dir_text;
     if (!rules.build_path(dir_text, dir, false, 0) || dir_text.empty()) return {};
     if (!dir_text.ends_with(KT_String(u"/"), true)) dir_text += u"/";
-    return make_in(folder.get(), dir_text);
+    const KT_String made = make_in(folder.get(), dir_text);
+    if (made.empty()) return made;
+    fd_text_ = dir_text;
+    dir_ = dir;
+    root_ = root;
+    beside_ = true;
+    return made;
 }
 
 bool kt_sync_below(const KT_PathMan& rules, const KT_PathDef& root, const KT_PathDef& dir,

@@ -22,6 +22,12 @@ public:
     }
     int get() const { return fd_; }
     bool ok() const { return fd_ >= 0; }
+    // Gives the descriptor up (no longer closed here).
+    int release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
 
 private:
     int fd_;
@@ -38,6 +44,30 @@ KT_API int kt_open_below(const KT_String& root_text, const KT_PathDef& root, con
 // the data then stay in the sub-journal, as before.
 KT_API KT_String kt_new_data_area(const KT_PathMan& rules, const KT_PathDef& root,
                                   const KT_PathDef& dst);
+
+// kt_new_data_area for the files of one batch: where the data areas of a destination folder go
+// (the journal folder's temporary folder or the destination's folder) is decided once for the
+// folder; the journal folder's temporary folder then stays open while the files of the batch are
+// made in it, so a file costs one exclusive create. The destination's own folder is opened again
+// for every file. A folder that changes starts a new decision.
+class KT_API KT_DataAreaPlace {
+public:
+    KT_DataAreaPlace() = default;
+    KT_DataAreaPlace(const KT_DataAreaPlace&) = delete;
+    KT_DataAreaPlace& operator=(const KT_DataAreaPlace&) = delete;
+    ~KT_DataAreaPlace();
+
+    KT_String make(const KT_PathMan& rules, const KT_PathDef& root, const KT_PathDef& dst);
+
+private:
+    void forget();
+
+    KT_PathDef root_;
+    KT_PathDef dir_;
+    int fd_ = -1;          // the journal folder's temp/, open (not beside_)
+    KT_String fd_text_;    // the folder the data areas of dir_ are made in, ending in a separator
+    bool beside_ = false;  // the destination's own folder (else the journal folder's temp/)
+};
 
 // One durable point for what was written and renamed into the folder `dir` (below `root`): with
 // a file name, that file's data and then the folder; without, the whole file system it lies on

@@ -1,5 +1,7 @@
 #include "engine/kt_grell_trans.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <ctime>
 #include <string>
@@ -1279,22 +1281,41 @@ bool KT_GrellTrans::run_files(KT_FileReqTransCp& req, Level& level,
     return true;
 }
 
+// A manager's automatic transfer-mode settings (its ASCII list), read once for a batch.
+struct KT_TransAModeOf {
+    KT_FileReqMan* man = nullptr;
+    bool have = false;
+    KT_AModeOpts opts;
+};
+
 namespace {
 
 // The transfer mode of one side of a copy for an entry: the request's own mode, else the
 // manager's setting, whose automatic choice goes by the ASCII list of the manager's settings.
-KT_TRANS_MODE side_mode(KT_FileReqMan* man, const KT_FileData& entry, KT_TRANS_MODE own) {
+KT_TRANS_MODE side_mode(KT_FileReqMan* man, const KT_FileData& entry, KT_TRANS_MODE own,
+                        KT_TransAModeOf& cached) {
     if (own == KT_TRANS_BINARY || own == KT_TRANS_ASCII) return own;
     const auto* common = dynamic_cast<const KT_FileManCommon*>(man);
     if (!common) return KT_TRANS_BINARY;
-    KT_AModeOpts amode;
-    auto* caps = dynamic_cast<KT_FileManCaps*>(man);
-    if (common->tmode() == KT_FILE_MAN_TMODE_AUTO && caps && caps->amode_opts(amode))
-        return amode.tmode(entry);
+    if (common->tmode() == KT_FILE_MAN_TMODE_AUTO) {
+        if (cached.man != man) {
+            auto* caps = dynamic_cast<KT_FileManCaps*>(man);
+            cached.man = man;
+            cached.opts = KT_AModeOpts();
+            cached.have = caps && caps->amode_opts(cached.opts);
+        }
+        if (cached.have) return cached.opts.tmode(entry);
+    }
     return common->tmode_file(entry, own);
 }
 
 }  // namespace
+
+struct KT_GrellTrans::BatchCache {
+    KT_DataAreaPlace place;
+    KT_TransAModeOf src_mode;
+    KT_TransAModeOf dst_mode;
+};
 
 bool KT_GrellTrans::start_side(KT_FileReqTransCp& req, FileStep& step, bool src_side) {
     KT_TransLogTransCp& log = req.log();
@@ -1342,14 +1363,19 @@ bool KT_GrellTrans::start_side(KT_FileReqTransCp& req, FileStep& step, bool src_
             }
         }
         if (!step.sub) {
-            step.sub_file =
-                KT_TmpFileMan::singleton().tmp_name(KT_PATH_REQUESTS, step.entry->name());
+            // The new sub-journal's file stays open and is written at once (kept() takes it).
+            int fresh = -1;
+            step.sub_file = KT_TmpFileMan::singleton().tmp_name(
+                KT_PATH_REQUESTS, step.entry->name(), nullptr, &fresh);
             if (!KT_Stat(!step.sub_file.empty(), KT_STAT_AT)) return false;
             // Each side's transfer mode for the file: the request's own, else its manager's
             // setting (ASCII for the extensions of its list). Text goes in one piece.
             const KT_TRANS_MODE own = req.log().params().tmode();
-            const KT_TRANS_MODE src_mode = side_mode(req.man_src(), *step.entry, own);
-            const KT_TRANS_MODE dst_mode = side_mode(req.man_dst(), *step.entry, own);
+            BatchCache& batch = batch_ ? *batch_ : *(batch_ = std::make_unique<BatchCache>());
+            const KT_TRANS_MODE src_mode =
+                side_mode(req.man_src(), *step.entry, own, batch.src_mode);
+            const KT_TRANS_MODE dst_mode =
+                side_mode(req.man_dst(), *step.entry, own, batch.dst_mode);
             const bool text = src_mode == KT_TRANS_ASCII || dst_mode == KT_TRANS_ASCII;
             step.frag_size = step.direct || text || upload
                                  ? 0
@@ -1360,13 +1386,18 @@ bool KT_GrellTrans::start_side(KT_FileReqTransCp& req, FileStep& step, bool src_
             if (!step.direct && !step.compare && log.fileop() == KT_FILEOP_NONE &&
                 log.phase() == KT_TransLogTransCp::kTransfer &&
                 dynamic_cast<KT_FileManStd*>(req.man_dst()))
-                data = kt_new_data_area(req.man_dst()->opts().man_path(), req.dst_set().path(),
+                data = batch.place.make(req.man_dst()->opts().man_path(), req.dst_set().path(),
                                         step.dst_path);
+            if (upload && fresh >= 0) {
+                // The sub-journal of a local source opens its file by name.
+                (void)::close(fresh);
+                fresh = -1;
+            }
             step.sub = upload ? KT_TransLogCp::direct(step.sub_file, *step.entry, src_file,
                                                       src_mode, dst_mode)
                               : KT_TransLogCp::kept(step.sub_file, *step.entry,
                                                     step.frag_size > 0, src_mode, dst_mode,
-                                                    step.frag_size, data);
+                                                    step.frag_size, data, fresh);
             if ((!step.sub || !step.sub->valid()) && !data.empty())
                 (void)KT_TmpFileMan::singleton().del_data(data);
         } else if (step.sub->multi_frag()) {
@@ -1476,6 +1507,13 @@ bool KT_GrellTrans::start_frags(KT_FileReqTransCp& req, FileStep& step, KT_FileR
 
 bool KT_GrellTrans::run_batch(KT_FileReqTransCp& req, Level& level,
                               std::vector<std::unique_ptr<FileStep>>& batch) {
+    // What the batch's files share is read for this batch only (settings and folders may
+    // change between batches), and the folders it keeps open close with it.
+    batch_.reset();
+    struct Forget {
+        std::unique_ptr<BatchCache>& cache;
+        ~Forget() { cache.reset(); }
+    } forget{batch_};
     // Every child that was queued is waited for before the steps can go, whatever happens.
     bool ok = true;
     std::vector<FileStep*> started;

@@ -85,6 +85,7 @@ protected:
 private:
     struct Level;
     struct FileStep;
+    struct BatchCache;
 
     bool proc_cp(KT_FileReqTransCp& req);
     // The phases of a request that is no mirror: the transfer, the wait for the user to confirm
@@ -195,6 +196,8 @@ private:
     std::vector<KT_PathDef> whole_;
     Clock clock_;
     std::function<void()> batch_hook_;
+    // What the files of the running batch share, read or opened once for it (run_batch).
+    std::unique_ptr<BatchCache> batch_;
 };
 
 // The queue of transfer requests and its transfer workers.

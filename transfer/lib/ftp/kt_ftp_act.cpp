@@ -171,7 +171,19 @@ bool KT_FtpActType::exec() {
         join_result(false);
         return true;
     }
-    return send(KT_String::format_impl(u"%s %s", u"TYPE", mode_ == KT_TRANS_BINARY ? u"I" : u"A"));
+    // The type stays until it is changed: a connection already in it needs no command (one
+    // round trip a file saved on a kept connection).
+    const char16_t type = mode_ == KT_TRANS_BINARY ? u'I' : u'A';
+    if (man() && man()->has_ctrl() && man()->cur_type() == type) {
+        // Nothing was sent, so no reply is waited for.
+        set_ignore_reply();
+        return true;
+    }
+    if (man()) man()->set_cur_type(0);
+    const bool r =
+        send(KT_String::format_impl(u"%s %s", u"TYPE", mode_ == KT_TRANS_BINARY ? u"I" : u"A"));
+    if (man() && success()) man()->set_cur_type(type);
+    return r;
 }
 
 KT_FtpActUsrDef::KT_FtpActUsrDef(const KT_String& text) : text_(text.trim()) {}
@@ -182,6 +194,8 @@ bool KT_FtpActUsrDef::exec() {
         return true;
     }
     if (!arg_ok(text_)) return true;
+    // A command of the user's may change what the connection is in (TYPE, REIN, ...).
+    if (man()) man()->set_cur_type(0);
     return send(text_);
 }
 

@@ -85,6 +85,10 @@ public:
     virtual KT_FtpServer* server() = 0;
     // Paths and replies travel as UTF-8 on this login.
     virtual bool utf8_mode() = 0;
+    // The transfer type the connection is known to be in (u'I' or u'A'), 0 when unknown (a new
+    // connection, a login, a failed command, a user's own command); TYPE is sent only to change it.
+    virtual char16_t cur_type() { return 0; }
+    virtual void set_cur_type(char16_t /*type*/) {}
     // The FEAT reply is being collected into the feature list (begin empties the list).
     virtual void feat_begin() = 0;
     virtual void feat_end() = 0;

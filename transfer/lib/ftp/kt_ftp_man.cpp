@@ -588,6 +588,17 @@ KT_String KT_FtpMan::cur_dir() {
 void KT_FtpMan::set_cur_dir(const KT_String& dir) {
     std::lock_guard guard(l_data_);
     cur_dir_ = dir;
+    if (dir.empty()) cur_type_ = 0;
+}
+
+char16_t KT_FtpMan::cur_type() {
+    std::lock_guard guard(l_data_);
+    return cur_type_;
+}
+
+void KT_FtpMan::set_cur_type(char16_t type) {
+    std::lock_guard guard(l_data_);
+    cur_type_ = type;
 }
 
 void KT_FtpMan::feat_begin() {

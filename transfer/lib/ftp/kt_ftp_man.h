@@ -85,9 +85,12 @@ public:
     // A control session runs and the action's login need is met; otherwise the current
     // directory is forgotten.
     bool ready_for(const KT_FtpAct* act);
-    // The directory the worker last changed into ("" when the connection may have lost it).
+    // The directory the worker last changed into ("" when the connection may have lost it; the
+    // transfer type is then forgotten too).
     KT_String cur_dir();
     void set_cur_dir(const KT_String& dir);
+    char16_t cur_type() override;
+    void set_cur_type(char16_t type) override;
     // The data channel goes; the transfer action is forgotten.
     void close_data_conn();
     // Ends the control connection (the next exec connects anew) without stopping the manager;
@@ -255,6 +258,7 @@ private:
     KT_InetAddr pasv_addr_;
     KT_String pwd_;
     KT_String cur_dir_;
+    char16_t cur_type_ = 0;
     KT_String local_;
     KT_String server_;
     KT_String err_;

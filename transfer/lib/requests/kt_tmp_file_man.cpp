@@ -31,12 +31,17 @@ bool ensure_private_dir(const std::string& dir) {
     return true;
 }
 
-// Creates the file exclusively; 1 created, 0 taken, -1 failed otherwise.
-int create_exclusive(const KT_String& full_name) {
+// Creates the file exclusively; 1 created, 0 taken, -1 failed otherwise. With `keep` the new
+// file's descriptor goes there, else it is closed.
+int create_exclusive(const KT_String& full_name, int* keep) {
     const int fd = ::open(KT_File::native(full_name).c_str(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+                          (keep ? O_RDWR : O_WRONLY) | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          0600);
     if (fd >= 0) {
-        ::close(fd);
+        if (keep)
+            *keep = fd;
+        else
+            ::close(fd);
         return 1;
     }
     return errno == EEXIST || errno == ELOOP ? 0 : -1;
@@ -113,8 +118,9 @@ bool KT_TmpFileMan::tmp_dir(KT_PATH_TYPE type, KT_PathDef& path, bool with_prefi
 }
 
 KT_String KT_TmpFileMan::tmp_name(KT_PATH_TYPE type, const KT_String& base,
-                                  const KTTL::KT_ListVal<KT_String>* excluded) {
+                                  const KTTL::KT_ListVal<KT_String>* excluded, int* fd) {
     KT_Stat st(KT_STAT_INIT);
+    if (fd) *fd = -1;
     st = type == KT_PATH_REQUESTS || type == KT_PATH_TEMP;
     if (!st) return {};
     KT_String folder = KT_File::path(KT_PATH_REQUESTS, true);
@@ -130,7 +136,7 @@ KT_String KT_TmpFileMan::tmp_name(KT_PATH_TYPE type, const KT_String& base,
         }
         if (excluded_name(leaf, excluded)) continue;
         const KT_String full = folder + leaf;
-        const int made = create_exclusive(full);
+        const int made = create_exclusive(full, fd);
         if (made > 0) return full;
         st = made == 0;
         if (!st) return {};

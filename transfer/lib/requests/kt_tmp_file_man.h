@@ -43,9 +43,11 @@ public:
     // Creates a new empty file and returns its full name: without a base name the next journal
     // name in the journal folder, else a name after the base in the temporary sub-folder (the
     // temporary types KT_PATH_REQUESTS and KT_PATH_TEMP both go there). Names in `excluded` are
-    // passed over. Empty when no file could be created.
+    // passed over. Empty when no file could be created. With `fd`, the new file stays open for
+    // reading and writing and its descriptor is handed over there (-1 when none was made), so
+    // that the caller writes into it without opening it again.
     KT_String tmp_name(KT_PATH_TYPE type, const KT_String& base,
-                       const KTTL::KT_ListVal<KT_String>* excluded = nullptr);
+                       const KTTL::KT_ListVal<KT_String>* excluded = nullptr, int* fd = nullptr);
     // tmp_name as a path: type KT_PATH_REQUESTS a journal, KT_PATH_TEMP a temporary file named
     // after `name` (made usable as a file name first); other types fail.
     [[nodiscard]] bool new_file(KT_PATH_TYPE type, KT_PathDef& path, const KT_String& name,

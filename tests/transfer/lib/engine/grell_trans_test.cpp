@@ -181,6 +181,44 @@ TEST_F(GrellTrans, CopiesATreeAndWritesTheResultFile) {
     EXPECT_TRUE(eventually([&] { return leftovers() == 0; }));
 }
 
+// The data areas' place is chosen once for each folder's batch: in the journal folder's temp/
+// when it lies on the destination's file system, else beside the destination (here the journal
+// folder goes to a tmpfs when the machine has one). Either way every file of every level
+// arrives whole, in batches smaller and larger than a folder, and no data area stays behind.
+TEST_F(GrellTrans, EachFolderOfATreeGetsItsDataAreasPlacedForItsBatch) {
+    make_tree(src());
+    Scratch elsewhere_root;
+    std::string shm_pattern = "/dev/shm/kt-engine-XXXXXX";
+    const bool shm = ::mkdtemp(shm_pattern.data()) != nullptr;
+    const fs::path other = shm ? fs::path(shm_pattern) : elsewhere_root.dir();
+    for (const bool beside : {false, true}) {
+        for (const unsigned per_batch : {0u, 3u}) {
+            SCOPED_TRACE(std::string(beside ? "journals elsewhere" : "journals beside") +
+                         ", batch " + std::to_string(per_batch));
+            const fs::path journals = beside ? other / "requests" : scratch.at("requests");
+            ASSERT_TRUE(KT_File::set_path(KT_PATH_REQUESTS, native_of(journals)));
+            ASSERT_TRUE(KT_TmpFileMan::singleton().init());
+            fs::remove_all(dst());
+            fs::create_directories(dst());
+            queue.set_ntmpfiles(per_batch);
+            ASSERT_EQ(run(make(KT_FileReqTransParamsCp())), KT_REQ_STAT_READY);
+            EXPECT_EQ(tree(dst()), tree(src()));
+            for (const auto& e : fs::recursive_directory_iterator(dst()))
+                EXPECT_FALSE(KT_TransLogCp::is_data_leaf(native_of(e.path().filename())))
+                    << e.path();
+            EXPECT_TRUE(eventually([&] {
+                std::size_t n = 0;
+                for (const auto& e : fs::recursive_directory_iterator(journals))
+                    if (e.is_regular_file()) ++n;
+                return n == 0;
+            })) << "a journal or data area stayed";
+        }
+    }
+    ASSERT_TRUE(KT_File::set_path(KT_PATH_REQUESTS, native_of(scratch.at("requests"))));
+    ASSERT_TRUE(KT_TmpFileMan::singleton().init());
+    if (shm) fs::remove_all(other);
+}
+
 TEST_F(GrellTrans, AFileOfEqualLengthIsSkippedWhenAsked) {
     write(src() / "one.txt", "new");
     write(dst() / "one.txt", "old");

@@ -197,13 +197,22 @@ TEST_F(FtpTransScript, AutomaticModeRetriesActiveOnceAfterARefusedPasv) {
     ASSERT_TRUE(download(c, "f", local_ + "/f")) << commands(*peer) << dump(c);
     EXPECT_EQ(count_prefix(sent(c), "PASV"), 1u);
     EXPECT_EQ(count_prefix(sent(c), "PORT"), 1u);
-    EXPECT_EQ(count_prefix(sent(c), "TYPE I"), 2u);  // the whole action ran again
+    // The whole action ran again, on a connection already in binary mode.
+    EXPECT_EQ(count_prefix(sent(c), "TYPE I"), 1u);
     EXPECT_EQ(c.man.data_mode(), 1);
     // The mode that worked is where the next transfer starts.
     ASSERT_TRUE(download(c, "f", local_ + "/g"));
     EXPECT_EQ(count_prefix(sent(c), "PASV"), 1u);
     EXPECT_EQ(count_prefix(sent(c), "PORT"), 2u);
     EXPECT_TRUE(c.errors.texts().empty());
+    // The type is kept by the connection: sent again only after a command of the user's, which
+    // may have changed it.
+    EXPECT_EQ(count_prefix(sent(c), "TYPE I"), 1u);
+    KT_FtpActUsrDef own(ku("NOOP"));
+    c.exec(own);
+    EXPECT_TRUE(own.success()) << dump(c);
+    ASSERT_TRUE(download(c, "f", local_ + "/h"));
+    EXPECT_EQ(count_prefix(sent(c), "TYPE I"), 2u) << commands(*peer) << dump(c);
 }
 
 TEST_F(FtpTransScript, FixedModeDoesNotRetry) {
