@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """scripts/check-layers on small trees: a tree that keeps its layer table passes, and each kind of
 violation (an include upward or sideways, a header cycle, a folder missing from the table, a folder
-making a library other than its row's) is refused with a line naming it; and the transfer client's
-own table refuses an include of its main window from below and a cycle of units.
+making a library other than its row's, an include of a library layer beyond the public ones that
+the allow-list does not name, an allow-list entry no longer needed) is refused with a line naming
+it; and the transfer client's own table refuses an include of its main window from below, a cycle
+of units and an include of a lower layer of the transfer library.
 
 Usage: check_layers_test.py PATH/TO/check-layers
 """
@@ -15,6 +17,10 @@ import tempfile
 import unittest
 
 SCRIPT = None
+
+# The transfer library's layers other than the client's own folders (an include path's start).
+LIBRARY_LAYERS = ("core/", "net/", "ssh/", "sftp/", "ftp/", "http/", "datasources/", "engine/",
+                  "facade/")
 
 TABLE = """# Layers
 
@@ -44,6 +50,20 @@ FILES = {
 }
 
 
+def write_file(top, path, text):
+    full = os.path.join(top, path)
+    os.makedirs(os.path.dirname(full), exist_ok=True)
+    with open(full, "w", encoding="utf-8") as f:
+        f.write(text)
+
+
+def run_script(readme):
+    """The check on one table: its exit status and what it printed."""
+    done = subprocess.run([sys.executable, SCRIPT, readme], capture_output=True, text=True,
+                          check=False)
+    return done.returncode, done.stdout + done.stderr
+
+
 class CheckLayers(unittest.TestCase):
     def setUp(self):
         self.tmps = []
@@ -62,15 +82,10 @@ class CheckLayers(unittest.TestCase):
             self.write(path, text)
 
     def write(self, path, text):
-        full = os.path.join(self.top, path)
-        os.makedirs(os.path.dirname(full), exist_ok=True)
-        with open(full, "w", encoding="utf-8") as f:
-            f.write(text)
+        write_file(self.top, path, text)
 
     def run_check(self):
-        done = subprocess.run([sys.executable, SCRIPT, os.path.join(self.top, "README.md")],
-                              capture_output=True, text=True, check=False)
-        return done.returncode, done.stdout + done.stderr
+        return run_script(os.path.join(self.top, "README.md"))
 
     def test_a_tree_that_keeps_its_table_passes(self):
         status, out = self.run_check()
@@ -140,6 +155,104 @@ class CheckLayers(unittest.TestCase):
                     self.assertIn(part, out)
 
 
+def expect_refused(test, cases, change):
+    """Each case on a fresh tree: (path, what change writes there, the texts the report names)."""
+    for path, what, named in cases:
+        with test.subTest(path=path, what=what):
+            test.tearDown()
+            test.setUp()
+            change(path, what)
+            status, out = test.run_check()
+            test.assertEqual(status, 1, out)
+            for part in named:
+                test.assertIn(part, out)
+
+
+LIB_TABLE = """# Library
+
+<!-- check-layers: folders=lib include-root=lib -->
+| folder | may use |
+|---|---|
+| `low/` | none |
+| `mid/` | `low/` |
+| `top/` | `mid/` |
+"""
+
+CLIENT_README = """# Client
+
+<!-- check-layers: folders=. include-root=.. library=../LIB.md library-public=top,low \
+library-allow=uses.txt library-link=mylib_top -->
+| folder | may use |
+|---|---|
+| `app/` | none |
+
+| reason | why |
+|---|---|
+| `records` | the records the windows edit |
+"""
+
+
+class LibraryThroughItsFacade(unittest.TestCase):
+    """A client that reaches a library through its public layers and an allow-list."""
+
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.top = self.tmp.name
+        self.write("LIB.md", LIB_TABLE)
+        for layer in ("low", "mid", "top"):
+            self.write(f"lib/{layer}/{layer}.h", "#pragma once\n")
+            self.write(f"lib/{layer}/{layer}2.h", "#pragma once\n")
+        self.write("client/README.md", CLIENT_README)
+        self.write("client/uses.txt", "# what the client still needs\n[records]\n"
+                   "app/a.cpp mid/mid.h\napp/b.cpp mid/\n")
+        self.write("client/app/CMakeLists.txt", "target_link_libraries(app PUBLIC mylib_top)\n")
+        self.write("client/app/a.cpp", '#include "top/top.h"\n#include "low/low.h"\n'
+                   '#include "mid/mid.h"\n#include "client/app/a.h"\n')
+        self.write("client/app/a.h", "#pragma once\n")
+        self.write("client/app/b.cpp", '#include "mid/mid.h"\n#include "mid/mid2.h"\n')
+
+    def tearDown(self):
+        self.tmp.cleanup()
+
+    def write(self, path, text):
+        write_file(self.top, path, text)
+
+    def run_check(self):
+        return run_script(os.path.join(self.top, "client", "README.md"))
+
+    def test_public_layers_and_listed_includes_pass(self):
+        self.assertEqual(self.run_check(), (0, ""))
+
+    def test_refused(self):
+        cases = [
+            # A planted include of a lower layer, in a file with an entry for another header.
+            ("client/app/a.cpp", '#include "top/top.h"\n#include "mid/mid.h"\n'
+             '#include "mid/mid2.h"\n',
+             ['app/a.cpp:3: includes "mid/mid2.h" of the library\'s `mid/` layer',
+              "through `low/`, `top/` only"]),
+            # An entry no include needs any more: the list only shrinks.
+            ("client/app/a.cpp", '#include "top/top.h"\n', [
+                "uses.txt:3: app/a.cpp no longer includes mid/mid.h: take the entry off"]),
+            ("client/app/b.cpp", "", ["app/b.cpp no longer includes mid/"]),
+            # The list's own form: an unknown reason, a duplicate, an entry outside a reason.
+            ("client/uses.txt", "[records]\napp/a.cpp mid/mid.h\napp/b.cpp mid/\n[other]\n"
+             "app/b.cpp mid/mid2.h\n",
+             ["the reason [other] is not a row of the reasons table"]),
+            ("client/uses.txt", "[records]\napp/a.cpp mid/mid.h\napp/a.cpp mid/mid.h\n"
+             "app/b.cpp mid/\n", ["uses.txt:3: app/a.cpp mid/mid.h is listed twice"]),
+            ("client/uses.txt", "app/a.cpp mid/mid.h\n[records]\napp/b.cpp mid/\n",
+             ["uses.txt:1: not an entry"]),
+            # A reason without entries keeps no row.
+            ("client/README.md", CLIENT_README + "| `spare` | nothing |\n",
+             ["the reason `spare` has no entry"]),
+            # The library is linked through its facade alone.
+            ("client/app/CMakeLists.txt",
+             "target_link_libraries(app PUBLIC mylib_top mylib_mid)\n",
+             ["links mylib_mid; the library is linked through mylib_top alone"]),
+        ]
+        expect_refused(self, cases, self.write)
+
+
 class ClientTable(unittest.TestCase):
     """The transfer client's own table (transfer/client/README.md) on a copy of its sources."""
 
@@ -150,24 +263,42 @@ class ClientTable(unittest.TestCase):
         source = os.path.join(repo, "transfer", "client")
         for dirpath, _, files in os.walk(source):
             for name in files:
-                if name == "README.md" or name == "CMakeLists.txt" or name.endswith((".h", ".cpp")):
+                if name in ("README.md", "CMakeLists.txt", "library-uses.txt") or \
+                        name.endswith((".h", ".cpp")):
                     rel = os.path.relpath(os.path.join(dirpath, name), source)
                     os.makedirs(os.path.dirname(os.path.join(self.client, rel)), exist_ok=True)
                     shutil.copyfile(os.path.join(dirpath, name), os.path.join(self.client, rel))
+        # The library's table and headers, which the client reaches through its facade.
+        library = os.path.join(repo, "transfer")
+        shutil.copyfile(os.path.join(library, "README.md"),
+                        os.path.join(self.tmp.name, "transfer", "README.md"))
+        for dirpath, _, files in os.walk(os.path.join(library, "lib")):
+            for name in files:
+                if name.endswith(".h"):
+                    rel = os.path.relpath(os.path.join(dirpath, name), library)
+                    os.makedirs(os.path.dirname(os.path.join(self.tmp.name, "transfer", rel)),
+                                exist_ok=True)
+                    shutil.copyfile(os.path.join(dirpath, name),
+                                    os.path.join(self.tmp.name, "transfer", rel))
 
     def tearDown(self):
         self.tmp.cleanup()
 
     def plant(self, path, include):
+        if not include.startswith(LIBRARY_LAYERS):
+            include = f"transfer/client/{include}"
         with open(os.path.join(self.client, path), "a", encoding="utf-8") as f:
-            f.write(f'#include "transfer/client/{include}"\n')
+            f.write(f'#include "{include}"\n')
 
     def run_check(self):
-        done = subprocess.run([sys.executable, SCRIPT, os.path.join(self.client, "README.md")],
-                              capture_output=True, text=True, check=False)
-        return done.returncode, done.stdout + done.stderr
+        return run_script(os.path.join(self.client, "README.md"))
 
     def test_the_client_keeps_its_table(self):
+        self.assertEqual(self.run_check(), (0, ""))
+
+    def test_the_facade_and_core_are_open_to_every_folder(self):
+        self.plant("panes/pane_rules.cpp", "facade/kt_tvx.h")
+        self.plant("panes/pane_rules.cpp", "core/kt_string.h")
         self.assertEqual(self.run_check(), (0, ""))
 
     def test_refused(self):
@@ -186,16 +317,15 @@ class ClientTable(unittest.TestCase):
             # Units that include each other through a .cpp, without a header cycle.
             ("shell/ui/image_store.cpp", "shell/ui/tarvex_app.h",
              ["units `shell/ui/image_store` and `shell/ui/tarvex_app` include each other"]),
+            # A lower layer of the transfer library, below its facade: a protocol's session,
+            # the engine's file tree.
+            ("panes/pane_rules.cpp", "ssh/kt_ssh_sess.h",
+             ["transfer/client/panes/pane_rules.cpp:",
+              "includes \"ssh/kt_ssh_sess.h\" of the library's `ssh/` layer"]),
+            ("main/ui/main_frame.h", "engine/kt_file_tree.h",
+             ["includes \"engine/kt_file_tree.h\" of the library's `engine/` layer"]),
         ]
-        for path, include, named in cases:
-            with self.subTest(path=path, include=include):
-                self.tearDown()
-                self.setUp()
-                self.plant(path, include)
-                status, out = self.run_check()
-                self.assertEqual(status, 1, out)
-                for text in named:
-                    self.assertIn(text, out)
+        expect_refused(self, cases, self.plant)
 
 
 if __name__ == "__main__":

@@ -12,7 +12,7 @@
 
 #include "core/kt_file_data.h"
 #include "core/kt_string.h"
-#include "options/kt_bookmark.h"
+#include "facade/kt_view_options.h"
 
 namespace tarvex {
 

@@ -11,8 +11,8 @@
 #include "core/kt_path.h"
 #include "core/kt_string.h"
 #include "core/kttl_list.h"
-#include "engine/kt_file_tree.h"
-#include "requests/kt_trans_file_set.h"
+#include "facade/kt_view_files.h"
+#include "facade/kt_view_requests.h"
 
 namespace tarvex {
 

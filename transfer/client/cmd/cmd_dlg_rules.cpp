@@ -1,8 +1,7 @@
 #include "transfer/client/cmd/cmd_dlg_rules.h"
 
-#include "datasources/kt_ds_info.h"
-#include "datasources/kt_ds_node.h"
-#include "options/kt_fman_opts.h"
+#include "facade/kt_view_ds.h"
+#include "facade/kt_view_options.h"
 
 namespace tarvex {
 

@@ -11,12 +11,10 @@
 #include "core/kt_file.h"
 #include "core/kt_msg.h"
 #include "core/kt_utf8.h"
-#include "datasources/kt_ds_info.h"
-#include "datasources/kt_ds_tree.h"
-#include "datasources/kt_protocol.h"
 #include "facade/kt_tvx.h"
+#include "facade/kt_view_ds.h"
+#include "facade/kt_view_requests.h"
 #include "platform/app_dirs.h"
-#include "requests/kt_result_file.h"
 
 namespace tarvex {
 
@@ -81,10 +79,14 @@ struct CCmdProc::Target {
 };
 
 CCmdProc::CCmdProc(KT_Tvx& tvx, CCmdUi& ui)
-    : KT_CmdProc(tvx), ui_(ui), picks_(std::make_shared<OpenPicks>()) {}
+    : KT_CmdProc(tvx), ui_(ui), steps_(ui), picks_(std::make_shared<OpenPicks>()) {
+    set_steps(&steps_);
+}
 
 CCmdProc::CCmdProc(KT_CmdHost& host, CCmdUi& ui)
-    : KT_CmdProc(host), ui_(ui), picks_(std::make_shared<OpenPicks>()) {}
+    : KT_CmdProc(host), ui_(ui), steps_(ui), picks_(std::make_shared<OpenPicks>()) {
+    set_steps(&steps_);
+}
 
 bool CCmdProc::RunMsg(const KT_MsgCmd& msg) {
     return Run(msg.cmd(), msg.origin());
@@ -113,15 +115,15 @@ std::filesystem::path CCmdProc::NetResultFolder() {
            "remote-results";
 }
 
-bool CCmdProc::help() {
-    return ui_.ShowHelp(kHelpTopic);
+bool CCmdSteps::help() {
+    return ui_.ShowHelp(CCmdProc::kHelpTopic);
 }
 
-bool CCmdProc::quit(bool force) {
+bool CCmdSteps::quit(bool force) {
     return ui_.CloseMain(force);
 }
 
-bool CCmdProc::adj_params_cp(KT_FileReqTransParamsCp& params, KT_DsTreeInfo& src_info,
+bool CCmdSteps::adj_params_cp(KT_FileReqTransParamsCp& params, KT_DsTreeInfo& src_info,
                              KT_DsTreeNodeInfo*& src_sel, KT_DS_NODE_TYPE src_type,
                              const KT_String& src_addr, KT_String& src_path,
                              KT_DsTreeInfo& dst_info, KT_DsTreeNodeInfo*& dst_sel,
@@ -137,47 +139,48 @@ bool CCmdProc::adj_params_cp(KT_FileReqTransParamsCp& params, KT_DsTreeInfo& src
     return ui_.AskCp(cp);
 }
 
-bool CCmdProc::adj_params_dsedit(KT_DsTreeInfo& info, KT_DsTreeNodeInfo*& sel, KT_DS_NODE_TYPE type,
-                                 const KT_String& addr, const KT_String& path, bool noerr) {
+bool CCmdSteps::adj_params_dsedit(KT_DsTreeInfo& info, KT_DsTreeNodeInfo*& sel,
+                                  KT_DS_NODE_TYPE type, const KT_String& addr,
+                                  const KT_String& path, bool noerr) {
     DsChoice ds{.info = info, .sel = sel, .type = type, .addr = addr};
     return ui_.AskDsEdit(ds, path, noerr);
 }
 
-bool CCmdProc::adj_params_mkdir(KT_FileReqTransParamsMkdir& params, KT_DsTreeInfo& info,
+bool CCmdSteps::adj_params_mkdir(KT_FileReqTransParamsMkdir& params, KT_DsTreeInfo& info,
                                 KT_DsTreeNodeInfo*& sel, KT_DS_NODE_TYPE type,
                                 const KT_String& addr, KT_String& path, bool noerr) {
     DsChoice ds{.info = info, .sel = sel, .type = type, .addr = addr};
     return ui_.AskMkdir(params, ds, path, noerr);
 }
 
-bool CCmdProc::adj_params_reg(KT_DsTreeInfo& info, KT_DsTreeNodeInfo*& sel, KT_DS_NODE_TYPE type,
+bool CCmdSteps::adj_params_reg(KT_DsTreeInfo& info, KT_DsTreeNodeInfo*& sel, KT_DS_NODE_TYPE type,
                               const KT_String& addr, KT_String& path, bool noerr, bool rdonly,
                               bool usenew) {
     DsChoice ds{.info = info, .sel = sel, .type = type, .addr = addr};
     return ui_.AskReg(ds, path, noerr, rdonly, usenew);
 }
 
-bool CCmdProc::adj_params_ren(KT_FileReqTransParamsRen& params, KT_DsTreeInfo& info,
+bool CCmdSteps::adj_params_ren(KT_FileReqTransParamsRen& params, KT_DsTreeInfo& info,
                               KT_DsTreeNodeInfo*& sel, KT_DS_NODE_TYPE type, const KT_String& addr,
                               KT_String& path, KT_String& new_name, bool noerr) {
     DsChoice ds{.info = info, .sel = sel, .type = type, .addr = addr};
     return ui_.AskRen(params, ds, path, new_name, noerr);
 }
 
-bool CCmdProc::adj_params_rm(KT_FileReqTransParamsRm& params, KT_DsTreeInfo& info,
+bool CCmdSteps::adj_params_rm(KT_FileReqTransParamsRm& params, KT_DsTreeInfo& info,
                              KT_DsTreeNodeInfo*& sel, KT_DS_NODE_TYPE type, const KT_String& addr,
                              KT_String& path, bool noerr) {
     DsChoice ds{.info = info, .sel = sel, .type = type, .addr = addr};
     return ui_.AskRm(params, ds, path, noerr);
 }
 
-bool CCmdProc::adj_params_unreg(KT_DsTreeInfo& info, KT_DsTreeNodeInfo*& sel, KT_DS_NODE_TYPE type,
+bool CCmdSteps::adj_params_unreg(KT_DsTreeInfo& info, KT_DsTreeNodeInfo*& sel, KT_DS_NODE_TYPE type,
                                 const KT_String& addr, bool noerr) {
     DsChoice ds{.info = info, .sel = sel, .type = type, .addr = addr};
     return ui_.AskUnreg(ds, noerr);
 }
 
-bool CCmdProc::adj_params_watch(KT_FileReqTransParamsWatch& params, KT_DsTreeInfo& info,
+bool CCmdSteps::adj_params_watch(KT_FileReqTransParamsWatch& params, KT_DsTreeInfo& info,
                                 KT_DsTreeNodeInfo*& sel, KT_DS_NODE_TYPE type,
                                 const KT_String& addr, bool noerr) {
     DsChoice ds{.info = info, .sel = sel, .type = type, .addr = addr};
@@ -263,7 +266,8 @@ KT_DsTreeNode* CCmdProc::choose(KT_CmdWords& switches, const KT_String& uri, Ver
         DsChoice ds{.info = info, .sel = sel, .type = t.uri.type, .addr = t.uri.addr};
         const bool ok =
             browse ? ui_.AskBrowse(ds, t.out.noerr)
-                   : adj_params_dsedit(info, sel, t.uri.type, t.uri.addr, t.uri.path, t.out.noerr);
+                   : steps_.adj_params_dsedit(info, sel, t.uri.type, t.uri.addr, t.uri.path,
+                                              t.out.noerr);
         if (!ok) {
             fail(t.out, KT_String(u"Cancelled"), true);
             return nullptr;

@@ -1,8 +1,8 @@
 // CCmdProc: the client's command processor. It runs the command language of the library
-// (KT_CmdProc) on the user-interface thread and lets the user take part: each request command
-// shows its dialog before anything is done (unless /NoInfo), HELP opens the command-line help,
-// QUIT closes the main window, and the client's own verbs BROWSE, PICK, DSEDIT and __WEXPL_DROP__
-// are handled here.
+// (KT_CmdProc) on the user-interface thread and lets the user take part through its steps
+// (CCmdSteps, which implements the library's KT_CmdSteps): each request command shows its dialog
+// before anything is done (unless /NoInfo), HELP opens the command-line help, QUIT closes the main
+// window; the client's own verbs BROWSE, PICK, DSEDIT and __WEXPL_DROP__ are handled here.
 //
 // PICK [/Result=file] [/NoErr] [/NoInfo] <ftp, ftps or sftp address>: another program (the log
 // analyser) lets the user pick a folder on a server. As with BROWSE, the user chooses among the
@@ -32,8 +32,8 @@
 #include <memory>
 
 #include "core/kt_string.h"
-#include "datasources/kt_ds_node.h"
 #include "facade/kt_cmd_proc.h"
+#include "facade/kt_view_ds.h"
 
 class KT_DsTreeInfo;
 class KT_DsTreeNodeInfo;
@@ -107,27 +107,12 @@ public:
     virtual bool DropClipboard(const KT_String& folder, bool dd, bool move) = 0;
 };
 
-class CCmdProc : public KT_CmdProc {
+// The client's steps in the library's commands: HELP opens the command-line help, QUIT closes
+// the main window, and each request command shows its dialog through CCmdUi.
+class CCmdSteps : public KT_CmdSteps {
 public:
-    // The help topic of the command language.
-    static constexpr const char* kHelpTopic = "html/cmdline.htm";
+    explicit CCmdSteps(CCmdUi& ui) : ui_(ui) {}
 
-    CCmdProc(KT_Tvx& tvx, CCmdUi& ui);
-    // Over a host of the library's command processor (tests and fuzzing).
-    CCmdProc(KT_CmdHost& host, CCmdUi& ui);
-
-    // Runs a command message of the main informer with its origin (see KT_CmdProc::run).
-    bool RunMsg(const KT_MsgCmd& msg);
-    bool Run(const KT_String& line, KT_CMD_ORIGIN origin);
-
-    // Makes `folder` (mode 0700) the only place where lines from the network may write result
-    // files; false (lines from the network then name none) when it cannot be made or is not a
-    // private folder of this user.
-    bool SetNetResultFolder(const std::filesystem::path& folder);
-    // The program's folder for them: "remote-results" in the user data folder.
-    static std::filesystem::path NetResultFolder();
-
-    // ---- the library's hooks
     bool help() override;
     bool quit(bool force) override;
     bool adj_params_cp(KT_FileReqTransParamsCp& params, KT_DsTreeInfo& src_info,
@@ -155,6 +140,31 @@ public:
     bool adj_params_watch(KT_FileReqTransParamsWatch& params, KT_DsTreeInfo& info,
                           KT_DsTreeNodeInfo*& sel, KT_DS_NODE_TYPE type, const KT_String& addr,
                           bool noerr) override;
+
+private:
+    CCmdUi& ui_;
+};
+
+class CCmdProc : public KT_CmdProc {
+public:
+    // The help topic of the command language.
+    static constexpr const char* kHelpTopic = "html/cmdline.htm";
+
+    CCmdProc(KT_Tvx& tvx, CCmdUi& ui);
+    // Over a host of the library's command processor (tests and fuzzing).
+    CCmdProc(KT_CmdHost& host, CCmdUi& ui);
+
+    // Runs a command message of the main informer with its origin (see KT_CmdProc::run).
+    bool RunMsg(const KT_MsgCmd& msg);
+    bool Run(const KT_String& line, KT_CMD_ORIGIN origin);
+
+    // Makes `folder` (mode 0700) the only place where lines from the network may write result
+    // files; false (lines from the network then name none) when it cannot be made or is not a
+    // private folder of this user.
+    bool SetNetResultFolder(const std::filesystem::path& folder);
+    // The program's folder for them: "remote-results" in the user data folder.
+    static std::filesystem::path NetResultFolder();
+
     bool process_cmd(const KT_CmdWords& words, KT_CmdWords& switches) override;
 
     // ---- the client's verbs
@@ -179,6 +189,7 @@ private:
     bool end_pick(const KT_String& file);
 
     CCmdUi& ui_;
+    CCmdSteps steps_;
     KT_CMD_ORIGIN origin_ = KT_CMD_LOCAL;
     // The open picks by result file; shared with their answers, which may come after the
     // processor has gone (a window destroyed at exit).

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "options/kt_fman_opts.h"
+#include "facade/kt_view_options.h"
 
 namespace tarvex {
 

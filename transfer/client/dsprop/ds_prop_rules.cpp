@@ -3,13 +3,8 @@
 #include <array>
 #include <charconv>
 
-#include "datasources/kt_ds_groups.h"
-#include "datasources/kt_ds_node.h"
-#include "datasources/kt_ds_sources.h"
-#include "datasources/kt_protocol.h"
-#include "options/kt_fman_opts.h"
-#include "options/kt_http_opts.h"
-#include "options/kt_sftp_opts.h"
+#include "facade/kt_view_ds.h"
+#include "facade/kt_view_options.h"
 
 namespace tarvex {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "ssh/kt_ssh_crypto.h"
+#include "facade/kt_tvx_host.h"
 
 namespace tarvex {
 namespace ssh_ciphers {
@@ -30,8 +30,7 @@ std::vector<std::u16string> SplitNames(std::u16string_view list) {
 std::vector<CipherItem> CipherItemsOf(std::u16string_view disabled) {
     const std::vector<std::u16string> off = ssh_ciphers::SplitNames(disabled);
     std::vector<CipherItem> items;
-    for (const KT_SshCipherDef& def : KT_SshCipherDef::table()) {
-        const std::string_view ascii(def.name);
+    for (const std::string& ascii : KT_TvxHost::ssh_cipher_names()) {
         std::u16string name(ascii.begin(), ascii.end());
         const bool checked = std::find(off.begin(), off.end(), name) == off.end();
         items.push_back(CipherItem{.name = std::move(name), .checked = checked});

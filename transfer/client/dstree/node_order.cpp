@@ -1,7 +1,6 @@
 #include "transfer/client/dstree/node_order.h"
 
-#include "datasources/kt_ds_fvrt.h"
-#include "datasources/kt_ds_node.h"
+#include "facade/kt_view_ds.h"
 
 namespace tarvex {
 namespace node_order {

@@ -4,8 +4,7 @@
 
 #include "core/kt_storage.h"
 #include "core/kt_uri.h"
-#include "datasources/kt_ds_node.h"
-#include "datasources/kt_protocol.h"
+#include "facade/kt_view_ds.h"
 
 namespace tarvex {
 namespace quick_conn {

@@ -3,7 +3,7 @@
 #include "core/kt_file_filter.h"
 #include "core/kt_storage.h"
 #include "core/kt_utf8.h"
-#include "engine/kt_grell_trans_misc.h"
+#include "facade/kt_tvx_host.h"
 #include "platform/registry.h"
 
 namespace tarvex {
@@ -111,7 +111,7 @@ bool OfferUpdate(std::uint64_t offered) {
 }
 
 bool MailRecipientOk(const KT_String& address) {
-    return KT_GrellTransMisc::mail_addr_ok(address);
+    return KT_TvxHost::mail_addr_ok(address);
 }
 
 std::optional<std::string> BuildNotificationMail(const KT_String& address, const KT_String& text) {

@@ -14,7 +14,7 @@
 
 #include "core/kt_file_edit.h"
 #include "core/kt_string.h"
-#include "requests/kt_req_types.h"
+#include "facade/kt_view_requests.h"
 
 namespace tarvex {
 

@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "core/kt_file.h"
-#include "net/kt_login.h"
+#include "facade/kt_view_trust.h"
 #include "platform/registry.h"
 #include "transfer/client/start/app_settings.h"
 #include "transfer/client/start/program_folders.h"

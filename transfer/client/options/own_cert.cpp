@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include "core/kt_file.h"
-#include "net/kt_tls.h"
+#include "facade/kt_tvx_host.h"
 
 namespace tarvex::options {
 
@@ -35,12 +35,12 @@ std::optional<std::string> KeyPassphraseError(std::string_view key_file,
 
 std::string StoredPassphrase(std::string_view passphrase) {
     if (passphrase.empty()) return {};
-    return KT_File::native(KT_File::from_native(passphrase).encrypt_bf(KT_SSLCtxImpl::bf_key()));
+    return KT_File::native(KT_File::from_native(passphrase).encrypt_bf(KT_TvxHost::key_passphrase_key()));
 }
 
 std::string PassphraseOfStored(std::string_view stored) {
     if (stored.empty()) return {};
-    return KT_File::native(KT_File::from_native(stored).decrypt_bf(KT_SSLCtxImpl::bf_key()));
+    return KT_File::native(KT_File::from_native(stored).decrypt_bf(KT_TvxHost::key_passphrase_key()));
 }
 
 std::int64_t LocalMidnight(int year, int month, int day) {

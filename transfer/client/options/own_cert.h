@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "net/kt_trust.h"
+#include "facade/kt_view_trust.h"
 
 namespace tarvex::options {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "net/kt_trust.h"
+#include "facade/kt_view_trust.h"
 
 namespace tarvex::options {
 

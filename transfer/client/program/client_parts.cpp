@@ -10,25 +10,22 @@
 #include <optional>
 
 #include <cstdio>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "core/kt_informer.h"
 #include "core/kt_msg.h"
-#include "datasources/kt_ds_tree.h"
-#include "datasources/kt_fman_params.h"
 #include "facade/kt_auto_updt.h"
 #include "facade/kt_cmd_line.h"
 #include "facade/kt_tvx.h"
-#include "requests/kt_ds_params.h"
-#include "requests/kt_file_req_trans_watch.h"
-#include "requests/kt_req_types.h"
+#include "facade/kt_view_ds.h"
+#include "facade/kt_view_requests.h"
 #include "transfer/client/browse/ui/browse_clip.h"
 #include "transfer/client/browse/ui/browse_cmds.h"
 #include "transfer/client/browse/ui/browse_frm.h"
 #include "transfer/client/browse/ui/browse_pick.h"
 #include "transfer/client/browse/ui/saved_browse_windows.h"
+#include "transfer/client/cmd/cmd_host_gui.h"
+#include "transfer/client/cmd/ui/cmd_ui_dialogs.h"
 #include "transfer/client/dsprop/ui/ds_ops.h"
 #include "transfer/client/dsprop/ui/ds_prop.h"
 #include "transfer/client/dsprop/ui/ds_prop_http.h"
@@ -40,24 +37,24 @@
 #include "transfer/client/dstree/ui/wizards.h"
 #include "transfer/client/fileops/file_op_rules.h"
 #include "transfer/client/fileops/ui/file_ops.h"
+#include "transfer/client/main/ui/dlg_export_sm.h"
+#include "transfer/client/main/ui/dlg_layout_pane.h"
+#include "transfer/client/main/ui/main_frame.h"
 #include "transfer/client/options/ui/ds_prop_grp_ds.h"
 #include "transfer/client/options/ui/options_hooks.h"
 #include "transfer/client/reqinfo/ui/dlg_req_info_log.h"
 #include "transfer/client/reqparams/ui/request_sheets.h"
-#include "transfer/client/cmd/cmd_host_gui.h"
-#include "transfer/client/cmd/ui/cmd_ui_dialogs.h"
 #include "transfer/client/requests/ui/trans_list_frm.h"
 #include "transfer/client/requests/ui/trans_list_view.h"
 #include "transfer/client/shell/ui/app_commands.h"
 #include "transfer/client/shell/ui/app_dialogs.h"
-#include "transfer/client/shell/ui/client_services.h"
 #include "transfer/client/main/ui/dlg_export_sm.h"
 #include "transfer/client/main/ui/dlg_layout_pane.h"
+#include "transfer/client/shell/ui/client_services.h"
 #include "transfer/client/shell/ui/dlg_startup.h"
 #include "transfer/client/shell/ui/help_window.h"
 #include "transfer/client/shell/ui/kt_text.h"
 #include "transfer/client/shell/ui/lib_hooks.h"
-#include "transfer/client/main/ui/main_frame.h"
 #include "transfer/client/shell/ui/tarvex_app.h"
 
 namespace tarvex {
@@ -67,15 +64,6 @@ namespace client_parts {
 BrWndMan& BrowseWindowList() {
     static BrWndMan list;
     return list;
-}
-
-bool StartThread(unsigned (*proc)(void*), void* arg) {
-    try {
-        std::thread([proc, arg] { proc(arg); }).detach();
-        return true;
-    } catch (const std::system_error&) {
-        return false;
-    }
 }
 
 // The main frame with the client's command processor behind it.
@@ -336,10 +324,6 @@ ClientServices AssembleServices() {
 }
 
 }  // namespace client_parts
-
-void InstallEarlyHooks() {
-    KT_Tvx::set_impl(&client_parts::StartThread);
-}
 
 void InstallClientHooks(CTarvexApp& app) {
     InstallLibHooks(app);

@@ -14,9 +14,6 @@ namespace tarvex {
 
 class CTarvexApp;
 
-// Thread creation for the library, before any window exists (a process that only forwards its
-// command line needs no more).
-void InstallEarlyHooks();
 // Every hook through which the library reaches the user-interface thread (the application object
 // must exist), the services record of the client's windows (ClientServices, assembled once and
 // installed here) and the registered sheets; and the error hook of the facade's own informer.

@@ -12,23 +12,19 @@
 #include "core/kt_log.h"
 #include "facade/kt_auto_updt.h"
 #include "facade/kt_tvx.h"
-#include "net/kt_comm.h"
-#include "net/kt_tls.h"
-#include "net/kt_trust.h"
-#include "requests/kt_file_req_info_man.h"
-#include "requests/kt_tmp_file_man.h"
-#include "ssh/kt_ssh_key.h"
-#include "ssh/kt_ssh_sess.h"
+#include "facade/kt_tvx_host.h"
+#include "facade/kt_view_requests.h"
+#include "facade/kt_view_trust.h"
 #include "transfer/client/program/client_parts.h"
+#include "transfer/client/shell/ui/kt_text.h"
+#include "transfer/client/shell/ui/lib_hooks.h"
+#include "transfer/client/shell/ui/start_tips.h"
+#include "transfer/client/shell/ui/tarvex_app.h"
 #include "transfer/client/start/app_settings.h"
 #include "transfer/client/start/instance_control.h"
 #include "transfer/client/start/program_folders.h"
 #include "transfer/client/start/service_mode.h"
 #include "transfer/client/start/start_args.h"
-#include "transfer/client/shell/ui/kt_text.h"
-#include "transfer/client/shell/ui/lib_hooks.h"
-#include "transfer/client/shell/ui/start_tips.h"
-#include "transfer/client/shell/ui/tarvex_app.h"
 
 namespace tarvex {
 namespace startup {
@@ -116,7 +112,7 @@ bool Startup::PrepareLibrary(int argc, char** argv) {
         return Fail(
             ("The system's root certificates could not be copied (" + bundle + ").").c_str());
     }
-    if (!KT_TmpFileMan::singleton().init()) return false;
+    if (!KT_TvxHost::init_tmp_files()) return false;
     return ApplyBrowserIntegration(UiNumber("BrowserInt", 1) != 0);
 }
 
@@ -127,8 +123,7 @@ bool Startup::CreateWindows() {
     if (!window_) return Fail("Couldn't create main window.");
     window_->SetAutoUpdate(&auto_update_);
     LogInfo(u"Loading certificates and keys.");
-    (void)KT_SSLSessImpl::man_cert().load();
-    (void)KT_SshSess::man_key().load();
+    KT_TvxHost::load_trust_stores();
     return true;
 }
 
@@ -196,7 +191,6 @@ void Startup::Exit() {
 int RunTarvex(int argc, char** argv) {
     const StartArgs args = ParseStartArgs(std::vector<std::string>(argv + 1, argv + argc));
     CTarvexApp& app = CTarvexApp::Get();
-    InstallEarlyHooks();
     InstanceControl instance;
     // Only a start without a line of its own takes the place of a dispatch instance; a line
     // goes to the instance that runs, whichever kind it is.

@@ -4,7 +4,7 @@
 
 #include "core/kt_storage.h"
 #include "core/kt_utf8.h"
-#include "requests/kt_file_req.h"
+#include "facade/kt_view_requests.h"
 
 namespace tarvex {
 

@@ -13,7 +13,7 @@
 #include "core/kt_path.h"
 #include "core/kt_string.h"
 #include "core/kt_time.h"
-#include "requests/kt_req_records.h"
+#include "facade/kt_view_requests.h"
 
 class KT_Storage;
 

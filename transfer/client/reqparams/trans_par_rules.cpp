@@ -4,7 +4,7 @@
 #include <array>
 #include <charconv>
 
-#include "requests/kt_file_req.h"
+#include "facade/kt_view_requests.h"
 
 namespace tarvex {
 

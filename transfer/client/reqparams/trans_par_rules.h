@@ -15,8 +15,7 @@
 #include "core/kt_path.h"
 #include "core/kt_string.h"
 #include "core/kt_time.h"
-#include "requests/kt_req_types.h"
-#include "requests/kt_trans_log_params.h"
+#include "facade/kt_view_requests.h"
 
 namespace tarvex {
 

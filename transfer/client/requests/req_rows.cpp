@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "requests/kt_file_req_info.h"
+#include "facade/kt_view_requests.h"
 
 namespace tarvex {
 namespace req_rows {

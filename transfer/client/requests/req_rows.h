@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/kt_string.h"
-#include "requests/kt_req_types.h"
+#include "facade/kt_view_requests.h"
 
 class KT_FileReqInfo;
 

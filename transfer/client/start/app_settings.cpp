@@ -12,7 +12,7 @@
 #include "core/kt_file.h"
 #include "core/kt_log.h"
 #include "facade/kt_tvx.h"
-#include "net/kt_login.h"
+#include "facade/kt_view_trust.h"
 #include "platform/registry.h"
 #include "platform/spawn.h"
 #include "transfer/client/start/program_folders.h"

@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "core/kt_file.h"
-#include "net/kt_remote_ctrl.h"
+#include "facade/kt_tvx_host.h"
 #include "platform/app_dirs.h"
 #include "platform/atomic_file.h"
 
@@ -96,11 +96,7 @@ bool IsOwnProgram(pid_t pid) {
 
 bool ForwardCommandLine(const std::string& line, bool empty_too) {
     if (line.empty() && !empty_too) return true;
-    KT_RemoteCtrlClient client(true);
-    const bool sent =
-        client.init_local(nullptr) && client.send(KT_RemoteCtrlMsgCmd(KT_File::from_native(line)));
-    client.disconnect();
-    return sent;
+    return KT_TvxHost::send_remote_command(KT_File::from_native(line));
 }
 
 InstanceControl::~InstanceControl() {
@@ -109,7 +105,7 @@ InstanceControl::~InstanceControl() {
 
 std::filesystem::path InstanceControl::Folder() {
     // The remote-control socket's folder: one private place for everything instances share.
-    const std::filesystem::path socket = KT_File::native(KT_RemoteCtrlServer::sys_path());
+    const std::filesystem::path socket = KT_File::native(KT_TvxHost::remote_ctrl_path());
     const std::filesystem::path folder = socket.parent_path();
     const std::filesystem::path parent = folder.parent_path();
     // Without a runtime folder the fallback below /tmp must be ours as well.

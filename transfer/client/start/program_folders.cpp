@@ -10,7 +10,7 @@
 
 #include "core/kt_file.h"
 #include "core/kt_file_names.h"
-#include "net/kt_tls.h"
+#include "facade/kt_tvx_host.h"
 #include "platform/app_dirs.h"
 #include "platform/atomic_file.h"
 #include "platform/registry.h"
@@ -81,7 +81,7 @@ bool MakePrivateFolder(const fs::path& folder) {
 
 fs::path ProgramFolders::SystemCaBundle() {
     if (const char* env = std::getenv("SSL_CERT_FILE"); env && *env) return env;
-    return KT_File::native(KT_String(KT_SSLCtxImpl::kDefaultCaFile));
+    return KT_File::native(KT_TvxHost::default_ca_file());
 }
 
 fs::path ProgramFolders::DefaultInstallData() {
@@ -222,7 +222,7 @@ bool ProgramFolders::InitOwnCertificate() {
     const std::string pass = Profile("SSLPrivKeyPass");
     KT_String clear;
     if (!key.empty() && !pass.empty())
-        clear = KT_File::from_native(pass).decrypt_bf(KT_SSLCtxImpl::bf_key());
+        clear = KT_File::from_native(pass).decrypt_bf(KT_TvxHost::key_passphrase_key());
     (void)KT_File::set_path(KT_PATH_KEY_PASS, clear);
     return true;
 }

@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <iterator>
 #include <mutex>
 #include <string_view>
+#include <system_error>
 
+#include "core/kt_file_names.h"
+#include "core/kt_host_defaults.h"
 #include "core/kt_stat.h"
 #include "core/kt_storage.h"
 
@@ -65,7 +69,7 @@ KT_FileDataExt::KT_FileDataExt(const KT_String& name, const KT_String& tm_text, 
 
 namespace {
 
-std::atomic<KT_FileData::NemptyHook> g_nempty_hook{nullptr};
+std::atomic<KT_FileData::NemptyHook> g_nempty_hook{&kt_local_dir_nempty};
 
 }  // namespace
 
@@ -214,6 +218,14 @@ void KT_FileData::update_nempty(const KT_String& path) {
 
 void KT_FileData::set_impl_dir_nempty(NemptyHook hook) {
     g_nempty_hook = hook;
+}
+
+bool kt_local_dir_nempty(const KT_String& path) {
+    std::error_code ec;
+    std::filesystem::directory_iterator it(kt_native_name(path), ec);
+    for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec))
+        if (it->is_directory(ec)) return true;
+    return false;
 }
 
 bool KT_FileDavLock::operator<(const KT_FileDavLock& o) const {

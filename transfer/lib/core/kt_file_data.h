@@ -86,7 +86,7 @@ public:
     // changes.
     void update_nempty(const KT_String& path);
     // Installs the hook of update_nempty (null: none), once at start before other threads use
-    // entries.
+    // entries; the library's own (core/kt_host_defaults.h) is in force from the start.
     using NemptyHook = bool (*)(const KT_String& path);
     static void set_impl_dir_nempty(NemptyHook hook);
 

@@ -1,10 +1,19 @@
 #include "core/kt_thread.h"
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <new>
+#include <system_error>
+#include <thread>
 
 #include <openssl/err.h>
 
+#include "core/kt_host_defaults.h"
 #include "core/kt_ssl_thread.h"
 #include "core/kt_stat.h"
 
@@ -35,7 +44,7 @@ KT_ThreadMan& pool() {
 
 }  // namespace
 
-std::atomic<KT_ThreadMan::StartFn> KT_ThreadMan::_ptr_start{nullptr};
+std::atomic<KT_ThreadMan::StartFn> KT_ThreadMan::_ptr_start{&kt_start_below_normal};
 
 // ---- KT_Thread -------------------------------------------------------------------------------
 
@@ -101,6 +110,21 @@ KT_ThreadMan::KT_ThreadMan() = default;
 KT_ThreadMan::~KT_ThreadMan() {
     idle_.clear();
     all_.clear();
+}
+
+bool kt_start_below_normal(unsigned (*proc)(void*), void* arg) {
+    try {
+        std::thread([proc, arg] {
+            const auto tid = static_cast<id_t>(::syscall(SYS_gettid));
+            errno = 0;
+            const int nice_now = ::getpriority(PRIO_PROCESS, tid);
+            if (errno == 0) (void)::setpriority(PRIO_PROCESS, tid, std::min(19, nice_now + 1));
+            proc(arg);
+        }).detach();
+        return true;
+    } catch (const std::system_error&) {
+        return false;
+    }
 }
 
 void KT_ThreadMan::set_impl(StartFn start) {

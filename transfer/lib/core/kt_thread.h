@@ -1,7 +1,7 @@
 // KT_Thread: an object whose body (`run`) runs on a thread of the process-wide pool
-// KT_ThreadMan. The pool never creates an operating-system thread by itself: it calls the
-// creation function that the host installs with `set_impl`, and it keeps finished threads parked
-// for reuse (last parked, first reused) until they get no work for the idle time-out (15000 ms).
+// KT_ThreadMan. The pool creates operating-system threads through a creation function, the
+// library's own (core/kt_host_defaults.h) unless the host installs one with `set_impl`; it keeps
+// finished threads parked for reuse (last parked, first reused) until idle for 15000 ms.
 //
 // Lock order: a thread object's lock before the pool lock.
 #pragma once

@@ -206,8 +206,8 @@ bool KT_CmdProc::cmd_cp(KT_CmdWords& switches, const KT_String& src, const KT_St
     if (!noinfo) {
         if (src_sel && dst_path.empty() && src_sel->clone() && src_sel->clone()->opts())
             dst_path = file_name_of(src_path);
-        if (!adj_params_cp(params, src_info, src_sel, s.type, s.addr, src_path, dst_info, dst_sel,
-                           d.type, d.addr, dst_path, out.noerr, fop))
+        if (!steps().adj_params_cp(params, src_info, src_sel, s.type, s.addr, src_path, dst_info,
+                                   dst_sel, d.type, d.addr, dst_path, out.noerr, fop))
             return fail(out, kCancelled, true);
     }
     if (!src_sel || !dst_sel) return fail(out, kInvalidDs, true);
@@ -284,16 +284,17 @@ bool KT_CmdProc::cmd_single(KT_CmdWords& switches, const KT_String& uri,
         bool go = true;
         switch (kind) {
             case KT_CMD_SINGLE_MKDIR:
-                go = adj_params_mkdir(p_mkdir, info, sel, u.type, u.addr, path, out.noerr);
+                go = steps().adj_params_mkdir(p_mkdir, info, sel, u.type, u.addr, path, out.noerr);
                 break;
             case KT_CMD_SINGLE_RM:
-                go = adj_params_rm(p_rm, info, sel, u.type, u.addr, path, out.noerr);
+                go = steps().adj_params_rm(p_rm, info, sel, u.type, u.addr, path, out.noerr);
                 break;
             case KT_CMD_SINGLE_REN:
-                go = adj_params_ren(p_ren, info, sel, u.type, u.addr, path, new_name, out.noerr);
+                go = steps().adj_params_ren(p_ren, info, sel, u.type, u.addr, path, new_name,
+                                            out.noerr);
                 break;
             default:
-                go = adj_params_watch(p_watch, info, sel, u.type, u.addr, out.noerr);
+                go = steps().adj_params_watch(p_watch, info, sel, u.type, u.addr, out.noerr);
                 break;
         }
         if (!go) return fail(out, kCancelled, true);
@@ -343,7 +344,8 @@ bool KT_CmdProc::cmd_reg(KT_CmdWords& switches, const KT_String& uri, const KT_S
 
     KT_DsTreeNodeInfo* sel = info.select();
     KT_String path = u.path;
-    if (!noinfo && !adj_params_reg(info, sel, u.type, u.addr, path, out.noerr, rdonly, usenew))
+    if (!noinfo &&
+        !steps().adj_params_reg(info, sel, u.type, u.addr, path, out.noerr, rdonly, usenew))
         return fail(out, kCancelled, true);
     if (!sel) return fail(out, kInvalidDs, true);
 
@@ -380,7 +382,7 @@ bool KT_CmdProc::cmd_unreg(KT_CmdWords& switches, const KT_String& uri) {
 
     KT_DsTreeNodeInfo* sel = info.select();
     if (!noinfo && info.list().size() > 1 &&
-        !adj_params_unreg(info, sel, u.type, u.addr, out.noerr))
+        !steps().adj_params_unreg(info, sel, u.type, u.addr, out.noerr))
         return fail(out, kCancelled, true);
     if (!sel || sel->new_node()) return fail(out, kInvalidDs, true);
     KT_DsTreeNode* node = sel->orig();
@@ -448,11 +450,11 @@ bool KT_CmdProc::cmd_req_op(KT_CmdWords& switches, const KT_String& id, KT_CMD_R
 
 bool KT_CmdProc::cmd_help(KT_CmdWords& switches) {
     if (switches.entries() > 0) return fail_leftover(Outcome{}, switches);
-    return help();
+    return steps().help();
 }
 
 bool KT_CmdProc::cmd_quit(KT_CmdWords& switches) {
     const bool force = pop(switches, u"FORCE");
     if (switches.entries() > 0) return fail_leftover(Outcome{}, switches);
-    return quit(force);
+    return steps().quit(force);
 }

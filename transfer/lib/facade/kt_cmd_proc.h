@@ -17,7 +17,7 @@
 // is refused). Lines of the same user (the local socket, the console, the command line) keep the
 // whole language.
 //
-// The processor runs on the host's user-interface thread only; the adjustment steps are where a
+// The processor runs on the host's user-interface thread only; the steps (KT_CmdSteps) are where a
 // host shows the command to the user before it takes effect (a false answer cancels it).
 #pragma once
 
@@ -28,22 +28,14 @@
 #include "core/kt_msg.h"
 #include "core/kt_storage.h"
 #include "core/kt_string.h"
-#include "datasources/kt_ds_node.h"
 #include "facade/kt_cmd_host.h"
 #include "facade/kt_cmd_line.h"
+#include "facade/kt_cmd_steps.h"
 #include "net/kt_login.h"
-#include "requests/kt_req_types.h"
 
-class KT_DsTreeInfo;
-class KT_DsTreeNodeInfo;
-class KT_FileReqTransParamsCp;
-class KT_FileReqTransParamsMkdir;
-class KT_FileReqTransParamsRen;
-class KT_FileReqTransParamsRm;
-class KT_FileReqTransParamsWatch;
 class KT_Tvx;
 
-class KT_API KT_CmdProc {
+class KT_API KT_CmdProc : public KT_CmdSteps {
 public:
     // The operations of the request-control verbs.
     enum KT_CMD_REQ_OP : std::uint8_t {
@@ -85,36 +77,12 @@ public:
     // The id of the request that the last command made (0: none).
     std::uint32_t id_new() const { return id_new_; }
 
-    // ---- the host's hooks; the base runs every command unchanged
-    virtual bool help() { return true; }
-    virtual bool quit(bool /*force*/) { return true; }
-    virtual bool adj_params_cp(KT_FileReqTransParamsCp& params, KT_DsTreeInfo& src_info,
-                               KT_DsTreeNodeInfo*& src_sel, KT_DS_NODE_TYPE src_type,
-                               const KT_String& src_addr, KT_String& src_path,
-                               KT_DsTreeInfo& dst_info, KT_DsTreeNodeInfo*& dst_sel,
-                               KT_DS_NODE_TYPE dst_type, const KT_String& dst_addr,
-                               KT_String& dst_path, bool noerr, KT_FILEOP fop);
-    virtual bool adj_params_dsedit(KT_DsTreeInfo& info, KT_DsTreeNodeInfo*& sel,
-                                   KT_DS_NODE_TYPE type, const KT_String& addr,
-                                   const KT_String& path, bool noerr);
-    virtual bool adj_params_mkdir(KT_FileReqTransParamsMkdir& params, KT_DsTreeInfo& info,
-                                  KT_DsTreeNodeInfo*& sel, KT_DS_NODE_TYPE type,
-                                  const KT_String& addr, KT_String& path, bool noerr);
-    virtual bool adj_params_reg(KT_DsTreeInfo& info, KT_DsTreeNodeInfo*& sel, KT_DS_NODE_TYPE type,
-                                const KT_String& addr, KT_String& path, bool noerr, bool rdonly,
-                                bool usenew);
-    virtual bool adj_params_ren(KT_FileReqTransParamsRen& params, KT_DsTreeInfo& info,
-                                KT_DsTreeNodeInfo*& sel, KT_DS_NODE_TYPE type,
-                                const KT_String& addr, KT_String& path, KT_String& new_name,
-                                bool noerr);
-    virtual bool adj_params_rm(KT_FileReqTransParamsRm& params, KT_DsTreeInfo& info,
-                               KT_DsTreeNodeInfo*& sel, KT_DS_NODE_TYPE type, const KT_String& addr,
-                               KT_String& path, bool noerr);
-    virtual bool adj_params_unreg(KT_DsTreeInfo& info, KT_DsTreeNodeInfo*& sel,
-                                  KT_DS_NODE_TYPE type, const KT_String& addr, bool noerr);
-    virtual bool adj_params_watch(KT_FileReqTransParamsWatch& params, KT_DsTreeInfo& info,
-                                  KT_DsTreeNodeInfo*& sel, KT_DS_NODE_TYPE type,
-                                  const KT_String& addr, bool noerr);
+    // The host's steps (kt_cmd_steps.h): those handed in, else the processor's own, which a
+    // processor made for a host may override; the defaults run every command unchanged. The
+    // steps handed in outlive the processor and are shared by its copies.
+    void set_steps(KT_CmdSteps* steps) { steps_ = steps; }
+    KT_CmdSteps& steps() { return steps_ ? *steps_ : *this; }
+
     // The verb dispatch: `words` holds the verb and the arguments.
     virtual bool process_cmd(const KT_CmdWords& words, KT_CmdWords& switches);
 
@@ -199,4 +167,5 @@ private:
     KT_CmdHost& host_;
     KT_CMD_ORIGIN origin_ = KT_CMD_LOCAL;
     KT_String net_result_dir_;
+    KT_CmdSteps* steps_ = nullptr;
 };

@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "../../../platform/temp_dir.h"
 #include "core/kt_file_data.h"
+#include "core/kt_host_defaults.h"
+#include "test_text.h"
 
 namespace file_data_test {
 
@@ -165,6 +170,20 @@ TEST(FileData, Extensions) {
     for (const auto& c : cases)
         EXPECT_EQ(KT_FileData(KT_String(c.name), false).fext(), KT_String(c.ext))
             << std::string(c.name, c.name + std::char_traits<char16_t>::length(c.name));
+}
+
+TEST(FileData, TheLibrarysOwnTestMarksALocalFolderWithASubFolder) {
+    namespace fs = std::filesystem;
+    platform_test::TempDir dir;
+    const fs::path& root = dir.path();
+    fs::create_directories(root / "with" / "inner");
+    fs::create_directories(root / "files");
+    std::ofstream(root / "files" / "a.txt") << "a";
+    const std::pair<const char*, bool> cases[] = {
+        {"with", true}, {"files", false}, {"missing", false}};
+    for (const auto& [name, marked] : cases) {
+        EXPECT_EQ(kt_local_dir_nempty(ku((root / name).string())), marked) << name;
+    }
 }
 
 }  // namespace file_data_test

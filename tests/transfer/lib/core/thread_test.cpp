@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -9,6 +13,7 @@
 #include <vector>
 
 #include "core/kt_event.h"
+#include "core/kt_host_defaults.h"
 #include "core/kt_stoppable.h"
 #include "core/kt_thread.h"
 #include "log_capture.h"
@@ -376,6 +381,26 @@ TEST_F(ThreadPool, ManyConcurrentStarts) {
     }
     for (auto& w : workers) EXPECT_EQ(w->runs, 5);
     EXPECT_LE(KT_Thread::man().threads(), std::max(before, 16u) + 16u);
+}
+
+std::atomic<int> g_started_nice{-100};
+
+unsigned RecordNice(void* /*arg*/) {
+    errno = 0;
+    const int nice_value = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)));
+    g_started_nice = errno == 0 ? nice_value : -99;
+    return 0;
+}
+
+TEST(ThreadStart, TheLibrarysOwnThreadsRunOneStepBelowTheirCreator) {
+    errno = 0;
+    const int own = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)));
+    ASSERT_EQ(errno, 0);
+    ASSERT_TRUE(kt_start_below_normal(&RecordNice, nullptr));
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (g_started_nice == -100 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(1ms);
+    EXPECT_EQ(g_started_nice, std::min(19, own + 1));
 }
 
 }  // namespace thread_test

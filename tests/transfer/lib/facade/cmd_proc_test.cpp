@@ -610,4 +610,45 @@ TEST_F(CmdProcTest, TheHostSeesEachCommandFirst) {
     EXPECT_EQ(host_proc.asked, before);
 }
 
+// A host that takes part through steps of its own, handed to a processor it does not derive from.
+class CountingSteps : public KT_CmdSteps {
+public:
+    bool adj_params_cp(KT_FileReqTransParamsCp&, KT_DsTreeInfo&, KT_DsTreeNodeInfo*&,
+                       KT_DS_NODE_TYPE, const KT_String&, KT_String& src_path, KT_DsTreeInfo&,
+                       KT_DsTreeNodeInfo*&, KT_DS_NODE_TYPE, const KT_String&, KT_String&, bool,
+                       KT_FILEOP) override {
+        ++asked;
+        src_path = KT_String(u"/changed/x.log");
+        return go;
+    }
+    bool help() override {
+        ++helped;
+        return true;
+    }
+    int asked = 0;
+    int helped = 0;
+    bool go = true;
+};
+
+TEST_F(CmdProcTest, TheHostsStepsTakePartWithoutDerivingFromTheProcessor) {
+    CountingSteps steps;
+    proc.set_steps(&steps);
+    EXPECT_TRUE(run("CP ftp://h/a/x.log " + out));
+    EXPECT_EQ(steps.asked, 1);
+    ASSERT_EQ(host.calls.size(), 1u);
+    EXPECT_EQ(host.calls[0].src_path, "/changed/x.log") << "the step's change takes effect";
+    EXPECT_TRUE(run("HELP"));
+    EXPECT_EQ(steps.helped, 1);
+    steps.go = false;
+    EXPECT_FALSE(run("CP /NOERR ftp://h/a/y.log " + out));
+    EXPECT_EQ(steps.asked, 2);
+    EXPECT_EQ(host.calls.size(), 1u) << "a cancelled step makes no request";
+    // Without steps handed in the processor's own run every command unchanged again.
+    proc.set_steps(nullptr);
+    EXPECT_TRUE(run("CP ftp://h/a/z.log " + out));
+    EXPECT_EQ(steps.asked, 2);
+    ASSERT_EQ(host.calls.size(), 2u);
+    EXPECT_EQ(host.calls[1].src_path, "/a/z.log");
+}
+
 }  // namespace cmd_proc_test

@@ -14,13 +14,11 @@
 #include <vector>
 
 #include "core/kt_utf8.h"
-#include "datasources/kt_ds_node.h"
-#include "datasources/kt_ds_tree.h"
-#include "datasources/kt_fman_params.h"
 #include "facade/kt_tvx.h"
-#include "ftp/kt_ftp_ctl.h"
-#include "options/kt_fman_opts.h"
-#include "requests/kt_ds_params.h"
+#include "facade/kt_tvx_host.h"
+#include "facade/kt_view_ds.h"
+#include "facade/kt_view_options.h"
+#include "facade/kt_view_requests.h"
 #include "transfer/client/browse/browse_rules.h"
 #include "transfer/client/browse/clip_rules.h"
 #include "transfer/client/browse/ui/file_man_data.h"
@@ -90,9 +88,10 @@ std::optional<CFileClipData> SelectionRecord(CFileView& pane, bool cut, bool ext
 std::optional<ServerOrigin> OriginOf(const CFileManData& data) {
     const std::unique_ptr<KT_FileManParams> params = data.CloneParams();
     if (const auto* ftp = dynamic_cast<const KT_FileManParamsFtp*>(params.get())) {
-        const ServerTls tls = ftp->security() == KT_FTP_TLS_NONE       ? ServerTls::kNone
-                              : ftp->security() == KT_FTP_TLS_IMPLICIT ? ServerTls::kImplicit
-                                                                       : ServerTls::kExplicit;
+        const KT_TvxHost::FtpTls secured = KT_TvxHost::ftp_tls(ftp->security());
+        const ServerTls tls = secured == KT_TvxHost::FtpTls::kNone       ? ServerTls::kNone
+                              : secured == KT_TvxHost::FtpTls::kImplicit ? ServerTls::kImplicit
+                                                                         : ServerTls::kExplicit;
         return ServerOrigin{.kind = ServerKind::kFtp,
                             .tls = tls,
                             .address = ftp->addr_dst(),

@@ -20,17 +20,13 @@
 
 #include <cstdlib>
 
-#include "datasources/kt_ds_node.h"
-#include "datasources/kt_ds_tree.h"
-#include "datasources/kt_fman_params.h"
-#include "engine/kt_file_tree.h"
-#include "engine/kt_grell_info.h"
 #include "facade/kt_tvx.h"
-#include "options/kt_fman_opts.h"
+#include "facade/kt_view_ds.h"
+#include "facade/kt_view_files.h"
+#include "facade/kt_view_options.h"
+#include "facade/kt_view_requests.h"
 #include "platform/registry.h"
 #include "platform/spawn.h"
-#include "requests/kt_ds_params.h"
-#include "requests/kt_trans_file_set.h"
 #include "transfer/client/browse/browse_dlg_rules.h"
 #include "transfer/client/browse/ui/browse_clip.h"
 #include "transfer/client/browse/ui/browse_dlgs.h"

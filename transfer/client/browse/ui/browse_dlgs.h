@@ -11,7 +11,7 @@
 
 #include "core/kt_file_data.h"
 #include "core/kt_file_filter.h"
-#include "options/kt_bookmark.h"
+#include "facade/kt_view_options.h"
 #include "transfer/client/browse/browse_dlg_rules.h"
 #include "transfer/client/shell/ui/kt_dialog.h"
 

@@ -11,11 +11,9 @@
 #include <memory>
 #include <utility>
 
-#include "datasources/kt_ds_node.h"
-#include "datasources/kt_ds_tree.h"
-#include "datasources/kt_protocol.h"
 #include "facade/kt_tvx.h"
-#include "options/kt_fman_opts.h"
+#include "facade/kt_view_ds.h"
+#include "facade/kt_view_options.h"
 #include "transfer/client/browse/ui/browse_frm.h"
 #include "transfer/client/browse/ui/browse_side.h"
 #include "transfer/client/browse/ui/file_man_data.h"

@@ -28,11 +28,6 @@ namespace tarvex {
 
 namespace browse_side {
 
-// The library's manager notifications a side acts on.
-constexpr std::uint32_t kManNtfCaption = 2;
-constexpr std::uint32_t kManNtfPaneInfo = 3;
-constexpr std::uint32_t kManNtfRefused = 15;
-
 // The panes of a side: the tree frame above the details frame, which keeps its height.
 std::vector<PaneInfo> SideCatalogue() {
     return {{.class_name = browse_panes::kTreeFrame, .side = 0, .size = 100},
@@ -369,51 +364,44 @@ bool CBrowseFrm::event(QEvent* event) {
 void CBrowseFrm::ProcessMessages() {
     KT_Informer* informer = data_ ? data_->GetInformer() : nullptr;
     if (!informer) return;
-    while (KT_Msg* msg = informer->pop()) {
-        switch (msg->type()) {
-            case KT_MSG_ERR_NTF: {
-                const auto* err = static_cast<const KT_MsgErrNtf*>(msg);
-                if (!window_ || err->prio() > 1)
-                    ReportError(ToQString(err->msg()), this);
-                else
-                    window_->SetStatusText(1, ToQString(err->msg()));
-                break;
-            }
-            case KT_MSG_SESS_NTF:
-            case KT_MSG_LOGIN_STAT_NTF:
-                // Only a side with connections keeps their state.
-                if (data_->GetGrellInfo()) {
-                    (void)msg->process();
-                    caption_bar_->UpdateStatus();
-                }
-                break;
-            case KT_MSG_MAN_NTF: {
-                const auto* man = static_cast<const KT_MsgManNtf*>(msg);
-                const std::uint32_t kind = man->ntf();
-                if (kind == browse_side::kManNtfCaption) {
-                    const KT_String id_text = man->id();
-                    SetCaption(ToQString(
-                        InertText(KT_String::format_impl(u"%s %s", man->str(), id_text))));
-                } else if (kind == browse_side::kManNtfPaneInfo) {
-                    ApplyDetailLayouts(this);
-                    update();
-                } else if (kind == browse_side::kManNtfRefused) {
-                    if (window_)
-                        QMetaObject::invokeMethod(window_, &QWidget::close, Qt::QueuedConnection);
-                } else {
-                    (void)msg->process();
-                }
-                break;
-            }
-            default:
-                (void)msg->process();
-                break;
-        }
-        KT_Informer::destroy(msg);
-        // A message may have closed the window's last use of the data.
-        if (!data_) return;
+    (void)drain(*informer);
+}
+
+void CBrowseFrm::on_error(KT_MsgErrNtf& err) {
+    if (!window_ || err.prio() > 1)
+        ReportError(ToQString(err.msg()), this);
+    else
+        window_->SetStatusText(1, ToQString(err.msg()));
+}
+
+void CBrowseFrm::on_session(KT_MsgSessNtf& msg) {
+    // Only a side with connections keeps their state.
+    if (data_->GetGrellInfo()) {
+        (void)msg.process();
+        caption_bar_->UpdateStatus();
     }
-    informer->inform();
+}
+
+void CBrowseFrm::on_login_status(KT_MsgLoginStatNtf& msg) {
+    if (data_->GetGrellInfo()) {
+        (void)msg.process();
+        caption_bar_->UpdateStatus();
+    }
+}
+
+void CBrowseFrm::on_manager(KT_MsgManNtf& man) {
+    const KT_ManNote kind = kt_man_note(man);
+    if (kind == KT_ManNote::kHandedOut) {
+        const KT_String id_text = man.id();
+        SetCaption(ToQString(InertText(KT_String::format_impl(u"%s %s", man.str(), id_text))));
+    } else if (kind == KT_ManNote::kPaneInfo) {
+        ApplyDetailLayouts(this);
+        update();
+    } else if (kind == KT_ManNote::kRefused) {
+        if (window_) QMetaObject::invokeMethod(window_, &QWidget::close, Qt::QueuedConnection);
+    } else {
+        (void)man.process();
+    }
 }
 
 // ---- the library's global notes of the side's tree

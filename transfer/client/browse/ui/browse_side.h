@@ -13,7 +13,8 @@
 #include <memory>
 #include <vector>
 
-#include "engine/kt_file_tree.h"
+#include "facade/kt_tvx_events.h"
+#include "facade/kt_view_files.h"
 #include "transfer/client/browse/browse_rules.h"
 #include "transfer/client/panes/ui/pane_frame.h"
 #include "transfer/client/shell/ui/inner_frm.h"
@@ -81,7 +82,7 @@ private:
     QWidget* separator_ = nullptr;  // the raised strip between the column and the panes
 };
 
-class CBrowseFrm : public CInnerFrm, public PaneState {
+class CBrowseFrm : public CInnerFrm, public PaneState, private KT_TvxEvents {
     Q_OBJECT
 
 public:
@@ -134,6 +135,14 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    // The manager informer's messages by kind (the other kinds process themselves).
+    void on_error(KT_MsgErrNtf& msg) override;
+    void on_session(KT_MsgSessNtf& msg) override;
+    void on_login_status(KT_MsgLoginStatNtf& msg) override;
+    void on_manager(KT_MsgManNtf& msg) override;
+    // A message may have closed the window's last use of the data.
+    bool keep_draining() const override { return data_ != nullptr; }
+
     class Receiver : public KT_FileTreeGlobalNtfRecv {
     public:
         explicit Receiver(CBrowseFrm* side) : side_(side) {}

@@ -9,7 +9,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 
-#include "engine/kt_grell_info.h"
+#include "facade/kt_view_files.h"
 #include "transfer/client/browse/browse_rules.h"
 #include "transfer/client/browse/side_pane_rules.h"
 #include "transfer/client/browse/ui/browse_cmds.h"

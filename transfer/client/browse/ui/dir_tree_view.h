@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "core/kt_path.h"
-#include "engine/kt_file_tree.h"
+#include "facade/kt_view_files.h"
 #include "transfer/client/browse/ui/file_pane.h"
 
 class QTimer;

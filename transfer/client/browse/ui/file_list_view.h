@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "core/kt_path.h"
-#include "engine/kt_file_tree.h"
+#include "facade/kt_view_files.h"
 #include "transfer/client/browse/file_list_rules.h"
 #include "transfer/client/browse/ui/file_pane.h"
 #include "transfer/client/panes/ui/pane_frame.h"

@@ -1,8 +1,8 @@
 #include "transfer/client/browse/ui/file_man_data.h"
 
-#include "engine/kt_file_tree.h"
 #include "facade/kt_tvx.h"
-#include "requests/kt_ds_params.h"
+#include "facade/kt_view_files.h"
+#include "facade/kt_view_requests.h"
 #include "transfer/client/browse/ui/browse_frm.h"
 #include "transfer/client/browse/ui/browse_side.h"
 #include "transfer/client/reqparams/ui/request_sheets.h"

@@ -15,9 +15,8 @@
 #include "core/kt_path.h"
 #include "core/kt_string.h"
 #include "core/kttl_list.h"
-#include "options/kt_bookmark.h"
-#include "requests/kt_req_params.h"
-#include "requests/kt_trans_file_set.h"
+#include "facade/kt_view_options.h"
+#include "facade/kt_view_requests.h"
 
 class KT_FileManParams;
 class KT_FileReqInfoMan;

@@ -14,8 +14,7 @@
 
 #include "core/kt_path.h"
 #include "facade/kt_tvx.h"
-#include "requests/kt_ds_params.h"
-#include "requests/kt_trans_file_set.h"
+#include "facade/kt_view_requests.h"
 #include "transfer/client/browse/browse_rules.h"
 #include "transfer/client/shell/ui/kt_text.h"
 

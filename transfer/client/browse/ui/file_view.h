@@ -12,9 +12,8 @@
 #include "core/kt_path.h"
 #include "core/kt_string.h"
 #include "core/kttl_list.h"
-#include "engine/kt_file_tree.h"
-#include "requests/kt_req_params.h"
-#include "requests/kt_req_types.h"
+#include "facade/kt_view_files.h"
+#include "facade/kt_view_requests.h"
 #include "transfer/client/browse/browse_cmd_rules.h"
 #include "transfer/client/browse/file_sel.h"
 

@@ -13,7 +13,7 @@
 #include <functional>
 #include <vector>
 
-#include "engine/kt_grell_info.h"
+#include "facade/kt_view_files.h"
 #include "transfer/client/browse/side_pane_rules.h"
 #include "transfer/client/browse/ui/detail_frm.h"
 #include "transfer/client/shell/command_ids.h"

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "requests/kt_file_req_info_man.h"
+#include "facade/kt_view_requests.h"
 #include "transfer/client/browse/ui/detail_frm.h"
 
 namespace tarvex {

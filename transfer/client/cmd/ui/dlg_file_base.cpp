@@ -13,8 +13,8 @@
 #include <string_view>
 
 #include "core/kt_err_handler.h"
-#include "datasources/kt_ds_info.h"
-#include "requests/kt_trans_log_params.h"
+#include "facade/kt_view_ds.h"
+#include "facade/kt_view_requests.h"
 #include "transfer/client/cmd/cmd_dlg_rules.h"
 #include "transfer/client/shell/ui/kt_file_dlg.h"
 #include "transfer/client/shell/ui/kt_text.h"

@@ -5,10 +5,8 @@
 #include <QPushButton>
 #include <QToolButton>
 
-#include "datasources/kt_ds_info.h"
-#include "datasources/kt_ds_node.h"
-#include "datasources/kt_protocol.h"
-#include "options/kt_fman_opts.h"
+#include "facade/kt_view_ds.h"
+#include "facade/kt_view_options.h"
 #include "transfer/client/cmd/cmd_dlg_rules.h"
 #include "transfer/client/shell/ui/kt_text.h"
 

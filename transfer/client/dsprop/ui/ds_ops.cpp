@@ -4,9 +4,9 @@
 
 #include <map>
 
-#include "datasources/kt_ds_tree.h"
 #include "facade/kt_tvx.h"
-#include "requests/kt_file_req_info_man.h"
+#include "facade/kt_view_ds.h"
+#include "facade/kt_view_requests.h"
 #include "transfer/client/dsprop/ui/ds_prop.h"
 #include "transfer/client/dsprop/ui/ds_sheets.h"
 #include "transfer/client/shell/ui/client_services.h"

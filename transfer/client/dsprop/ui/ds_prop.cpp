@@ -11,15 +11,15 @@
 #include <algorithm>
 #include <string>
 
-#include "datasources/kt_ds_tree.h"
+#include "facade/kt_view_ds.h"
 #include "platform/registry.h"
-#include "transfer/client/start/program_folders.h"
 #include "transfer/client/shell/ui/help_window.h"
 #include "transfer/client/shell/ui/image_store.h"
 #include "transfer/client/shell/ui/kt_text.h"
 #include "transfer/client/shell/ui/client_services.h"
 #include "transfer/client/shell/ui/lib_hooks.h"
 #include "transfer/client/shell/ui/tarvex_app.h"
+#include "transfer/client/start/program_folders.h"
 
 namespace tarvex {
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "options/kt_fman_opts.h"
+#include "facade/kt_view_options.h"
 #include "transfer/client/dsprop/ui/ds_ops.h"
 #include "transfer/client/dsprop/ui/ds_proto_page.h"
 #include "transfer/client/dsprop/ui/ds_server_page.h"

@@ -14,7 +14,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "datasources/kt_ds_sources.h"
+#include "facade/kt_view_ds.h"
 #include "transfer/client/dsprop/ui/ds_proto_sheet.h"
 #include "transfer/client/shell/ui/client_services.h"
 #include "transfer/client/shell/ui/dlg_app_info.h"

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "options/kt_http_opts.h"
+#include "facade/kt_view_options.h"
 #include "transfer/client/dsprop/ds_site_map.h"
 #include "transfer/client/dsprop/ui/ds_ops.h"
 #include "transfer/client/dsprop/ui/ds_proto_page.h"

@@ -9,10 +9,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "datasources/kt_ds_info.h"
-#include "datasources/kt_ds_tree.h"
-#include "datasources/kt_fman_params.h"
-#include "options/kt_fman_opts.h"
+#include "facade/kt_view_ds.h"
+#include "facade/kt_view_options.h"
 #include "transfer/client/dsprop/layout_rules.h"
 #include "transfer/client/dsprop/ui/check_combo.h"
 #include "transfer/client/shell/ui/client_services.h"

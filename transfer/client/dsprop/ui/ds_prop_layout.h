@@ -8,7 +8,7 @@
 
 #include "core/kt_ds_id.h"
 #include "core/kt_layout.h"
-#include "datasources/kt_ds_node.h"
+#include "facade/kt_view_ds.h"
 #include "transfer/client/dsprop/ui/ds_prop.h"
 
 class KT_LayoutInfo;

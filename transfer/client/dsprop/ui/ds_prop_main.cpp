@@ -8,8 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "datasources/kt_ds_tree.h"
-#include "datasources/kt_fman_params.h"
+#include "facade/kt_view_ds.h"
 #include "transfer/client/shell/ui/kt_text.h"
 
 namespace tarvex {

@@ -16,9 +16,8 @@
 #include <limits>
 
 #include "core/kt_dst_rules.h"
-#include "datasources/kt_ds_node.h"
-#include "datasources/kt_ds_sources.h"
-#include "options/kt_fman_opts.h"
+#include "facade/kt_view_ds.h"
+#include "facade/kt_view_options.h"
 #include "transfer/client/shell/ui/kt_text.h"
 
 namespace tarvex {

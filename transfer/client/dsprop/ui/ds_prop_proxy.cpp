@@ -8,7 +8,7 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-#include "datasources/kt_ds_groups.h"
+#include "facade/kt_view_ds.h"
 #include "transfer/client/dsprop/proxy_env.h"
 #include "transfer/client/shell/ui/kt_text.h"
 

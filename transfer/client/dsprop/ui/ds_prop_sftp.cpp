@@ -14,7 +14,7 @@
 #include <QStandardItemModel>
 #include <QVBoxLayout>
 
-#include "datasources/kt_ds_sources.h"
+#include "facade/kt_view_ds.h"
 #include "transfer/client/dsprop/ds_ssh_ciphers.h"
 #include "transfer/client/dsprop/ui/ds_proto_sheet.h"
 #include "transfer/client/shell/ui/kt_file_dlg.h"

@@ -3,7 +3,7 @@
 // reuses on the group's own record.
 #pragma once
 
-#include "options/kt_sftp_opts.h"
+#include "facade/kt_view_options.h"
 #include "transfer/client/dsprop/ui/ds_ops.h"
 #include "transfer/client/dsprop/ui/ds_proto_page.h"
 #include "transfer/client/dsprop/ui/ds_server_page.h"

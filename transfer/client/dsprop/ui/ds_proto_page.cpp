@@ -10,9 +10,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "datasources/kt_ds_groups.h"
-#include "options/kt_http_opts.h"
-#include "options/kt_sftp_opts.h"
+#include "facade/kt_view_ds.h"
+#include "facade/kt_view_options.h"
 
 namespace tarvex {
 namespace proto_page {

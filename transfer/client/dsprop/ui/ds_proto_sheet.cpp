@@ -2,9 +2,8 @@
 
 #include <memory>
 
-#include "datasources/kt_ds_groups.h"
-#include "options/kt_http_opts.h"
-#include "options/kt_sftp_opts.h"
+#include "facade/kt_view_ds.h"
+#include "facade/kt_view_options.h"
 #include "transfer/client/dsprop/ui/ds_prop_ftp.h"
 #include "transfer/client/dsprop/ui/ds_prop_http.h"
 #include "transfer/client/dsprop/ui/ds_prop_layout.h"

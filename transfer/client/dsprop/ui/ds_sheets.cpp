@@ -5,7 +5,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include "datasources/kt_ds_sources.h"
+#include "facade/kt_view_ds.h"
 #include "transfer/client/dsprop/ui/ds_prop_layout.h"
 #include "transfer/client/dsprop/ui/ds_prop_main.h"
 #include "transfer/client/dsprop/ui/ds_prop_pages.h"

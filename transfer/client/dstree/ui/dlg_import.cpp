@@ -14,6 +14,7 @@
 #include "core/kt_err_handler.h"
 #include "core/kt_informer.h"
 #include "core/kt_msg.h"
+#include "facade/kt_tvx_events.h"
 #include "transfer/client/shell/ui/kt_text.h"
 #include "transfer/client/shell/ui/lib_hooks.h"
 
@@ -44,20 +45,21 @@ private:
 
 // Handles each message at once on the calling (user-interface) thread: progress moves the bar;
 // every message is disposed of.
-class CDlgImport::CInformer : public KT_Informer {
+class CDlgImport::CInformer : public KT_Informer, private KT_TvxEvents {
 public:
     explicit CInformer(CDlgImport& dialog) : KT_Informer(false), dialog_(dialog) {}
     void send(KT_Msg* msg) override {
         if (!msg) return;
-        if (msg->type() == KT_MSG_PROG_NTF) {
-            const auto* progress = static_cast<const KT_MsgProgNtf*>(msg);
-            dialog_.progress_->setValue(
-                static_cast<int>(std::min<std::uint32_t>(progress->p(), 100)));
-        }
+        deliver(*msg);
         KT_Informer::destroy(msg);
     }
 
 private:
+    void on_progress(KT_MsgProgNtf& progress) override {
+        dialog_.progress_->setValue(static_cast<int>(std::min<std::uint32_t>(progress.p(), 100)));
+    }
+    void on_other(KT_Msg& /*msg*/) override {}
+
     CDlgImport& dialog_;
 };
 

@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "core/kt_string.h"
-#include "datasources/kt_ds_tree.h"
+#include "facade/kt_view_ds.h"
 #include "transfer/client/shell/ui/kt_dialog.h"
 
 class QPlainTextEdit;

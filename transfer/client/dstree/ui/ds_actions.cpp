@@ -6,13 +6,10 @@
 #include <memory>
 
 #include "core/kt_uri.h"
-#include "datasources/kt_ds_groups.h"
-#include "datasources/kt_ds_info.h"
-#include "datasources/kt_ds_tree.h"
-#include "datasources/kt_protocol.h"
 #include "facade/kt_tvx.h"
-#include "net/kt_login.h"
-#include "options/kt_proxy_opts.h"
+#include "facade/kt_view_ds.h"
+#include "facade/kt_view_options.h"
+#include "facade/kt_view_trust.h"
 #include "transfer/client/browse/ui/browse_frm.h"
 #include "transfer/client/dstree/ui/dlg_quick_conn.h"
 #include "transfer/client/dstree/ui/wizards.h"

@@ -17,10 +17,9 @@
 #include <vector>
 
 #include "core/kt_layout.h"
-#include "datasources/kt_ds_fvrt.h"
-#include "datasources/kt_ds_groups.h"
 #include "facade/kt_tvx.h"
-#include "options/kt_fman_opts.h"
+#include "facade/kt_view_ds.h"
+#include "facade/kt_view_options.h"
 #include "platform/registry.h"
 #include "transfer/client/browse/ui/browse_frm.h"
 #include "transfer/client/browse/ui/browse_side.h"
@@ -29,9 +28,9 @@
 #include "transfer/client/dstree/node_order.h"
 #include "transfer/client/dstree/tree_state.h"
 #include "transfer/client/panes/ui/pane_factory.h"
-#include "transfer/client/start/program_folders.h"
 #include "transfer/client/shell/ui/kt_text.h"
 #include "transfer/client/shell/ui/tarvex_app.h"
+#include "transfer/client/start/program_folders.h"
 #include "transfer/client/widgets/frame_bars.h"
 #include "transfer/client/widgets/list_view_sort.h"
 #include "transfer/client/widgets/sheet_ctrl.h"

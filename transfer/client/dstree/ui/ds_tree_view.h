@@ -20,7 +20,7 @@
 
 #include "core/kt_ds_id.h"
 #include "core/kt_string.h"
-#include "datasources/kt_ds_tree.h"
+#include "facade/kt_view_ds.h"
 #include "transfer/client/panes/ui/pane_frame.h"
 #include "transfer/client/shell/command_ids.h"
 #include "transfer/client/widgets/tree_view_ex.h"

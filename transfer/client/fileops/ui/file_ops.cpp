@@ -21,11 +21,11 @@
 #include "core/kt_log.h"
 #include "core/kt_msg.h"
 #include "facade/kt_tvx.h"
-#include "requests/kt_req_tasks.h"
+#include "facade/kt_view_requests.h"
 #include "transfer/client/fileops/file_op_rules.h"
+#include "transfer/client/main/ui/main_frame.h"
 #include "transfer/client/shell/ui/kt_text.h"
 #include "transfer/client/shell/ui/lib_hooks.h"
-#include "transfer/client/main/ui/main_frame.h"
 
 namespace tarvex {
 namespace file_ops {

@@ -14,7 +14,7 @@
 #include <QVBoxLayout>
 
 #include "core/kt_storage.h"
-#include "http/kt_sitemap.h"
+#include "facade/kt_tvx_host.h"
 #include "transfer/client/shell/ui/dlg_app_info.h"
 #include "transfer/client/shell/ui/help_window.h"
 #include "transfer/client/shell/ui/kt_file_dlg.h"
@@ -85,7 +85,7 @@ void CDlgExportSM::Export() {
     const QString path = file_->text().trimmed();
     if (path.isEmpty()) return;
     KT_Stream map;
-    const bool exported = KT_SiteMapExpMan::export_map(
+    const bool exported = KT_TvxHost::export_site_map(
         server_, paths_, web_only_->isChecked(), map,
         static_cast<std::uint8_t>(std::max(0, format_->currentIndex())));
     if (!exported) ReportError(QStringLiteral("Errors occured during export."), this);

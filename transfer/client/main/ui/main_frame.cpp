@@ -25,15 +25,13 @@
 #include "core/kt_speed.h"
 #include "core/kt_uri.h"
 #include "core/kt_utf8.h"
-#include "datasources/kt_ds_info.h"
-#include "datasources/kt_ds_tree.h"
 #include "facade/kt_tvx.h"
-#include "net/kt_file_man_base.h"
+#include "facade/kt_view_ds.h"
+#include "facade/kt_view_requests.h"
 #include "platform/registry.h"
-#include "requests/kt_file_req_info_man.h"
-#include "requests/kt_msg_ext.h"
-#include "requests/kt_req_tasks.h"
 #include "transfer/client/dstree/ui/ds_tree_view.h"
+#include "transfer/client/main/ui/cmd_view.h"
+#include "transfer/client/main/ui/speed_pane.h"
 #include "transfer/client/panes/layout_blob.h"
 #include "transfer/client/panes/ui/file_splitter.h"
 #include "transfer/client/requests/req_rows.h"
@@ -41,12 +39,10 @@
 #include "transfer/client/requests/ui/trans_list_view.h"
 #include "transfer/client/shell/ui/app_dialogs.h"
 #include "transfer/client/shell/ui/app_sound.h"
-#include "transfer/client/main/ui/cmd_view.h"
 #include "transfer/client/shell/ui/dlg_app_info.h"
 #include "transfer/client/shell/ui/dlg_shutdown.h"
 #include "transfer/client/shell/ui/kt_text.h"
 #include "transfer/client/shell/ui/lib_hooks.h"
-#include "transfer/client/main/ui/speed_pane.h"
 #include "transfer/client/shell/ui/tarvex_app.h"
 #include "transfer/client/shell/ui/window_placement.h"
 
@@ -61,11 +57,6 @@ constexpr int kDsExtent = -190;
 constexpr int kTransExtent = -120;
 constexpr int kDefaultMinWidth = 251;
 constexpr int kDefaultMinHeight = 370;
-
-// File-manager events the main window acts on besides the library's own.
-constexpr std::uint32_t kManNtfOpenDs = 12;  // open the manager's data source
-constexpr std::uint32_t kManNtfUnused = 13;  // the manager is no longer used
-constexpr std::uint32_t kManNtfReRegistered = 14;
 
 constexpr const char* kInfoReqEd =
     "The file(s) you want to edit were downloaded and can be changed now. Please resume the "
@@ -111,19 +102,6 @@ QIcon MakeIcon(TrayIconKind kind) {
 
 }  // namespace main_frame
 
-const CMainFrame::DispatchRow CMainFrame::kDispatch[] = {
-    {.kind = KT_MSG_STD, .handle = &CMainFrame::OnStdNtf},
-    {.kind = KT_MSG_ERR_NTF, .handle = &CMainFrame::OnErrNtf},
-    {.kind = KT_MSG_EMAIL, .handle = &CMainFrame::OnEmail},
-    {.kind = KT_MSG_REQ_NTF, .handle = &CMainFrame::OnReqNtf},
-    {.kind = KT_MSG_REQ_LOG, .handle = &CMainFrame::OnReqLog},
-    {.kind = KT_MSG_REQ_PARAMS, .handle = &CMainFrame::OnReqParams},
-    {.kind = KT_MSG_FILE_OP, .handle = &CMainFrame::OnFileOp},
-    {.kind = KT_MSG_SESS_NTF, .handle = &CMainFrame::OnSessNtf},
-    {.kind = KT_MSG_MAN_NTF, .handle = &CMainFrame::OnManNtf},
-    {.kind = KT_MSG_CMD, .handle = &CMainFrame::OnCmd},
-    {.kind = KT_MSG_LOG, .handle = &CMainFrame::OnLog},
-};
 
 CMainFrame::CMainFrame(CTarvexApp& app, KT_Tvx& facade, MainFrameHooks hooks, QWidget* parent)
     : CInnerFrm(
@@ -989,28 +967,13 @@ void CMainFrame::resizeEvent(QResizeEvent* event) {
 // ---- dispatch ----
 
 void CMainFrame::OnInformer() {
-    KT_Informer& informer = facade_.informer();
-    bool changed = false;
-    while (KT_Msg* msg = informer.pop()) {
-        const KT_MSG kind = msg->type();
-        bool handled = false;
-        for (const DispatchRow& row : kDispatch) {
-            if (row.kind != kind) continue;
-            (this->*row.handle)(*msg);
-            handled = true;
-            break;
-        }
-        if (!handled) (void)msg->process();
-        KT_Informer::destroy(msg);
-        changed = true;
-    }
-    informer.inform();
+    const bool changed = drain(facade_.informer()) > 0;
     if (changed && created_) UpdateCommandStates(false);
 }
 
-void CMainFrame::OnStdNtf(KT_Msg& msg) {
+void CMainFrame::on_std(KT_MsgStdNtf& msg) {
     if (!ready_) return;
-    switch (static_cast<KT_MsgStdNtf&>(msg).ntf()) {
+    switch (msg.ntf()) {
         case KT_STD_NTF_QUEUE_DONE:
             RunAutoAction();
             break;
@@ -1031,17 +994,16 @@ void CMainFrame::OnStdNtf(KT_Msg& msg) {
     }
 }
 
-void CMainFrame::OnErrNtf(KT_Msg& msg) {
-    hooks_.report_error(ToQString(static_cast<KT_MsgErrNtf&>(msg).msg()));
+void CMainFrame::on_error(KT_MsgErrNtf& msg) {
+    hooks_.report_error(ToQString(msg.msg()));
 }
 
-void CMainFrame::OnEmail(KT_Msg& msg) {
-    if (hooks_.send_mail) hooks_.send_mail(static_cast<KT_MsgEmail&>(msg));
+void CMainFrame::on_email(KT_MsgEmail& msg) {
+    if (hooks_.send_mail) hooks_.send_mail(msg);
 }
 
-void CMainFrame::OnReqNtf(KT_Msg& msg) {
-    (void)msg.process();
-    auto& ntf = static_cast<KT_MsgReqNtf&>(msg);
+void CMainFrame::on_request(KT_MsgReqNtf& ntf) {
+    (void)ntf.process();
     const bool final_status =
         ntf.ntf() == KT_REQ_NTF_ENDED ||
         (ntf.ntf() == KT_REQ_NTF_CHANGED && ntf.info().status() >= KT_REQ_STAT_READY);
@@ -1078,22 +1040,20 @@ void CMainFrame::OnReqNtf(KT_Msg& msg) {
     if (ntf.ntf() == KT_REQ_NTF_ADDED && facade_.man_info().hist()) ShowActiveList();
 }
 
-void CMainFrame::OnReqLog(KT_Msg& msg) {
-    if (hooks_.request_log) (void)hooks_.request_log(static_cast<KT_MsgReqLog&>(msg));
+void CMainFrame::on_request_log(KT_MsgReqLog& msg) {
+    if (hooks_.request_log) (void)hooks_.request_log(msg);
 }
 
-void CMainFrame::OnReqParams(KT_Msg& msg) {
-    auto& params = static_cast<KT_MsgReqParams&>(msg);
+void CMainFrame::on_request_params(KT_MsgReqParams& params) {
     if (!ready_ || !params.params()) return;
     if (hooks_.edit_params) hooks_.edit_params(params);
 }
 
-void CMainFrame::OnFileOp(KT_Msg& msg) {
-    if (hooks_.file_op) hooks_.file_op(static_cast<KT_MsgFileOp&>(msg));
+void CMainFrame::on_file_op(KT_MsgFileOp& msg) {
+    if (hooks_.file_op) hooks_.file_op(msg);
 }
 
-void CMainFrame::OnSessNtf(KT_Msg& msg) {
-    const auto& sess = static_cast<KT_MsgSessNtf&>(msg);
+void CMainFrame::on_session(KT_MsgSessNtf& sess) {
     if (sess.id() != 0) return;
     const KT_SessInfo& info = sess.info();
     const double in = SpeedShown(info.speed_in()) ? info.speed_in() : 0;
@@ -1105,30 +1065,28 @@ void CMainFrame::OnSessNtf(KT_Msg& msg) {
     if (up_pane_) up_pane_->SetText(up_speed_);
 }
 
-void CMainFrame::OnManNtf(KT_Msg& msg) {
-    auto& man = static_cast<KT_MsgManNtf&>(msg);
-    const std::uint32_t what = man.ntf();
-    if (what == KT_MAN_NTF_PANE_INFO) {
+void CMainFrame::on_manager(KT_MsgManNtf& man) {
+    const KT_ManNote what = kt_man_note(man);
+    if (what == KT_ManNote::kPaneInfo) {
         ApplyPaneLayouts();
         return;
     }
-    if (what == main_frame::kManNtfOpenDs) {
+    if (what == KT_ManNote::kOpenDs) {
         if (hooks_.open_browse) hooks_.open_browse(man.id());
         return;
     }
-    if (what == main_frame::kManNtfUnused || what == main_frame::kManNtfReRegistered) {
+    if (what == KT_ManNote::kUnused || what == KT_ManNote::kIdentity) {
         const KT_Informer* informer = facade_.man_informer(man.id());
         if (!informer) return;
-        if (what == main_frame::kManNtfUnused && informer->visible()) return;
+        if (what == KT_ManNote::kUnused && informer->visible()) return;
         (void)facade_.grell_man_all(man.id(), KT_MANAGE_DISCONNECT, KT_String());
         return;
     }
-    (void)msg.process();
-    if (what == KT_MAN_NTF_IDLE && hooks_.manager_idle) hooks_.manager_idle(man.id());
+    (void)man.process();
+    if (what == KT_ManNote::kIdle && hooks_.manager_idle) hooks_.manager_idle(man.id());
 }
 
-void CMainFrame::OnCmd(KT_Msg& msg) {
-    const auto& cmd = static_cast<KT_MsgCmd&>(msg);
+void CMainFrame::on_command(KT_MsgCmd& cmd) {
     // A line of this computer is a start of the program by the user (or a program of the user):
     // the window comes forward. A start without a line sends an empty one for just that.
     if (cmd.origin() == KT_CMD_LOCAL && KT_Informer::interactive()) Restore();
@@ -1136,8 +1094,8 @@ void CMainFrame::OnCmd(KT_Msg& msg) {
     if (hooks_.run_command) hooks_.run_command(cmd.cmd(), cmd.origin());
 }
 
-void CMainFrame::OnLog(KT_Msg& msg) {
-    if (hooks_.app_log) (void)hooks_.app_log(static_cast<KT_MsgLog&>(msg));
+void CMainFrame::on_log(KT_MsgLog& msg) {
+    if (hooks_.app_log) (void)hooks_.app_log(msg);
 }
 
 }  // namespace tarvex

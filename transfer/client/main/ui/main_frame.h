@@ -20,6 +20,7 @@
 
 #include "core/kt_msg.h"
 #include "core/kt_string.h"
+#include "facade/kt_tvx_events.h"
 #include "transfer/client/panes/pane_record.h"
 #include "transfer/client/main/main_frame_rules.h"
 #include "transfer/client/shell/command_ids.h"
@@ -131,7 +132,7 @@ struct MainFrameHooks {
     std::function<void(const KT_FileManId& manager)> manager_idle;
 };
 
-class CMainFrame : public CInnerFrm {
+class CMainFrame : public CInnerFrm, private KT_TvxEvents {
     Q_OBJECT
 
 public:
@@ -238,24 +239,18 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // One branch of the dispatch per message kind.
-    struct DispatchRow {
-        KT_MSG kind;
-        void (CMainFrame::*handle)(KT_Msg& msg);
-    };
-    static const DispatchRow kDispatch[];
-
-    void OnStdNtf(KT_Msg& msg);
-    void OnErrNtf(KT_Msg& msg);
-    void OnEmail(KT_Msg& msg);
-    void OnReqNtf(KT_Msg& msg);
-    void OnReqLog(KT_Msg& msg);
-    void OnReqParams(KT_Msg& msg);
-    void OnFileOp(KT_Msg& msg);
-    void OnSessNtf(KT_Msg& msg);
-    void OnManNtf(KT_Msg& msg);
-    void OnCmd(KT_Msg& msg);
-    void OnLog(KT_Msg& msg);
+    // The main informer's messages by kind (the other kinds process themselves).
+    void on_std(KT_MsgStdNtf& msg) override;
+    void on_error(KT_MsgErrNtf& msg) override;
+    void on_email(KT_MsgEmail& msg) override;
+    void on_request(KT_MsgReqNtf& msg) override;
+    void on_request_log(KT_MsgReqLog& msg) override;
+    void on_request_params(KT_MsgReqParams& msg) override;
+    void on_file_op(KT_MsgFileOp& msg) override;
+    void on_session(KT_MsgSessNtf& msg) override;
+    void on_manager(KT_MsgManNtf& msg) override;
+    void on_command(KT_MsgCmd& msg) override;
+    void on_log(KT_MsgLog& msg) override;
 
     MainFrameHooks WithDefaults(MainFrameHooks hooks);
     void RunAutoAction();

@@ -16,25 +16,21 @@
 #include <string>
 
 #include "core/kt_informer.h"
-#include "datasources/kt_ds_fvrt.h"
-#include "datasources/kt_ds_groups.h"
-#include "datasources/kt_ds_sources.h"
-#include "datasources/kt_ds_tree.h"
-#include "datasources/kt_protocol.h"
 #include "facade/kt_tvx.h"
-#include "options/kt_fman_opts.h"
+#include "facade/kt_view_ds.h"
+#include "facade/kt_view_options.h"
+#include "facade/kt_view_requests.h"
 #include "platform/registry.h"
-#include "requests/kt_req_params.h"
 #include "transfer/client/dstree/ui/ds_tree_view.h"
+#include "transfer/client/main/ui/cmd_view.h"
+#include "transfer/client/main/ui/main_frame.h"
 #include "transfer/client/requests/ui/trans_list_frm.h"
 #include "transfer/client/requests/ui/trans_list_view.h"
-#include "transfer/client/start/service_mode.h"
-#include "transfer/client/main/ui/cmd_view.h"
 #include "transfer/client/shell/ui/dlg_app_info.h"
 #include "transfer/client/shell/ui/kt_file_dlg.h"
 #include "transfer/client/shell/ui/kt_text.h"
-#include "transfer/client/main/ui/main_frame.h"
 #include "transfer/client/shell/ui/tarvex_app.h"
+#include "transfer/client/start/service_mode.h"
 
 namespace tarvex {
 namespace main_frame {

@@ -6,7 +6,7 @@
 
 #include <QWizard>
 
-#include "net/kt_trust.h"
+#include "facade/kt_view_trust.h"
 #include "transfer/client/options/own_cert.h"
 
 class QCheckBox;

@@ -8,8 +8,7 @@
 
 #include <algorithm>
 
-#include "net/kt_tls.h"
-#include "ssh/kt_ssh_sess.h"
+#include "facade/kt_tvx_host.h"
 #include "transfer/client/options/trust_list.h"
 #include "transfer/client/options/ui/cert_info_wnd.h"
 #include "transfer/client/shell/ui/dlg_app_info.h"
@@ -136,13 +135,14 @@ void CDlgTrust::accept() {
 }
 
 void CDlgTrust::ShowCertificates(QWidget* parent) {
-    CDlgTrust dialog(Kind::Certificates, KT_SSLSessImpl::man_cert(), tr("Common name"),
+    CDlgTrust dialog(Kind::Certificates, KT_TvxHost::certificates(), tr("Common name"),
                      tr("Issuer"), parent);
     dialog.exec();
 }
 
 void CDlgTrust::ShowPublicKeys(QWidget* parent) {
-    CDlgTrust dialog(Kind::PublicKeys, KT_SshSess::man_key(), tr("Fingerprint"), QString(), parent);
+    CDlgTrust dialog(Kind::PublicKeys, KT_TvxHost::host_keys(), tr("Fingerprint"), QString(),
+                     parent);
     dialog.exec();
 }
 

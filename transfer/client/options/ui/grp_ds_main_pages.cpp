@@ -16,18 +16,18 @@
 
 #include "core/kt_file.h"
 #include "core/kt_log.h"
-#include "datasources/kt_ds_tree.h"
-#include "net/kt_tls.h"
-#include "options/kt_trans_opts.h"
+#include "facade/kt_view_ds.h"
+#include "facade/kt_view_options.h"
+#include "facade/kt_view_trust.h"
 #include "transfer/client/options/option_ranges.h"
 #include "transfer/client/options/own_cert.h"
 #include "transfer/client/options/ui/cert_info_wnd.h"
 #include "transfer/client/options/ui/dlg_trust.h"
 #include "transfer/client/options/ui/option_page.h"
 #include "transfer/client/options/ui/options_hooks.h"
-#include "transfer/client/start/app_settings.h"
 #include "transfer/client/shell/ui/kt_text.h"
 #include "transfer/client/shell/ui/lib_hooks.h"
+#include "transfer/client/start/app_settings.h"
 
 namespace tarvex {
 namespace {

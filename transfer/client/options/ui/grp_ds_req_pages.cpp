@@ -10,8 +10,8 @@
 #include <QVBoxLayout>
 
 #include "core/kt_file.h"
+#include "facade/kt_view_options.h"
 #include "transfer/client/dsprop/ui/check_combo.h"
-#include "options/kt_trans_opts.h"
 #include "transfer/client/options/app_options.h"
 #include "transfer/client/options/option_ranges.h"
 #include "transfer/client/options/own_cert.h"

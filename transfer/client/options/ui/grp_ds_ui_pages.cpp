@@ -13,9 +13,9 @@
 #include <algorithm>
 
 #include "core/kt_file_data.h"
-#include "options/kt_trans_opts.h"
-#include "transfer/client/options/app_options.h"
+#include "facade/kt_view_options.h"
 #include "transfer/client/fileops/file_op_rules.h"
+#include "transfer/client/options/app_options.h"
 #include "transfer/client/options/edit_rules.h"
 #include "transfer/client/options/ui/option_page.h"
 #include "transfer/client/options/ui/options_hooks.h"

@@ -3,7 +3,7 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 
-#include "datasources/kt_ds_groups.h"
+#include "facade/kt_view_ds.h"
 
 namespace tarvex {
 

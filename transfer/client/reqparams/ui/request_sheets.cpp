@@ -3,9 +3,7 @@
 #include <QDialog>
 
 #include "facade/kt_tvx.h"
-#include "requests/kt_msg_ext.h"
-#include "requests/kt_req_tasks.h"
-#include "requests/kt_trans_file_set.h"
+#include "facade/kt_view_requests.h"
 #include "transfer/client/reqparams/ui/trans_par.h"
 #include "transfer/client/shell/ui/client_services.h"
 

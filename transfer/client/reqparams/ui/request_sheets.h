@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "core/kt_ds_id.h"
-#include "requests/kt_req_types.h"
+#include "facade/kt_view_requests.h"
 
 class KT_DsTree;
 class KT_FileReqTransParams;

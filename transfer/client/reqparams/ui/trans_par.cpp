@@ -1,6 +1,6 @@
 #include "transfer/client/reqparams/ui/trans_par.h"
 
-#include "requests/kt_trans_file_set.h"
+#include "facade/kt_view_requests.h"
 
 namespace tarvex {
 

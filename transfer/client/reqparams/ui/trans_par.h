@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "core/kt_ds_id.h"
-#include "requests/kt_req_params.h"
+#include "facade/kt_view_requests.h"
 #include "transfer/client/reqparams/ui/trans_par_base.h"
 #include "transfer/client/reqparams/ui/trans_par_cp.h"
 #include "transfer/client/reqparams/ui/trans_par_main.h"

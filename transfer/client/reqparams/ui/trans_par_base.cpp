@@ -7,13 +7,13 @@
 #include <QRegularExpressionValidator>
 #include <QTreeWidget>
 
+#include "facade/kt_view_requests.h"
 #include "platform/registry.h"
-#include "requests/kt_trans_log_params.h"
-#include "transfer/client/start/app_settings.h"
-#include "transfer/client/start/program_folders.h"
 #include "transfer/client/shell/ui/help_window.h"
 #include "transfer/client/shell/ui/image_store.h"
 #include "transfer/client/shell/ui/lib_hooks.h"
+#include "transfer/client/start/app_settings.h"
+#include "transfer/client/start/program_folders.h"
 
 namespace tarvex {
 

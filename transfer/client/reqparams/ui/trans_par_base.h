@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <string>
 
-#include "requests/kt_req_types.h"
+#include "facade/kt_view_requests.h"
 #include "transfer/client/reqparams/trans_par_rules.h"
 #include "transfer/client/widgets/tree_prop_sheet.h"
 

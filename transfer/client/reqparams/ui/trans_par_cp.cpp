@@ -12,8 +12,8 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
-#include "datasources/kt_ds_tree.h"
-#include "requests/kt_file_req.h"
+#include "facade/kt_view_ds.h"
+#include "facade/kt_view_requests.h"
 #include "transfer/client/shell/ui/image_store.h"
 #include "transfer/client/shell/ui/kt_text.h"
 

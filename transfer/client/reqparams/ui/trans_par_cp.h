@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "requests/kt_req_params.h"
+#include "facade/kt_view_requests.h"
 #include "transfer/client/reqparams/ui/trans_par_base.h"
 
 class QCheckBox;

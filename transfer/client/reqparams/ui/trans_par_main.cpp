@@ -19,7 +19,7 @@
 
 #include <algorithm>
 
-#include "requests/kt_file_req.h"
+#include "facade/kt_view_requests.h"
 #include "transfer/client/shell/ui/kt_file_dlg.h"
 #include "transfer/client/shell/ui/kt_text.h"
 

@@ -11,7 +11,7 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
-#include "requests/kt_trans_log_params.h"
+#include "facade/kt_view_requests.h"
 #include "transfer/client/shell/ui/image_store.h"
 #include "transfer/client/shell/ui/kt_text.h"
 

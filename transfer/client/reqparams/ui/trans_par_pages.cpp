@@ -18,12 +18,9 @@
 #include <QVBoxLayout>
 
 #include "core/kt_informer.h"
-#include "datasources/kt_ds_node.h"
-#include "datasources/kt_ds_tree.h"
-#include "options/kt_fman_opts.h"
-#include "requests/kt_file_req.h"
-#include "requests/kt_trans_file_set.h"
-#include "requests/kt_trans_log_params.h"
+#include "facade/kt_view_ds.h"
+#include "facade/kt_view_options.h"
+#include "facade/kt_view_requests.h"
 #include "transfer/client/shell/ui/image_store.h"
 #include "transfer/client/shell/ui/kt_text.h"
 #include "transfer/client/shell/ui/lib_hooks.h"

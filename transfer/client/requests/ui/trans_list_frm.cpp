@@ -5,7 +5,7 @@
 #include <QTimer>
 
 #include "core/kt_layout.h"
-#include "requests/kt_file_req_info_man.h"
+#include "facade/kt_view_requests.h"
 #include "transfer/client/panes/ui/file_splitter.h"
 #include "transfer/client/requests/ui/oscope_ctrl.h"
 #include "transfer/client/requests/ui/trans_list_view.h"

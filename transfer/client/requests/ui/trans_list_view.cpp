@@ -10,7 +10,7 @@
 #include <QTimer>
 #include <QToolTip>
 
-#include "requests/kt_file_req_info.h"
+#include "facade/kt_view_requests.h"
 #include "transfer/client/requests/req_rows.h"
 #include "transfer/client/requests/ui/req_images.h"
 #include "transfer/client/requests/ui/tl_menu.h"

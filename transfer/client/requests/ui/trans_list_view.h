@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "requests/kt_file_req_info_man.h"
+#include "facade/kt_view_requests.h"
 #include "transfer/client/shell/command_ids.h"
 #include "transfer/client/widgets/list_view_sort.h"
 

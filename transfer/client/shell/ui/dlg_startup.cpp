@@ -17,13 +17,15 @@
 
 #include "core/kt_msg.h"
 #include "facade/kt_tvx.h"
+#include "facade/kt_tvx_events.h"
+#include "facade/kt_view_requests.h"
 #include "platform/registry.h"
-#include "requests/kt_req_tasks.h"
-#include "transfer/client/start/app_settings.h"
 #include "transfer/client/shell/ui/client_services.h"
+#include "transfer/client/start/app_settings.h"
 #include "transfer/client/shell/ui/dlg_app_info.h"
 #include "transfer/client/shell/ui/kt_text.h"
 #include "transfer/client/shell/ui/lib_hooks.h"
+#include "transfer/client/start/app_settings.h"
 
 namespace tarvex {
 namespace dlg_startup {
@@ -170,16 +172,23 @@ void CDlgStartup::OnPhase(int phase, bool success) {
 }
 
 void CDlgStartup::DrainInformer() {
-    KT_Informer& informer = StartupInformer();
-    while (KT_Msg* msg = informer.pop()) {
-        if (msg->type() == KT_MSG_PROG_NTF) {
-            const auto p = static_cast<const KT_MsgProgNtf*>(msg)->p();
-            percent_ = static_cast<int>(std::min<std::uint32_t>(p, 100));
-            update(kBar);
+    // Progress moves the bar; every other message is dropped.
+    class Events : public KT_TvxEvents {
+    public:
+        explicit Events(CDlgStartup& dialog) : dialog_(dialog) {}
+
+    protected:
+        void on_progress(KT_MsgProgNtf& msg) override {
+            dialog_.percent_ = static_cast<int>(std::min<std::uint32_t>(msg.p(), 100));
+            dialog_.update(kBar);
         }
-        KT_Informer::destroy(msg);
-    }
-    informer.inform();
+        void on_other(KT_Msg& /*msg*/) override {}
+
+    private:
+        CDlgStartup& dialog_;
+    };
+    Events events(*this);
+    (void)events.drain(StartupInformer());
 }
 
 bool CDlgStartup::event(QEvent* event) {

@@ -1,9 +1,5 @@
 #include "transfer/client/shell/ui/lib_hooks.h"
 
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -17,24 +13,18 @@
 
 #include <algorithm>
 #include <atomic>
-#include <filesystem>
 #include <memory>
 #include <mutex>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "analyser/widgets/win_api_widgets.h"
-#include "core/kt_file.h"
-#include "core/kt_file_data.h"
 #include "core/kt_init.h"
 #include "core/kt_log.h"
-#include "datasources/kt_ds_tree.h"
 #include "facade/kt_tvx.h"
-#include "net/kt_login.h"
-#include "requests/kt_file_req.h"
-#include "requests/kt_file_req_info_man.h"
-#include "requests/kt_req_tasks.h"
+#include "facade/kt_tvx_host.h"
+#include "facade/kt_view_ds.h"
+#include "facade/kt_view_requests.h"
+#include "facade/kt_view_trust.h"
 #include "transfer/client/shell/ui/app_sound.h"
 #include "transfer/client/shell/ui/client_services.h"
 #include "transfer/client/shell/ui/dlg_ask.h"
@@ -123,31 +113,6 @@ void AskHook(KT_Informer* informer, bool waited) {
 void Notify(void* target, unsigned /*ntf_msg*/) {
     if (target == nullptr || qApp == nullptr) return;
     QCoreApplication::postEvent(static_cast<QObject*>(target), new QEvent(InformerEventType()));
-}
-
-// Whether a local folder has a sub-folder (it then shows an expand button).
-bool DirNotEmptyHook(const KT_String& path) {
-    std::error_code ec;
-    std::filesystem::directory_iterator it(KT_File::native(path), ec);
-    for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec))
-        if (it->is_directory(ec)) return true;
-    return false;
-}
-
-// The library's threads run below normal priority.
-bool BeginThreadHook(unsigned (*proc)(void*), void* arg) {
-    try {
-        std::thread([proc, arg] {
-            const auto tid = static_cast<id_t>(::syscall(SYS_gettid));
-            errno = 0;
-            const int nice_now = ::getpriority(PRIO_PROCESS, tid);
-            if (errno == 0) (void)::setpriority(PRIO_PROCESS, tid, std::min(19, nice_now + 1));
-            proc(arg);
-        }).detach();
-        return true;
-    } catch (const std::system_error&) {
-        return false;
-    }
 }
 
 // The context help of the installed services record (F1); false without one.
@@ -260,8 +225,7 @@ void InstallLibHooks(CTarvexApp& app) {
     KT_Informer::set_notifier(&lib_hooks::Notify);
     KT_Informer::set_impl_block(&lib_hooks::BlockingHook);
     KT_Informer::set_impl_ask(&lib_hooks::AskHook);
-    KT_FileData::set_impl_dir_nempty(&lib_hooks::DirNotEmptyHook);
-    KT_Tvx::set_impl(&lib_hooks::BeginThreadHook);
+    KT_TvxHost::use_own_defaults();
     if (qApp && !lib_hooks::g_key_filter) {
         lib_hooks::g_key_filter = new lib_hooks::KeyFilter(qApp);
         qApp->installEventFilter(lib_hooks::g_key_filter);
@@ -276,7 +240,6 @@ void RemoveLibHooks() {
     KT_Informer::set_impl_block(nullptr);
     KT_Informer::set_impl_ask(nullptr);
     KT_Informer::set_notifier(nullptr);
-    KT_FileData::set_impl_dir_nempty(nullptr);
     if (lib_hooks::g_key_filter) {
         delete lib_hooks::g_key_filter;
         lib_hooks::g_key_filter = nullptr;

@@ -45,9 +45,9 @@ class CTarvexApp;
 // The event type of the informers' notification (registered once).
 [[nodiscard]] QEvent::Type InformerEventType();
 
-// Installs the notifier, the blocking test, the question hook, the test for folders with
-// sub-folders and the library's thread creation. Call once on the user-interface thread, after
-// the QApplication exists and before the library starts.
+// Installs the notifier, the blocking test and the question hook, and puts the library's own
+// test for folders with sub-folders and thread creation in force. Call once on the
+// user-interface thread, after the QApplication exists and before the library starts.
 void InstallLibHooks(CTarvexApp& app);
 // The error hook on an informer (the facade's, right after it was made): its errors become error
 // boxes served like questions.

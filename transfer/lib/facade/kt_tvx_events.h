@@ -1,0 +1,70 @@
+// KT_TvxEvents: the library's messages to a host as typed events. A host's window implements the
+// handlers of the kinds it acts on; `drain` empties an informer on the user-interface thread (on
+// the informer's wake-up, which the notifier the host installs delivers there) and hands each
+// message to the handler of its kind, so that no window reads a message's type tag or casts it.
+// A kind without its own handler goes to `on_other`, which by default lets the message process
+// itself (KT_Msg::process), as the library's own informers do.
+//
+// The message records the handlers take are part of the facade's surface: the notes of core
+// (`core/kt_msg.h`), the session statistics (`net/kt_sess_msg.h`) and the request messages
+// (`requests/kt_msg_ext.h`) come with this header.
+#pragma once
+
+#include <cstdint>
+
+#include "core/kt_export.h"
+#include "core/kt_informer.h"
+#include "core/kt_msg.h"
+#include "net/kt_sess_msg.h"
+#include "requests/kt_msg_ext.h"
+
+// The notes of a file manager (KT_MsgManNtf::ntf) that a host's windows act on.
+enum class KT_ManNote : std::uint32_t {
+    kHandedOut = 2,  // the manager went to a browse side (text: the side's caption)
+    kPaneInfo = 3,   // the pane layouts of the new settings differ from the old ones
+    kIdle = 8,       // the last open network operation ended
+    kOpenDs = 12,    // open the manager's data source
+    kUnused = 13,    // the manager is no longer used
+    kIdentity = 14,  // the manager was registered again under its identity
+    kRefused = 15,   // the user refused a server or a login
+};
+
+// The note a manager's message carries.
+inline KT_ManNote kt_man_note(const KT_MsgManNtf& msg) {
+    return static_cast<KT_ManNote>(msg.ntf());
+}
+
+class KT_API KT_TvxEvents {
+public:
+    KT_TvxEvents() = default;
+    KT_TvxEvents(const KT_TvxEvents&) = delete;
+    KT_TvxEvents& operator=(const KT_TvxEvents&) = delete;
+    virtual ~KT_TvxEvents();
+
+    // Empties the informer, oldest message first: each is delivered, then destroyed. Stops after
+    // a message when `keep_draining` answers false (the rest stay queued, unacknowledged);
+    // otherwise acknowledges the notification at the end (KT_Informer::inform). Answers how many
+    // messages were delivered.
+    unsigned drain(KT_Informer& informer);
+    // Hands one message to the handler of its kind; the caller keeps it.
+    void deliver(KT_Msg& msg);
+
+protected:
+    virtual void on_std(KT_MsgStdNtf& msg) { on_other(msg); }
+    virtual void on_error(KT_MsgErrNtf& msg) { on_other(msg); }
+    virtual void on_email(KT_MsgEmail& msg) { on_other(msg); }
+    virtual void on_request(KT_MsgReqNtf& msg) { on_other(msg); }
+    virtual void on_request_log(KT_MsgReqLog& msg) { on_other(msg); }
+    virtual void on_request_params(KT_MsgReqParams& msg) { on_other(msg); }
+    virtual void on_file_op(KT_MsgFileOp& msg) { on_other(msg); }
+    virtual void on_session(KT_MsgSessNtf& msg) { on_other(msg); }
+    virtual void on_manager(KT_MsgManNtf& msg) { on_other(msg); }
+    virtual void on_login_status(KT_MsgLoginStatNtf& msg) { on_other(msg); }
+    virtual void on_progress(KT_MsgProgNtf& msg) { on_other(msg); }
+    virtual void on_command(KT_MsgCmd& msg) { on_other(msg); }
+    virtual void on_log(KT_MsgLog& msg) { on_other(msg); }
+    // Every other kind, and the kinds above without their own handler.
+    virtual void on_other(KT_Msg& msg);
+    // Asked after each message `drain` delivered: false stops the draining there.
+    virtual bool keep_draining() const { return true; }
+};
