@@ -69,6 +69,7 @@ bool KT_Grell::run() {
             if (KT_FileReq* req = req_.load()) {
                 fast_ = req->fast_proc();
                 if (!exec_req(req)) ok = false;
+                run_more(req);
                 finish();
             }
         }
@@ -111,6 +112,41 @@ void KT_Grell::finish() {
     if (!proven_.load() && KT_FileReq::processed(result)) proven_ = true;
     req->req_preterm();
     req->set_status(result, false, data);
+}
+
+void KT_Grell::run_more(KT_FileReq* req) {
+    auto* lead = req->type() == KT_REQ_TYPE_COPY ? static_cast<KT_FileReqCopy*>(req) : nullptr;
+    if (!lead || lead->more().empty()) return;
+    // The first file's outcome is the request's own: kept for its end.
+    const KT_REQ_STAT result = result_;
+    const std::uint32_t code = result_code_;
+    const KT_String text = status_text_;
+    for (const auto& more : lead->more()) {
+        if (more->processed()) continue;
+        result_ = KT_REQ_STAT_ERROR;
+        result_code_ = 0;
+        status_text_.clear();
+        if (more->stopped() || stopped() || lead->stopped()) {
+            result_ = KT_REQ_STAT_CANCELLED;
+        } else {
+            more->reset_executed();
+            (void)exec_req(more.get());
+        }
+        end_more(more.get());
+    }
+    result_ = result;
+    result_code_ = code;
+    status_text_ = text;
+}
+
+void KT_Grell::end_more(KT_FileReqCopy* more) {
+    // A copy step is never tried again by its queue: it ends here whatever happened.
+    if (!KT_FileReq::processed(result_)) result_ = KT_REQ_STAT_ERROR;
+    KT_FileReqObsData data;
+    data.value = result_code_;
+    data.text = status_text_;
+    more->req_preterm();
+    more->set_status(result_, false, data);
 }
 
 void KT_Grell::set_result(KT_FileReq* req, bool ok) {

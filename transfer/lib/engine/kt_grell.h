@@ -124,6 +124,11 @@ protected:
     void conn_result(KT_FileReq* req, bool ok, bool lost, bool refused, bool final);
     // Waits until the request is not paused; false without a request.
     virtual bool exec_req(KT_FileReq* req);
+    // The files handed over with a copy request (KT_FileReqCopy::more) once it ran: each that
+    // has not ended yet is carried out here, one after the other, and ends with its own result.
+    void run_more(KT_FileReq* req);
+    // Ends a file handed over with a copy with the worker's result of it (`result_`).
+    void end_more(KT_FileReqCopy* more);
     // A status notification of this worker (kind 1).
     void send_status(const KT_String& status, const KT_String& detail);
 
