@@ -36,6 +36,7 @@
 #include "ftp_data_peers.h"
 #include "remote_man_fixture.h"
 #include "requests/kt_file_req_trans_cp.h"
+#include "requests/kt_req_tasks.h"
 #include "requests/kt_tmp_file_man.h"
 #include "requests/kt_trans_log_records_cp.h"
 #include "requests/kt_trans_req_kinds.h"
@@ -323,6 +324,41 @@ TEST_F(TransSftp, SmallFilesGoTogetherWithinTheConnectionCount) {
     conn.opts.set_ngrells_rsrv(1);
     this->man_->set_params(conn);
     small_files_together(static_cast<std::uint16_t>(peer_->port()), 3, "Permission denied");
+}
+
+// A cancel while the files handed to the workers several at a time are in flight: the request
+// ends cancelled without waiting for the rest of them, no file passes for a copy that is not
+// whole, and nothing of the request is left in the journal folder.
+TEST_F(TransSftp, ACancelAmongFilesInFlightStopsThemAll) {
+    this->remote_dir("cancel");
+    constexpr int kFiles = 80;
+    const std::string content = sftptest::random_bytes(1 << 20, 800);
+    for (int i = 0; i < kFiles; ++i) this->remote_file("cancel/c" + std::to_string(i), content);
+    const fs::path local = scratch_.at("local");
+    queue_ = std::make_unique<KT_FileTransQueue>();
+    auto* req = new KT_FileReqTransCp(
+        this->man_.get(), &local_man_,
+        KT_TransFileSet(path_of(this->dir_ + "/cancel"), KTTL::KT_ListVal<KT_String>()),
+        KT_TransFileSet(path_of(local), KTTL::KT_ListVal<KT_String>()), KT_FileReqTransParamsCp());
+    KT_FileReqObs obs;
+    std::uint32_t id = 0;
+    ASSERT_TRUE(queue_->add(req, nullptr, &obs, KT_REQ_STAT_QUEUED, &id));
+    // Cancelled once the workers are fetching.
+    const bool fetching = nettest::eventually(
+        [&] {
+            for (const std::string& text : this->statuses())
+                if (text.rfind("GET ", 0) == 0) return true;
+            return false;
+        },
+        30000);
+    ASSERT_TRUE(queue_->add_task(KT_FileReqTaskCancel(id, false, true)));
+    ASSERT_TRUE(obs.done(60000)) << "the cancelled request ended";
+    ASSERT_TRUE(fetching);
+    EXPECT_EQ(obs.status(), KT_REQ_STAT_CANCELLED);
+    const auto arrived = tree_of(local);
+    EXPECT_LT(arrived.size(), static_cast<std::size_t>(kFiles));
+    for (const auto& [name, data] : arrived) EXPECT_TRUE(data == content) << name;
+    EXPECT_EQ(leftovers_after_wait(scratch_.at("requests")), 0u);
 }
 
 TEST_F(TransFtp, FilesOfTheAsciiListTravelAsText) {
