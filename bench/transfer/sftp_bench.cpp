@@ -5,9 +5,10 @@
 // upload guidance (90%).
 //
 // With a number of files, the protocol's cost of a small file as well: that many files of 1 to
-// 64 KiB each way, ours one action a file on one connection (as a copy request's worker runs
-// them, the listed size given) against `sftp -r`, with the requests we sent per file; no gate
-// (the copy request's own figures are scripts/bench-copy-pair's).
+// 64 KiB each way on one connection, ours one action a file and again sixteen files an action
+// with four open at once (as a copy request's worker runs the small files handed to it), the
+// listed size given, against `sftp -r`, with the requests we sent per file; no gate (the copy
+// request's own figures are scripts/bench-copy-pair's).
 //
 //   sudo build/release/bench/transfer/rktstd_sftp_bench [runs] [megabytes] [files]
 #include <sys/stat.h>
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -153,8 +155,10 @@ std::uint64_t make_small_files(const std::string& dir, unsigned count, const pee
     return total;
 }
 
-// Ours for the small files: one connection, one action a file, whole within the timing.
-double ours_small(const Ctx& c, bool download, unsigned count, double& per_file) {
+// Ours for the small files: one connection, one action a file, whole within the timing; with
+// `together`, sixteen files an action, four of them open at once (KT_SftpActMany), as a worker
+// runs the small files handed to it.
+double ours_small(const Ctx& c, bool download, unsigned count, double& per_file, bool together) {
     OurSftp ours_sftp(c);
     KT_SftpMan& man = ours_sftp.man;
     benchutil::ErrPrinter eh;
@@ -164,31 +168,43 @@ double ours_small(const Ctx& c, bool download, unsigned count, double& per_file)
     (void)::mkdir(to.c_str(), 0755);
     if (!download) c.setup.give(to);
     const std::string from = download ? c.setup.work + "/small" : c.local_dir + "/small";
+    const unsigned per = together ? 16 : 1;
     const double t0 = benchutil::now_s();
     std::uint32_t first_id = 0;
     bool ok = true;
-    for (unsigned i = 0; ok && i < count; ++i) {
-        const std::string name = "/f" + std::to_string(i) + ".bin";
-        struct stat st {};
-        if (::stat((from + name).c_str(), &st) != 0) return -1;
-        KT_FileDataExt src(k(name.substr(1)), KT_String(), st.st_size, KT_String(), KT_String(),
-                           KT_String(), KT_Time(), KT_String(), KT_String());
-        src.add_flags(KT_FD_SZ_EXACT);
-        if (download) {
-            auto log = KT_TransLogCp::local(k(to + name), src);
-            KT_SftpActGet get(KT_TRANS_BINARY, k(from + name), 0, log.get(), nullptr);
-            (void)man.exec(&eh, get, &parent);
-            ok = get.executed();
+    for (unsigned i = 0; ok && i < count; i += per) {
+        std::vector<std::unique_ptr<KT_TransLogCp>> logs;
+        std::vector<std::unique_ptr<KT_SftpAct>> acts;
+        std::vector<KT_SftpAct*> steps;
+        for (unsigned j = i; j < count && j < i + per; ++j) {
+            const std::string name = "/f" + std::to_string(j) + ".bin";
+            struct stat st {};
+            if (::stat((from + name).c_str(), &st) != 0) return -1;
+            KT_FileDataExt src(k(name.substr(1)), KT_String(), st.st_size, KT_String(),
+                               KT_String(), KT_String(), KT_Time(), KT_String(), KT_String());
+            src.add_flags(KT_FD_SZ_EXACT);
+            logs.push_back(KT_TransLogCp::local(k((download ? to : from) + name), src));
+            if (download)
+                acts.push_back(std::make_unique<KT_SftpActGet>(
+                    KT_TRANS_BINARY, k(from + name), 0, logs.back().get(), nullptr));
+            else
+                acts.push_back(std::make_unique<KT_SftpActPut>(
+                    logs.back().get(), KT_TRANS_BINARY, KT_String(), k(to + name), 0));
+            steps.push_back(acts.back().get());
+        }
+        if (together) {
+            KT_SftpActMany many(steps, kSftpFilesInFlight);
+            (void)man.exec(&eh, many, &parent);
+            ok = many.executed();
+            for (KT_SftpAct* step : steps) ok = ok && step->executed();
         } else {
-            auto log = KT_TransLogCp::local(k(from + name), src);
-            KT_SftpActPut put(log.get(), KT_TRANS_BINARY, KT_String(), k(to + name), 0);
-            (void)man.exec(&eh, put, &parent);
-            ok = put.executed();
+            (void)man.exec(&eh, *steps.front(), &parent);
+            ok = steps.front()->executed();
         }
         if (i == 0) first_id = man.last_id();
     }
     const double t = benchutil::now_s() - t0;
-    per_file = count > 1 ? static_cast<double>(man.last_id() - first_id) / (count - 1) : 0;
+    per_file = count > per ? static_cast<double>(man.last_id() - first_id) / (count - per) : 0;
     man.close_all();
     return ok ? t : -1;
 }
@@ -222,23 +238,30 @@ double openssh_small(const Ctx& c, bool download, const std::string& cipher) {
 void compare_small(const Ctx& c, bool download, unsigned count, const std::string& cipher,
                    int runs) {
     double best_ours = 1e9;
+    double best_together = 1e9;
     double best_theirs = 1e9;
     double per_file = 0;
+    double per_file_together = 0;
     for (int i = 0; i < runs; ++i) {
-        const double a = ours_small(c, download, count, per_file);
+        const double a = ours_small(c, download, count, per_file, false);
+        const double t = ours_small(c, download, count, per_file_together, true);
         const double b = openssh_small(c, download, cipher);
-        if (a < 0 || b < 0) {
+        if (a < 0 || t < 0 || b < 0) {
             std::printf("%u small files %s: a run failed\n", count,
                         download ? "down" : "up");
             return;
         }
         best_ours = std::min(best_ours, a);
+        best_together = std::min(best_together, t);
         best_theirs = std::min(best_theirs, b);
     }
-    std::printf("%u small files %s: ours %.3f s (%.0f files/s, %.1f requests a file), sftp -r %.3f "
-                "s (%.0f files/s), %.1f%%\n",
+    std::printf("%u small files %s: ours one at a time %.3f s (%.0f files/s, %.1f requests a file), "
+                "sixteen an action with four open %.3f s (%.0f files/s), sftp -r %.3f s (%.0f "
+                "files/s); %.1f%% and %.1f%% of sftp -r's speed\n",
                 count, download ? "down" : "up", best_ours, count / best_ours, per_file,
-                best_theirs, count / best_theirs, best_theirs / best_ours * 100);
+                best_together, count / best_together, best_theirs, count / best_theirs,
+                best_theirs / best_ours * 100, best_theirs / best_together * 100);
+    (void)per_file_together;
     std::fflush(stdout);
 }
 

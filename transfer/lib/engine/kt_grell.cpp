@@ -69,6 +69,7 @@ bool KT_Grell::run() {
             if (KT_FileReq* req = req_.load()) {
                 fast_ = req->fast_proc();
                 if (!exec_req(req)) ok = false;
+                run_more(req);
                 finish();
             }
         }
@@ -111,6 +112,41 @@ void KT_Grell::finish() {
     if (!proven_.load() && KT_FileReq::processed(result)) proven_ = true;
     req->req_preterm();
     req->set_status(result, false, data);
+}
+
+void KT_Grell::run_more(KT_FileReq* req) {
+    auto* lead = req->type() == KT_REQ_TYPE_COPY ? static_cast<KT_FileReqCopy*>(req) : nullptr;
+    if (!lead || lead->more().empty()) return;
+    // The first file's outcome is the request's own: kept for its end.
+    const KT_REQ_STAT result = result_;
+    const std::uint32_t code = result_code_;
+    const KT_String text = status_text_;
+    for (const auto& more : lead->more()) {
+        if (more->processed()) continue;
+        result_ = KT_REQ_STAT_ERROR;
+        result_code_ = 0;
+        status_text_.clear();
+        if (more->stopped() || stopped() || lead->stopped()) {
+            result_ = KT_REQ_STAT_CANCELLED;
+        } else {
+            more->reset_executed();
+            (void)exec_req(more.get());
+        }
+        end_more(more.get());
+    }
+    result_ = result;
+    result_code_ = code;
+    status_text_ = text;
+}
+
+void KT_Grell::end_more(KT_FileReqCopy* more) {
+    // A copy step is never tried again by its queue: it ends here whatever happened.
+    if (!KT_FileReq::processed(result_)) result_ = KT_REQ_STAT_ERROR;
+    KT_FileReqObsData data;
+    data.value = result_code_;
+    data.text = status_text_;
+    more->req_preterm();
+    more->set_status(result_, false, data);
 }
 
 void KT_Grell::set_result(KT_FileReq* req, bool ok) {
@@ -183,24 +219,31 @@ KT_String copy_status(const char16_t* word, const KT_GrellCopy& copy) {
 
 bool KT_Grell::op_copy(KT_FileReqCopy* req) {
     KT_GrellCopy copy;
+    const int go = copy_begin(req, copy);
+    if (go <= 0) return go == 0;
+    if (!(copy.get ? copy_get(copy) : copy_put(copy))) return false;
+    return copy_end(copy);
+}
+
+int KT_Grell::copy_begin(KT_FileReqCopy* req, KT_GrellCopy& copy) {
     copy.req = req;
     KT_TransLogCp* log = req->log();
     copy.log = log;
-    if (!KT_Stat(log != nullptr, KT_STAT_AT)) return false;
-    const bool get = req->side() == KT_FileReqCopy::kSrc;
-    if (!get && req->side() != KT_FileReqCopy::kDst) return true;
-    const KT_ComplPath& remote = get ? req->src() : req->dst();
-    if (!path_text(remote.man(), remote.path(), copy.remote)) return false;
+    if (!KT_Stat(log != nullptr, KT_STAT_AT)) return -1;
+    copy.get = req->side() == KT_FileReqCopy::kSrc;
+    if (!copy.get && req->side() != KT_FileReqCopy::kDst) return 0;
+    const KT_ComplPath& remote = copy.get ? req->src() : req->dst();
+    if (!path_text(remote.man(), remote.path(), copy.remote)) return -1;
     copy.name = log->name_actual().empty() ? remote.path().last() : log->name_actual();
-    const std::uint8_t ascii = get ? KT_TransLogCp::kSrcAscii : KT_TransLogCp::kDstAscii;
+    const std::uint8_t ascii = copy.get ? KT_TransLogCp::kSrcAscii : KT_TransLogCp::kDstAscii;
     copy.mode = (log->mode_flags() & ascii) ? KT_TRANS_ASCII : KT_TRANS_BINARY;
-    if (get) {
+    if (copy.get) {
         // The fragments of one file share its sub-journal: the file's downloaded size is
         // recorded only by a request that fetches it whole.
         KT_FileFrag* frag = req->frag();
-        const bool whole = !(frag && (frag->start != 0 || frag->end != 0));
-        if (whole) log->size_down = -1;
-        if (!whole) {
+        copy.whole = !(frag && (frag->start != 0 || frag->end != 0));
+        if (copy.whole) log->size_down = -1;
+        if (!copy.whole) {
             copy.frag = frag;
             copy.offset = frag->pos;
         } else if ((log->trans_flags() & KT_TransLogCp::kRequested) &&
@@ -208,33 +251,31 @@ bool KT_Grell::op_copy(KT_FileReqCopy* req) {
             // Data asked for before: the download goes on behind what arrived.
             copy.offset = log->size();
         }
-        if (!log->set_flags(0, KT_TransLogCp::kRequested)) return false;
+        if (!log->set_flags(0, KT_TransLogCp::kRequested)) return -1;
         (void)log->set_state(KT_TransLogCp::kReceiving);
         send_status(copy_status(u"GET", copy), KT_String());
-        if (!copy_get(copy)) return false;
-        if (whole && req->executed()) log->size_down = copy.moved;
-        return true;
+        return 1;
     }
     log->size_up = -1;
-    std::unique_ptr<KT_FileComparator> cmp;
     if (req->cmp_type() != 0) {
-        cmp = std::make_unique<KT_FileComparator>(static_cast<KT_CMP_METHOD>(req->cmp_type()));
-        copy.cmp = cmp.get();
+        copy.own_cmp =
+            std::make_unique<KT_FileComparator>(static_cast<KT_CMP_METHOD>(req->cmp_type()));
+        copy.cmp = copy.own_cmp.get();
     }
-    if ((log->trans_flags() & KT_TransLogCp::kWritten) && copy.mode == KT_TRANS_BINARY && !cmp &&
-        host_ && host_->can_resume_own_put()) {
+    if ((log->trans_flags() & KT_TransLogCp::kWritten) && copy.mode == KT_TRANS_BINARY &&
+        !copy.cmp && host_ && host_->can_resume_own_put()) {
         // Written to before by this copy: the upload goes on behind what the server holds of the
         // file. A server file longer than the data cannot be what was sent of them: it is
         // written again from the start.
         KT_PathDef dir = remote.path();
         dir.remove_last();
-        if (!KT_Stat(dir.valid(), KT_STAT_AT)) return false;
+        if (!KT_Stat(dir.valid(), KT_STAT_AT)) return -1;
         KT_String text;
-        if (!path_text(remote.man(), dir, text)) return false;
+        if (!path_text(remote.man(), dir, text)) return -1;
         send_status(KT_String::format_impl(u"%s %s", u"LIST", text), KT_String());
         KT_FileListStore store(remote.man().case_sens());
-        if (!list_into(req, dir, remote.man(), store)) return false;
-        if (!req->executed() || req->stopped()) return true;
+        if (!list_into(req, dir, remote.man(), store)) return -1;
+        if (!req->executed() || req->stopped()) return 0;
         for (const auto& node : store.nodes()) {
             const KT_FileData& entry = node->data();
             if (entry.name().compare(remote.path().last(), remote.man().case_sens()) == 0 &&
@@ -242,13 +283,23 @@ bool KT_Grell::op_copy(KT_FileReqCopy* req) {
                 copy.offset = entry.size();
         }
     }
-    if (!log->set_flags(0, KT_TransLogCp::kWritten)) return false;
+    if (!log->set_flags(0, KT_TransLogCp::kWritten)) return -1;
     (void)log->set_state(KT_TransLogCp::kSending);
-    send_status(copy_status(cmp ? u"COMPARE" : u"PUT", copy), KT_String());
-    if (!copy_put(copy)) return false;
+    send_status(copy_status(copy.cmp ? u"COMPARE" : u"PUT", copy), KT_String());
+    return 1;
+}
+
+bool KT_Grell::copy_end(KT_GrellCopy& copy) {
+    KT_FileReqCopy* req = copy.req;
+    KT_TransLogCp* log = copy.log;
+    if (copy.get) {
+        if (copy.whole && req->executed()) log->size_down = copy.moved;
+        return true;
+    }
     if (req->executed() && !req->stopped()) (void)log->set_state(KT_TransLogCp::kComplete);
-    if (cmp && (!cmp->equal() || req->executed())) {
-        if (!log->set_cmp_report(cmp->report(), cmp->equal() && req->executed())) return false;
+    if (copy.cmp && (!copy.cmp->equal() || req->executed())) {
+        if (!log->set_cmp_report(copy.cmp->report(), copy.cmp->equal() && req->executed()))
+            return false;
     } else if (req->executed()) {
         log->size_up = copy.moved;
     }

@@ -72,6 +72,9 @@ struct KT_API KT_GrellCopy {
     std::int64_t offset = 0;           // where the transfer starts (not for fragments)
     KT_FileComparator* cmp = nullptr;  // compare instead of writing (upload side)
     std::int64_t moved = -1;           // bytes moved, after the step; -1 unknown
+    bool get = false;                  // the download side
+    bool whole = true;                 // a download of the whole file, not a fragment
+    std::unique_ptr<KT_FileComparator> own_cmp;  // the comparator `cmp` points to
 };
 
 class KT_API KT_Grell : public KT_Thread {
@@ -124,6 +127,11 @@ protected:
     void conn_result(KT_FileReq* req, bool ok, bool lost, bool refused, bool final);
     // Waits until the request is not paused; false without a request.
     virtual bool exec_req(KT_FileReq* req);
+    // The files handed over with a copy request (KT_FileReqCopy::more) once it ran: each that
+    // has not ended yet is carried out here, one after the other, and ends with its own result.
+    void run_more(KT_FileReq* req);
+    // Ends a file handed over with a copy with the worker's result of it (`result_`).
+    void end_more(KT_FileReqCopy* more);
     // A status notification of this worker (kind 1).
     void send_status(const KT_String& status, const KT_String& detail);
 
@@ -150,6 +158,12 @@ protected:
     // or compares them with it when the request names a comparison. False without a sub-journal
     // or a remote path; the request's executed flag carries the transfer's outcome.
     virtual bool op_copy(KT_FileReqCopy* req);
+    // op_copy's halves around the protocol's copy_get or copy_put. copy_begin fills `copy`
+    // (where it starts, the sub-journal's flags and state, the status text): 1 when the
+    // transfer is to run, 0 when the step ends here (op_copy answers true), -1 when it could not
+    // be carried out (false). copy_end records the outcome in the sub-journal.
+    int copy_begin(KT_FileReqCopy* req, KT_GrellCopy& copy);
+    bool copy_end(KT_GrellCopy& copy);
     // The protocol's download and upload of one file; the base has none (the step fails).
     virtual bool copy_get(KT_GrellCopy& copy);
     virtual bool copy_put(KT_GrellCopy& copy);

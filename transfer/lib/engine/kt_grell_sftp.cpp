@@ -246,6 +246,19 @@ bool KT_GrellSftp::copy_get(KT_GrellCopy& copy) {
     return true;
 }
 
+std::unique_ptr<KT_SftpActPut> KT_GrellSftp::put_act(KT_GrellCopy& copy, bool& times) const {
+    auto act = std::make_unique<KT_SftpActPut>(copy.log, copy.mode, copy.log->file(), copy.remote,
+                                               copy.offset);
+    act->set_eh(&copy.req->eh());
+    // The source's time goes with the file, when the protocol's field can hold it: its SETSTAT
+    // travels beside the upload's CLOSE.
+    const KT_FileData& src = copy.log->src();
+    KT_SftpFileAttr attr;
+    times = opts_.sftp().preserve_tm() && src.valid_time() && attr.set_times(src.time());
+    if (times) act->set_attr(attr);
+    return act;
+}
+
 bool KT_GrellSftp::copy_put(KT_GrellCopy& copy) {
     KT_FileReq* req = copy.req;
     if (copy.cmp) {
@@ -253,17 +266,89 @@ bool KT_GrellSftp::copy_put(KT_GrellCopy& copy) {
         exec_act(req, act);
         return true;
     }
-    KT_SftpActPut act(copy.log, copy.mode, copy.log->file(), copy.remote, copy.offset);
-    act.set_eh(&req->eh());
-    // The source's time goes with the file, when the protocol's field can hold it: its SETSTAT
-    // travels beside the upload's CLOSE.
-    const KT_FileData& src = copy.log->src();
-    KT_SftpFileAttr attr;
-    const bool times =
-        opts_.sftp().preserve_tm() && src.valid_time() && attr.set_times(src.time());
-    if (times) act.set_attr(attr);
-    exec_act(req, act);
+    bool times = false;
+    std::unique_ptr<KT_SftpActPut> act = put_act(copy, times);
+    exec_act(req, *act);
     if (times && req->executed() && !req->stopped())
         send_status(KT_String::format_impl(u"%s %s", u"CHMOD", copy.remote), KT_String());
     return true;
+}
+
+bool KT_GrellSftp::op_copy(KT_FileReqCopy* req) {
+    if (req->more().empty() || req->frag() || req->cmp_type() != 0) return KT_Grell::op_copy(req);
+    // One file a step: the first is this request's own, then the files handed over with it.
+    struct Step {
+        KT_FileReqCopy* req = nullptr;
+        KT_GrellCopy copy;
+        std::unique_ptr<KT_SftpAct> act;
+        bool times = false;
+        bool carried = true;  // copy_begin could carry it out
+    };
+    std::vector<Step> steps;
+    steps.reserve(req->more().size() + 1);
+    steps.emplace_back().req = req;
+    for (const auto& more : req->more()) {
+        if (more->processed()) continue;
+        more->reset_executed();
+        steps.emplace_back().req = more.get();
+    }
+    std::vector<KT_SftpAct*> acts;
+    std::vector<std::size_t> at(steps.size(), SIZE_MAX);
+    bool get = false;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        Step& step = steps[i];
+        if (step.req->stopped() || req->stopped()) {
+            step.req->set_executed(false);
+            continue;
+        }
+        const int go = copy_begin(step.req, step.copy);
+        step.carried = go >= 0;
+        if (go <= 0) {
+            if (go < 0) step.req->set_executed(false);
+            continue;
+        }
+        get = step.copy.get;
+        if (step.copy.get)
+            step.act = std::make_unique<KT_SftpActGet>(step.copy.mode, step.copy.remote,
+                                                       step.copy.offset, step.copy.log, nullptr);
+        else
+            step.act = put_act(step.copy, step.times);
+        at[i] = acts.size();
+        acts.push_back(step.act.get());
+    }
+    // A few files open at once; one at a time where the options keep one request in flight.
+    const bool aggressive = get ? sftp_.aggressive_read() : sftp_.aggressive_write();
+    KT_SftpActMany many(acts, aggressive ? kSftpFilesInFlight : 1);
+    if (!acts.empty()) (void)sftp_.exec(&req->eh(), many, req);
+    const bool live = many.executed();
+    KT_String lead_err;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        Step& step = steps[i];
+        if (at[i] != SIZE_MAX) {
+            KT_FileReqCopy* r = step.req;
+            const bool ok = many.ended(at[i]) && step.act->executed();
+            if (!ok) {
+                r->set_executed(false);
+                // Each file's refusal is reported on its own, with the server's reason.
+                const KT_String& why = step.act->error();
+                if (live && !why.empty() && !r->stopped()) r->eh().set_err(1, sftp_.err_fmt(), why);
+                if (i == 0) lead_err = why;
+            }
+            if (ok && step.copy.get)
+                step.copy.moved = static_cast<KT_SftpActGet*>(step.act.get())->pos();
+            if (step.times && ok && !r->stopped())
+                send_status(KT_String::format_impl(u"%s %s", u"CHMOD", step.copy.remote),
+                            KT_String());
+            if (!copy_end(step.copy)) step.carried = false;
+        }
+        if (i == 0) continue;
+        // The files handed over end here, each with its own result; the first ends as the
+        // request does.
+        const KT_String why =
+            step.act && !step.act->error().empty() ? step.act->error() : sftp_.last_err();
+        end_req(step.req, step.carried, why);
+        end_more(step.req);
+    }
+    if (!lead_err.empty() && sftp_.last_err().empty()) sftp_.set_last_err(lead_err);
+    return steps[0].carried;
 }

@@ -13,12 +13,15 @@
 // connected.
 #pragma once
 
+#include <memory>
+
 #include "core/kt_export.h"
 #include "engine/kt_grell.h"
 #include "options/kt_sftp_opts.h"
 #include "sftp/kt_sftp_man.h"
 
 class KT_FileManBase;
+class KT_SftpActPut;
 
 class KT_API KT_GrellSftp : public KT_Grell {
 public:
@@ -43,12 +46,18 @@ protected:
     bool op_scan(KT_FileReqScan* req) override;
     bool op_uman(KT_FileReqUMan* req) override;
     bool op_reslnk(KT_FileReqResLnk* req) override;
+    // A copy that carries more files (KT_FileReqCopy::more) runs them all on the connection
+    // together, a few open at once (KT_SftpActMany), each ending with its own result.
+    bool op_copy(KT_FileReqCopy* req) override;
     bool copy_get(KT_GrellCopy& copy) override;
     bool copy_put(KT_GrellCopy& copy) override;
     bool list_into(KT_FileReq* req, const KT_PathDef& dir, const KT_PathMan& man,
                    KT_FileListStore& store) override;
 
 private:
+    // The upload action of a copy, the source's time set beside its CLOSE when asked for; true in
+    // `times` when it is.
+    std::unique_ptr<KT_SftpActPut> put_act(KT_GrellCopy& copy, bool& times) const;
     // Runs an action for the request; its outcome joins the request's executed flag.
     void exec_act(KT_FileReq* req, KT_SftpAct& act);
     bool no_conn();

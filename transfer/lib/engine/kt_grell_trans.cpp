@@ -197,6 +197,59 @@ bool local_day(std::int64_t t, std::tm& out) {
     return ::localtime_r(&v, &out) != nullptr;
 }
 
+// Files up to this length go to a worker several at a time (KT_FileReqCopy::add_more): between
+// two of them the worker goes straight on, and an SFTP connection keeps several open at once.
+constexpr std::int64_t kBundleFileMax = 1024 * 1024;
+// The most files one request carries.
+constexpr std::size_t kBundleFilesMax = 16;
+
+// One side of a batch's small files gathered into copy requests of several files each: as many
+// a request as spread the files evenly over the workers the manager gives copies (its workers
+// less those kept free of them), at most kBundleFilesMax. Every file given to it is queued by
+// flush() at the latest, so each observer ends.
+class CopyBundler {
+public:
+    CopyBundler(KT_FileReqTransCp& req, KT_FileReqMan& man, std::size_t files)
+        : req_(req), man_(man) {
+        const KT_FileReqManOpts opts = man.opts();
+        const std::uint32_t rsrv = man.ngrells_rsrv();
+        const std::size_t workers = opts.ngrells() > rsrv ? opts.ngrells() - rsrv : 1;
+        per_ = std::clamp<std::size_t>((files + workers - 1) / workers, 1, kBundleFilesMax);
+    }
+    CopyBundler(const CopyBundler&) = delete;
+    CopyBundler& operator=(const CopyBundler&) = delete;
+    ~CopyBundler() { (void)flush(); }
+
+    // Whether a file of that entry may go with others.
+    static bool fits(const KT_FileData& entry) {
+        return entry.valid_size(false) && entry.size(false) >= 0 &&
+               entry.size(false) <= kBundleFileMax;
+    }
+    bool add(std::unique_ptr<KT_FileReqCopy> child, KT_FileReqObs& obs) {
+        if (!lead_) {
+            lead_ = std::move(child);
+            lead_obs_ = &obs;
+        } else {
+            lead_->add_more(man_, std::move(child), &obs);
+        }
+        return ++held_ < per_ || flush();
+    }
+    bool flush() {
+        if (!lead_) return true;
+        held_ = 0;
+        std::uint32_t id = 0;
+        return man_.add(lead_.release(), &req_, lead_obs_, KT_REQ_STAT_QUEUED, &id);
+    }
+
+private:
+    KT_FileReqTransCp& req_;
+    KT_FileReqMan& man_;
+    std::size_t per_ = 1;
+    std::size_t held_ = 0;
+    std::unique_ptr<KT_FileReqCopy> lead_;
+    KT_FileReqObs* lead_obs_ = nullptr;
+};
+
 }  // namespace
 
 // One folder level of a copy: the two folders, the name lists that restrict it and its listings.
@@ -1317,7 +1370,8 @@ struct KT_GrellTrans::BatchCache {
     KT_TransAModeOf dst_mode;
 };
 
-bool KT_GrellTrans::start_side(KT_FileReqTransCp& req, FileStep& step, bool src_side) {
+bool KT_GrellTrans::start_side(KT_FileReqTransCp& req, FileStep& step, bool src_side,
+                               std::unique_ptr<KT_FileReqCopy>* hold) {
     KT_TransLogTransCp& log = req.log();
     const KT_PathMan local;
     if (src_side) {
@@ -1444,6 +1498,10 @@ bool KT_GrellTrans::start_side(KT_FileReqTransCp& req, FileStep& step, bool src_
                  : new KT_FileReqCopy(KT_ComplPath(man.opts().man_path(), step.dst_path), req,
                                       step.sub.get(), here, nullptr, KT_FileReqCopy::kDst, 0, 0,
                                       step.compare ? req.log().cmp_type() : 0);
+    if (hold) {
+        hold->reset(child);
+        return true;
+    }
     return man.add(child, &req, &step.obs, KT_REQ_STAT_QUEUED, &id);
 }
 
@@ -1515,13 +1573,30 @@ bool KT_GrellTrans::run_batch(KT_FileReqTransCp& req, Level& level,
         ~Forget() { cache.reset(); }
     } forget{batch_};
     // Every child that was queued is waited for before the steps can go, whatever happens.
+    // Small files go to the workers several at a time (CopyBundler); every file held for a
+    // bundle is queued before the waits begin.
     bool ok = true;
     std::vector<FileStep*> started;
-    for (auto& step : batch) {
-        if (req.stopped()) break;
-        ok = start_side(req, *step, true);
-        if (!ok) break;
-        started.push_back(step.get());
+    {
+        const auto bundled = [&](const FileStep& step) {
+            return !step.compare && !is_direct(req) && CopyBundler::fits(*step.entry);
+        };
+        CopyBundler bundler(req, *req.man_src(),
+                            static_cast<std::size_t>(std::count_if(
+                                batch.begin(), batch.end(),
+                                [&](const std::unique_ptr<FileStep>& s) { return bundled(*s); })));
+        for (auto& step : batch) {
+            if (req.stopped()) break;
+            std::unique_ptr<KT_FileReqCopy> held;
+            ok = start_side(req, *step, true, bundled(*step) ? &held : nullptr);
+            if (!ok) break;
+            started.push_back(step.get());
+            if (held && !bundler.add(std::move(held), step->obs)) {
+                ok = false;
+                break;
+            }
+        }
+        if (!bundler.flush()) ok = false;
     }
     for (FileStep* step : started) {
         step->obs.wait();
@@ -1541,14 +1616,26 @@ bool KT_GrellTrans::run_batch(KT_FileReqTransCp& req, Level& level,
         }
     }
     std::vector<FileStep*> writing;
-    for (FileStep* step : started) {
-        if (!ok || !step->src_ok || req.stopped()) {
-            release_direct(req, *step);
-            continue;
+    {
+        const auto bundled = [&](const FileStep& step) {
+            return step.src_ok && !step.compare && !step.direct && CopyBundler::fits(*step.entry);
+        };
+        CopyBundler bundler(
+            req, *req.man_dst(),
+            static_cast<std::size_t>(std::count_if(
+                started.begin(), started.end(), [&](const FileStep* s) { return bundled(*s); })));
+        for (FileStep* step : started) {
+            if (!ok || !step->src_ok || req.stopped()) {
+                release_direct(req, *step);
+                continue;
+            }
+            std::unique_ptr<KT_FileReqCopy> held;
+            ok = start_side(req, *step, false, bundled(*step) ? &held : nullptr);
+            if (ok) writing.push_back(step);
+            if (!ok) release_direct(req, *step);
+            if (held && !bundler.add(std::move(held), step->obs)) ok = false;
         }
-        ok = start_side(req, *step, false);
-        if (ok) writing.push_back(step);
-        if (!ok) release_direct(req, *step);
+        if (!bundler.flush()) ok = false;
     }
     for (FileStep* step : writing) {
         step->obs.wait();

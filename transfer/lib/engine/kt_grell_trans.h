@@ -44,6 +44,7 @@
 #include "engine/kt_grell_pool.h"
 #include "options/kt_fman_opts.h"
 
+class KT_FileReqCopy;
 class KT_FileReqTransCp;
 class KT_FileReqMan;
 class KT_FileReqObs;
@@ -156,7 +157,11 @@ private:
                    std::vector<std::unique_ptr<FileStep>>& files);
     bool run_batch(KT_FileReqTransCp& req, Level& level,
                    std::vector<std::unique_ptr<FileStep>>& batch);
-    bool start_side(KT_FileReqTransCp& req, FileStep& step, bool src_side);
+    // Starts one side of a file's copy. With `hold`, a plain single-piece side is not queued but
+    // handed back there, to go to a worker with others (a side in fragments, server to server or
+    // with nothing to do is started as usual and `hold` stays empty).
+    bool start_side(KT_FileReqTransCp& req, FileStep& step, bool src_side,
+                    std::unique_ptr<KT_FileReqCopy>* hold = nullptr);
     // The size a file is cut to for reading it in fragments on several connections at once, or
     // 0 for one piece (also for a file whose source refused to send parts before).
     std::int64_t frag_size_for(KT_FileReqTransCp& req, const KT_FileData& entry,

@@ -241,8 +241,23 @@ void KT_FileReqCopy::stop_done(KT_STOP_TYPE, KT_STOP_TYPE) {
     req_proc();
 }
 
+void KT_FileReqCopy::add_more(KT_FileReqQueue& queue, std::unique_ptr<KT_FileReqCopy> more,
+                              KT_FileReqObs* obs) {
+    if (!more) return;
+    // Bound to the copy that made it, as this one is: stopped with it, and found below its
+    // folders by the local worker.
+    KT_FileReq* parent = more->parent();
+    more->set_data(&queue, parent, obs, false);
+    more_.push_back(std::move(more));
+}
+
 bool KT_FileReqCopy::req_processed() {
     KT_FileReq::req_processed();
+    // The files handed over with this one that did not run end with it.
+    const KT_REQ_STAT end = status() == KT_REQ_STAT_CANCELLED ? KT_REQ_STAT_CANCELLED
+                                                              : KT_REQ_STAT_ERROR;
+    for (const auto& more : more_)
+        if (!more->processed()) more->set_status(end);
     if (frag_) {
         const bool sized = frag_->end > frag_->start;
         const bool done = sized ? frag_->pos >= frag_->end : status() == KT_REQ_STAT_READY;

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "core/kt_file_data.h"
 #include "core/kt_file_frag.h"
@@ -245,10 +246,22 @@ public:
     std::uint32_t ngrells_rsrv() override;
     bool req_processed() override;
 
+    // Files handed over with this one: the same side of more files of the same copy, run by
+    // the worker that takes this one, one after the other or together where its protocol can
+    // (SFTP keeps several open at once), without a pass of the queue between them. Each is a
+    // step of its own with its own observer, error and result; none is queued itself. A file
+    // that has not ended when this one does ends with this one's status (cancelled, or error);
+    // each is bound to the copy request that made it, as this one is (stopped with it). Added
+    // before this request is queued; `queue` is the one it goes to.
+    void add_more(KT_FileReqQueue& queue, std::unique_ptr<KT_FileReqCopy> more,
+                  KT_FileReqObs* obs);
+    const std::vector<std::unique_ptr<KT_FileReqCopy>>& more() const { return more_; }
+
 protected:
     void stop_done(KT_STOP_TYPE level, KT_STOP_TYPE own_type) override;
 
 private:
+    std::vector<std::unique_ptr<KT_FileReqCopy>> more_;
     KT_FileReq* parent_;
     KT_FileFrag* frag_;
     KT_TransLogCp* log_;

@@ -34,15 +34,21 @@ KT_String KT_SftpAct::decode(std::string_view bytes) const {
 }
 
 void KT_SftpAct::record(const KT_String& text) {
+    if (grouped_) {
+        error_ = text;
+        return;
+    }
     if (ssh()) ssh()->set_last_err(text);
 }
 
 void KT_SftpAct::finish() {
     finished_ = true;
+    if (grouped_) return;
     if (KT_SftpMan* m = sftp()) m->set_done();
 }
 
 std::size_t KT_SftpAct::in_flight(const KT_SftpMsgList& out) const {
+    if (grouped_) return own_ + out.size();
     const KT_SftpMan* m = sftp();
     return (m ? m->outstanding() : 0) + out.size();
 }

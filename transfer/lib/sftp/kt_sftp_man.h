@@ -47,8 +47,10 @@ public:
     bool use_utf8() const;
     KT_SftpMan* sftp() const;
     bool finished() const { return finished_; }
-    // The recorded error of the manager (as the caller sees it).
+    // The recorded error of the manager (as the caller sees it); a step of KT_SftpActMany keeps
+    // it to itself (error()).
     void record(const KT_String& text);
+    const KT_String& error() const { return error_; }
 
 protected:
     bool run() override;
@@ -66,6 +68,14 @@ protected:
     bool first_ = true;
     bool finished_ = false;
     bool done_ = false;
+
+private:
+    friend class KT_SftpActMany;
+    // A step of KT_SftpActMany: it counts only its own requests as in flight (own_), keeps its
+    // error text, and its end wakes nobody.
+    bool grouped_ = false;
+    std::size_t own_ = 0;
+    KT_String error_;
 };
 
 class KT_API KT_SshChannelSftp : public KT_SshChannel {

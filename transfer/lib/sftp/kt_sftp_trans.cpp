@@ -509,3 +509,124 @@ bool KT_SftpActPut::pump(KT_SftpMsgList& out) {
     }
     return true;
 }
+
+// ---- several files at once ---------------------------------------------------------------------
+
+KT_SftpActMany::KT_SftpActMany(std::vector<KT_SftpAct*> steps, std::size_t window)
+    : steps_(std::move(steps)), window_(std::max<std::size_t>(window, 1)) {}
+
+bool KT_SftpActMany::init() {
+    KT_SftpAct::init();
+    state_.assign(steps_.size(), kWaiting);
+    next_ = open_ = most_open_ = 0;
+    owner_.clear();
+    fresh_.clear();
+    for (std::size_t i = 0; i < steps_.size(); ++i) {
+        KT_SftpAct* step = steps_[i];
+        step->grouped_ = true;
+        step->own_ = 0;
+        step->error_.clear();
+        step->bind(*this);
+        // A step that cannot begin (its local file does not open) has ended, failed.
+        if (!step->init()) {
+            step->set_executed(false);
+            state_[i] = kEnded;
+        }
+    }
+    return true;
+}
+
+bool KT_SftpActMany::cleanup() {
+    bool ok = true;
+    for (KT_SftpAct* step : steps_) ok = step->cleanup() && ok;
+    return ok;
+}
+
+void KT_SftpActMany::take(std::size_t i, KT_SftpMsgList& from, KT_SftpMsgList& out) {
+    for (std::unique_ptr<KT_SftpMsg>& msg : from) {
+        if (msg->has_id() && !msg->detached()) fresh_.emplace_back(msg.get(), i);
+        out.push_back(std::move(msg));
+    }
+    from.clear();
+}
+
+void KT_SftpActMany::check_end(std::size_t i) {
+    if (state_[i] != kOpen || !steps_[i]->finished()) return;
+    state_[i] = kEnded;
+    --open_;
+}
+
+void KT_SftpActMany::check_all() {
+    if (finished_ || open_ != 0 || next_ < steps_.size()) return;
+    finish();
+}
+
+bool KT_SftpActMany::open_more(KT_SftpMsgList& out) {
+    while (open_ < window_ && next_ < steps_.size()) {
+        const std::size_t i = next_++;
+        if (state_[i] != kWaiting) continue;
+        state_[i] = kOpen;
+        most_open_ = std::max(most_open_, ++open_);
+        KT_SftpMsgList mine;
+        if (!steps_[i]->produce(mine)) {
+            record(steps_[i]->error());
+            return false;
+        }
+        take(i, mine, out);
+        check_end(i);
+    }
+    return true;
+}
+
+bool KT_SftpActMany::produce(KT_SftpMsgList& out) {
+    fresh_.clear();
+    if (finished_) return true;
+    if (!open_more(out)) return false;
+    for (std::size_t i = 0; i < steps_.size(); ++i) {
+        if (state_[i] != kOpen) continue;
+        KT_SftpMsgList mine;
+        if (!steps_[i]->produce(mine)) {
+            record(steps_[i]->error());
+            return false;
+        }
+        take(i, mine, out);
+        check_end(i);
+    }
+    // Steps that ended make room for the next.
+    if (!open_more(out)) return false;
+    check_all();
+    return true;
+}
+
+bool KT_SftpActMany::process_reply(const KT_SftpReply& reply, KT_SftpMsgList& out) {
+    if (!out.empty()) return false;
+    fresh_.clear();
+    const auto it = owner_.find(reply.id);
+    if (it == owner_.end()) return false;
+    const std::size_t i = it->second;
+    owner_.erase(it);
+    KT_SftpAct* step = steps_[i];
+    if (step->own_ > 0) --step->own_;
+    KT_SftpMsgList mine;
+    if (!step->process_reply(reply, mine)) {
+        // A reply the step cannot take (not a refusal: that is its own outcome) breaks the
+        // session as it would for the step alone.
+        record(step->error());
+        return false;
+    }
+    take(i, mine, out);
+    check_end(i);
+    if (!open_more(out)) return false;
+    check_all();
+    return true;
+}
+
+void KT_SftpActMany::sent(const KT_SftpMsg& msg) {
+    for (const auto& [request, i] : fresh_) {
+        if (request != &msg) continue;
+        owner_[msg.id()] = i;
+        ++steps_[i]->own_;
+        steps_[i]->sent(msg);
+        return;
+    }
+}

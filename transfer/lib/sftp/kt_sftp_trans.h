@@ -7,6 +7,9 @@
 // right behind its last WRITE (pipelined writes only) and its time by a SETSTAT beside the CLOSE,
 // then waits for every reply.
 //
+// Small files go several at once (KT_SftpActMany): the next file's OPEN leaves while the last
+// one's READs or WRITEs are answered, each file keeping its own outcome.
+//
 // Downloads keep the data exact whatever the server does: each DATA is placed at the offset of
 // the READ it answers (replies that arrive ahead of a gap wait in memory, at most the requests in
 // flight), a short reply has the rest of its range asked again, and the first end of file ends
@@ -16,6 +19,7 @@
 
 #include <cstdint>
 #include <map>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -35,6 +39,8 @@
 // limits and keep about 4 MiB in flight (KT_SftpMan::in_flight_for): the classic 16 READs of
 // 12,288 bytes are too little for the bandwidth-delay product of a fast link.
 inline constexpr unsigned kSftpDirInFlight = 16;
+// Small files open at once on one connection (KT_SftpActMany).
+inline constexpr unsigned kSftpFilesInFlight = 4;
 
 struct KT_API KT_SftpListTarget {
     KT_PathMan* path_man = nullptr;
@@ -152,4 +158,44 @@ private:
     bool set_attr_ = false;
     bool attr_sent_ = false;
     bool opened_ = false;
+};
+
+// Several transfers (downloads or uploads of small files) on one connection at once: at most
+// `window` of them open, the next one's OPEN sent as soon as one of them ends. The requests of
+// every step go out and come back interleaved; each reply goes to the step that sent its
+// request. Each step keeps its own outcome (executed(), error(): a missing file fails alone with
+// the server's reason); the action itself fails only with the connection. The steps are
+// prepared (init) when it starts and cleaned up when it ends, on the caller's thread.
+class KT_API KT_SftpActMany : public KT_SftpAct {
+public:
+    KT_SftpActMany(std::vector<KT_SftpAct*> steps, std::size_t window);
+    bool init() override;
+    bool cleanup() override;
+    bool produce(KT_SftpMsgList& out) override;
+    bool process_reply(const KT_SftpReply& reply, KT_SftpMsgList& out) override;
+    void sent(const KT_SftpMsg& msg) override;
+
+    // Whether the step ran to its end (its executed() then says whether it succeeded).
+    bool ended(std::size_t i) const { return i < state_.size() && state_[i] == kEnded; }
+    // The most steps that were open at once (for tests).
+    std::size_t most_open() const { return most_open_; }
+
+private:
+    enum State : std::uint8_t { kWaiting, kOpen, kEnded };
+    bool open_more(KT_SftpMsgList& out);
+    // Moves a step's new requests to `out`, noting whose they are.
+    void take(std::size_t i, KT_SftpMsgList& from, KT_SftpMsgList& out);
+    void check_end(std::size_t i);
+    void check_all();
+
+    std::vector<KT_SftpAct*> steps_;
+    std::vector<State> state_;
+    std::size_t window_;
+    std::size_t next_ = 0;
+    std::size_t open_ = 0;
+    std::size_t most_open_ = 0;
+    // The step of each request in flight, by id.
+    std::map<std::uint32_t, std::size_t> owner_;
+    // The requests of the current pass, until the manager numbers them.
+    std::vector<std::pair<const KT_SftpMsg*, std::size_t>> fresh_;
 };

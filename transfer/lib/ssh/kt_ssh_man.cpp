@@ -23,6 +23,12 @@ bool KT_SshAct::exec(KT_SshAct& other) {
     return other.man_ ? exec(*other.man_) : false;
 }
 
+void KT_SshAct::bind(const KT_SshAct& other) {
+    man_ = other.man_;
+    std::lock_guard guard(lock_);
+    executed_ = true;
+}
+
 void KT_SshAct::set_executed(bool ok) {
     std::lock_guard guard(lock_);
     executed_ = executed_ && ok;

@@ -33,6 +33,9 @@ public:
 
     // Runs this action on the other action's manager (sub-actions).
     bool exec(KT_SshAct& other);
+    // Binds this action to the other action's manager without running it: a step that the other
+    // action drives itself. Its result starts as executed.
+    void bind(const KT_SshAct& other);
     // The result can only go from true to false.
     void set_executed(bool ok);
     bool executed();

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cstdio>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -37,6 +39,7 @@
 #include "ftp_data_peers.h"
 #include "remote_man_fixture.h"
 #include "requests/kt_file_req_trans_cp.h"
+#include "requests/kt_req_tasks.h"
 #include "requests/kt_tmp_file_man.h"
 #include "requests/kt_trans_log_records_cp.h"
 #include "requests/kt_trans_req_kinds.h"
@@ -86,6 +89,37 @@ std::size_t leftovers_after_wait(const fs::path& dir) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return n;
+}
+
+// The most connections to the server's port that were open at once while `run` went (sampled
+// from the kernel's table of the loopback's TCP connections).
+std::size_t most_conns(std::uint16_t port, const std::function<void()>& run) {
+    std::atomic<bool> done{false};
+    std::size_t most = 0;
+    char want[8];
+    std::snprintf(want, sizeof want, ":%04X", static_cast<unsigned>(port));
+    std::thread watch([&] {
+        while (!done.load()) {
+            std::ifstream tcp("/proc/net/tcp");
+            std::string line;
+            std::size_t n = 0;
+            std::getline(tcp, line);
+            while (std::getline(tcp, line)) {
+                std::istringstream fields(line);
+                std::string slot, local, remote, state;
+                fields >> slot >> local >> remote >> state;
+                if (state == "01" && remote.size() > 5 &&
+                    remote.compare(remote.size() - 5, 5, want) == 0)
+                    ++n;
+            }
+            most = std::max(most, n);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    run();
+    done = true;
+    watch.join();
+    return most;
 }
 
 // The server side of a transfer test: the server's file manager with the test's folder on the
@@ -255,6 +289,43 @@ protected:
     // longer the source's at the end, the user is told, and the file is sent again whole.
     void source_changed_while_sent();
 
+    // Forty small files and one the account may not read, copied down from the server on
+    // `conns` connections (one of them kept free of copies): the files go to the workers several
+    // at a time, never on more connections than the data source has, all but the unreadable one
+    // arrive byte-exact, and that one fails alone with the server's `reason`.
+    void small_files_together(std::uint16_t port, std::uint32_t conns, const std::string& reason) {
+        this->remote_dir("many");
+        std::map<std::string, std::string> want;
+        for (int i = 0; i < 40; ++i) {
+            const std::string name = "m" + std::to_string(i) + ".bin";
+            want[name] = sftptest::random_bytes(static_cast<std::size_t>(997 * (i + 1)),
+                                                700u + static_cast<unsigned>(i));
+            this->remote_file("many/" + name, want[name]);
+        }
+        const std::string locked = this->remote_file("many/locked.bin", "secret");
+        ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
+        const fs::path local = scratch_.at("local");
+        (void)this->notes();
+        KT_REQ_STAT status = KT_REQ_STAT_QUEUED;
+        const std::size_t most = most_conns(port, [&] {
+            status = copy(*this->man_, this->dir_ + "/many", local_man_, local,
+                          scratch_.at("many.txt"));
+        });
+        EXPECT_NE(status, KT_REQ_STAT_CANCELLED);
+        EXPECT_EQ(tree_of(local), want);
+        EXPECT_LE(most, conns);
+        EXPECT_GE(most, std::size_t{2}) << "the files went on several connections at once";
+        std::vector<std::string> errors;
+        while (KT_Msg* msg = this->man_->informer().pop()) {
+            if (auto* g = dynamic_cast<KT_MsgGrellNtf*>(msg);
+                g && g->ntf() == KT_GRELL_STATUS && u8(g->status()) == "Error")
+                errors.push_back(u8(g->error()));
+            KT_Informer::destroy(msg);
+        }
+        ASSERT_FALSE(errors.empty());
+        for (const std::string& e : errors) EXPECT_NE(e.find(reason), std::string::npos) << e;
+    }
+
     Scratch scratch_;
     KT_FileManStd local_man_;
     std::unique_ptr<KT_FileTransQueue> queue_;
@@ -274,6 +345,55 @@ TEST_F(TransSftp, CopiesATreeFromTheServerAndBack) {
 // Each file goes in the transfer mode its manager chooses for it: with the automatic setting the
 // extensions of the ASCII list travel as text (CR LF on the wire, LF here; this vsftpd stores and
 // sends bytes as they are), the others as they are; the binary setting sends every file as it is.
+TEST_F(TransFtp, SmallFilesGoTogetherWithinTheConnectionCount) {
+    KT_FileManFtpConn conn = vsftpd_conn(*peer_, 3);
+    conn.opts.set_ngrells_rsrv(1);
+    this->man_->set_params(conn);
+    small_files_together(static_cast<std::uint16_t>(peer_->port()), 3, "Failed to open");
+}
+
+TEST_F(TransSftp, SmallFilesGoTogetherWithinTheConnectionCount) {
+    KT_FileManSftpConn conn = sshd_conn(*peer_, *setup_, 3);
+    conn.opts.set_ngrells_rsrv(1);
+    this->man_->set_params(conn);
+    small_files_together(static_cast<std::uint16_t>(peer_->port()), 3, "Permission denied");
+}
+
+// A cancel while the files handed to the workers several at a time are in flight: the request
+// ends cancelled without waiting for the rest of them, no file passes for a copy that is not
+// whole, and nothing of the request is left in the journal folder.
+TEST_F(TransSftp, ACancelAmongFilesInFlightStopsThemAll) {
+    this->remote_dir("cancel");
+    constexpr int kFiles = 80;
+    const std::string content = sftptest::random_bytes(1 << 20, 800);
+    for (int i = 0; i < kFiles; ++i) this->remote_file("cancel/c" + std::to_string(i), content);
+    const fs::path local = scratch_.at("local");
+    queue_ = std::make_unique<KT_FileTransQueue>();
+    auto* req = new KT_FileReqTransCp(
+        this->man_.get(), &local_man_,
+        KT_TransFileSet(path_of(this->dir_ + "/cancel"), KTTL::KT_ListVal<KT_String>()),
+        KT_TransFileSet(path_of(local), KTTL::KT_ListVal<KT_String>()), KT_FileReqTransParamsCp());
+    KT_FileReqObs obs;
+    std::uint32_t id = 0;
+    ASSERT_TRUE(queue_->add(req, nullptr, &obs, KT_REQ_STAT_QUEUED, &id));
+    // Cancelled once the workers are fetching.
+    const bool fetching = nettest::eventually(
+        [&] {
+            for (const std::string& text : this->statuses())
+                if (text.rfind("GET ", 0) == 0) return true;
+            return false;
+        },
+        30000);
+    ASSERT_TRUE(queue_->add_task(KT_FileReqTaskCancel(id, false, true)));
+    ASSERT_TRUE(obs.done(60000)) << "the cancelled request ended";
+    ASSERT_TRUE(fetching);
+    EXPECT_EQ(obs.status(), KT_REQ_STAT_CANCELLED);
+    const auto arrived = tree_of(local);
+    EXPECT_LT(arrived.size(), static_cast<std::size_t>(kFiles));
+    for (const auto& [name, data] : arrived) EXPECT_TRUE(data == content) << name;
+    EXPECT_EQ(leftovers_after_wait(scratch_.at("requests")), 0u);
+}
+
 TEST_F(TransFtp, FilesOfTheAsciiListTravelAsText) {
     prepare_local();
     KT_FileManFtpConn c = vsftpd_conn(*peer_, 2);

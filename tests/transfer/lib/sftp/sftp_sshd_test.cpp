@@ -771,4 +771,155 @@ TEST_F(SftpSshdTest, AnUploadsTimeIsSetInTheSameExchange) {
     EXPECT_NE(c.error().find("Permission denied"), std::string::npos) << c.error();
 }
 
+// Several small files on one connection at once, as a worker runs the files handed to it
+// together: four open at a time, their requests interleaved, and each file ends on its own. The
+// downloads arrive byte-exact whatever their size (empty, one READ, several READs, a listed size
+// that is wrong), a missing file and one the account may not read fail alone with the server's
+// reason, and so does an upload into a folder that does not exist; the connection goes on.
+TEST_F(SftpSshdTest, SeveralFilesOpenAtOnceArriveExactAndFailAlone) {
+    PEER_START(sshd, peers::sshd_spec(setup_, peers::SshdConfig::kDefaults));
+    const std::string locked = remote_file("locked.bin", "secret");
+    ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
+    Client c(sshd->port(), setup_.user, setup_.password);
+    KT_SftpActPwd first;
+    ASSERT_TRUE(c.run(first)) << c.error();
+    const std::size_t block = c.man.read_size();
+    struct Case {
+        std::string name;
+        std::size_t size;
+        std::int64_t listed;   // -1: no size known
+        const char* reason;    // null: arrives
+    };
+    const std::vector<Case> cases = {
+        {"empty", 0, 0, nullptr},
+        {"one", 1, 1, nullptr},
+        {"small", 1000, 1000, nullptr},
+        {"missing.bin", 0, 10, "No such file"},
+        {"block", block, static_cast<std::int64_t>(block), nullptr},
+        {"grew", 3 * block + 17, static_cast<std::int64_t>(block), nullptr},
+        {"locked.bin", 0, 6, "Permission denied"},
+        {"unlisted", 70000, -1, nullptr},
+        {"shrank", 5000, 6000, nullptr},
+        {"last", 200000, 200000, nullptr},
+    };
+    std::vector<std::string> contents;
+    std::vector<std::unique_ptr<KT_TransLogCp>> logs;
+    std::vector<std::unique_ptr<KT_SftpActGet>> gets;
+    std::vector<KT_SftpAct*> steps;
+    unsigned seed = 500;
+    for (const Case& tc : cases) {
+        contents.push_back(random_bytes(tc.size, ++seed));
+        const std::string remote = tc.reason ? setup_.work + "/" + tc.name
+                                             : remote_file(tc.name, contents.back());
+        KT_FileDataExt src;
+        if (tc.listed >= 0) {
+            src = KT_FileDataExt(ku(tc.name), KT_String(), tc.listed, KT_String(), KT_String(),
+                                 KT_String(), KT_Time(), KT_String(), KT_String());
+            src.add_flags(KT_FD_SZ_EXACT);
+        }
+        logs.push_back(KT_TransLogCp::local(ku(local_ + "/" + tc.name), src));
+        gets.push_back(
+            std::make_unique<KT_SftpActGet>(KT_TRANS_BINARY, ku(remote), 0, logs.back().get(), nullptr));
+        steps.push_back(gets.back().get());
+    }
+    KT_SftpActMany many(steps, kSftpFilesInFlight);
+    ASSERT_TRUE(c.run(many)) << c.error();
+    EXPECT_EQ(many.most_open(), std::size_t{kSftpFilesInFlight});
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& tc = cases[i];
+        SCOPED_TRACE(tc.name);
+        logs[i]->close_data();
+        EXPECT_TRUE(many.ended(i));
+        if (tc.reason) {
+            EXPECT_FALSE(gets[i]->executed());
+            EXPECT_NE(u8(gets[i]->error()).find(tc.reason), std::string::npos)
+                << u8(gets[i]->error());
+        } else {
+            EXPECT_TRUE(gets[i]->executed()) << u8(gets[i]->error());
+            EXPECT_EQ(sha256(read_file(local_ + "/" + tc.name)), sha256(contents[i]));
+            EXPECT_EQ(gets[i]->pos(), static_cast<std::int64_t>(tc.size));
+        }
+    }
+    EXPECT_TRUE(c.man.live()) << "the connection is kept";
+
+    // Back up together into a new folder; one goes where no folder is.
+    const std::string up = setup_.work + "/up";
+    ASSERT_EQ(::mkdir(up.c_str(), 0777), 0);
+    setup_.give(up);
+    std::vector<std::unique_ptr<KT_TransLogCp>> up_logs;
+    std::vector<std::unique_ptr<KT_SftpActPut>> puts;
+    std::vector<KT_SftpAct*> up_steps;
+    std::vector<std::size_t> sent;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        if (cases[i].reason) continue;
+        const std::string local = local_ + "/" + cases[i].name;
+        const std::string remote =
+            (cases[i].name == "small" ? setup_.work + "/nowhere/" : up + "/") + cases[i].name;
+        up_logs.push_back(KT_TransLogCp::local(ku(local), KT_FileDataExt()));
+        puts.push_back(std::make_unique<KT_SftpActPut>(up_logs.back().get(), KT_TRANS_BINARY,
+                                                       ku(local), ku(remote), 0));
+        up_steps.push_back(puts.back().get());
+        sent.push_back(i);
+    }
+    KT_SftpActMany back(up_steps, kSftpFilesInFlight);
+    ASSERT_TRUE(c.run(back)) << c.error();
+    EXPECT_GT(back.most_open(), std::size_t{1});
+    for (std::size_t k = 0; k < sent.size(); ++k) {
+        const Case& tc = cases[sent[k]];
+        SCOPED_TRACE("up " + tc.name);
+        EXPECT_TRUE(back.ended(k));
+        if (tc.name == "small") {
+            EXPECT_FALSE(puts[k]->executed());
+            EXPECT_NE(u8(puts[k]->error()).find("No such file"), std::string::npos)
+                << u8(puts[k]->error());
+        } else {
+            EXPECT_TRUE(puts[k]->executed()) << u8(puts[k]->error());
+            EXPECT_EQ(sha256(read_file(up + "/" + tc.name)), sha256(contents[sent[k]]));
+        }
+    }
+}
+
+// A stop in the middle of several files open at once ends the action at once: the files in
+// flight stop, those not begun never begin, and the files that had ended keep their data.
+TEST_F(SftpSshdTest, AStopAmongSeveralOpenFilesEndsThemAll) {
+    PEER_START(sshd, peers::sshd_spec(setup_, peers::SshdConfig::kDefaults));
+    Client c(sshd->port(), setup_.user, setup_.password);
+    KT_SftpActPwd first;
+    ASSERT_TRUE(c.run(first)) << c.error();
+    constexpr std::size_t kFiles = 100;
+    constexpr std::size_t kSize = 1 << 20;
+    const std::string content = random_bytes(kSize, 600);
+    std::vector<std::unique_ptr<KT_TransLogCp>> logs;
+    std::vector<std::unique_ptr<KT_SftpActGet>> gets;
+    std::vector<KT_SftpAct*> steps;
+    for (std::size_t i = 0; i < kFiles; ++i) {
+        const std::string name = "s" + std::to_string(i);
+        const std::string remote = remote_file(name, content);
+        logs.push_back(KT_TransLogCp::local(ku(local_ + "/" + name), KT_FileDataExt()));
+        gets.push_back(
+            std::make_unique<KT_SftpActGet>(KT_TRANS_BINARY, ku(remote), 0, logs.back().get(), nullptr));
+        steps.push_back(gets.back().get());
+    }
+    KT_SftpActMany many(steps, kSftpFilesInFlight);
+    std::atomic<bool> ran{false};
+    std::thread runner([&] { ran = c.run(many); });
+    // Stopped once the first data arrived.
+    const bool began =
+        nettest::eventually([&] { return logs[0]->progress_pos() > 0; }, 30000);
+    c.parent.stop(KT_STOP_2);
+    runner.join();
+    ASSERT_TRUE(began);
+    EXPECT_FALSE(ran.load());
+    std::size_t ended = 0;
+    for (std::size_t i = 0; i < kFiles; ++i) {
+        logs[i]->close_data();
+        if (!many.ended(i)) continue;
+        ++ended;
+        if (gets[i]->executed()) {
+            EXPECT_TRUE(read_file(local_ + "/s" + std::to_string(i)) == content);
+        }
+    }
+    EXPECT_LT(ended, kFiles) << "the stop came before the last files";
+}
+
 }  // namespace sftp_sshd_test
