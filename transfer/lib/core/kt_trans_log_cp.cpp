@@ -56,7 +56,15 @@ public:
         std::unique_lock lock(m_);
         room_.wait(lock, [&] { return failed_ || queued_ + n <= kWriteBehind || queue_.empty(); });
         if (failed_) return false;
-        queue_.push_back({at, std::string(static_cast<const char*>(bytes), n), stored_after});
+        // A block's buffer is one that was written before when there is one: its memory is
+        // already mapped, so the copy into it takes no page faults and nothing is allocated.
+        std::string data;
+        if (!spare_.empty()) {
+            data = std::move(spare_.back());
+            spare_.pop_back();
+        }
+        data.assign(static_cast<const char*>(bytes), n);
+        queue_.push_back({at, std::move(data), stored_after});
         queued_ += n;
         work_.notify_one();
         return true;
@@ -91,6 +99,7 @@ protected:
             lock.lock();
             busy_ = false;
             queued_ -= block.data.size();
+            if (spare_.size() < kSpares) spare_.push_back(std::move(block.data));
             failed_ = failed_ || !ok;
             room_.notify_all();
         }
@@ -112,7 +121,10 @@ private:
         kicked_ = end;
     }
     static constexpr std::int64_t kWritebackStep = std::int64_t{16} << 20;
+    // Written blocks' buffers kept for the next ones: as many as can wait at once, and one more.
+    static constexpr std::size_t kSpares = 9;
     std::int64_t kicked_ = 0;
+    std::vector<std::string> spare_;
     KT_TransLogCp& log_;
     std::mutex m_;
     std::condition_variable work_;
