@@ -44,6 +44,17 @@ bool stopped(KT_Stoppable* stop) {
     return stop && stop->stopped();
 }
 
+// A fragment's bytes went from file offset `was` to `now`; its first byte lies at `first`. Every
+// 16 MiB of the file that the fragment has passed, the disk starts writing it (no wait for the
+// disk), so that the one sync at the file's end finds at most the last piece of each fragment.
+void kick_frag_writeback(int fd, std::int64_t first, std::int64_t was, std::int64_t now) {
+    constexpr std::int64_t kStep = std::int64_t{16} << 20;
+    const std::int64_t end = now / kStep * kStep;
+    const std::int64_t from = std::max(first, was / kStep * kStep);
+    if (fd >= 0 && end > from && end > was / kStep * kStep)
+        (void)::sync_file_range(fd, from, end - from, SYNC_FILE_RANGE_WRITE);
+}
+
 }  // namespace
 
 // The write-behind thread of single-stream stores: blocks in order, then the stored length.
@@ -664,7 +675,10 @@ bool KT_TransLogCp::write_frag_data(KT_FileFrag& frag, const void* bytes, std::s
     if (!keeps_data() || !multi_frag()) {
         // Written through: byte k at the data area's offset k. The stored length keeps
         // counting the bytes from the start only.
-        if (n > 0 && !dwrite(bytes, n, data_offset() + frag.pos)) return false;
+        const std::int64_t at = data_offset() + frag.pos;
+        if (n > 0 && !dwrite(bytes, n, at)) return false;
+        kick_frag_writeback(data_fd(), data_offset() + frag.start, at,
+                            at + static_cast<std::int64_t>(n));
         frag.pos += static_cast<std::int64_t>(n);
         return true;
     }
@@ -685,6 +699,8 @@ bool KT_TransLogCp::write_frag_data(KT_FileFrag& frag, const void* bytes, std::s
                                 ? frag.pos
                                 : frag.jrnl_off + KT_FileFrag::kRecord + (frag.pos - frag.start);
     if (n > 0 && !dwrite(bytes, n, at)) return false;
+    kick_frag_writeback(data_fd(), at - (frag.pos - frag.start), at,
+                        at + static_cast<std::int64_t>(n));
     KT_FileFrag moved = frag;
     moved.pos += static_cast<std::int64_t>(n);
     if (!write_frag_record(moved)) return false;

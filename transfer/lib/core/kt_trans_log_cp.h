@@ -39,8 +39,11 @@
 // bytes wait): the connection's thread decrypts while the disk writes. The stored length is
 // rewritten after each block that reached the file, so a crash never records bytes that were not
 // written; `flush` waits for them and reports a failed write, after which every store fails.
-// Every 16 MiB the writer has the disk start writing what arrived (sync_file_range, no wait), so
-// the one sync of the file at its end finds little left; progress is never synced per block.
+// Every 16 MiB the writer has the disk start writing what arrived (sync_file_range, no wait), and
+// so does each fragment of a multi-part download for every 16 MiB of the file it passes, so the
+// one sync of the file at its end finds little left; progress is never synced per block. The
+// write-behind blocks' buffers are reused, so a long download neither allocates nor faults in
+// memory per block.
 #pragma once
 
 #include <atomic>
