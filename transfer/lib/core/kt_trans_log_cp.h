@@ -287,6 +287,9 @@ private:
     bool open_file();
     // open_file() and, for a data area of its own, that file too.
     bool open_data();
+    // write_frag_data under the inner lock; the range whose writeback then starts, outside it.
+    bool write_frag_locked(KT_FileFrag& frag, const void* bytes, std::size_t n, int& fd,
+                           std::int64_t& kick_from, std::int64_t& kick_len);
     int data_fd() const { return data_apart() ? dfd_ : fd_; }
     bool pwrite_all(const void* bytes, std::size_t n, std::int64_t at);
     bool pread_all(void* bytes, std::size_t n, std::int64_t at, std::size_t& got);
