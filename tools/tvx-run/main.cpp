@@ -27,7 +27,9 @@
 // when the requests had not ended after the time-out.
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -537,9 +539,17 @@ int run(const Options& o) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(o.timeout_s);
     bool ready = true;
     bool done = false;
-    Progress progress(::isatty(STDERR_FILENO) == 1);
-    while (!(done = waits.ended(ready)) && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const bool shown = ::isatty(STDERR_FILENO) == 1;
+    Progress progress(shown);
+    // Woken by each message of the library (a request's end is one), not by a clock; the
+    // progress line is drawn again at least every half second.
+    while (!(done = waits.ended(ready))) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) break;
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1;
+        (void)tvx.informer().wait_msg(
+            static_cast<unsigned>(std::min<std::int64_t>(left, shown ? 500 : 1000)));
         pump(tvx);
         progress.update(tvx, lines_of);
     }
@@ -548,10 +558,8 @@ int run(const Options& o) {
     if (!done) std::fprintf(stderr, "tvx-run: the requests have not ended in time\n");
     report_end(tvx, lines_of, refused, progress, started);
     (void)tvx.save();
-    while (!tvx.stop()) {
-        pump(tvx);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    // Each call waits for the library's threads to end, and returns as soon as they have.
+    while (!tvx.stop(200)) pump(tvx);
     pump(tvx);
     if (!done) return kExitTimeout;
     return all_ok && ready ? kExitOk : kExitFailed;

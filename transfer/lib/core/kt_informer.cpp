@@ -19,6 +19,7 @@ KT_Informer::~KT_Informer() {
     closing_ = true;
     for (KT_Msg* m : queue_) delete m;
     queue_.clear();
+    queued_ev_.reset();
 }
 
 void KT_Informer::send(KT_Msg* msg) {
@@ -34,6 +35,7 @@ void KT_Informer::send(KT_Msg* msg) {
         }
         try {
             queue_.push_back(msg);
+            queued_ev_.set();
         } catch (const std::bad_alloc&) {
             // Lost; not logged, since the program log's informer target sends from inside it.
             delete msg;
@@ -62,6 +64,7 @@ KT_Msg* KT_Informer::pop() {
     if (queue_.empty()) return nullptr;
     KT_Msg* first = queue_.front();
     queue_.pop_front();
+    if (queue_.empty()) queued_ev_.reset();
     return first;
 }
 

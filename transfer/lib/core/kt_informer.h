@@ -6,7 +6,8 @@
 //
 // Notification: an informer built with automatic notification calls the process-wide notifier
 // with its target and the notification number when the first message arrives after the last
-// `inform`; all informers of the library are built without it and polled.
+// `inform`; all informers of the library are built without it and polled. A host without a
+// message loop waits for the next message with `wait_msg` instead of polling.
 #pragma once
 
 #include <atomic>
@@ -106,6 +107,8 @@ public:
     // arrived meanwhile.
     void inform();
     unsigned queued();
+    // Waits at most `milliseconds` until a message is queued; true when one is.
+    bool wait_msg(unsigned milliseconds) { return !queued_ev_.wait(milliseconds); }
 
     // Asks and blocks until answered. Not interactive: the default answer at once, except the
     // trust questions (kinds 2 and 3) and the login question (kind 7), which answer 3 (no): nothing
@@ -150,6 +153,7 @@ private:
     KT_Lock l_ask_;    // one question or error dialog at a time among worker threads
     KT_Lock l_queue_;  // the queue and the two flags
     KT_Event ans_event_{false, true};
+    KT_Event queued_ev_{false, true};  // signalled exactly while the queue holds messages
     std::deque<KT_Msg*> queue_;
     std::atomic<void*> target_{nullptr};
     std::atomic<KT_MsgProcessor*> processor_{nullptr};

@@ -31,6 +31,8 @@ public:
     bool running();
     // Waits without limit until the body is not running.
     virtual void wait_term();
+    // Waits at most `milliseconds` until the body is not running; true when it is not.
+    bool wait_term_for(unsigned milliseconds) { return !term_.wait(milliseconds); }
 
     static KT_ThreadMan& man();
     // Set whenever a thread object that does not delete itself is started or ends: a hint to owners

@@ -44,6 +44,30 @@ bool stopped(KT_Stoppable* stop) {
     return stop && stop->stopped();
 }
 
+// A fragment's bytes went from file offset `was` to `now`; its first byte lies at `first`. Every
+// 16 MiB of the file that the fragment has passed, the disk is to start writing it, so that the
+// one sync at the file's end finds at most the last piece of each fragment: the range to hand
+// to sync_file_range, or an empty one.
+struct KickRange {
+    std::int64_t from = 0;
+    std::int64_t len = 0;
+};
+KickRange frag_kick(std::int64_t first, std::int64_t was, std::int64_t now) {
+    constexpr std::int64_t kStep = std::int64_t{16} << 20;
+    const std::int64_t end = now / kStep * kStep;
+    const std::int64_t from = std::max(first, was / kStep * kStep);
+    if (end > from && end > was / kStep * kStep) return {from, end - from};
+    return {};
+}
+
+// Starts the disk writing the range without waiting for it. The call may still wait while the
+// disk's queue is full, so callers make it outside their locks: the other connections of the
+// file go on storing meanwhile.
+void kick_writeback(int fd, const KickRange& range) {
+    if (fd >= 0 && range.len > 0)
+        (void)::sync_file_range(fd, range.from, range.len, SYNC_FILE_RANGE_WRITE);
+}
+
 }  // namespace
 
 // The write-behind thread of single-stream stores: blocks in order, then the stored length.
@@ -56,7 +80,15 @@ public:
         std::unique_lock lock(m_);
         room_.wait(lock, [&] { return failed_ || queued_ + n <= kWriteBehind || queue_.empty(); });
         if (failed_) return false;
-        queue_.push_back({at, std::string(static_cast<const char*>(bytes), n), stored_after});
+        // A block's buffer is one that was written before when there is one: its memory is
+        // already mapped, so the copy into it takes no page faults and nothing is allocated.
+        std::string data;
+        if (!spare_.empty()) {
+            data = std::move(spare_.back());
+            spare_.pop_back();
+        }
+        data.assign(static_cast<const char*>(bytes), n);
+        queue_.push_back({at, std::move(data), stored_after});
         queued_ += n;
         work_.notify_one();
         return true;
@@ -91,6 +123,7 @@ protected:
             lock.lock();
             busy_ = false;
             queued_ -= block.data.size();
+            if (spare_.size() < kSpares) spare_.push_back(std::move(block.data));
             failed_ = failed_ || !ok;
             room_.notify_all();
         }
@@ -112,7 +145,10 @@ private:
         kicked_ = end;
     }
     static constexpr std::int64_t kWritebackStep = std::int64_t{16} << 20;
+    // Written blocks' buffers kept for the next ones: as many as can wait at once, and one more.
+    static constexpr std::size_t kSpares = 9;
     std::int64_t kicked_ = 0;
+    std::vector<std::string> spare_;
     KT_TransLogCp& log_;
     std::mutex m_;
     std::condition_variable work_;
@@ -792,14 +828,29 @@ bool KT_TransLogCp::reserve(std::int64_t at, std::int64_t n) {
 }
 
 bool KT_TransLogCp::write_frag_data(KT_FileFrag& frag, const void* bytes, std::size_t n) {
+    int fd = -1;
+    KickRange kick;
+    const bool ok = write_frag_locked(frag, bytes, n, fd, kick.from, kick.len);
+    if (ok) kick_writeback(fd, kick);
+    return ok;
+}
+
+bool KT_TransLogCp::write_frag_locked(KT_FileFrag& frag, const void* bytes, std::size_t n,
+                                      int& fd, std::int64_t& kick_from, std::int64_t& kick_len) {
     std::lock_guard io(io_);
     if (!frag.valid() || frag.pos + static_cast<std::int64_t>(n) > frag.end || src_direct() ||
         !open_data())
         return false;
+    fd = data_fd();
     if (!keeps_data() || !multi_frag()) {
         // Written through: byte k at the data area's offset k. The stored length keeps
         // counting the bytes from the start only.
-        if (n > 0 && !dwrite(bytes, n, data_offset() + frag.pos)) return false;
+        const std::int64_t at = data_offset() + frag.pos;
+        if (n > 0 && !dwrite(bytes, n, at)) return false;
+        const KickRange kick =
+            frag_kick(data_offset() + frag.start, at, at + static_cast<std::int64_t>(n));
+        kick_from = kick.from;
+        kick_len = kick.len;
         frag.pos += static_cast<std::int64_t>(n);
         return true;
     }
@@ -820,6 +871,10 @@ bool KT_TransLogCp::write_frag_data(KT_FileFrag& frag, const void* bytes, std::s
                                 ? frag.pos
                                 : frag.jrnl_off + KT_FileFrag::kRecord + (frag.pos - frag.start);
     if (n > 0 && !dwrite(bytes, n, at)) return false;
+    const KickRange kick =
+        frag_kick(at - (frag.pos - frag.start), at, at + static_cast<std::int64_t>(n));
+    kick_from = kick.from;
+    kick_len = kick.len;
     KT_FileFrag moved = frag;
     moved.pos += static_cast<std::int64_t>(n);
     if (!write_frag_record(moved)) return false;

@@ -51,8 +51,11 @@
 // bytes wait): the connection's thread decrypts while the disk writes. The stored length is
 // rewritten after each block that reached the file, so a crash never records bytes that were not
 // written; `flush` waits for them and reports a failed write, after which every store fails.
-// Every 16 MiB the writer has the disk start writing what arrived (sync_file_range, no wait), so
-// the one sync of the file at its end finds little left; progress is never synced per block.
+// Every 16 MiB the writer has the disk start writing what arrived (sync_file_range, no wait), and
+// so does each fragment of a multi-part download for every 16 MiB of the file it passes, so the
+// one sync of the file at its end finds little left; progress is never synced per block. The
+// write-behind blocks' buffers are reused, so a long download neither allocates nor faults in
+// memory per block.
 #pragma once
 
 #include <atomic>
@@ -354,6 +357,9 @@ private:
     bool open_file();
     // open_file() and, for a data area of its own, that file too.
     bool open_data();
+    // write_frag_data under the inner lock; the range whose writeback then starts, outside it.
+    bool write_frag_locked(KT_FileFrag& frag, const void* bytes, std::size_t n, int& fd,
+                           std::int64_t& kick_from, std::int64_t& kick_len);
     int data_fd() const { return data_apart() || src_direct() ? dfd_ : fd_; }
     bool pwrite_all(const void* bytes, std::size_t n, std::int64_t at);
     bool pread_all(void* bytes, std::size_t n, std::int64_t at, std::size_t& got);

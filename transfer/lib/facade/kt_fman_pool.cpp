@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <mutex>
 #include <thread>
 
@@ -277,19 +278,30 @@ bool KT_FileManPool::man_stopped(KT_FileManCommon* man) {
     return !man->running();
 }
 
-bool KT_FileManPool::stop() {
+bool KT_FileManPool::stop(unsigned wait_ms) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
+    const auto left_ms = [&] {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        return static_cast<unsigned>(std::max<std::int64_t>(0, left.count()));
+    };
     if (!trans_man_.stopped()) trans_man_.stop(KT_STOP_2);
-    if (trans_man_.running()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        return false;
-    }
+    // The queue thread ends as soon as its requests have let go: waited for, not slept on.
+    if (!trans_man_.wait_term_for(left_ms())) return false;
     trans_shutdown();
-    bool all = true;
-    std::lock_guard<std::recursive_mutex> g(l_reg_);
-    for (const auto& man : mans_) {
-        if (!man->stopped()) man->stop(KT_STOP_2);
-        if (all) all = !man->running();
+    std::vector<KT_FileManCommon*> mans;
+    {
+        std::lock_guard<std::recursive_mutex> g(l_reg_);
+        for (const auto& man : mans_) {
+            if (!man->stopped()) man->stop(KT_STOP_2);
+            mans.push_back(man.get());
+        }
     }
+    // Outside the registration lock (a manager's thread may take it on its way out); managers
+    // are deleted only on this thread, so the pointers stay valid.
+    bool all = true;
+    for (KT_FileManCommon* man : mans)
+        if (all) all = man->wait_term_for(left_ms());
     return all;
 }
 

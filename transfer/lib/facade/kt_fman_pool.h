@@ -63,8 +63,9 @@ public:
     // Deletes the managers that have neither users nor open connections, newest first.
     bool delete_zombies();
     // The stop of the host's polled shut-down: true once the transfer manager's and every
-    // registered manager's thread have ended. Sleeps at most 50 ms.
-    bool stop();
+    // registered manager's thread have ended. Waits for them at most `wait_ms` and returns as
+    // soon as they have ended.
+    bool stop(unsigned wait_ms = 50);
     // The notification router: the tree, then the transfer manager, then the manager kinds the
     // pool acts on (1 temporary data sources, 5 visibility check, 6 and 7 answers, 8 zombies).
     bool process_ntf(KT_Msg* msg);

@@ -132,7 +132,7 @@ public:
     bool load_req_stopped();
     bool start();
     // One call of the polled stop (see KT_FileManPool::stop).
-    bool stop() { return KT_FileManPool::stop(); }
+    bool stop(unsigned wait_ms = 50) { return KT_FileManPool::stop(wait_ms); }
     bool save();
     void cleanup() override;
     // The previous value; switching it on deletes the unused temporary data sources at once.

@@ -247,23 +247,25 @@ bool KT_Session::write_block(const unsigned char* bytes, std::size_t& count, boo
 }
 
 bool KT_Session::read_all(bool& fin) {
-    if (!recv_buf_) {
-        try {
-            recv_buf_ = std::make_unique_for_overwrite<unsigned char[]>(kRecvBlock);
-        } catch (const std::bad_alloc&) {
-            return fail(KT_String(u"Error receiving data."));
-        }
-    }
     std::size_t budget = std::min<std::size_t>(allow_in_, kRecvPerPass);
     while (budget > 0) {
-        std::size_t n = std::min<std::size_t>(budget, kRecvBlock);
+        const std::size_t want = std::min<std::size_t>(budget, kRecvBlock);
+        std::size_t n = want;
         bool again = false;
-        if (!read_block(recv_buf_.get(), n, again, fin)) return fail_io(u"Error receiving data");
-        if (fin || again || n == 0) break;
+        bool ok = false;
         {
+            // Received straight into the input's free space: no block is copied on its way to
+            // the protocol. The socket is non-blocking, so the lock is held only for the copy out
+            // of the kernel.
             std::lock_guard guard(l_sess_);
-            if (!in_.append(recv_buf_.get(), n)) return fail(KT_String(u"Error receiving data."));
+            unsigned char* at = in_.extend(want);
+            if (!at) return fail(KT_String(u"Error receiving data."));
+            ok = read_block(at, n, again, fin);
+            if (!ok || fin || again) n = 0;
+            in_.shrink_tail(want - n);
         }
+        if (!ok) return fail_io(u"Error receiving data");
+        if (n == 0) break;
         info_.add_trans_in(static_cast<std::int64_t>(n));
         meter_in_ += static_cast<std::int64_t>(n);
         count_in(static_cast<std::int64_t>(n));

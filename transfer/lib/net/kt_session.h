@@ -203,7 +203,6 @@ private:
     std::int64_t send_shut_ms_ = 0;
     std::uint32_t allow_in_ = 0xFFFFFFFFu;
     std::uint32_t allow_out_ = 0xFFFFFFFFu;
-    std::unique_ptr<unsigned char[]> recv_buf_;
     KT_CommBase* owner_;
     KT_Informer* informer_;
     std::unique_ptr<KT_Proxy> proxy_;

@@ -232,6 +232,11 @@ bool KT_SSLSessImpl::init(KT_FileManBase* man, KT_SSLCtxImpl& ctx, int socket,
     ssl_ = static_cast<SSL_CTX*>(ctx) ? SSL_new(ctx) : nullptr;
     KT_Stat st(ssl_ != nullptr && SSL_set_fd(ssl_, socket) == 1, KT_STAT_AT);
     if (!st) return false;
+    // One socket read takes as many records as have arrived (up to kReadAhead), not a record
+    // header and then its body: a download costs one receive call per block, not two a record.
+    SSL_set_default_read_buffer_len(ssl_, kReadAhead);
+    SSL_set_read_ahead(ssl_, 1);
+    starved_ = false;
     SSL_set_ex_data(ssl_, ex_index(), this);
     SSL_set_verify(ssl_, SSL_VERIFY_PEER, &KT_SSLSessImpl::verify_cb);
     const std::string sni = native(bare_host(server_name_));
@@ -289,33 +294,50 @@ bool KT_SSLSessImpl::handshake(const KT_TlsWait& wait, bool client) {
 bool KT_SSLSessImpl::recv(void* buffer, std::size_t& count, bool& closed, bool& want_write) {
     closed = false;
     want_write = false;
-    ERR_clear_error();
-    std::size_t got = 0;
-    if (SSL_read_ex(ssl_, buffer, count, &got) == 1) {
-        count = got;
-        return true;
-    }
-    count = 0;
-    switch (SSL_get_error(ssl_, 0)) {
-        case SSL_ERROR_WANT_READ:
+    auto* out = static_cast<unsigned char*>(buffer);
+    std::size_t total = 0;
+    for (;;) {
+        ERR_clear_error();
+        std::size_t got = 0;
+        if (SSL_read_ex(ssl_, out + total, count - total, &got) == 1) {
+            total += got;
+            starved_ = false;
+            // The records already read from the socket are decrypted in the same call, as far
+            // as the room goes.
+            if (total < count && (SSL_pending(ssl_) > 0 || SSL_has_pending(ssl_) == 1)) continue;
+            count = total;
             return true;
-        case SSL_ERROR_WANT_WRITE:
-            want_write = true;
+        }
+        const int e = SSL_get_error(ssl_, 0);
+        if (e == SSL_ERROR_WANT_READ) starved_ = true;
+        if (total > 0) {
+            // What was decrypted goes first; the next call meets the same state again.
+            want_write = e == SSL_ERROR_WANT_WRITE;
+            count = total;
             return true;
-        case SSL_ERROR_ZERO_RETURN:
-            closed = true;
-            return true;
-        case SSL_ERROR_SYSCALL:
-            if (ERR_peek_error() == 0) {
+        }
+        count = 0;
+        switch (e) {
+            case SSL_ERROR_WANT_READ:
+                return true;
+            case SSL_ERROR_WANT_WRITE:
+                want_write = true;
+                return true;
+            case SSL_ERROR_ZERO_RETURN:
                 closed = true;
                 return true;
-            }
-            break;
-        default:
-            break;
+            case SSL_ERROR_SYSCALL:
+                if (ERR_peek_error() == 0) {
+                    closed = true;
+                    return true;
+                }
+                break;
+            default:
+                break;
+        }
+        last_err_ = err_msg();
+        return false;
     }
-    last_err_ = err_msg();
-    return false;
 }
 
 bool KT_SSLSessImpl::send(const void* bytes, std::size_t& count, bool& closed) {
@@ -359,7 +381,9 @@ bool KT_SSLSessImpl::shutdown(bool& pending) {
 }
 
 bool KT_SSLSessImpl::pending() const {
-    return ssl_ && SSL_pending(ssl_) > 0;
+    // Decrypted bytes, or records read ahead and not yet decrypted, unless the last read found
+    // only part of a record there: its rest comes through the socket, which the caller waits on.
+    return ssl_ && (SSL_pending(ssl_) > 0 || (!starved_ && SSL_has_pending(ssl_) == 1));
 }
 
 std::shared_ptr<void> KT_SSLSessImpl::session() const {

@@ -96,7 +96,7 @@ public:
     // Sends the close notification; `pending` tells that the peer's has not come yet.
     bool shutdown(bool& pending);
     bool sd_done() const { return sd_done_; }
-    // Decrypted bytes waiting inside OpenSSL.
+    // Bytes waiting inside OpenSSL: decrypted, or whole records read ahead from the socket.
     bool pending() const;
     const KT_String& last_err() const { return last_err_; }
     // This connection's TLS session for another connection to resume; empty before the handshake.
@@ -120,6 +120,8 @@ private:
     SSL* ssl_ = nullptr;
     std::uint32_t id_ = 0;
     bool sd_done_ = false;
+    bool starved_ = false;  // the last read needed more from the socket
+    static constexpr std::size_t kReadAhead = 256 * 1024;
     std::uint8_t check_mode_ = 0;
     KT_String last_err_;
     KT_String expected_host_;

@@ -77,6 +77,24 @@ TEST_F(InformerTest, NothingPostedWithoutTargetNumberOrAutomatic) {
     EXPECT_EQ(polled.queued(), 1u) << "messages wait until popped";
 }
 
+// A host without a message loop sleeps in wait_msg: it wakes for a message sent from another
+// thread, not before, and finds the queue's state after popping.
+TEST_F(InformerTest, WaitMsgWakesForAMessageAndFollowsTheQueue) {
+    KT_Informer informer(false);
+    EXPECT_FALSE(informer.wait_msg(0)) << "nothing queued";
+    EXPECT_FALSE(informer.wait_msg(20)) << "the time runs out without a message";
+    std::thread sender([&] { send_cmd(informer, u"late"); });
+    EXPECT_TRUE(informer.wait_msg(10000)) << "a message from another thread wakes the wait";
+    sender.join();
+    send_cmd(informer, u"second");
+    KT_Msg* first = informer.pop();
+    ASSERT_NE(first, nullptr);
+    KT_Informer::destroy(first);
+    EXPECT_TRUE(informer.wait_msg(0)) << "one message is still queued";
+    drain(informer);
+    EXPECT_FALSE(informer.wait_msg(0)) << "the emptied queue waits again";
+}
+
 TEST_F(InformerTest, SendStampsTheProcessor) {
     struct P : KT_MsgProcessor {
         bool process_ntf(KT_Msg*) override { return true; }

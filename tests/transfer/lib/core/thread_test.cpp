@@ -307,6 +307,17 @@ TEST_F(ThreadPool, IdleThreadEndsAfterTimeOut) {
     EXPECT_EQ(KT_Thread::man().parked(), 0u);
 }
 
+TEST_F(ThreadPool, WaitTermForAnswersWhetherTheBodyEnded) {
+    RecordingThread r;
+    EXPECT_TRUE(r.wait_term_for(0)) << "a thread object never started has no body running";
+    r.gate.reset();
+    ASSERT_TRUE(r.start());
+    EXPECT_FALSE(r.wait_term_for(20)) << "the body is held: the wait runs out";
+    r.gate.set();
+    EXPECT_TRUE(r.wait_term_for(10000)) << "the wait ends with the body";
+    EXPECT_EQ(r.runs, 1);
+}
+
 TEST_F(ThreadPool, TermWaitsForTheLastBody) {
     EXPECT_EQ(KT_Thread::man().threads(), 0u);
     KT_Thread::man().term();  // returns at once without threads
