@@ -197,13 +197,18 @@ std::unique_ptr<KT_TransLogCp> KT_TransLogCp::direct(const KT_String& file_name,
                                                      const KT_FileData& src,
                                                      const KT_String& src_file,
                                                      KT_TRANS_MODE src_mode,
-                                                     KT_TRANS_MODE dst_mode) {
+                                                     KT_TRANS_MODE dst_mode, int fresh_fd) {
     std::unique_ptr<KT_TransLogCp> log(
         new KT_TransLogCp(nullptr, src_file, src, KT_PathDefDir(), KT_PathDefDir()));
     (void)log->set_file_name(file_name);
     log->set_mode_flags(false, src_mode, false, dst_mode);
     log->mode_ |= kSrcDirect;
-    if (src_file.empty() || !log->create()) log->valid_ = false;
+    if (src_file.empty()) {
+        if (fresh_fd >= 0) ::close(fresh_fd);
+        log->valid_ = false;
+    } else if (!log->create(fresh_fd)) {
+        log->valid_ = false;
+    }
     return log;
 }
 

@@ -156,11 +156,13 @@ public:
                                                int fresh_fd = -1);
     // A new sub-journal in its own file `file_name` whose data are the local source file
     // `src_file` itself, read where it is (single-stream; the identity is recorded by
-    // set_src_id when the transfer begins). Check valid().
+    // set_src_id when the transfer begins). `fresh_fd`, when given, is the file already made
+    // under that name, taken over as kept() does. Check valid().
     static std::unique_ptr<KT_TransLogCp> direct(const KT_String& file_name, const KT_FileData& src,
                                                  const KT_String& src_file,
                                                  KT_TRANS_MODE src_mode = KT_TRANS_BINARY,
-                                                 KT_TRANS_MODE dst_mode = KT_TRANS_BINARY);
+                                                 KT_TRANS_MODE dst_mode = KT_TRANS_BINARY,
+                                                 int fresh_fd = -1);
     // A sub-journal without a file of its own writing into `local_file` (its present length is
     // the stored length).
     static std::unique_ptr<KT_TransLogCp> local(const KT_String& local_file,

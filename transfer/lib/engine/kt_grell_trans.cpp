@@ -1,7 +1,5 @@
 #include "engine/kt_grell_trans.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <ctime>
 #include <string>
@@ -1442,13 +1440,8 @@ bool KT_GrellTrans::start_side(KT_FileReqTransCp& req, FileStep& step, bool src_
                 dynamic_cast<KT_FileManStd*>(req.man_dst()))
                 data = batch.place.make(req.man_dst()->opts().man_path(), req.dst_set().path(),
                                         step.dst_path);
-            if (upload && fresh >= 0) {
-                // The sub-journal of a local source opens its file by name.
-                (void)::close(fresh);
-                fresh = -1;
-            }
             step.sub = upload ? KT_TransLogCp::direct(step.sub_file, *step.entry, src_file,
-                                                      src_mode, dst_mode)
+                                                      src_mode, dst_mode, fresh)
                               : KT_TransLogCp::kept(step.sub_file, *step.entry,
                                                     step.frag_size > 0, src_mode, dst_mode,
                                                     step.frag_size, data, fresh);
