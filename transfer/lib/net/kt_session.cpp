@@ -383,11 +383,9 @@ bool KT_Session::pass(bool& active) {
     allow_out_ = send_allowance();
     const bool paused_now = paused();
     bool pending_out = false;
-    bool fresh = false;
     {
         std::lock_guard guard(l_sess_);
         pending_out = !out_.empty();
-        fresh = !initialised_;
     }
     bool rd = !paused_now && allow_in_ != 0 && !fin_seen_;
     bool wr = !paused_now && allow_out_ != 0 && (pending_out || tls_want_write_);
@@ -395,10 +393,6 @@ bool KT_Session::pass(bool& active) {
     const unsigned idle = 10 - static_cast<unsigned>(std::popcount(activity_));
     int wait_ms = static_cast<int>(20 + 18 * idle);
     if (tls_active_ && tls_->pending()) wait_ms = 0;
-    // A session not yet started has nothing to wait for: its start (and what it sends first, an
-    // upload's data for one) comes after this pass's poll, which would otherwise wait out its
-    // whole time on a connection where the peer says nothing first (about 20 ms a file).
-    if (fresh) wait_ms = 0;
     if (!socket_.poll(rd, wr, ex, wait_ms, wake_.fd())) return fail(KT_String(u"Socket error."));
     wake_.drain();
     if (tls_active_ && tls_->pending() && allow_in_ != 0 && !paused_now && !fin_seen_) rd = true;
