@@ -79,34 +79,35 @@ struct CCmdProc::Target {
 };
 
 CCmdProc::CCmdProc(KT_Tvx& tvx, CCmdUi& ui)
-    : KT_CmdProc(tvx), ui_(ui), steps_(ui), picks_(std::make_shared<OpenPicks>()) {
-    set_steps(&steps_);
+    : ui_(ui), steps_(ui), proc_(tvx), picks_(std::make_shared<OpenPicks>()) {
+    proc_.set_steps(&steps_);
+    proc_.set_verbs(this);
 }
 
 CCmdProc::CCmdProc(KT_CmdHost& host, CCmdUi& ui)
-    : KT_CmdProc(host), ui_(ui), steps_(ui), picks_(std::make_shared<OpenPicks>()) {
-    set_steps(&steps_);
+    : ui_(ui), steps_(ui), proc_(host), picks_(std::make_shared<OpenPicks>()) {
+    proc_.set_steps(&steps_);
+    proc_.set_verbs(this);
 }
+
+CCmdProc::~CCmdProc() = default;
 
 bool CCmdProc::RunMsg(const KT_MsgCmd& msg) {
     return Run(msg.cmd(), msg.origin());
 }
 
 bool CCmdProc::Run(const KT_String& line, KT_CMD_ORIGIN origin) {
-    origin_ = origin;
-    const bool ok = run(line, origin);
-    origin_ = KT_CMD_LOCAL;
-    return ok;
+    return proc_.run(line, origin);
 }
 
 bool CCmdProc::SetNetResultFolder(const std::filesystem::path& folder) {
-    set_net_result_dir(KT_String());
+    proc_.set_net_result_dir(KT_String());
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (ec || ::chmod(folder.c_str(), 0700) != 0 || !platform::is_private_folder(folder))
         return false;
     const std::string text = folder.string();
-    set_net_result_dir(utf8_to_str(text.data(), static_cast<std::uint32_t>(text.size())));
+    proc_.set_net_result_dir(utf8_to_str(text.data(), static_cast<std::uint32_t>(text.size())));
     return true;
 }
 
@@ -187,50 +188,60 @@ bool CCmdSteps::adj_params_watch(KT_FileReqTransParamsWatch& params, KT_DsTreeIn
     return ui_.AskWatch(params, ds, noerr);
 }
 
-bool CCmdProc::process_cmd(const KT_CmdWords& words, KT_CmdWords& switches) {
+bool CCmdProc::run_verb(KT_CmdProc& /*proc*/, const KT_CmdWords& words, KT_CmdWords& switches,
+                        bool& ok) {
     const KT_String verb = words.at(0).upper();
+    // A verb of the library's goes on to its table.
+    if (verb != u"BROWSE" && verb != u"PICK" && verb != u"DSEDIT" &&
+        verb != cmd_host_gui::kDropVerb)
+        return false;
+    ok = RunVerb(verb, words, switches);
+    return true;
+}
+
+bool CCmdProc::RunVerb(const KT_String& verb, const KT_CmdWords& words, KT_CmdWords& switches) {
     const unsigned n = words.entries();
     const KT_String bad_count(u"Invalid number of parameters.");
     if (verb == u"BROWSE") {
         if (n != 2 && n != 3) {
-            report(bad_count);
+            proc_.report(bad_count);
             return false;
         }
         return cmd_browse(switches, words.at(1), n == 3 ? words.at(2) : KT_String());
     }
     if (verb == u"PICK") {
         // A pick shows this user's folders to whoever reads its result file.
-        if (origin_ == KT_CMD_NET) {
+        if (proc_.origin() == KT_CMD_NET) {
             KT_String msg;
             msg.format(u"The command %s is not accepted from the network.", verb);
-            report(msg);
+            proc_.report(msg);
             return false;
         }
         if (Pop(switches, u"CANCEL")) return cmd_pick_cancel(switches, n);
         if (n != 2) {
-            report(bad_count);
-            result(outcome(switches, true).result, false, bad_count);
+            proc_.report(bad_count);
+            proc_.result(KT_CmdProc::outcome(switches, true).result, false, bad_count);
             return false;
         }
         return cmd_pick(switches, words.at(1));
     }
     if (verb == u"DSEDIT") {
         if (n != 2) {
-            report(bad_count);
+            proc_.report(bad_count);
             return false;
         }
         return cmd_dsedit(switches, words.at(1));
     }
     if (verb == cmd_host_gui::kDropVerb) {
         if (n != 4) {
-            report(bad_count);
+            proc_.report(bad_count);
             return false;
         }
         // The drop copies what this user put on the clipboard: never on a peer's word.
-        if (origin_ == KT_CMD_NET) {
+        if (proc_.origin() == KT_CMD_NET) {
             KT_String msg;
             msg.format(u"The command %s is not accepted from the network.", verb);
-            report(msg);
+            proc_.report(msg);
             return false;
         }
         const KT_String kind = words.at(2).trim().upper();
@@ -242,17 +253,17 @@ bool CCmdProc::process_cmd(const KT_CmdWords& words, KT_CmdWords& switches) {
             return false;
         return cmd_shell_drop(words.at(1), dd, move);
     }
-    return KT_CmdProc::process_cmd(words, switches);
+    return false;
 }
 
 KT_DsTreeNode* CCmdProc::choose(KT_CmdWords& switches, const KT_String& uri, Verb verb, Target& t) {
     const bool browse = verb != Verb::kDsEdit;
     t.noinfo = Pop(switches, u"NOINFO");
-    t.out = outcome(switches, true);
+    t.out = KT_CmdProc::outcome(switches, true);
     if (verb == Verb::kPick) {
-        const KT_DS_NODE_TYPE type = split(uri, false).type;
+        const KT_DS_NODE_TYPE type = proc_.split(uri, false).type;
         if (!KT_Protocols::can(type, KT_PROTO_CAP_FOLDER_PICK)) {
-            fail(t.out, KT_String(u"Only FTP, FTPS and SFTP servers can be picked from."));
+            proc_.fail(t.out, KT_String(u"Only FTP, FTPS and SFTP servers can be picked from."));
             return nullptr;
         }
     }
@@ -260,27 +271,27 @@ KT_DsTreeNode* CCmdProc::choose(KT_CmdWords& switches, const KT_String& uri, Ver
                                 : verb == Verb::kBrowse ? cmd_host_gui::kFlagsBrowse
                                                         : cmd_host_gui::kFlagsDsEdit;
     KT_DsTreeInfo info;
-    if (!candidates(t.out, switches, uri, browse, flags, KT_String(), t.uri, info)) return nullptr;
+    if (!proc_.candidates(t.out, switches, uri, browse, flags, KT_String(), t.uri, info))
+        return nullptr;
     KT_DsTreeNodeInfo* sel = info.select();
     if (!t.noinfo && info.list().size() > 1) {
         DsChoice ds{.info = info, .sel = sel, .type = t.uri.type, .addr = t.uri.addr};
-        const bool ok =
-            browse ? ui_.AskBrowse(ds, t.out.noerr)
-                   : steps_.adj_params_dsedit(info, sel, t.uri.type, t.uri.addr, t.uri.path,
-                                              t.out.noerr);
+        const bool ok = browse ? ui_.AskBrowse(ds, t.out.noerr)
+                               : steps_.adj_params_dsedit(info, sel, t.uri.type, t.uri.addr,
+                                                          t.uri.path, t.out.noerr);
         if (!ok) {
-            fail(t.out, KT_String(u"Cancelled"), true);
+            proc_.fail(t.out, KT_String(u"Cancelled"), true);
             return nullptr;
         }
     }
     if (!sel || (!browse && sel->new_node())) {
-        fail(t.out, KT_String(u"Invalid data source."), true);
+        proc_.fail(t.out, KT_String(u"Invalid data source."), true);
         return nullptr;
     }
     if (!browse) return sel->orig();
-    KT_DsTreeNode* node = made_node(*sel);
+    KT_DsTreeNode* node = proc_.made_node(*sel);
     // No data source: the command fails without a message of its own.
-    if (!node) fail(t.out, KT_String(), true);
+    if (!node) proc_.fail(t.out, KT_String(), true);
     return node;
 }
 
@@ -289,7 +300,7 @@ bool CCmdProc::cmd_browse(KT_CmdWords& switches, const KT_String& uri, const KT_
     KT_DsTreeNode* node = choose(switches, uri, Verb::kBrowse, t);
     if (!node) return false;
     const bool ok = ui_.OpenBrowse(node, t.uri.path, path2);
-    result(t.out.result, ok, KT_String());
+    proc_.result(t.out.result, ok, KT_String());
     return ok;
 }
 
@@ -299,7 +310,7 @@ bool CCmdProc::cmd_dsedit(KT_CmdWords& switches, const KT_String& uri) {
     if (!node) return false;
     // The sheet's outcome does not count: the command found its data source.
     ui_.EditDsProperties(node);
-    result(t.out.result, true, KT_String());
+    proc_.result(t.out.result, true, KT_String());
     return true;
 }
 
@@ -328,7 +339,7 @@ bool CCmdProc::cmd_pick(KT_CmdWords& switches, const KT_String& uri) {
     };
     PickEnd end = ui_.OpenPick(node, t.uri.path, std::move(done));
     if (!end) {
-        fail(t.out, KT_String(u"The browse window could not be opened."));
+        proc_.fail(t.out, KT_String(u"The browse window could not be opened."));
         return false;
     }
     if (!t.out.result.empty())
@@ -338,7 +349,7 @@ bool CCmdProc::cmd_pick(KT_CmdWords& switches, const KT_String& uri) {
 }
 
 bool CCmdProc::cmd_pick_cancel(KT_CmdWords& switches, unsigned words) {
-    const Outcome out = outcome(switches, true);
+    const Outcome out = KT_CmdProc::outcome(switches, true);
     // The result file names the pick; nothing is written to it, whatever happens.
     KT_String msg;
     if (switches.entries() > 0)
@@ -346,7 +357,7 @@ bool CCmdProc::cmd_pick_cancel(KT_CmdWords& switches, unsigned words) {
     else if (words != 1 || out.result.empty())
         msg = KT_String(u"Invalid number of parameters.");
     if (!msg.empty()) {
-        if (!out.noerr) report(msg);
+        if (!out.noerr) proc_.report(msg);
         return false;
     }
     return end_pick(out.result);

@@ -1,8 +1,9 @@
-// CCmdProc: the client's command processor. It runs the command language of the library
-// (KT_CmdProc) on the user-interface thread and lets the user take part through its steps
-// (CCmdSteps, which implements the library's KT_CmdSteps): each request command shows its dialog
-// before anything is done (unless /NoInfo), HELP opens the command-line help, QUIT closes the main
-// window; the client's own verbs BROWSE, PICK, DSEDIT and __WEXPL_DROP__ are handled here.
+// CCmdProc: the client's command processor. It holds the library's processor of the command
+// language (KT_CmdProc), runs it on the user-interface thread and takes part through the two
+// interfaces the facade offers: the steps (CCmdSteps, which implements KT_CmdSteps): each request
+// command shows its dialog before anything is done (unless /NoInfo), HELP opens the command-line
+// help, QUIT closes the main window; and the verbs (KT_CmdVerbs, implemented here): the client's
+// own BROWSE, PICK, DSEDIT and __WEXPL_DROP__, asked before the library's.
 //
 // PICK [/Result=file] [/NoErr] [/NoInfo] <ftp, ftps or sftp address>: another program (the log
 // analyser) lets the user pick a folder on a server. As with BROWSE, the user chooses among the
@@ -33,6 +34,7 @@
 
 #include "core/kt_string.h"
 #include "facade/kt_cmd_proc.h"
+#include "facade/kt_cmd_verbs.h"
 #include "facade/kt_view_ds.h"
 
 class KT_DsTreeInfo;
@@ -145,7 +147,7 @@ private:
     CCmdUi& ui_;
 };
 
-class CCmdProc : public KT_CmdProc {
+class CCmdProc : private KT_CmdVerbs {
 public:
     // The help topic of the command language.
     static constexpr const char* kHelpTopic = "html/cmdline.htm";
@@ -153,6 +155,9 @@ public:
     CCmdProc(KT_Tvx& tvx, CCmdUi& ui);
     // Over a host of the library's command processor (tests and fuzzing).
     CCmdProc(KT_CmdHost& host, CCmdUi& ui);
+    CCmdProc(const CCmdProc&) = delete;
+    CCmdProc& operator=(const CCmdProc&) = delete;
+    ~CCmdProc() override;
 
     // Runs a command message of the main informer with its origin (see KT_CmdProc::run).
     bool RunMsg(const KT_MsgCmd& msg);
@@ -164,8 +169,16 @@ public:
     bool SetNetResultFolder(const std::filesystem::path& folder);
     // The program's folder for them: "remote-results" in the user data folder.
     static std::filesystem::path NetResultFolder();
+    // The folder as the library's processor takes it (KT_CmdProc::set_net_result_dir).
+    void set_net_result_dir(const KT_String& dir) { proc_.set_net_result_dir(dir); }
 
-    bool process_cmd(const KT_CmdWords& words, KT_CmdWords& switches) override;
+    // The id of the request that the last command made (0: none).
+    [[nodiscard]] std::uint32_t id_new() const { return proc_.id_new(); }
+    // The library's copy command (KT_CmdProc::cmd_cp), without a line.
+    bool cmd_cp(KT_CmdWords& switches, const KT_String& src, const KT_String& dst, KT_FILEOP fop,
+                std::uint8_t mode) {
+        return proc_.cmd_cp(switches, src, dst, fop, mode);
+    }
 
     // ---- the client's verbs
     bool cmd_browse(KT_CmdWords& switches, const KT_String& uri, const KT_String& path2);
@@ -177,6 +190,14 @@ public:
 
 private:
     struct Target;
+    using Outcome = KT_CmdProc::Outcome;
+    using Uri = KT_CmdProc::Uri;
+
+    // KT_CmdVerbs: the client's verbs, before the library's.
+    bool run_verb(KT_CmdProc& proc, const KT_CmdWords& words, KT_CmdWords& switches,
+                  bool& ok) override;
+    // One of the client's verbs (upper case), with the words of its line.
+    bool RunVerb(const KT_String& verb, const KT_CmdWords& words, KT_CmdWords& switches);
 
     enum class Verb : std::uint8_t { kBrowse, kDsEdit, kPick };
 
@@ -190,7 +211,7 @@ private:
 
     CCmdUi& ui_;
     CCmdSteps steps_;
-    KT_CMD_ORIGIN origin_ = KT_CMD_LOCAL;
+    KT_CmdProc proc_;
     // The open picks by result file; shared with their answers, which may come after the
     // processor has gone (a window destroyed at exit).
     std::shared_ptr<OpenPicks> picks_;

@@ -267,6 +267,7 @@ bool KT_CmdProc::run(KT_Stream& stream) {
 }
 
 bool KT_CmdProc::process_cmd(const KT_CmdWords& words, KT_CmdWords& switches) {
+    if (bool done = false; verbs_ && verbs_->run_verb(*this, words, switches, done)) return done;
     const KT_String verb = words.at(0).upper();
     const AutoEnd* end = nullptr;
     for (const AutoEnd& a : kAutoEnd) {

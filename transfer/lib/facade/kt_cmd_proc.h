@@ -18,7 +18,10 @@
 // whole language.
 //
 // The processor runs on the host's user-interface thread only; the steps (KT_CmdSteps) are where a
-// host shows the command to the user before it takes effect (a false answer cancels it).
+// host shows the command to the user before it takes effect (a false answer cancels it), and the
+// verbs (KT_CmdVerbs) are where a host adds verbs of its own, built of the processor's public
+// pieces below. A host takes part through these two interfaces and holds a processor; it does not
+// derive from it.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +34,7 @@
 #include "facade/kt_cmd_host.h"
 #include "facade/kt_cmd_line.h"
 #include "facade/kt_cmd_steps.h"
+#include "facade/kt_cmd_verbs.h"
 #include "net/kt_login.h"
 
 class KT_Tvx;
@@ -82,6 +86,9 @@ public:
     // steps handed in outlive the processor and are shared by its copies.
     void set_steps(KT_CmdSteps* steps) { steps_ = steps; }
     KT_CmdSteps& steps() { return steps_ ? *steps_ : *this; }
+    // The host's verbs (kt_cmd_verbs.h), asked before the processor's own; null: none. They
+    // outlive the processor and are shared by its copies.
+    void set_verbs(KT_CmdVerbs* verbs) { verbs_ = verbs; }
 
     // The verb dispatch: `words` holds the verb and the arguments.
     virtual bool process_cmd(const KT_CmdWords& words, KT_CmdWords& switches);
@@ -99,7 +106,9 @@ public:
     bool cmd_help(KT_CmdWords& switches);
     bool cmd_quit(KT_CmdWords& switches);
 
-protected:
+    // ---- the pieces of a verb, for the processor's handlers and a host's verbs
+    // Where the line being run came from (KT_CMD_LOCAL between lines).
+    KT_CMD_ORIGIN origin() const { return origin_; }
     // A URI argument taken apart.
     struct Uri {
         KT_DS_NODE_TYPE type = KT_DS_NODE_NONE;
@@ -114,9 +123,6 @@ protected:
         bool noerr = false;
         KT_String result;
     };
-
-    // Separates the words of the stream and runs them.
-    bool run(KT_Stream& words);
 
     KT_CmdHost& host() { return host_; }
 
@@ -140,6 +146,10 @@ protected:
     // The data source of a selected entry, inserted into the tree when it is new; null when it
     // could not be made.
     KT_DsTreeNode* made_node(KT_DsTreeNodeInfo& sel);
+
+protected:
+    // Separates the words of the stream and runs them.
+    bool run(KT_Stream& words);
 
 private:
     // Where the line came from, for the checks of lines from the network.
@@ -168,4 +178,5 @@ private:
     KT_CMD_ORIGIN origin_ = KT_CMD_LOCAL;
     KT_String net_result_dir_;
     KT_CmdSteps* steps_ = nullptr;
+    KT_CmdVerbs* verbs_ = nullptr;
 };

@@ -1,6 +1,10 @@
 #include "facade/kt_cmd_steps.h"
 
+#include "facade/kt_cmd_verbs.h"
+
 KT_CmdSteps::~KT_CmdSteps() = default;
+
+KT_CmdVerbs::~KT_CmdVerbs() = default;
 
 bool KT_CmdSteps::adj_params_cp(KT_FileReqTransParamsCp&, KT_DsTreeInfo&, KT_DsTreeNodeInfo*&,
                                KT_DS_NODE_TYPE, const KT_String&, KT_String&, KT_DsTreeInfo&,

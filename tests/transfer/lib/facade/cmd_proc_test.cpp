@@ -651,4 +651,53 @@ TEST_F(CmdProcTest, TheHostsStepsTakePartWithoutDerivingFromTheProcessor) {
     EXPECT_EQ(host.calls[1].src_path, "/a/z.log");
 }
 
+// A host's verb of its own, registered with a processor it does not derive from: ECHO reports its
+// argument, or fails into the result file; every other verb is left to the processor.
+class EchoVerbs : public KT_CmdVerbs {
+public:
+    bool run_verb(KT_CmdProc& proc, const KT_CmdWords& words, KT_CmdWords& switches,
+                  bool& ok) override {
+        seen.push_back(u8(words.at(0)));
+        if (words.at(0).upper() != u"ECHO") return false;
+        origins.push_back(proc.origin());
+        const KT_CmdProc::Outcome out = KT_CmdProc::outcome(switches, true);
+        if (words.entries() != 2) {
+            ok = proc.fail(out, KT_String(u"Invalid number of parameters."));
+            return true;
+        }
+        proc.report(words.at(1));
+        proc.result(out.result, true, KT_String());
+        ok = true;
+        return true;
+    }
+    std::vector<std::string> seen;
+    std::vector<KT_CMD_ORIGIN> origins;
+};
+
+TEST_F(CmdProcTest, TheHostsVerbsComeFirstAndTheRestGoOnToTheLanguage) {
+    EchoVerbs verbs;
+    proc.set_verbs(&verbs);
+    EXPECT_TRUE(run("echo hello"));
+    EXPECT_EQ(host.inf.errors, (std::vector<std::string>{"2 hello"}));
+    EXPECT_FALSE(run("ECHO \"/RESULT=" + result_file + "\""));
+    EXPECT_EQ(result(), "1.0\r\n0\r\nError\r\nInvalid number of parameters.");
+    // The language's own verbs and its refusals are untouched.
+    EXPECT_TRUE(run("CP ftp://h/a/x.log " + out));
+    ASSERT_EQ(host.calls.size(), 1u);
+    host.inf.errors.clear();
+    EXPECT_FALSE(run("NOSUCH x"));
+    EXPECT_EQ(host.inf.errors, (std::vector<std::string>{"2 Unrecognized command NOSUCH."}));
+    // A line from the network passes the network's checks before any verb sees it.
+    const std::size_t asked = verbs.seen.size();
+    EXPECT_FALSE(run("ECHO /AUTO_PWROFF x", KT_CMD_NET));
+    EXPECT_EQ(verbs.seen.size(), asked);
+    EXPECT_TRUE(run("ECHO y", KT_CMD_NET));
+    EXPECT_EQ(verbs.origins.back(), KT_CMD_NET);
+    EXPECT_EQ(verbs.seen, (std::vector<std::string>{"echo", "ECHO", "CP", "NOSUCH", "ECHO"}));
+    proc.set_verbs(nullptr);
+    host.inf.errors.clear();
+    EXPECT_FALSE(run("ECHO z"));
+    EXPECT_EQ(host.inf.errors, (std::vector<std::string>{"2 Unrecognized command ECHO."}));
+}
+
 }  // namespace cmd_proc_test
