@@ -47,16 +47,31 @@ void KT_Informer::send(KT_Msg* msg) {
 }
 
 bool KT_Informer::check_inform() {
-    if (!autontf_ || informed_ || queue_.empty()) return false;
+    if (!autontf_.load() || informed_ || queue_.empty()) return false;
     informed_ = true;
     return true;
 }
 
 void KT_Informer::send_ntf() {
+    KT_LockGuard guard(l_notify_);
     void* const target = target_.load();
     const unsigned msg = _ntf_msg.load();
-    const Notifier notifier = _notifier.load();
-    if (target && msg != 0 && notifier) notifier(target, msg);
+    const Notifier notify = _notifier.load();
+    if (target && msg != 0 && notify) notify(target, msg);
+}
+
+void KT_Informer::set_target(void* target) {
+    KT_LockGuard guard(l_notify_);
+    target_.store(target);
+}
+
+void KT_Informer::set_autontf(bool on) {
+    {
+        KT_LockGuard guard(l_queue_);
+        autontf_.store(on);
+        informed_ = false;
+    }
+    if (on) inform();
 }
 
 KT_Msg* KT_Informer::pop() {

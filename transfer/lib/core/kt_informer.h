@@ -4,10 +4,14 @@
 // without a time limit, until the user interface calls `set_ans`. Errors reported through the
 // error handler become a blocking error dialog, or an error message in the queue.
 //
-// Notification: an informer built with automatic notification calls the process-wide notifier
-// with its target and the notification number when the first message arrives after the last
-// `inform`; all informers of the library are built without it and polled. A host without a
-// message loop waits for the next message with `wait_msg` instead of polling.
+// Notification: an informer built with automatic notification, or switched to it
+// (`set_autontf`), calls the process-wide notifier with its target and the notification number
+// when the first message arrives after the last `inform`, on the thread that sent it; the
+// library's informers are built without it, and a host's window switches on those it empties
+// (KT_TvxEvents::listen). The notifier runs under a lock that `set_target` takes too: once
+// `set_target` returns, the old target is not notified any more, so a window may clear itself and
+// go while other threads send. A host without a message loop waits for the next message with
+// `wait_msg` instead.
 #pragma once
 
 #include <atomic>
@@ -79,6 +83,7 @@ public:
     static void set_ntf_msg(unsigned msg) { _ntf_msg.store(msg); }
     static unsigned ntf_msg() { return _ntf_msg.load(); }
     static void set_notifier(Notifier notifier) { _notifier.store(notifier); }
+    static Notifier notifier() { return _notifier.load(); }
     static void set_impl_block(BlockHook hook) { _ptr_impl_block.store(hook); }
     static void set_impl_ask(AskHook hook) { _ptr_impl_ask.store(hook); }
     static void set_impl_visible(VisibleHook hook) { _ptr_impl_visible.store(hook); }
@@ -86,7 +91,8 @@ public:
     static bool interactive() { return _interactive.load(); }
 
     void set_impl_err(AskHook hook) { impl_err_.store(hook); }
-    void set_target(void* target) { target_.store(target); }
+    // Waits while the notifier runs for the old target (see above).
+    void set_target(void* target);
     void* target() const { return target_.load(); }
     // The target is set and, when a visibility hook is installed, the hook says it is shown.
     bool visible() const {
@@ -95,7 +101,9 @@ public:
         return t != nullptr && (!hook || hook(t));
     }
     void set_processor(KT_MsgProcessor* processor) { processor_.store(processor); }
-    bool autontf() const { return autontf_; }
+    bool autontf() const { return autontf_.load(); }
+    // Switches automatic notification on or off; on: the messages waiting now count as new.
+    void set_autontf(bool on);
 
     // Takes the message over: queues it (stamped with this informer's processor when it has no
     // sender yet), or deletes it while the informer is closing or when the queue cannot grow.
@@ -159,7 +167,8 @@ private:
     std::atomic<KT_MsgProcessor*> processor_{nullptr};
     bool informed_ = false;
     bool closing_ = false;
-    const bool autontf_;
+    std::atomic<bool> autontf_;
+    KT_Lock l_notify_;  // the notifier's call and a change of target
     // The pending dialog, written by the asking thread before the hook runs and read by the user
     // interface; guarded by the dialog lock below.
     KT_Lock l_dialog_;

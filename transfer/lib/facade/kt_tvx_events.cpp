@@ -15,6 +15,7 @@ KT_TvxEvents::~KT_TvxEvents() = default;
 unsigned KT_TvxEvents::drain(KT_Informer& informer) {
     unsigned delivered = 0;
     while (KT_Msg* msg = informer.pop()) {
+        if (delivered == 0) informer.inform();
         deliver(*msg);
         KT_Informer::destroy(msg);
         ++delivered;
@@ -22,6 +23,15 @@ unsigned KT_TvxEvents::drain(KT_Informer& informer) {
     }
     informer.inform();
     return delivered;
+}
+
+void KT_TvxEvents::listen(KT_Informer& informer, void* target) {
+    informer.set_target(target);
+    informer.set_autontf(true);
+}
+
+void KT_TvxEvents::unlisten(KT_Informer& informer, void* target) {
+    if (target != nullptr && informer.target() == target) informer.set_target(nullptr);
 }
 
 void KT_TvxEvents::deliver(KT_Msg& msg) {

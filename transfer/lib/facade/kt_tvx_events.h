@@ -1,9 +1,17 @@
 // KT_TvxEvents: the library's messages to a host as typed events. A host's window implements the
-// handlers of the kinds it acts on; `drain` empties an informer on the user-interface thread (on
-// the informer's wake-up, which the notifier the host installs delivers there) and hands each
-// message to the handler of its kind, so that no window reads a message's type tag or casts it.
-// A kind without its own handler goes to `on_other`, which by default lets the message process
-// itself (KT_Msg::process), as the library's own informers do.
+// handlers of the kinds it acts on; `drain` empties an informer on the user-interface thread and
+// hands each message to the handler of its kind, so that no window reads a message's type tag or
+// casts it. A kind without its own handler goes to `on_other`, which by default lets the message
+// process itself (KT_Msg::process), as the library's own informers do.
+//
+// The wake-up is the one path from a library thread to the window: a window `listen`s to the
+// informer it empties, which then announces its messages through the notifier the host installs
+// (KT_Informer::set_notifier: on a windowing system, an event posted to the window, on whose
+// thread it runs `drain`). Nothing polls. Nothing is lost: the messages sent before the window
+// listened are announced when it does; a message sent from any thread while the window drains
+// announces itself again (also inside a handler's own event loop, a dialog's); once `unlisten`
+// returns no announcement reaches the window any more, and what was still queued waits for the
+// informer's next window or goes with the informer.
 //
 // The message records the handlers take are part of the facade's surface: the notes of core
 // (`core/kt_msg.h`), the session statistics (`net/kt_sess_msg.h`) and the request messages
@@ -42,12 +50,21 @@ public:
     virtual ~KT_TvxEvents();
 
     // Empties the informer, oldest message first: each is delivered, then destroyed. Stops after
-    // a message when `keep_draining` answers false (the rest stay queued, unacknowledged);
-    // otherwise acknowledges the notification at the end (KT_Informer::inform). Answers how many
-    // messages were delivered.
+    // a message when `keep_draining` answers false (the rest stay queued); otherwise acknowledges
+    // the notification at the end (KT_Informer::inform). The announcement is acknowledged once
+    // before the first message is delivered too, so that messages still waiting, or sent
+    // meanwhile, wake the window inside a handler's own event loop. Answers how many messages
+    // were delivered.
     unsigned drain(KT_Informer& informer);
     // Hands one message to the handler of its kind; the caller keeps it.
     void deliver(KT_Msg& msg);
+
+    // Makes `target` (a host's window) the informer's and switches its announcements on (see
+    // above); the messages already waiting are announced at once.
+    static void listen(KT_Informer& informer, void* target);
+    // Clears `target` from the informer when it is still the informer's; once this returns the
+    // notifier is not called for it any more. Call before the target is destroyed.
+    static void unlisten(KT_Informer& informer, void* target);
 
 protected:
     virtual void on_std(KT_MsgStdNtf& msg) { on_other(msg); }

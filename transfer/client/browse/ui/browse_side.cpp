@@ -6,7 +6,6 @@
 #include <QHBoxLayout>
 #include <QStyle>
 #include <QToolBar>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "core/kt_informer.h"
@@ -185,18 +184,17 @@ CBrowseFrm::CBrowseFrm(QWidget* parent)
 }
 
 CBrowseFrm::~CBrowseFrm() {
-    if (poll_) poll_->stop();
     ForgetSide(this);
     // The panes go after the data; they leave the cached tree while it still exists.
     for (CFileView* view : Views(this)) view->Unbind();
     UnbindSidePanes(this);
-    KT_Informer* informer = data_ ? data_->GetInformer() : nullptr;
     if (data_) {
         if (KT_FileTree* tree = data_->GetTree(); tree && tree->ntf() == &receiver_)
             tree->set_ntf(nullptr);
     }
+    // Leaves the manager (its informer's target cleared, see unreg_man), which may go with it;
+    // the manager's next side is told of what waits when it listens.
     data_.reset();
-    if (informer) informer->inform();
 }
 
 void CBrowseFrm::RegisterPanes() {
@@ -268,14 +266,8 @@ bool CBrowseFrm::Init(CBrowseSplt* window, KT_Tvx& tvx) {
     caption_bar_->UpdateStatus();
     // Until its window is shown the library sees the side as hidden.
     SetSideShown(this, false);
-    if (KT_Informer* informer = data_->GetInformer()) {
-        if (!informer->autontf()) {
-            poll_ = new QTimer(this);
-            connect(poll_, &QTimer::timeout, this, &CBrowseFrm::ProcessMessages);
-            poll_->start(kPollMs);
-        }
-        informer->inform();
-    }
+    // The manager's informer announces its messages to the side, those already waiting at once.
+    if (KT_Informer* informer = data_->GetInformer()) ListenToInformer(*informer, this);
     return true;
 }
 

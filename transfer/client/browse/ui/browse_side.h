@@ -1,7 +1,7 @@
 // CBrowseFrm: one side of a browse window, bound to one file manager through its file-manager
 // data. It holds the side's panes (the folder tree and list in the tree frame, the details frame
 // below), shows the side's caption, drains its manager's informer on the user-interface thread
-// (on the informer's wake-up event, else every 250 ms) and turns the library's messages into
+// (on the informer's wake-up event: the side listens to it) and turns the library's messages into
 // screen updates. The protocol subclasses answer which file-manager data to make, which menus
 // to show and how to name an entry.
 #pragma once
@@ -20,7 +20,6 @@
 #include "transfer/client/shell/ui/inner_frm.h"
 
 class KT_Tvx;
-class QTimer;
 
 namespace tarvex {
 
@@ -86,8 +85,6 @@ class CBrowseFrm : public CInnerFrm, public PaneState, private KT_TvxEvents {
     Q_OBJECT
 
 public:
-    static constexpr int kPollMs = 250;
-
     explicit CBrowseFrm(QWidget* parent = nullptr);
     ~CBrowseFrm() override;
 
@@ -159,7 +156,6 @@ private:
     Receiver receiver_{this};
     std::unique_ptr<CFileManData> data_;
     CBrowseSplt* window_ = nullptr;
-    QTimer* poll_ = nullptr;
     CBrowserBar* caption_bar_;
     QString caption_;
 };

@@ -102,7 +102,6 @@ QIcon MakeIcon(TrayIconKind kind) {
 
 }  // namespace main_frame
 
-
 CMainFrame::CMainFrame(CTarvexApp& app, KT_Tvx& facade, MainFrameHooks hooks, QWidget* parent)
     : CInnerFrm(
           false,
@@ -112,7 +111,6 @@ CMainFrame::CMainFrame(CTarvexApp& app, KT_Tvx& facade, MainFrameHooks hooks, QW
       app_(app),
       facade_(facade),
       hooks_(WithDefaults(std::move(hooks))),
-      informer_timer_(new QTimer(this)),
       tray_tip_timer_(new QTimer(this)) {
     CDsFrm::RegisterPane();
     CTransListFrm::RegisterPanes();
@@ -120,18 +118,15 @@ CMainFrame::CMainFrame(CTarvexApp& app, KT_Tvx& facade, MainFrameHooks hooks, QW
     setAttribute(Qt::WA_DeleteOnClose, false);
     for (const TrayIconKind kind : {TrayIconKind::Normal, TrayIconKind::Done, TrayIconKind::Error})
         icons_[kind] = main_frame::MakeIcon(kind);
-    informer_timer_->setInterval(kInformerPollMs);
-    connect(informer_timer_, &QTimer::timeout, this, &CMainFrame::OnInformer);
     tray_tip_timer_->setSingleShot(true);
     tray_tip_timer_->setInterval(kTrayTipMs);
     connect(tray_tip_timer_, &QTimer::timeout, this, &CMainFrame::UpdateTrayTip);
 }
 
 CMainFrame::~CMainFrame() {
-    informer_timer_->stop();
     tray_tip_timer_->stop();
     if (created_) {
-        if (facade_.informer().target() == this) facade_.informer().set_target(nullptr);
+        KT_TvxEvents::unlisten(facade_.informer(), static_cast<QObject*>(this));
         if (main_frame::UiValue("CtrlSave", 1) != 0) (void)SaveLayout();
     }
     if (tray_) tray_->hide();
@@ -174,11 +169,9 @@ bool CMainFrame::Create() {
     CreateStatusBar();
     CreateTray();
 
-    // An informer that announces its messages wakes the frame with an event; the timer stays as
-    // the fallback (and is the only wake-up of an informer that is polled).
+    // The informer announces its messages with an event to the frame, from any thread.
     KT_Informer& informer = facade_.informer();
-    informer.set_target(static_cast<QObject*>(this));
-    informer_timer_->start();
+    ListenToInformer(informer, this);
     app_.restore_main_frame = [this] { Restore(); };
 
     // The panes: data sources above, the transfer window below it at a fixed height (given

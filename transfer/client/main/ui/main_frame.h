@@ -142,7 +142,6 @@ public:
     // The window's size and place without a stored layout: 270 x 450 at the top right corner.
     static constexpr int kDefaultWidth = 270;
     static constexpr int kDefaultHeight = 450;
-    static constexpr int kInformerPollMs = 250;
     // Request changes reach the tray tip at most this often.
     static constexpr int kTrayTipMs = 250;
 
@@ -151,13 +150,13 @@ public:
     ~CMainFrame() override;
 
     // Builds the window: menus, toolbar, status bar, the panes (data sources above the transfer
-    // window), the stored layout; makes the frame the informer's target and starts the timers.
+    // window), the stored layout; makes the frame listen to the main informer (ListenToInformer).
     // False when a part could not be made.
     bool Create();
 
     // Empties the facade's main informer, oldest message first, handling each by its kind, and
-    // acknowledges the notification. Run on the informer's wake-up event, by the fallback timer
-    // and once by AddTrayIcon.
+    // acknowledges the notification. Run on the informer's wake-up event and once by
+    // AddTrayIcon.
     void OnInformer();
 
     [[nodiscard]] CTransferWnd* TransferWnd() const;
@@ -321,7 +320,6 @@ private:
     SpeedPane* down_pane_ = nullptr;
     SpeedPane* up_pane_ = nullptr;
     QSystemTrayIcon* tray_ = nullptr;
-    QTimer* informer_timer_;
     QTimer* tray_tip_timer_;
     std::map<int, QAction*> commands_;
     std::map<TrayIconKind, QIcon> icons_;

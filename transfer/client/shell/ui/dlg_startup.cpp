@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -30,7 +29,6 @@
 namespace tarvex {
 namespace dlg_startup {
 
-constexpr int kPollMs = 300;
 constexpr std::string_view kReqResume = "ReqResume";
 
 const char* const kPhaseTexts[] = {"Loading data sources...", "Loading requests...",
@@ -65,7 +63,7 @@ CDlgStartup::~CDlgStartup() {
 }
 
 KT_Informer& CDlgStartup::StartupInformer() {
-    // Announces its messages itself; the dialog polls it as well.
+    // Announces its messages itself, to the dialog once it is shown.
     static KT_Informer informer(true);
     return informer;
 }
@@ -75,11 +73,7 @@ void CDlgStartup::showEvent(QShowEvent* event) {
     if (started_) return;
     started_ = true;
     phases_seen_.clear();
-    StartupInformer().set_target(this);
-    StartupInformer().inform();
-    poll_ = new QTimer(this);
-    connect(poll_, &QTimer::timeout, this, &CDlgStartup::DrainInformer);
-    poll_->start(dlg_startup::kPollMs);
+    ListenToInformer(StartupInformer(), this);
     try {
         loader_ = std::thread([this] { Load(); });
     } catch (const std::system_error&) {
@@ -156,7 +150,7 @@ void CDlgStartup::CancelByDefaults() {
 
 void CDlgStartup::OnPhase(int phase, bool success) {
     if (phase == kClose) {
-        if (poll_) poll_->stop();
+        KT_TvxEvents::unlisten(StartupInformer(), static_cast<QObject*>(this));
         DrainInformer();
         QDialog::done(success ? 1 : 0);
         return;

@@ -27,7 +27,6 @@
 class KT_Tvx;
 class QCheckBox;
 class QPushButton;
-class QTimer;
 class QTreeWidget;
 
 namespace tarvex {
@@ -91,7 +90,6 @@ private:
     // dialog is made (the loading thread waits it).
     std::chrono::milliseconds final_pause_;
     std::thread loader_;
-    QTimer* poll_ = nullptr;
     // The answer of the resumption question, handed from the user-interface thread.
     std::mutex answer_lock_;
     std::condition_variable answer_cv_;

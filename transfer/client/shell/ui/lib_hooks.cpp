@@ -21,6 +21,7 @@
 #include "core/kt_init.h"
 #include "core/kt_log.h"
 #include "facade/kt_tvx.h"
+#include "facade/kt_tvx_events.h"
 #include "facade/kt_tvx_host.h"
 #include "facade/kt_view_ds.h"
 #include "facade/kt_view_requests.h"
@@ -217,6 +218,14 @@ void ExitTick() {
 QEvent::Type InformerEventType() {
     static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
     return type;
+}
+
+void ListenToInformer(KT_Informer& informer, QObject* window) {
+    if (KT_Informer::notifier() == nullptr) {
+        KT_Informer::set_ntf_msg(static_cast<unsigned>(InformerEventType()));
+        KT_Informer::set_notifier(&lib_hooks::Notify);
+    }
+    KT_TvxEvents::listen(informer, static_cast<void*>(window));
 }
 
 void InstallLibHooks(CTarvexApp& app) {

@@ -9,9 +9,12 @@
 // another thread, the user-interface thread serves it while the asking thread waits. Threads other
 // than the user-interface thread that ask through one informer take turns either way.
 //
-// Informers that announce their messages by themselves post a QEvent of InformerEventType() to
-// their target, which must be a QObject that clears itself from the informer before it is
-// destroyed; their owners keep a slow timer as well, in case a wake-up is lost.
+// A window that empties an informer listens to it (ListenToInformer): the informer then announces
+// its messages by posting a QEvent of InformerEventType() to the window, from whichever thread
+// sends them, and the window drains it on the user-interface thread when the event arrives (the
+// typed events of the facade, KT_TvxEvents). Nothing polls. The window clears itself from the
+// informer (KT_TvxEvents::unlisten, or the facade's unreg_man) before it is destroyed; the
+// informer does not post to it once that returned.
 //
 // F1 without Ctrl, Shift or Alt asks the context help of the services record
 // (ClientServices::context_help, client_services.h) for the window that got the key.
@@ -35,6 +38,8 @@
 
 #include "core/kt_informer.h"
 
+class QObject;
+
 class QWidget;
 class KT_Tvx;
 
@@ -44,6 +49,11 @@ class CTarvexApp;
 
 // The event type of the informers' notification (registered once).
 [[nodiscard]] QEvent::Type InformerEventType();
+
+// Makes `window` the informer's target with announcements on (KT_TvxEvents::listen); messages
+// already waiting are announced at once. The client's notifier is installed when no notifier is,
+// so that a window wakes whether or not InstallLibHooks ran (tests of single windows).
+void ListenToInformer(KT_Informer& informer, QObject* window);
 
 // Installs the notifier, the blocking test and the question hook, and puts the library's own
 // test for folders with sub-folders and thread creation in force. Call once on the
