@@ -37,17 +37,17 @@
 #include "qt_app.h"
 #include "requests/kt_tmp_file_man.h"
 #include "test_text.h"
-#include "transfer/client/dsprop/ui/ds_ops.h"
-#include "transfer/client/dsprop/ui/ds_prop.h"
-#include "transfer/client/reqparams/ui/request_sheets.h"
-#include "transfer/client/reqparams/ui/trans_par.h"
 #include "transfer/client/cmd/cmd_dlg_rules.h"
 #include "transfer/client/cmd/cmd_host_gui.h"
 #include "transfer/client/cmd/ui/cmd_ui_dialogs.h"
 #include "transfer/client/cmd/ui/dlg_file_cp.h"
 #include "transfer/client/cmd/ui/dlg_file_ds.h"
-#include "transfer/client/shell/ui/tarvex_app.h"
+#include "transfer/client/dsprop/ui/ds_ops.h"
+#include "transfer/client/dsprop/ui/ds_prop.h"
+#include "transfer/client/reqparams/ui/request_sheets.h"
+#include "transfer/client/reqparams/ui/trans_par.h"
 #include "transfer/client/shell/ui/client_services.h"
+#include "transfer/client/shell/ui/tarvex_app.h"
 #include "tvx_folders.h"
 
 namespace cmd_host_test {
@@ -173,6 +173,11 @@ W* Control(QDialog* dialog, int id) {
     return dialog->findChild<W*>(CDlgFileBase::IdName(id));
 }
 
+// The dialog's OK or Cancel button.
+QPushButton* Button(QDialog* dialog, const char* name) {
+    return dialog->findChild<QPushButton*>(QString::fromLatin1(name));
+}
+
 class CmdHostGui : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -274,7 +279,7 @@ TEST_F(CmdHostGui, CopyDialogShowsBothSidesAndOkQueuesTheCopy) {
         seen.dst_ds =
             Control<QComboBox>(dialog, CDlgFileBase::kDstCombo)->currentText().toStdString();
         seen.fixed = qobject_cast<CDlgFileCp*>(dialog)->destination_fixed();
-        Control<QPushButton>(dialog, CDlgFileBase::IDOK)->click();
+        Button(dialog, "ok")->click();
     });
     ASSERT_TRUE(Run("CP \"/Result=" + result_ + "\" /Binary /SkipSz /Force \"" + src + "/*\" \"" +
                     dst + "\""));
@@ -306,9 +311,7 @@ TEST_F(CmdHostGui, NoInfoShowsNoDialog) {
 
 TEST_F(CmdHostGui, CancelEndsTheCommandCancelled) {
     const std::string src = MakeLogs();
-    OnNextDialog(watch_.get(), [](QDialog* dialog) {
-        Control<QPushButton>(dialog, CDlgFileBase::IDCANCEL)->click();
-    });
+    OnNextDialog(watch_.get(), [](QDialog* dialog) { Button(dialog, "cancel")->click(); });
     EXPECT_FALSE(Run("CP \"/Result=" + result_ + "\" \"" + src + "/*\" \"" + root_ + "/dst\""));
     EXPECT_EQ(FileText(result_), "1.0\r\n0\r\nError\r\nCancelled");
     Drain();
@@ -321,9 +324,9 @@ TEST_F(CmdHostGui, RelativeDestinationIsRefusedAndTheDialogStays) {
     OnNextDialog(watch_.get(), [&](QDialog* dialog) {
         auto* edit = Control<QLineEdit>(dialog, CDlgFileBase::kPath2);
         edit->setText(QStringLiteral("relative/folder/"));
-        Control<QPushButton>(dialog, CDlgFileBase::IDOK)->click();
+        Button(dialog, "ok")->click();
         stayed = dialog->isVisible();
-        Control<QPushButton>(dialog, CDlgFileBase::IDCANCEL)->click();
+        Button(dialog, "cancel")->click();
     });
     EXPECT_FALSE(Run("CP \"/Result=" + result_ + "\" \"" + src + "/*\" \"" + root_ + "/dst\""));
     EXPECT_TRUE(stayed);
@@ -395,7 +398,7 @@ TEST_F(CmdHostGui, RequestOptionsEditTheCommandsParameters) {
     });
     OnNextDialog(watch_.get(), [&](QDialog* dialog) {
         Control<QPushButton>(dialog, CDlgFileBase::kRequestOptions)->click();
-        Control<QPushButton>(dialog, CDlgFileBase::IDOK)->click();
+        Button(dialog, "ok")->click();
     });
     ASSERT_TRUE(
         Run("CP \"/Result=" + result_ + "\" /Binary \"" + src + "/access.log\" \"" + dst + "/\""));
@@ -635,7 +638,7 @@ TEST_F(CmdHostGui, EachDialogFormHasItsCaptionAndControls) {
         EXPECT_EQ(form.dialog, row.dialog);
         CDlgFileDs dialog(CDlgFileEnv{}, form, ds, &path, &path2, false, false);
         EXPECT_EQ(dialog.windowTitle().toStdString(), row.caption);
-        EXPECT_EQ(dialog.default_command() != CKTDialog::kNoDefault, row.has_default);
+        EXPECT_EQ(dialog.default_answer() == CKTDialog::Default::kAccept, row.has_default);
         EXPECT_NE(Control<QComboBox>(&dialog, B::kCombo), nullptr);
         for (const int id : all) {
             const bool wanted =

@@ -23,8 +23,8 @@
 namespace tarvex {
 
 CDlgFileBase::CDlgFileBase(const CDlgFileEnv& env, const QString& caption, int width, int height,
-                           int default_command)
-    : CKTDialog(env.parent, default_command), env_(env) {
+                           Default answer)
+    : CKTDialog(env.parent, answer), env_(env) {
     setWindowTitle(caption);
     setWindowIcon(style()->standardIcon(QStyle::SP_DriveNetIcon));
     setModal(true);
@@ -84,19 +84,24 @@ QComboBox* CDlgFileBase::AddCombo(int id, int x, int y, int w) {
 }
 
 QPushButton* CDlgFileBase::AddButton(const QString& text, int id, int x, int y, int w, int h) {
+    return AddButton(text, IdName(id), x, y, w, h);
+}
+
+QPushButton* CDlgFileBase::AddButton(const QString& text, const QString& name, int x, int y, int w,
+                                     int h) {
     auto* button = new QPushButton(text, this);
-    button->setObjectName(IdName(id));
+    button->setObjectName(name);
     button->setGeometry(Dlu(x, y, w, h));
     button->setAutoDefault(false);
     return button;
 }
 
 void CDlgFileBase::AddOkCancel(int y) {
-    QPushButton* ok = AddButton(tr("&OK"), IDOK, 13, y);
+    QPushButton* ok = AddButton(tr("&OK"), QStringLiteral("ok"), 13, y);
     ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, [this] { OnCommand(IDOK); });
-    QPushButton* cancel = AddButton(tr("&Cancel"), IDCANCEL, 77, y);
-    connect(cancel, &QPushButton::clicked, this, [this] { OnCommand(IDCANCEL); });
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    QPushButton* cancel = AddButton(tr("&Cancel"), QStringLiteral("cancel"), 77, y);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 QPushButton* CDlgFileBase::AddRequestOptions(int x, int y) {
@@ -169,13 +174,9 @@ void CDlgFileBase::Report(const KT_String& msg) const {
     if (env_.errors) env_.errors->set_err(2, msg);
 }
 
-void CDlgFileBase::OnCommand(int command) {
-    if (command != IDOK) {
-        CKTDialog::OnCommand(command);
-        return;
-    }
+void CDlgFileBase::accept() {
     // A refused OK leaves the dialog open for the user to mend the entry.
-    if (OnOk()) accept();
+    if (OnOk()) CKTDialog::accept();
 }
 
 }  // namespace tarvex

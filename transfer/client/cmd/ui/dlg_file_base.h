@@ -66,9 +66,9 @@ public:
     [[nodiscard]] static QString IdName(int id);
 
 protected:
-    // width and height in dialog units; default_command IDOK, or kNoDefault.
+    // width and height in dialog units; answer: what it answers without a user (OK or none).
     CDlgFileBase(const CDlgFileEnv& env, const QString& caption, int width, int height,
-                 int default_command);
+                 Default answer);
 
     // Pixels of a rectangle in dialog units.
     [[nodiscard]] QRect Dlu(int x, int y, int w, int h) const;
@@ -78,7 +78,9 @@ protected:
     QToolButton* AddBrowse(int id, int x, int y);
     QComboBox* AddCombo(int id, int x, int y, int w);
     QPushButton* AddButton(const QString& text, int id, int x, int y, int w = 50, int h = 14);
-    // OK and Cancel at (13, y) and (77, y).
+    QPushButton* AddButton(const QString& text, const QString& name, int x, int y, int w = 50,
+                           int h = 14);
+    // OK and Cancel (objectName "ok" and "cancel") at (13, y) and (77, y).
     void AddOkCancel(int y);
     // "&Request Options": the request sheet over the command's parameter record.
     QPushButton* AddRequestOptions(int x, int y);
@@ -103,7 +105,7 @@ protected:
 
     // OK: true closes the dialog with OK.
     virtual bool OnOk() = 0;
-    void OnCommand(int command) override;
+    void accept() override;
 
 private:
     CDlgFileEnv env_;

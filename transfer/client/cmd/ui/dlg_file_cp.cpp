@@ -14,7 +14,7 @@
 namespace tarvex {
 
 CDlgFileCp::CDlgFileCp(const CDlgFileEnv& env, CpChoice& cp)
-    : CDlgFileBase(env, tr("Tarvex: File Transfer"), 260, 162, IDOK), cp_(cp) {
+    : CDlgFileBase(env, tr("Tarvex: File Transfer"), 260, 162, Default::kAccept), cp_(cp) {
     AddGroup(tr("Source file"), 7, 6, 246, 58);
     src_edit_ = AddEdit(kPath, 16, 19, 205, 14);
     src_browse_ = AddBrowse(kBrowse1127, 228, 19);

@@ -152,7 +152,7 @@ const DsForm& CDlgFileDs::Form(int dialog) {
 CDlgFileDs::CDlgFileDs(const CDlgFileEnv& env, const DsForm& form, DsChoice& ds, KT_String* path,
                        KT_String* path2, bool noerr, bool usenew, KT_FileReqTransParams* params)
     : CDlgFileBase(env, tr(form.caption), form.width, form.height,
-                   form.has_default ? IDOK : kNoDefault),
+                   form.has_default ? Default::kAccept : Default::kNone),
       form_(form),
       ds_(ds),
       paths_{path, path2},

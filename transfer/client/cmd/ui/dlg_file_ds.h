@@ -48,7 +48,7 @@ struct DsForm {
     // stays as it started).
     bool follows_selection = false;
     Ok ok = Ok::kEntry;
-    bool has_default = true;  // IDOK is the default command
+    bool has_default = true;  // OK is the answer without a user
 };
 
 class CDlgFileDs : public CDlgFileBase {

@@ -96,7 +96,7 @@ int CDlgAsk::DialogOfKind(int kind) {
 
 CDlgAsk::CDlgAsk(const QString& text, AskAnswer default_answer, int kind, AskLogin* login,
                  QWidget* parent)
-    : CKTDialog(parent, kNoDefault),
+    : CKTDialog(parent, Default::kNone),
       text_(text),
       default_answer_(default_answer),
       kind_(kind),
@@ -146,8 +146,8 @@ void CDlgAsk::PlaceQuestion() {
         if (row.id == 0) continue;
         QPushButton* push = button(row.id);
         // A text longer than the usual button ("Always trust this server") widens its own.
-        const int width = row.id == kHelp ? kButtonHeight
-                                          : std::max(kButtonWidth, push->sizeHint().width());
+        const int width =
+            row.id == kHelp ? kButtonHeight : std::max(kButtonWidth, push->sizeHint().width());
         push->resize(width, kButtonHeight);
         push->move(x, 0);
         x += width + kButtonSpacing;
