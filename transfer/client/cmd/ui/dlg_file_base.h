@@ -44,26 +44,24 @@ class CDlgFileBase : public CKTDialog {
     Q_OBJECT
 
 public:
-    // Control ids (objectName "id<number>").
-    static constexpr int kCombo = 1095;
-    static constexpr int kProperties = 1096;
-    static constexpr int kPath = 1128;
-    static constexpr int kPath2 = 1120;
-    static constexpr int kBrowse1121 = 1121;
-    static constexpr int kBrowse1127 = 1127;
-    static constexpr int kBrowse1124 = 1124;
-    static constexpr int kDstCombo = 1092;
-    static constexpr int kDstProperties = 1093;
-    static constexpr int kRequestOptions = 1106;
+    // The controls' object names.
+    static constexpr const char* kCombo = "dataSource";
+    static constexpr const char* kProperties = "properties";
+    static constexpr const char* kPath = "path";
+    static constexpr const char* kPath2 = "path2";
+    // The "..." of a form's one path, and of the source and destination paths of two.
+    static constexpr const char* kBrowsePath = "browsePath";
+    static constexpr const char* kBrowseSource = "browseSource";
+    static constexpr const char* kBrowseDest = "browseDest";
+    static constexpr const char* kDstCombo = "dstDataSource";
+    static constexpr const char* kDstProperties = "dstProperties";
+    static constexpr const char* kRequestOptions = "requestOptions";
 
     // The filter of the "..." file dialogs.
     static constexpr const char* kFileFilter = "All Files (*.*)|*.*||";
 
     // Runs the dialog modally; true when it ended with OK.
     bool Run();
-
-    // The object name of a control id.
-    [[nodiscard]] static QString IdName(int id);
 
 protected:
     // width and height in dialog units; answer: what it answers without a user (OK or none).
@@ -74,11 +72,11 @@ protected:
     [[nodiscard]] QRect Dlu(int x, int y, int w, int h) const;
     void AddGroup(const QString& title, int x, int y, int w, int h);
     void AddLabel(const QString& text, int x, int y);
-    QLineEdit* AddEdit(int id, int x, int y, int w, int h);
-    QToolButton* AddBrowse(int id, int x, int y);
-    QComboBox* AddCombo(int id, int x, int y, int w);
-    QPushButton* AddButton(const QString& text, int id, int x, int y, int w = 50, int h = 14);
-    QPushButton* AddButton(const QString& text, const QString& name, int x, int y, int w = 50,
+    // The controls, each with its object name.
+    QLineEdit* AddEdit(const char* name, int x, int y, int w, int h);
+    QToolButton* AddBrowse(const char* name, int x, int y);
+    QComboBox* AddCombo(const char* name, int x, int y, int w);
+    QPushButton* AddButton(const QString& text, const char* name, int x, int y, int w = 50,
                            int h = 14);
     // OK and Cancel (objectName "ok" and "cancel") at (13, y) and (77, y).
     void AddOkCancel(int y);
