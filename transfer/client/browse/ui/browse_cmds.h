@@ -101,8 +101,8 @@ public:
     // Brings every action's enabled and checked state up to date.
     void UpdateStates();
 
-    // The drive menu of a local side: the mounted volumes as entries 35000 upwards, kept for the
-    // side until the menu is filled again.
+    // The drive menu of a local side: the mounted volumes as entries kBcDriveFirst upwards, kept
+    // for the side until the menu is filled again.
     void FillDriveMenu(QMenu& menu, int side);
     // A context menu pop-up by its title ("&File", "FTP", "Ext. Paste"...), shown at the point.
     void ShowContextMenu(const QString& title, const QPoint& global);
