@@ -24,6 +24,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/kt_file.h"
@@ -37,17 +38,17 @@
 #include "qt_app.h"
 #include "requests/kt_tmp_file_man.h"
 #include "test_text.h"
-#include "transfer/client/dsprop/ui/ds_ops.h"
-#include "transfer/client/dsprop/ui/ds_prop.h"
-#include "transfer/client/reqparams/ui/request_sheets.h"
-#include "transfer/client/reqparams/ui/trans_par.h"
 #include "transfer/client/cmd/cmd_dlg_rules.h"
 #include "transfer/client/cmd/cmd_host_gui.h"
 #include "transfer/client/cmd/ui/cmd_ui_dialogs.h"
 #include "transfer/client/cmd/ui/dlg_file_cp.h"
 #include "transfer/client/cmd/ui/dlg_file_ds.h"
-#include "transfer/client/shell/ui/tarvex_app.h"
+#include "transfer/client/dsprop/ui/ds_ops.h"
+#include "transfer/client/dsprop/ui/ds_prop.h"
+#include "transfer/client/reqparams/ui/request_sheets.h"
+#include "transfer/client/reqparams/ui/trans_par.h"
 #include "transfer/client/shell/ui/client_services.h"
+#include "transfer/client/shell/ui/tarvex_app.h"
 #include "tvx_folders.h"
 
 namespace cmd_host_test {
@@ -169,8 +170,8 @@ void OnNextDialog(QObject* owner, std::function<void(QDialog*)> act, int* seen =
 }
 
 template <class W>
-W* Control(QDialog* dialog, int id) {
-    return dialog->findChild<W*>(CDlgFileBase::IdName(id));
+W* Control(QDialog* dialog, const char* name) {
+    return dialog->findChild<W*>(QString::fromLatin1(name));
 }
 
 class CmdHostGui : public ::testing::Test {
@@ -274,7 +275,7 @@ TEST_F(CmdHostGui, CopyDialogShowsBothSidesAndOkQueuesTheCopy) {
         seen.dst_ds =
             Control<QComboBox>(dialog, CDlgFileBase::kDstCombo)->currentText().toStdString();
         seen.fixed = qobject_cast<CDlgFileCp*>(dialog)->destination_fixed();
-        Control<QPushButton>(dialog, CDlgFileBase::IDOK)->click();
+        Control<QPushButton>(dialog, "ok")->click();
     });
     ASSERT_TRUE(Run("CP \"/Result=" + result_ + "\" /Binary /SkipSz /Force \"" + src + "/*\" \"" +
                     dst + "\""));
@@ -306,9 +307,8 @@ TEST_F(CmdHostGui, NoInfoShowsNoDialog) {
 
 TEST_F(CmdHostGui, CancelEndsTheCommandCancelled) {
     const std::string src = MakeLogs();
-    OnNextDialog(watch_.get(), [](QDialog* dialog) {
-        Control<QPushButton>(dialog, CDlgFileBase::IDCANCEL)->click();
-    });
+    OnNextDialog(watch_.get(),
+                 [](QDialog* dialog) { Control<QPushButton>(dialog, "cancel")->click(); });
     EXPECT_FALSE(Run("CP \"/Result=" + result_ + "\" \"" + src + "/*\" \"" + root_ + "/dst\""));
     EXPECT_EQ(FileText(result_), "1.0\r\n0\r\nError\r\nCancelled");
     Drain();
@@ -321,9 +321,9 @@ TEST_F(CmdHostGui, RelativeDestinationIsRefusedAndTheDialogStays) {
     OnNextDialog(watch_.get(), [&](QDialog* dialog) {
         auto* edit = Control<QLineEdit>(dialog, CDlgFileBase::kPath2);
         edit->setText(QStringLiteral("relative/folder/"));
-        Control<QPushButton>(dialog, CDlgFileBase::IDOK)->click();
+        Control<QPushButton>(dialog, "ok")->click();
         stayed = dialog->isVisible();
-        Control<QPushButton>(dialog, CDlgFileBase::IDCANCEL)->click();
+        Control<QPushButton>(dialog, "cancel")->click();
     });
     EXPECT_FALSE(Run("CP \"/Result=" + result_ + "\" \"" + src + "/*\" \"" + root_ + "/dst\""));
     EXPECT_TRUE(stayed);
@@ -361,7 +361,7 @@ TEST_F(CmdHostGui, CopyDialogControlsFollowTheCommand) {
         bool src_browse = false, dst_combo = true, props = true, options = true;
     } seen;
     OnNextDialog(watch_.get(), [&](QDialog* dialog) {
-        seen.src_browse = !Control<QWidget>(dialog, CDlgFileBase::kBrowse1127)->isHidden();
+        seen.src_browse = !Control<QWidget>(dialog, CDlgFileBase::kBrowseSource)->isHidden();
         seen.dst_combo = Control<QComboBox>(dialog, CDlgFileBase::kDstCombo)->isEnabled();
         seen.props = Control<QPushButton>(dialog, CDlgFileBase::kProperties)->isEnabled();
         seen.options = Control<QPushButton>(dialog, CDlgFileBase::kRequestOptions)->isEnabled();
@@ -395,7 +395,7 @@ TEST_F(CmdHostGui, RequestOptionsEditTheCommandsParameters) {
     });
     OnNextDialog(watch_.get(), [&](QDialog* dialog) {
         Control<QPushButton>(dialog, CDlgFileBase::kRequestOptions)->click();
-        Control<QPushButton>(dialog, CDlgFileBase::IDOK)->click();
+        Control<QPushButton>(dialog, "ok")->click();
     });
     ASSERT_TRUE(
         Run("CP \"/Result=" + result_ + "\" /Binary \"" + src + "/access.log\" \"" + dst + "/\""));
@@ -578,7 +578,7 @@ TEST_F(CmdHostGui, CopyDialogDestinationFollowsSourceAndDataSource) {
     src->setText(QStringLiteral("/logs/c.log"));
     EXPECT_EQ(dst->text(), QStringLiteral("/home/u/in/b.log"));
 
-    auto* dst_browse = Control<QWidget>(&dialog, CDlgFileBase::kBrowse1124);
+    auto* dst_browse = Control<QWidget>(&dialog, CDlgFileBase::kBrowseDest);
     const int local_width = dst->width();
     EXPECT_FALSE(dst_browse->isHidden());
     Control<QComboBox>(&dialog, CDlgFileBase::kDstCombo)->setCurrentIndex(1);
@@ -593,7 +593,7 @@ TEST_F(CmdHostGui, CopyDialogDestinationFollowsSourceAndDataSource) {
 struct FormRow {
     int dialog;
     const char* caption;
-    std::vector<int> controls;  // besides the combo box, OK and Cancel
+    std::vector<std::string_view> controls;  // besides the combo box, OK and Cancel
     bool has_default;
 };
 
@@ -605,23 +605,25 @@ TEST_F(CmdHostGui, EachDialogFormHasItsCaptionAndControls) {
         {103, "Tarvex: Data Source Properties", {}, true},
         {104,
          "Tarvex: Directory Creation",
-         {B::kPath, B::kBrowse1121, B::kProperties, B::kRequestOptions},
+         {B::kPath, B::kBrowsePath, B::kProperties, B::kRequestOptions},
          true},
         {105, "Tarvex: Data Source Registration", {B::kProperties}, true},
         {106, "Tarvex: Data Source Registration", {B::kPath, B::kProperties}, true},
         {107,
          "Tarvex: File Moving/Renaming",
-         {B::kPath, B::kBrowse1127, B::kPath2, B::kBrowse1124, B::kProperties, B::kRequestOptions},
+         {B::kPath, B::kBrowseSource, B::kPath2, B::kBrowseDest, B::kProperties,
+          B::kRequestOptions},
          true},
         {108,
          "Tarvex: File Removal",
-         {B::kPath, B::kBrowse1121, B::kProperties, B::kRequestOptions},
+         {B::kPath, B::kBrowsePath, B::kProperties, B::kRequestOptions},
          true},
         {110, "Tarvex: Data Source Removal", {B::kProperties}, true},
         {111, "Tarvex: Server Monitoring", {B::kProperties, B::kRequestOptions}, false},
     };
-    const std::vector<int> all = {B::kPath,       B::kPath2,      B::kBrowse1121,    B::kBrowse1127,
-                                  B::kBrowse1124, B::kProperties, B::kRequestOptions};
+    const std::vector<std::string_view> all = {B::kPath,          B::kPath2,      B::kBrowsePath,
+                                               B::kBrowseSource,  B::kBrowseDest, B::kProperties,
+                                               B::kRequestOptions};
     KT_DsTreeInfo info;
     ASSERT_TRUE(tvx_->tree().get_info(info, KT_DS_NODE_STD, KT_String(), nullptr, KT_DS_INFO_COPY,
                                       KT_String()));
@@ -635,12 +637,12 @@ TEST_F(CmdHostGui, EachDialogFormHasItsCaptionAndControls) {
         EXPECT_EQ(form.dialog, row.dialog);
         CDlgFileDs dialog(CDlgFileEnv{}, form, ds, &path, &path2, false, false);
         EXPECT_EQ(dialog.windowTitle().toStdString(), row.caption);
-        EXPECT_EQ(dialog.default_command() != CKTDialog::kNoDefault, row.has_default);
+        EXPECT_EQ(dialog.default_answer() == CKTDialog::Default::kAccept, row.has_default);
         EXPECT_NE(Control<QComboBox>(&dialog, B::kCombo), nullptr);
-        for (const int id : all) {
+        for (const std::string_view name : all) {
             const bool wanted =
-                std::find(row.controls.begin(), row.controls.end(), id) != row.controls.end();
-            EXPECT_EQ(Control<QWidget>(&dialog, id) != nullptr, wanted) << id;
+                std::find(row.controls.begin(), row.controls.end(), name) != row.controls.end();
+            EXPECT_EQ(Control<QWidget>(&dialog, name.data()) != nullptr, wanted) << name;
         }
     }
 }
@@ -656,8 +658,8 @@ TEST_F(CmdHostGui, CopyDialogScreenshot) {
     OnNextDialog(watch_.get(), [&](QDialog* dialog) {
         shot = dialog->grab().toImage();
         // The remote source has no "..." button; its path spans the group.
-        EXPECT_TRUE(Control<QWidget>(dialog, CDlgFileBase::kBrowse1127)->isHidden());
-        EXPECT_FALSE(Control<QWidget>(dialog, CDlgFileBase::kBrowse1124)->isHidden());
+        EXPECT_TRUE(Control<QWidget>(dialog, CDlgFileBase::kBrowseSource)->isHidden());
+        EXPECT_FALSE(Control<QWidget>(dialog, CDlgFileBase::kBrowseDest)->isHidden());
         dialog->reject();
     });
     EXPECT_FALSE(

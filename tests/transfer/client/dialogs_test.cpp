@@ -57,7 +57,7 @@ void CancelLater(QDialog& dialog, int ms = 300) {
 TEST(KtDialog, WithDefaultOkItClosesAsOkWithoutAUser) {
     qt_test::App();
     Unattended unattended;
-    CKTDialog dialog(nullptr, CKTDialog::IDOK);
+    CKTDialog dialog(nullptr, CKTDialog::Default::kAccept);
     CancelLater(dialog, 2000);
     EXPECT_EQ(dialog.exec(), QDialog::Accepted);
 }
@@ -65,7 +65,7 @@ TEST(KtDialog, WithDefaultOkItClosesAsOkWithoutAUser) {
 TEST(KtDialog, WithoutDefaultCommandItEndsCancelledWithoutAUser) {
     qt_test::App();
     Unattended unattended;
-    CKTDialog dialog(nullptr, CKTDialog::kNoDefault);
+    CKTDialog dialog(nullptr, CKTDialog::Default::kNone);
     bool ended_by_itself = true;
     QTimer::singleShot(5000, &dialog, [&dialog, &ended_by_itself] {
         if (!dialog.isVisible()) return;
@@ -78,7 +78,7 @@ TEST(KtDialog, WithoutDefaultCommandItEndsCancelledWithoutAUser) {
 
 TEST(KtDialog, WithAUserItWaitsEvenWithADefault) {
     qt_test::App();
-    CKTDialog dialog(nullptr, CKTDialog::IDOK);
+    CKTDialog dialog(nullptr, CKTDialog::Default::kAccept);
     CancelLater(dialog);
     EXPECT_EQ(dialog.exec(), QDialog::Rejected);
 }

@@ -361,7 +361,7 @@ TEST_F(Hooks, ALibraryThatHasNotStoppedInTimeIsCleanedUpAnyway) {
 }
 
 TEST_F(Hooks, EnterInAComboBoxEditActsAsTheDialogsOk) {
-    CKTDialog dialog(nullptr, CKTDialog::kNoDefault);
+    CKTDialog dialog(nullptr, CKTDialog::Default::kNone);
     auto* combo = new QComboBox(&dialog);
     combo->setEditable(true);
     QTimer::singleShot(0, &dialog, [combo] {
@@ -486,17 +486,10 @@ TEST_F(Sounds, AQuestionPlaysTheAttentionSound) {
 // A dialog that refuses its OK, as one with a field that does not validate.
 class Refusing : public CKTDialog {
 public:
-    Refusing() : CKTDialog(nullptr, IDOK) {}
+    Refusing() : CKTDialog(nullptr, Default::kAccept) {}
     int ok_tries = 0;
 
-protected:
-    void OnCommand(int command) override {
-        if (command == IDOK) {
-            ++ok_tries;
-            return;
-        }
-        CKTDialog::OnCommand(command);
-    }
+    void accept() override { ++ok_tries; }
 };
 
 TEST_F(Hooks, UnattendedADialogWhoseOkIsRefusedEndsCancelled) {
@@ -509,7 +502,7 @@ TEST_F(Hooks, UnattendedADialogWhoseOkIsRefusedEndsCancelled) {
 
 TEST_F(Hooks, UnattendedADialogWithDefaultOkClosesAsOkAfterItsInitialisation) {
     KT_Informer::set_interactive(false);
-    CKTDialog dialog(nullptr, CKTDialog::IDOK);
+    CKTDialog dialog(nullptr, CKTDialog::Default::kAccept);
     bool shown_first = false;
     QTimer::singleShot(0, &dialog, [&] { shown_first = dialog.isVisible(); });
     QTimer::singleShot(5000, &dialog, [&dialog] { dialog.done(42); });

@@ -1,8 +1,9 @@
 // The browse window's commands without windows (their ids are in shell/command_ids.h): the table
-// of their texts, shortcuts, toolbar labels and status prompts, and the rule by which the window
-// enables and checks each one from a snapshot of what the focus, the focused side and the focused
-// pane offer. The window gathers the snapshot; the rules only read it, so a table of cases covers
-// them.
+// of their texts, shortcuts, toolbar labels, status prompts and what each runs, and the rule by
+// which the window enables and checks each one from a snapshot of what the focus, the focused
+// side and the focused pane offer. The window gathers the snapshot; the rules only read it, so a
+// table of cases covers them. What a command runs is an operation of `BrowseCommandTarget`, which
+// the window's command set implements: the window runs a command by its row.
 #pragma once
 
 #include <cstdint>
@@ -22,15 +23,20 @@ namespace tarvex {
 // The bookmark behind a menu id; no value outside the range or beyond the list.
 [[nodiscard]] std::optional<std::size_t> BookmarkIndexOfCommand(int id, std::size_t count);
 
+class BrowseCommandTarget;
+
 // One command: its menu text ("&" before the access key, "\t" before the shortcut shown), the
-// shortcuts (Qt's portable text, "; " between two), the toolbar label and the status prompt with
-// the tooltip after "\n".
+// shortcuts (Qt's portable text, "; " between two), the toolbar label, the status prompt with
+// the tooltip after "\n", whether its action is checkable, and what it runs (with the command's
+// id; null: nothing).
 struct BrowseCommandRow {
     int id;
     const char* text;
     const char* keys = "";
     const char* toolbar = "";
     const char* prompt = "";
+    bool checkable = false;
+    void (*run)(BrowseCommandTarget& target, int id) = nullptr;
 };
 
 [[nodiscard]] std::span<const BrowseCommandRow> BrowseCommandTable();
@@ -136,6 +142,70 @@ struct PaneToggle {
     std::uint8_t pane;
 };
 [[nodiscard]] std::optional<PaneToggle> PaneToggleOf(int id);
+
+// What the commands run, one operation each, implemented by the window's command set (CBrowseCmds
+// in browse/ui). The operations act on the focused side and pane and do nothing without them.
+class BrowseCommandTarget {
+public:
+    // ---- the focused pane
+    // Open, View, Edit, Edit With, Print and the file tools, extended or not, by the command id.
+    virtual void FileOp(int id) = 0;
+    virtual void Delete(bool extended) = 0;
+    virtual void NewDirectory(bool extended) = 0;
+    virtual void Rename() = 0;
+    virtual void ConvertNames() = 0;
+    virtual void MarkCompare(bool source) = 0;
+    virtual void Properties() = 0;
+    virtual void Lock(bool extended) = 0;
+    virtual void Unlock(bool extended) = 0;
+    virtual void SetDefaultDirectory() = 0;
+    // Undo, Cut, Copy, Paste (extended or not) and Select All by the command id: on the text
+    // field with the focus, else on the files.
+    virtual void Clipboard(int id) = 0;
+    virtual void CopyCurrentPath() = 0;
+
+    // ---- the focused side
+    virtual void ParentDirectory() = 0;
+    virtual void HomeDirectory() = 0;
+    virtual void ChangeDirectory() = 0;
+    virtual void Refresh() = 0;
+    virtual void AddBookmark() = 0;
+    virtual void EditBookmarks() = 0;
+    // The filter switched on or off (`toggle`), or its parameters.
+    virtual void Filter(bool toggle) = 0;
+    virtual void CreateSiteMap() = 0;
+    virtual void WatchServer() = 0;
+    virtual void Connect(bool connect) = 0;
+    virtual void DisconnectAll() = 0;
+    virtual void CustomCommand() = 0;
+    // Raw listings, a transfer mode or multi-part downloads of the side's manager, by the id.
+    virtual void ManagerSetting(int id) = 0;
+    virtual void DsProperties() = 0;
+    virtual void FindInControlWindow() = 0;
+    virtual void Terminal() = 0;
+
+    // ---- the window
+    virtual void TogglePane(const PaneToggle& toggle) = 0;
+    virtual void SetListStyle(ListStyle style) = 0;
+    virtual void ArrangeIcons() = 0;
+    virtual void ListViewMenu() = 0;
+    virtual void Columns() = 0;
+    virtual void RevertSelection() = 0;
+    virtual void ToggleToolBar() = 0;
+    virtual void ToggleStatusBar() = 0;
+    virtual void ToggleTransferBar() = 0;
+    virtual void Transfer(bool to_right) = 0;
+    virtual void ToggleExtendedTransfer() = 0;
+    virtual void ToggleSyncBrowsing() = 0;
+    virtual void CloseWindow() = 0;
+    // The frame's own commands (find, pane focus, always on top, transparency).
+    virtual void Frame(FrameCommand command) = 0;
+    // The application's commands (help, About, application log), run by their owner.
+    virtual void App(int id) = 0;
+
+protected:
+    ~BrowseCommandTarget() = default;
+};
 // The application's commands (help, About, application log) and the frame's own (find, pane
 // focus, always on top, transparency), whose owners answer their states.
 [[nodiscard]] bool IsAppCommand(int id);

@@ -11,7 +11,7 @@
 
 namespace tarvex {
 
-// The first command id: above the dialogs' control ids and the dialog results (IDOK, IDCANCEL).
+// The first command id: above the control ids of the property pages (object names "id<number>").
 inline constexpr int kFirstCommandId = 2000;
 
 // The application's own commands (the Help menu, the application log, the wizards), in every

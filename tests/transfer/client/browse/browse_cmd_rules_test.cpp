@@ -349,7 +349,10 @@ TEST(BrowseCmdRules, TableOfRepresentativeCommands) {
          .enabled = true,
          .checked = true},
         {.what = "find in a pane with entries", .id = kBcFind, .change = Nothing, .enabled = true},
-        {.what = "find next without a text", .id = kBcFindNext, .change = Nothing, .enabled = false},
+        {.what = "find next without a text",
+         .id = kBcFindNext,
+         .change = Nothing,
+         .enabled = false},
         {.what = "find next with a text", .id = kBcFindNext, .change = SearchText, .enabled = true},
         {.what = "find next with nothing to search",
          .id = kBcFindNext,
@@ -442,6 +445,141 @@ TEST(BrowseCmdRules, TheModeItemsNameTheirTransferMode) {
     EXPECT_EQ(TransferModeOfCommand(kBcModeAscii), 2U);
     EXPECT_EQ(TransferModeOfCommand(kBcModeBinary), 3U);
     EXPECT_EQ(TransferModeOfCommand(kBcMultiPart), 0U);
+}
+
+// Records the operation a row runs, with its argument.
+class RecordingTarget : public BrowseCommandTarget {
+public:
+    std::vector<std::string> ran;
+
+    void FileOp(int id) override { Note("FileOp", id); }
+    void Delete(bool extended) override { Note("Delete", extended); }
+    void NewDirectory(bool extended) override { Note("NewDirectory", extended); }
+    void Rename() override { Note("Rename"); }
+    void ConvertNames() override { Note("ConvertNames"); }
+    void MarkCompare(bool source) override { Note("MarkCompare", source); }
+    void Properties() override { Note("Properties"); }
+    void Lock(bool extended) override { Note("Lock", extended); }
+    void Unlock(bool extended) override { Note("Unlock", extended); }
+    void SetDefaultDirectory() override { Note("SetDefaultDirectory"); }
+    void Clipboard(int id) override { Note("Clipboard", id); }
+    void CopyCurrentPath() override { Note("CopyCurrentPath"); }
+    void ParentDirectory() override { Note("ParentDirectory"); }
+    void HomeDirectory() override { Note("HomeDirectory"); }
+    void ChangeDirectory() override { Note("ChangeDirectory"); }
+    void Refresh() override { Note("Refresh"); }
+    void AddBookmark() override { Note("AddBookmark"); }
+    void EditBookmarks() override { Note("EditBookmarks"); }
+    void Filter(bool toggle) override { Note("Filter", toggle); }
+    void CreateSiteMap() override { Note("CreateSiteMap"); }
+    void WatchServer() override { Note("WatchServer"); }
+    void Connect(bool connect) override { Note("Connect", connect); }
+    void DisconnectAll() override { Note("DisconnectAll"); }
+    void CustomCommand() override { Note("CustomCommand"); }
+    void ManagerSetting(int id) override { Note("ManagerSetting", id); }
+    void DsProperties() override { Note("DsProperties"); }
+    void FindInControlWindow() override { Note("FindInControlWindow"); }
+    void Terminal() override { Note("Terminal"); }
+    void TogglePane(const PaneToggle& toggle) override {
+        ran.push_back("TogglePane " + std::to_string(toggle.side) + " " +
+                      std::to_string(toggle.pane));
+    }
+    void SetListStyle(ListStyle style) override { Note("SetListStyle", static_cast<int>(style)); }
+    void ArrangeIcons() override { Note("ArrangeIcons"); }
+    void ListViewMenu() override { Note("ListViewMenu"); }
+    void Columns() override { Note("Columns"); }
+    void RevertSelection() override { Note("RevertSelection"); }
+    void ToggleToolBar() override { Note("ToggleToolBar"); }
+    void ToggleStatusBar() override { Note("ToggleStatusBar"); }
+    void ToggleTransferBar() override { Note("ToggleTransferBar"); }
+    void Transfer(bool to_right) override { Note("Transfer", to_right); }
+    void ToggleExtendedTransfer() override { Note("ToggleExtendedTransfer"); }
+    void ToggleSyncBrowsing() override { Note("ToggleSyncBrowsing"); }
+    void CloseWindow() override { Note("CloseWindow"); }
+    void Frame(FrameCommand command) override { Note("Frame", static_cast<int>(command)); }
+    void App(int id) override { Note("App", id); }
+
+private:
+    void Note(const char* what) { ran.emplace_back(what); }
+    void Note(const char* what, int argument) {
+        ran.push_back(std::string(what) + " " + std::to_string(argument));
+    }
+};
+
+// Runs a command by its row, as the window does; what it ran ("" for nothing).
+std::string RunRow(int id) {
+    const BrowseCommandRow* row = FindBrowseCommand(id);
+    EXPECT_NE(row, nullptr) << id;
+    RecordingTarget target;
+    if (row && row->run) row->run(target, id);
+    EXPECT_LE(target.ran.size(), 1U) << id;
+    return target.ran.empty() ? std::string() : target.ran.front();
+}
+
+TEST(BrowseCmdRules, EachRowRunsItsOperationWithItsArgument) {
+    const auto with = [](const char* what, int argument) {
+        return std::string(what) + " " + std::to_string(argument);
+    };
+    struct Case {
+        int id;
+        std::string ran;
+    };
+    const Case cases[] = {
+        {kBcOpen, with("FileOp", kBcOpen)},
+        {kBcExtPrint, with("FileOp", kBcExtPrint)},
+        {kBcToUppercase, with("FileOp", kBcToUppercase)},
+        {kBcDelete, "Delete 0"},
+        {kBcExtDelete, "Delete 1"},
+        {kBcNewDirectory, "NewDirectory 0"},
+        {kBcExtNewDirectory, "NewDirectory 1"},
+        {kBcMarkSource, "MarkCompare 1"},
+        {kBcStartComparison, "MarkCompare 0"},
+        {kBcLock, "Lock 0"},
+        {kBcExtLock, "Lock 1"},
+        {kBcUnlock, "Unlock 0"},
+        {kBcExtUnlock, "Unlock 1"},
+        {kBcExtCut, with("Clipboard", kBcExtCut)},
+        {kBcUndo, with("Clipboard", kBcUndo)},
+        {kBcSelectAll, with("Clipboard", kBcSelectAll)},
+        {kBcCopyCurrentPath, "CopyCurrentPath"},
+        {kBcParentDirectory, "ParentDirectory"},
+        {kBcHomeDirectory, "HomeDirectory"},
+        {kBcFilter, "Filter 1"},
+        {kBcFilterMenu, "Filter 0"},
+        {kBcFilterParameters, "Filter 0"},
+        {kBcConnect, "Connect 1"},
+        {kBcDisconnect, "Connect 0"},
+        {kBcDisconnectAll, "DisconnectAll"},
+        {kBcModeAscii, with("ManagerSetting", kBcModeAscii)},
+        {kBcRawListings, with("ManagerSetting", kBcRawListings)},
+        {kBcDsProperties, "DsProperties"},
+        {kBcTerminal, "Terminal"},
+        {kBcLeftConnections, "TogglePane 1 4"},
+        {kBcRightSubrequests, "TogglePane 2 16"},
+        {kBcSmallIcons, with("SetListStyle", static_cast<int>(ListStyle::kSmallIcons))},
+        {kBcDetails, with("SetListStyle", static_cast<int>(ListStyle::kDetails))},
+        {kBcArrange, "ArrangeIcons"},
+        {kBcListView, "ListViewMenu"},
+        {kBcTransferBar, "ToggleTransferBar"},
+        {kBcTransferToRight, "Transfer 1"},
+        {kBcTransferToLeft, "Transfer 0"},
+        {kBcExtendedTransfer, "ToggleExtendedTransfer"},
+        {kBcSyncBrowsing, "ToggleSyncBrowsing"},
+        {kBcClose, "CloseWindow"},
+        {kBcNextPane, with("Frame", static_cast<int>(FrameCommand::NextPane))},
+        {kBcTransparency, with("Frame", static_cast<int>(FrameCommand::Transparency))},
+        {kBcHelpIndex, with("App", kBcHelpIndex)},
+        {kBcAbout, with("App", kBcAbout)},
+        // Entries that do nothing of their own.
+        {kBcNoBookmarks, ""},
+        {kBcSortIcons, ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(RunRow(c.id), c.ran) << c.id;
+    // Every other row runs an operation; only the entries above and the protocol log's, which
+    // its pane runs, have none.
+    const std::set<int> idle = {kBcNoBookmarks, kBcSortIcons, kBcLogCopy, kBcLogClear};
+    for (const BrowseCommandRow& row : BrowseCommandTable())
+        EXPECT_EQ(row.run == nullptr, idle.contains(row.id)) << row.id;
 }
 
 }  // namespace browse_cmd_rules_test

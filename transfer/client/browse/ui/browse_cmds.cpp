@@ -458,218 +458,145 @@ bool CBrowseCmds::RunDialog(QDialog& dialog) const {
 
 bool CBrowseCmds::Run(int id) {
     if (!State(id).enabled) return false;
-    if (const auto frame = FrameCommandOf(id)) {
-        window_.action(*frame)->trigger();
-    } else if (id >= kBcDriveFirst && id <= kBcDriveLast) {
+    if (id >= kBcDriveFirst && id <= kBcDriveLast) {
         ChooseDrive(id);
     } else if (id >= kBcBookmarkFirst && id <= kBcBookmarkLast) {
         ChooseBookmark(id);
-    } else if (!RunPaneCommand(id) && !RunSideCommand(id) && !RunViewCommand(id)) {
-        RunEdit(id);
+    } else if (const BrowseCommandRow* row = FindBrowseCommand(id); row && row->run) {
+        row->run(*this, id);
     }
     UpdateStates();
     return true;
 }
 
-bool CBrowseCmds::RunPaneCommand(int id) {
+// ---- the focused pane
+
+void CBrowseCmds::FileOp(int id) {
     for (const PaneFileOp& row : kPaneFileOps) {
         if (row.id != id) continue;
         if (CFileView* pane = FocusPane()) pane->FileOp(row.op, row.extended, row.choose_program);
-        return true;
-    }
-    CFileView* pane = FocusPane();
-    switch (id) {
-        case kBcDelete:
-        case kBcExtDelete:
-            if (pane) pane->Delete(id == kBcExtDelete);
-            return true;
-        case kBcNewDirectory:
-            if (pane) pane->NewDirectory(KT_FileReqTransParamsMkdir());
-            return true;
-        case kBcExtNewDirectory:
-            ExtendedNewDirectory();
-            return true;
-        case kBcRename:
-            if (pane) pane->Rename();
-            return true;
-        case kBcConvertNames:
-            if (pane) pane->ConvertNames();
-            return true;
-        case kBcMarkSource:
-        case kBcStartComparison:
-            if (pane) pane->MarkCompare(id == kBcMarkSource);
-            return true;
-        case kBcProperties:
-            Properties();
-            return true;
-        case kBcLock:
-        case kBcExtLock:
-            Lock(id == kBcExtLock);
-            return true;
-        case kBcUnlock:
-        case kBcExtUnlock:
-            Unlock(id == kBcExtUnlock);
-            return true;
-        case kBcSetDefaultDirectory:
-            SetDefaultDirectory();
-            return true;
-        case kBcCut:
-        case kBcCopy:
-        case kBcPaste:
-        case kBcExtCut:
-        case kBcExtCopy:
-        case kBcExtPaste:
-        case kBcSelectAll:
-        case kBcUndo:
-            Clipboard(id);
-            return true;
-        case kBcCopyCurrentPath:
-            window_.CopyCurrentPath();
-            return true;
-        default:
-            return false;
+        return;
     }
 }
 
-bool CBrowseCmds::RunSideCommand(int id) {
+void CBrowseCmds::Delete(bool extended) {
+    if (CFileView* pane = FocusPane()) pane->Delete(extended);
+}
+
+void CBrowseCmds::Rename() {
+    if (CFileView* pane = FocusPane()) pane->Rename();
+}
+
+void CBrowseCmds::ConvertNames() {
+    if (CFileView* pane = FocusPane()) pane->ConvertNames();
+}
+
+void CBrowseCmds::MarkCompare(bool source) {
+    if (CFileView* pane = FocusPane()) pane->MarkCompare(source);
+}
+
+void CBrowseCmds::CopyCurrentPath() {
+    window_.CopyCurrentPath();
+}
+
+// ---- the focused side
+
+void CBrowseCmds::ParentDirectory() {
+    CFileManData* data = FocusData();
+    if (data && data->GetPathCurr().entries() >= 2)
+        (void)data->ChangeDir(KT_String(u".."), true, true);
+}
+
+void CBrowseCmds::HomeDirectory() {
+    CFileManData* data = FocusData();
+    if (const KT_FileTree* tree = data ? data->GetTree() : nullptr)
+        (void)data->SetPath(tree->path_home(), true, true);
+}
+
+void CBrowseCmds::Refresh() {
+    if (CFileManData* data = FocusData()) (void)data->Refresh();
+}
+
+void CBrowseCmds::DisconnectAll() {
+    if (CFileManData* data = FocusData())
+        (void)window_.tvx().grell_man_all(data->GetId(), KT_MANAGE_DISCONNECT, KT_String());
+}
+
+void CBrowseCmds::ManagerSetting(int id) {
+    if (CFileManData* data = FocusData())
+        (void)ApplyManagerCommand(window_.tvx(), data->GetId(), id);
+}
+
+void CBrowseCmds::DsProperties() {
     CFileManData* data = FocusData();
     KT_Tvx& tvx = window_.tvx();
-    switch (id) {
-        case kBcParentDirectory:
-            if (data && data->GetPathCurr().entries() >= 2)
-                (void)data->ChangeDir(KT_String(u".."), true, true);
-            return true;
-        case kBcHomeDirectory:
-            if (const KT_FileTree* tree = data ? data->GetTree() : nullptr)
-                (void)data->SetPath(tree->path_home(), true, true);
-            return true;
-        case kBcChangeDirectory:
-            ChangeDirectory();
-            return true;
-        case kBcRefresh:
-            if (data) (void)data->Refresh();
-            return true;
-        case kBcAddBookmark:
-            AddBookmark();
-            return true;
-        case kBcEditBookmarks:
-            EditBookmarks();
-            return true;
-        case kBcFilter:
-            Filter(true);
-            return true;
-        case kBcFilterMenu:
-        case kBcFilterParameters:
-            Filter(false);
-            return true;
-        case kBcCreateSiteMap:
-            CreateSiteMap();
-            return true;
-        case kBcWatchServer:
-            WatchServer();
-            return true;
-        case kBcConnect:
-        case kBcDisconnect:
-            Connect(id == kBcConnect);
-            return true;
-        case kBcDisconnectAll:
-            if (data) (void)tvx.grell_man_all(data->GetId(), KT_MANAGE_DISCONNECT, KT_String());
-            return true;
-        case kBcCustomCommand:
-            CustomCommand();
-            return true;
-        case kBcRawListings:
-        case kBcModeAuto:
-        case kBcModeAscii:
-        case kBcModeBinary:
-        case kBcMultiPart:
-            if (data) (void)ApplyManagerCommand(tvx, data->GetId(), id);
-            return true;
-        case kBcDsProperties:
-            if (KT_DsTreeNode* node = data ? tvx.tree().find(DsInstance(data->GetId())) : nullptr)
-                (void)EditDsProperties(node, nullptr, &window_, false, &tvx);
-            return true;
-        case kBcFindInControlWindow:
-            window_.SelectDsInControlWindow(true);
-            return true;
-        case kBcTerminal:
-            Terminal();
-            return true;
-        default:
-            return false;
+    if (KT_DsTreeNode* node = data ? tvx.tree().find(DsInstance(data->GetId())) : nullptr)
+        (void)EditDsProperties(node, nullptr, &window_, false, &tvx);
+}
+
+void CBrowseCmds::FindInControlWindow() {
+    window_.SelectDsInControlWindow(true);
+}
+
+// ---- the window
+
+void CBrowseCmds::TogglePane(const PaneToggle& toggle) {
+    window_.TogglePane(toggle.side, static_cast<BrowsePane>(toggle.pane));
+}
+
+void CBrowseCmds::SetListStyle(ListStyle style) {
+    if (CFileView* list = ListPane(FocusSide())) list->SetListStyle(style);
+}
+
+void CBrowseCmds::ArrangeIcons() {
+    if (CFileView* list = ListPane(FocusSide())) list->ArrangeIcons();
+}
+
+void CBrowseCmds::ListViewMenu() {
+    if (QMenu* menu = menus_.list_view_menu()) menu->popup(QCursor::pos());
+}
+
+void CBrowseCmds::RevertSelection() {
+    if (CFileView* list = ListPane(FocusSide())) {
+        list->SelectEntries(true);
+        if (auto* widget = dynamic_cast<QWidget*>(list)) widget->setFocus();
     }
 }
 
-bool CBrowseCmds::RunViewCommand(int id) {
-    if (const auto toggle = PaneToggleOf(id)) {
-        window_.TogglePane(toggle->side, static_cast<BrowsePane>(toggle->pane));
-        return true;
+void CBrowseCmds::ToggleToolBar() {
+    if (QToolBar* bar = window_.tool_bar()) bar->setVisible(bar->isHidden());
+}
+
+void CBrowseCmds::ToggleStatusBar() {
+    if (QStatusBar* bar = window_.status_bar()) bar->setVisible(bar->isHidden());
+}
+
+void CBrowseCmds::ToggleTransferBar() {
+    if (CFileTreeFrm* frame = window_.TransferBarFrame()) {
+        bool visible = false;
+        if (frame->GetTransferBarState(&visible)) frame->ShowTransferBar(!visible);
     }
-    if (IsAppCommand(id)) {
-        if (AppCommands* app = CTarvexApp::Get().app_commands)
-            (void)app->Run(id, QApplication::focusWidget());
-        return true;
-    }
-    CFileView* list = ListPane(FocusSide());
-    switch (id) {
-        case kBcLargeIcons:
-        case kBcSmallIcons:
-        case kBcListStyle:
-        case kBcDetails:
-            if (list) {
-                const ListStyle style = id == kBcLargeIcons   ? ListStyle::kLargeIcons
-                                        : id == kBcSmallIcons ? ListStyle::kSmallIcons
-                                        : id == kBcListStyle  ? ListStyle::kList
-                                                              : ListStyle::kDetails;
-                list->SetListStyle(style);
-            }
-            return true;
-        case kBcArrange:
-            if (list) list->ArrangeIcons();
-            return true;
-        case kBcSortIcons:
-            return true;
-        case kBcListView:
-            if (QMenu* menu = menus_.list_view_menu()) menu->popup(QCursor::pos());
-            return true;
-        case kBcColumns:
-            Columns();
-            return true;
-        case kBcRevertSelection:
-            if (list) {
-                list->SelectEntries(true);
-                if (auto* widget = dynamic_cast<QWidget*>(list)) widget->setFocus();
-            }
-            return true;
-        case kBcToolBar:
-            if (QToolBar* bar = window_.tool_bar()) bar->setVisible(bar->isHidden());
-            return true;
-        case kBcStatusBar:
-            if (QStatusBar* bar = window_.status_bar()) bar->setVisible(bar->isHidden());
-            return true;
-        case kBcTransferToRight:
-        case kBcTransferToLeft:
-            Transfer(id == kBcTransferToRight);
-            return true;
-        case kBcExtendedTransfer:
-            window_.extended_transfer = !window_.extended_transfer;
-            return true;
-        case kBcSyncBrowsing:
-            window_.SetSyncBrowsing(!window_.sync_browsing());
-            return true;
-        case kBcTransferBar:
-            if (CFileTreeFrm* frame = window_.TransferBarFrame()) {
-                bool visible = false;
-                if (frame->GetTransferBarState(&visible)) frame->ShowTransferBar(!visible);
-            }
-            return true;
-        case kBcClose:
-            window_.close();
-            return true;
-        default:
-            break;
-    }
-    return false;
+}
+
+void CBrowseCmds::ToggleExtendedTransfer() {
+    window_.extended_transfer = !window_.extended_transfer;
+}
+
+void CBrowseCmds::ToggleSyncBrowsing() {
+    window_.SetSyncBrowsing(!window_.sync_browsing());
+}
+
+void CBrowseCmds::CloseWindow() {
+    window_.close();
+}
+
+void CBrowseCmds::Frame(FrameCommand command) {
+    window_.action(command)->trigger();
+}
+
+void CBrowseCmds::App(int id) {
+    if (AppCommands* app = CTarvexApp::Get().app_commands)
+        (void)app->Run(id, QApplication::focusWidget());
 }
 
 // ---- edit and clipboard
@@ -920,8 +847,12 @@ void CBrowseCmds::Filter(bool toggle) {
 
 // ---- requests
 
-void CBrowseCmds::ExtendedNewDirectory() {
+void CBrowseCmds::NewDirectory(bool extended) {
     CFileView* pane = FocusPane();
+    if (!extended) {
+        if (pane) pane->NewDirectory(KT_FileReqTransParamsMkdir());
+        return;
+    }
     CFileManData* data = pane ? pane->GetFileManData() : nullptr;
     if (!data) return;
     KT_Tvx& tvx = window_.tvx();

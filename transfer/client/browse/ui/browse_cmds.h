@@ -81,7 +81,7 @@ struct VolumeEntry {
 };
 [[nodiscard]] std::vector<VolumeEntry> MountedVolumes();
 
-class CBrowseCmds : public QObject {
+class CBrowseCmds : public QObject, private BrowseCommandTarget {
     Q_OBJECT
 
 public:
@@ -93,15 +93,16 @@ public:
     // focused side's bookmarks and the Data Source menu its protocol's pop-up.
     [[nodiscard]] QMenuBar* BuildMenuBar(bool two_sides);
     void RebuildBookmarks();
-    // Runs the command when its rule allows it now; false when it was disabled.
+    // Runs the command when its rule allows it now, by its row of the command table (a drive or
+    // bookmark entry by its range); false when it was disabled.
     bool Run(int id);
     [[nodiscard]] BrowseCmdContext Context() const;
     [[nodiscard]] BrowseCmdState State(int id) const;
     // Brings every action's enabled and checked state up to date.
     void UpdateStates();
 
-    // The drive menu of a local side: the mounted volumes as entries 35000 upwards, kept for the
-    // side until the menu is filled again.
+    // The drive menu of a local side: the mounted volumes as entries kBcDriveFirst upwards, kept
+    // for the side until the menu is filled again.
     void FillDriveMenu(QMenu& menu, int side);
     // A context menu pop-up by its title ("&File", "FTP", "Ext. Paste"...), shown at the point.
     void ShowContextMenu(const QString& title, const QPoint& global);
@@ -115,32 +116,58 @@ public:
 private:
     bool RunDialog(QDialog& dialog) const;
     void RunEdit(int id);
-    bool RunPaneCommand(int id);
-    bool RunSideCommand(int id);
-    bool RunViewCommand(int id);
-    void Clipboard(int id);
-    void ChangeDirectory();
-    void AddBookmark();
-    void EditBookmarks();
     void ChooseBookmark(int id);
     void ChooseDrive(int id);
     // Stores a changed clone of the side's data-source node; `change` edits the clone's options.
     bool UpdateDataSource(const KT_FileManId& id,
                           const std::function<bool(KT_DsTreeNode& clone)>& change);
     void RebuildDataSourceMenu();
-    void Filter(bool toggle);
-    void Lock(bool extended);
-    void Unlock(bool extended);
-    void Properties();
-    void CreateSiteMap();
-    void WatchServer();
-    void Connect(bool connect);
-    void CustomCommand();
-    void SetDefaultDirectory();
-    void ExtendedNewDirectory();
-    void Columns();
-    void Transfer(bool to_right);
-    void Terminal();
+
+    // ---- the operations the command table's rows run (BrowseCommandTarget)
+    void FileOp(int id) override;
+    void Delete(bool extended) override;
+    void NewDirectory(bool extended) override;
+    void Rename() override;
+    void ConvertNames() override;
+    void MarkCompare(bool source) override;
+    void Properties() override;
+    void Lock(bool extended) override;
+    void Unlock(bool extended) override;
+    void SetDefaultDirectory() override;
+    void Clipboard(int id) override;
+    void CopyCurrentPath() override;
+    void ParentDirectory() override;
+    void HomeDirectory() override;
+    void ChangeDirectory() override;
+    void Refresh() override;
+    void AddBookmark() override;
+    void EditBookmarks() override;
+    void Filter(bool toggle) override;
+    void CreateSiteMap() override;
+    void WatchServer() override;
+    void Connect(bool connect) override;
+    void DisconnectAll() override;
+    void CustomCommand() override;
+    void ManagerSetting(int id) override;
+    void DsProperties() override;
+    void FindInControlWindow() override;
+    void Terminal() override;
+    void TogglePane(const PaneToggle& toggle) override;
+    void SetListStyle(ListStyle style) override;
+    void ArrangeIcons() override;
+    void ListViewMenu() override;
+    void Columns() override;
+    void RevertSelection() override;
+    void ToggleToolBar() override;
+    void ToggleStatusBar() override;
+    void ToggleTransferBar() override;
+    void Transfer(bool to_right) override;
+    void ToggleExtendedTransfer() override;
+    void ToggleSyncBrowsing() override;
+    void CloseWindow() override;
+    void Frame(FrameCommand command) override;
+    void App(int id) override;
+
     // The worker selected in the side's connections pane, when it shows one.
     [[nodiscard]] std::optional<std::uint32_t> SelectedWorker(const CBrowseFrm* side) const;
     [[nodiscard]] std::map<std::uint32_t, bool> Workers(const CFileManData& data) const;

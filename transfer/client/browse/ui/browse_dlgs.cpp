@@ -26,19 +26,18 @@ namespace tarvex {
 
 namespace {
 
-// OK (default) and Cancel, running the dialog's commands.
-QDialogButtonBox* OkCancel(CKTDialog* dialog, const std::function<void(int)>& run,
-                           bool cancel = true) {
+// OK (default) and Cancel, accepting and rejecting the dialog.
+QDialogButtonBox* OkCancel(CKTDialog* dialog, bool cancel = true) {
     auto* buttons = new QDialogButtonBox(dialog);
     QPushButton* ok = buttons->addButton(QStringLiteral("&OK"), QDialogButtonBox::AcceptRole);
     ok->setObjectName(QStringLiteral("ok"));
     ok->setDefault(true);
-    QObject::connect(ok, &QPushButton::clicked, dialog, [run] { run(CKTDialog::IDOK); });
+    QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
     if (cancel) {
         QPushButton* no =
             buttons->addButton(QStringLiteral("&Cancel"), QDialogButtonBox::RejectRole);
         no->setObjectName(QStringLiteral("cancel"));
-        QObject::connect(no, &QPushButton::clicked, dialog, [run] { run(CKTDialog::IDCANCEL); });
+        QObject::connect(no, &QPushButton::clicked, dialog, &QDialog::reject);
     }
     return buttons;
 }
@@ -76,7 +75,7 @@ CDlgBookmark::CDlgBookmark(const KT_BookmarkMan& list, const QString& name,
     layout->addWidget(name_edit_);
     layout->addWidget(Text("Directory:", this));
     layout->addWidget(dir_edit_);
-    layout->addWidget(OkCancel(this, [this](int c) { OnCommand(c); }));
+    layout->addWidget(OkCancel(this));
 }
 
 QString CDlgBookmark::name() const {
@@ -86,16 +85,14 @@ QString CDlgBookmark::directory() const {
     return dir_edit_->text();
 }
 
-void CDlgBookmark::OnCommand(int command) {
-    if (command == IDOK) {
-        last_check_ = CheckBookmark(list_, ToKtString(name()), ToKtString(directory()));
-        if (last_check_ != BookmarkCheck::kOk) {
-            ReportError(QString::fromUtf8(BookmarkCheckText(last_check_)), this);
-            (last_check_ == BookmarkCheck::kEmptyDirectory ? dir_edit_ : name_edit_)->setFocus();
-            return;
-        }
+void CDlgBookmark::accept() {
+    last_check_ = CheckBookmark(list_, ToKtString(name()), ToKtString(directory()));
+    if (last_check_ != BookmarkCheck::kOk) {
+        ReportError(QString::fromUtf8(BookmarkCheckText(last_check_)), this);
+        (last_check_ == BookmarkCheck::kEmptyDirectory ? dir_edit_ : name_edit_)->setFocus();
+        return;
     }
-    CKTDialog::OnCommand(command);
+    CKTDialog::accept();
 }
 
 // ---- CDlgBookmarkMan
@@ -124,9 +121,7 @@ CDlgBookmarkMan::CDlgBookmarkMan(KT_BookmarkMan& list, QWidget* parent)
     layout->addWidget(edit_, 1, 1);
     layout->addWidget(remove_, 2, 1);
     layout->addWidget(remove_all_, 3, 1);
-    layout->addWidget(OkCancel(
-                          this, [this](int c) { OnCommand(c); }, false),
-                      5, 0, 1, 2);
+    layout->addWidget(OkCancel(this, false), 5, 0, 1, 2);
     connect(view_, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateButtons(); });
     connect(view_, &QTreeWidget::itemDoubleClicked, this, [this] { Edit(); });
     connect(edit_, &QPushButton::clicked, this, [this] { Edit(); });
@@ -215,7 +210,7 @@ CDlgAskLine::CDlgAskLine(const QString& caption, const QString& explanation, con
     layout->addWidget(text);
     if (!label.isEmpty()) layout->addWidget(new QLabel(label, this));
     layout->addWidget(edit_);
-    layout->addWidget(OkCancel(this, [this](int c) { OnCommand(c); }));
+    layout->addWidget(OkCancel(this));
 }
 
 QString CDlgAskLine::line() const {
@@ -262,7 +257,7 @@ CDlgUnlock::CDlgUnlock(std::vector<KT_FileDavLock> locks, QWidget* parent)
     layout->addWidget(all_);
     layout->addWidget(chosen_);
     layout->addWidget(view_);
-    QDialogButtonBox* buttons = OkCancel(this, [this](int c) { OnCommand(c); });
+    QDialogButtonBox* buttons = OkCancel(this);
     ok_ = buttons->findChild<QPushButton*>(QStringLiteral("ok"));
     layout->addWidget(buttons);
     connect(all_, &QRadioButton::toggled, this, [this] { UpdateControls(); });
@@ -276,19 +271,17 @@ void CDlgUnlock::UpdateControls() {
     ok_->setEnabled(!pick || !view_->selectedItems().isEmpty());
 }
 
-void CDlgUnlock::OnCommand(int command) {
-    if (command == IDOK) {
-        if (!ok_->isEnabled()) return;
-        tokens_ = KT_String();
-        if (chosen_->isChecked()) {
-            std::vector<int> rows;
-            for (QTreeWidgetItem* item : view_->selectedItems()) {
-                rows.push_back(view_->indexOfTopLevelItem(item));
-            }
-            tokens_ = JoinLockTokens(locks_, rows);
+void CDlgUnlock::accept() {
+    if (!ok_->isEnabled()) return;
+    tokens_ = KT_String();
+    if (chosen_->isChecked()) {
+        std::vector<int> rows;
+        for (QTreeWidgetItem* item : view_->selectedItems()) {
+            rows.push_back(view_->indexOfTopLevelItem(item));
         }
+        tokens_ = JoinLockTokens(locks_, rows);
     }
-    CKTDialog::OnCommand(command);
+    CKTDialog::accept();
 }
 
 // ---- CDlgFileFilter
@@ -340,7 +333,7 @@ CDlgFileFilter::CDlgFileFilter(KT_FileFilter& filter, bool& use_filter, bool& us
     layout->addWidget(Text("Apply the filter on:", this), 5, 0);
     layout->addWidget(apply_, 5, 1, 1, 2);
     layout->addWidget(requests_, 6, 0, 1, 3);
-    layout->addWidget(OkCancel(this, [this](int c) { OnCommand(c); }), 7, 0, 1, 3);
+    layout->addWidget(OkCancel(this), 7, 0, 1, 3);
 
     types_->LoadHistory();
     for (unsigned i = 0; i < KT_FileFilter::ftype_cnt(); ++i) {
@@ -436,15 +429,13 @@ void CDlgFileFilter::UpdateControls() {
                               !types_->currentText().isEmpty()));
 }
 
-void CDlgFileFilter::OnCommand(int command) {
-    if (command == IDOK) {
-        if (!Store()) return;
-        use_filter_ = use_->isChecked();
-        use_for_requests_ = requests_->isChecked();
-        (void)types_->AddHistory(types_->currentText());
-        (void)types_->SaveHistory();
-    }
-    CKTDialog::OnCommand(command);
+void CDlgFileFilter::accept() {
+    if (!Store()) return;
+    use_filter_ = use_->isChecked();
+    use_for_requests_ = requests_->isChecked();
+    (void)types_->AddHistory(types_->currentText());
+    (void)types_->SaveHistory();
+    CKTDialog::accept();
 }
 
 // ---- CDlgSelCols
@@ -482,7 +473,7 @@ CDlgSelCols::CDlgSelCols(const std::vector<int>& order, const std::vector<int>& 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(lists);
     layout->addWidget(default_box_);
-    layout->addWidget(OkCancel(this, [this](int c) { OnCommand(c); }));
+    layout->addWidget(OkCancel(this));
     connect(available_, &QListWidget::itemSelectionChanged, this, [this] {
         if (!available_->selectedItems().isEmpty()) selected_->clearSelection();
         UpdateButtons();
@@ -533,9 +524,9 @@ void CDlgSelCols::HideSelected() {
     Fill();
 }
 
-void CDlgSelCols::OnCommand(int command) {
-    if (command == IDOK) make_default_ = default_box_->isChecked();
-    CKTDialog::OnCommand(command);
+void CDlgSelCols::accept() {
+    make_default_ = default_box_->isChecked();
+    CKTDialog::accept();
 }
 
 }  // namespace tarvex

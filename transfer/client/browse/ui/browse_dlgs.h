@@ -43,8 +43,8 @@ public:
     // The last refusal (kOk when none).
     [[nodiscard]] BookmarkCheck last_check() const { return last_check_; }
 
-protected:
-    void OnCommand(int command) override;
+    // OK checks the name and the directory (a box says what is wrong) before it closes.
+    void accept() override;
 
 private:
     const KT_BookmarkMan& list_;
@@ -122,8 +122,8 @@ public:
     CDlgUnlock(std::vector<KT_FileDavLock> locks, QWidget* parent = nullptr);
     [[nodiscard]] const KT_String& tokens() const { return tokens_; }
 
-protected:
-    void OnCommand(int command) override;
+    // OK takes the chosen locks' tokens; refused while none is chosen.
+    void accept() override;
 
 private:
     void UpdateControls();
@@ -144,8 +144,9 @@ public:
     CDlgFileFilter(KT_FileFilter& filter, bool& use_filter, bool& use_for_requests,
                    QWidget* parent = nullptr);
 
-protected:
-    void OnCommand(int command) override;
+    // OK stores the filter (refused while a size is not a whole number), the switches and the
+    // types' history.
+    void accept() override;
 
 private:
     void Load(int index);
@@ -184,8 +185,8 @@ public:
     void ShowSelected();
     void HideSelected();
 
-protected:
-    void OnCommand(int command) override;
+    // OK keeps the "default" choice.
+    void accept() override;
 
 private:
     void Fill();

@@ -16,56 +16,6 @@ namespace tarvex {
 
 namespace {
 
-// The application's commands shown in the Help and View menus.
-const char* AppCommandText(int id) {
-    switch (id) {
-        case kBcAppLog:
-            return "Application Lo&g";
-        case kBcHelpContents:
-            return "&Contents\tF1";
-        case kBcHelpIndex:
-            return "&Index";
-        case kBcHelpSearch:
-            return "&Search";
-        case kBcWebsite:
-            return "Tarvex &Website";
-        case kBcSubmitBug:
-            return "Submit a &Bug";
-        case kBcOnlineSupport:
-            return "&Online Support";
-        case kBcAbout:
-            return "&About Tarvex ...";
-        default:
-            return nullptr;
-    }
-}
-
-bool IsCheckable(int id) {
-    if (PaneToggleOf(id)) return true;
-    switch (id) {
-        case kBcToolBar:
-        case kBcStatusBar:
-        case kBcTransferBar:
-        case kBcAppLog:
-        case kBcFilterMenu:
-        case kBcFilter:
-        case kBcLargeIcons:
-        case kBcSmallIcons:
-        case kBcListStyle:
-        case kBcDetails:
-        case kBcExtendedTransfer:
-        case kBcSyncBrowsing:
-        case kBcRawListings:
-        case kBcModeAuto:
-        case kBcModeAscii:
-        case kBcModeBinary:
-        case kBcMultiPart:
-            return true;
-        default:
-            return false;
-    }
-}
-
 // The status prompt, tooltip and shortcuts of a command's row.
 void Describe(QAction& action, const BrowseCommandRow& row) {
     const QString prompt = QString::fromUtf8(row.prompt);
@@ -81,9 +31,6 @@ void Describe(QAction& action, const BrowseCommandRow& row) {
 BrowseMenus::BrowseMenus(CInnerFrm& window, std::function<void(int id)> run)
     : window_(window), run_(std::move(run)) {
     for (const BrowseCommandRow& row : BrowseCommandTable()) (void)MakeAction(row.id);
-    for (int id : {kBcAppLog, kBcHelpContents, kBcHelpIndex, kBcHelpSearch, kBcWebsite,
-                   kBcSubmitBug, kBcOnlineSupport, kBcAbout})
-        (void)MakeAction(id);
     // Ctrl+F1 opens the About box; F1 stays the frame's context help.
     action(kBcAbout)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F1));
     action(kBcAbout)->setShortcutContext(Qt::WindowShortcut);
@@ -102,15 +49,14 @@ QAction* BrowseMenus::MakeAction(int id) {
         actions_[id] = own;
         return own;
     }
-    const char* text = row ? row->text : AppCommandText(id);
-    auto* action = new QAction(QString::fromUtf8(text ? text : ""), &window_);
+    auto* action = new QAction(QString::fromUtf8(row ? row->text : ""), &window_);
     action->setData(id);
     if (row) {
         Describe(*action, *row);
         if (*row->keys != '\0') action->setShortcutContext(Qt::WindowShortcut);
         if (*row->toolbar != '\0') action->setIconText(QString::fromUtf8(row->toolbar));
     }
-    action->setCheckable(IsCheckable(id));
+    action->setCheckable(row && row->checkable);
     QObject::connect(action, &QAction::triggered, &window_, [this, id] { run_(id); });
     window_.addAction(action);
     actions_[id] = action;

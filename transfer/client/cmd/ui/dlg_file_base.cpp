@@ -23,16 +23,12 @@
 namespace tarvex {
 
 CDlgFileBase::CDlgFileBase(const CDlgFileEnv& env, const QString& caption, int width, int height,
-                           int default_command)
-    : CKTDialog(env.parent, default_command), env_(env) {
+                           Default answer)
+    : CKTDialog(env.parent, answer), env_(env) {
     setWindowTitle(caption);
     setWindowIcon(style()->standardIcon(QStyle::SP_DriveNetIcon));
     setModal(true);
     setFixedSize(Dlu(0, 0, width, height).size());
-}
-
-QString CDlgFileBase::IdName(int id) {
-    return QStringLiteral("id%1").arg(id);
 }
 
 bool CDlgFileBase::Run() {
@@ -59,44 +55,45 @@ void CDlgFileBase::AddLabel(const QString& text, int x, int y) {
     label->setGeometry(Dlu(x, y, 200, 9));
 }
 
-QLineEdit* CDlgFileBase::AddEdit(int id, int x, int y, int w, int h) {
+QLineEdit* CDlgFileBase::AddEdit(const char* name, int x, int y, int w, int h) {
     auto* edit = new QLineEdit(this);
-    edit->setObjectName(IdName(id));
+    edit->setObjectName(QString::fromLatin1(name));
     edit->setGeometry(Dlu(x, y, w, h));
     return edit;
 }
 
-QToolButton* CDlgFileBase::AddBrowse(int id, int x, int y) {
+QToolButton* CDlgFileBase::AddBrowse(const char* name, int x, int y) {
     auto* button = new QToolButton(this);
-    button->setObjectName(IdName(id));
+    button->setObjectName(QString::fromLatin1(name));
     button->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
     button->setToolTip(tr("Browse..."));
     button->setGeometry(Dlu(x, y, 16, 15));
     return button;
 }
 
-QComboBox* CDlgFileBase::AddCombo(int id, int x, int y, int w) {
+QComboBox* CDlgFileBase::AddCombo(const char* name, int x, int y, int w) {
     auto* combo = new QComboBox(this);
-    combo->setObjectName(IdName(id));
+    combo->setObjectName(QString::fromLatin1(name));
     const QRect r = Dlu(x, y, w, 14);
     combo->setGeometry(r.x(), r.y(), r.width(), std::max(r.height(), combo->sizeHint().height()));
     return combo;
 }
 
-QPushButton* CDlgFileBase::AddButton(const QString& text, int id, int x, int y, int w, int h) {
+QPushButton* CDlgFileBase::AddButton(const QString& text, const char* name, int x, int y, int w,
+                                     int h) {
     auto* button = new QPushButton(text, this);
-    button->setObjectName(IdName(id));
+    button->setObjectName(QString::fromLatin1(name));
     button->setGeometry(Dlu(x, y, w, h));
     button->setAutoDefault(false);
     return button;
 }
 
 void CDlgFileBase::AddOkCancel(int y) {
-    QPushButton* ok = AddButton(tr("&OK"), IDOK, 13, y);
+    QPushButton* ok = AddButton(tr("&OK"), "ok", 13, y);
     ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, [this] { OnCommand(IDOK); });
-    QPushButton* cancel = AddButton(tr("&Cancel"), IDCANCEL, 77, y);
-    connect(cancel, &QPushButton::clicked, this, [this] { OnCommand(IDCANCEL); });
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    QPushButton* cancel = AddButton(tr("&Cancel"), "cancel", 77, y);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 QPushButton* CDlgFileBase::AddRequestOptions(int x, int y) {
@@ -169,13 +166,9 @@ void CDlgFileBase::Report(const KT_String& msg) const {
     if (env_.errors) env_.errors->set_err(2, msg);
 }
 
-void CDlgFileBase::OnCommand(int command) {
-    if (command != IDOK) {
-        CKTDialog::OnCommand(command);
-        return;
-    }
+void CDlgFileBase::accept() {
     // A refused OK leaves the dialog open for the user to mend the entry.
-    if (OnOk()) accept();
+    if (OnOk()) CKTDialog::accept();
 }
 
 }  // namespace tarvex

@@ -44,17 +44,18 @@ class CDlgFileBase : public CKTDialog {
     Q_OBJECT
 
 public:
-    // Control ids (objectName "id<number>").
-    static constexpr int kCombo = 1095;
-    static constexpr int kProperties = 1096;
-    static constexpr int kPath = 1128;
-    static constexpr int kPath2 = 1120;
-    static constexpr int kBrowse1121 = 1121;
-    static constexpr int kBrowse1127 = 1127;
-    static constexpr int kBrowse1124 = 1124;
-    static constexpr int kDstCombo = 1092;
-    static constexpr int kDstProperties = 1093;
-    static constexpr int kRequestOptions = 1106;
+    // The controls' object names.
+    static constexpr const char* kCombo = "dataSource";
+    static constexpr const char* kProperties = "properties";
+    static constexpr const char* kPath = "path";
+    static constexpr const char* kPath2 = "path2";
+    // The "..." of a form's one path, and of the source and destination paths of two.
+    static constexpr const char* kBrowsePath = "browsePath";
+    static constexpr const char* kBrowseSource = "browseSource";
+    static constexpr const char* kBrowseDest = "browseDest";
+    static constexpr const char* kDstCombo = "dstDataSource";
+    static constexpr const char* kDstProperties = "dstProperties";
+    static constexpr const char* kRequestOptions = "requestOptions";
 
     // The filter of the "..." file dialogs.
     static constexpr const char* kFileFilter = "All Files (*.*)|*.*||";
@@ -62,23 +63,22 @@ public:
     // Runs the dialog modally; true when it ended with OK.
     bool Run();
 
-    // The object name of a control id.
-    [[nodiscard]] static QString IdName(int id);
-
 protected:
-    // width and height in dialog units; default_command IDOK, or kNoDefault.
+    // width and height in dialog units; answer: what it answers without a user (OK or none).
     CDlgFileBase(const CDlgFileEnv& env, const QString& caption, int width, int height,
-                 int default_command);
+                 Default answer);
 
     // Pixels of a rectangle in dialog units.
     [[nodiscard]] QRect Dlu(int x, int y, int w, int h) const;
     void AddGroup(const QString& title, int x, int y, int w, int h);
     void AddLabel(const QString& text, int x, int y);
-    QLineEdit* AddEdit(int id, int x, int y, int w, int h);
-    QToolButton* AddBrowse(int id, int x, int y);
-    QComboBox* AddCombo(int id, int x, int y, int w);
-    QPushButton* AddButton(const QString& text, int id, int x, int y, int w = 50, int h = 14);
-    // OK and Cancel at (13, y) and (77, y).
+    // The controls, each with its object name.
+    QLineEdit* AddEdit(const char* name, int x, int y, int w, int h);
+    QToolButton* AddBrowse(const char* name, int x, int y);
+    QComboBox* AddCombo(const char* name, int x, int y, int w);
+    QPushButton* AddButton(const QString& text, const char* name, int x, int y, int w = 50,
+                           int h = 14);
+    // OK and Cancel (objectName "ok" and "cancel") at (13, y) and (77, y).
     void AddOkCancel(int y);
     // "&Request Options": the request sheet over the command's parameter record.
     QPushButton* AddRequestOptions(int x, int y);
@@ -103,7 +103,7 @@ protected:
 
     // OK: true closes the dialog with OK.
     virtual bool OnOk() = 0;
-    void OnCommand(int command) override;
+    void accept() override;
 
 private:
     CDlgFileEnv env_;

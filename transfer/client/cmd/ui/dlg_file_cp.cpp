@@ -14,15 +14,15 @@
 namespace tarvex {
 
 CDlgFileCp::CDlgFileCp(const CDlgFileEnv& env, CpChoice& cp)
-    : CDlgFileBase(env, tr("Tarvex: File Transfer"), 260, 162, IDOK), cp_(cp) {
+    : CDlgFileBase(env, tr("Tarvex: File Transfer"), 260, 162, Default::kAccept), cp_(cp) {
     AddGroup(tr("Source file"), 7, 6, 246, 58);
     src_edit_ = AddEdit(kPath, 16, 19, 205, 14);
-    src_browse_ = AddBrowse(kBrowse1127, 228, 19);
+    src_browse_ = AddBrowse(kBrowseSource, 228, 19);
     src_combo_ = AddCombo(kCombo, 15, 42, 172);
     src_props_ = AddButton(tr("Properties"), kProperties, 194, 42);
     AddGroup(tr("Destination file"), 7, 70, 246, 58);
     dst_edit_ = AddEdit(kPath2, 15, 84, 205, 14);
-    dst_browse_ = AddBrowse(kBrowse1124, 228, 84);
+    dst_browse_ = AddBrowse(kBrowseDest, 228, 84);
     dst_combo_ = AddCombo(kDstCombo, 15, 106, 172);
     dst_props_ = AddButton(tr("Properties"), kDstProperties, 194, 106);
     AddOkCancel(138);

@@ -16,11 +16,11 @@ namespace dlg_file_ds {
 
 using Ok = DsForm::Ok;
 
-constexpr DsFormEdit kMkdirPath{.id = CDlgFileBase::kPath,
+constexpr DsFormEdit kMkdirPath{.name = CDlgFileBase::kPath,
                                 .x = 16,
                                 .y = 19,
                                 .w = 205,
-                                .browse_id = CDlgFileBase::kBrowse1121,
+                                .browse = CDlgFileBase::kBrowsePath,
                                 .browse_y = 19};
 
 // A form laid out as another one: its number, caption and the places where it differs.
@@ -89,7 +89,7 @@ const DsForm kForms[] = {
      .combo_y = 42,
      .combo_w = 172,
      .props_y = 42,
-     .edits = {DsFormEdit{.id = CDlgFileBase::kPath, .x = 16, .y = 19, .w = 227}, {}},
+     .edits = {DsFormEdit{.name = CDlgFileBase::kPath, .x = 16, .y = 19, .w = 227}, {}},
      .ok_y = 75,
      .ok = Ok::kPathAsTyped},
     {.dialog = 107,
@@ -102,19 +102,19 @@ const DsForm kForms[] = {
      .combo_y = 83,
      .combo_w = 172,
      .props_y = 83,
-     .edits = {DsFormEdit{.id = CDlgFileBase::kPath,
+     .edits = {DsFormEdit{.name = CDlgFileBase::kPath,
                           .x = 16,
                           .y = 30,
                           .w = 205,
-                          .browse_id = CDlgFileBase::kBrowse1127,
+                          .browse = CDlgFileBase::kBrowseSource,
                           .browse_y = 29,
                           .label = QT_TRANSLATE_NOOP("tarvex::CDlgFileDs", "Source File:"),
                           .label_y = 19},
-               DsFormEdit{.id = CDlgFileBase::kPath2,
+               DsFormEdit{.name = CDlgFileBase::kPath2,
                           .x = 16,
                           .y = 60,
                           .w = 205,
-                          .browse_id = CDlgFileBase::kBrowse1124,
+                          .browse = CDlgFileBase::kBrowseDest,
                           .browse_y = 60,
                           .save = true,
                           .label = QT_TRANSLATE_NOOP("tarvex::CDlgFileDs", "Destination File:"),
@@ -152,7 +152,7 @@ const DsForm& CDlgFileDs::Form(int dialog) {
 CDlgFileDs::CDlgFileDs(const CDlgFileEnv& env, const DsForm& form, DsChoice& ds, KT_String* path,
                        KT_String* path2, bool noerr, bool usenew, KT_FileReqTransParams* params)
     : CDlgFileBase(env, tr(form.caption), form.width, form.height,
-                   form.has_default ? IDOK : kNoDefault),
+                   form.has_default ? Default::kAccept : Default::kNone),
       form_(form),
       ds_(ds),
       paths_{path, path2},
@@ -161,13 +161,13 @@ CDlgFileDs::CDlgFileDs(const CDlgFileEnv& env, const DsForm& form, DsChoice& ds,
     AddGroup(tr("Data Source"), 7, 6, form.group_w, form.group_h);
     for (std::size_t i = 0; i < form.edits.size(); ++i) {
         const DsFormEdit& e = form.edits[i];
-        if (e.id == 0 || !paths_[i]) continue;
+        if (!e.name || !paths_[i]) continue;
         if (e.label) AddLabel(tr(e.label), 16, e.label_y);
-        edits_[i] = AddEdit(e.id, e.x, e.y, e.w, 14);
+        edits_[i] = AddEdit(e.name, e.x, e.y, e.w, 14);
         edits_[i]->setText(ToQString(*paths_[i]));
         rects_[i] = edits_[i]->geometry();
-        if (e.browse_id == 0) continue;
-        browse_[i] = AddBrowse(e.browse_id, 228, e.browse_y);
+        if (!e.browse) continue;
+        browse_[i] = AddBrowse(e.browse, 228, e.browse_y);
         QLineEdit* edit = edits_[i];
         connect(browse_[i], &QToolButton::clicked, this,
                 [this, edit, save = e.save] { BrowseFile(edit, save); });

@@ -11,13 +11,13 @@
 
 namespace tarvex {
 
-// One path edit of a form, in dialog units; browse_id 0: no "..." button.
+// One path edit of a form (null name: none), in dialog units, and its "..." button (null: none).
 struct DsFormEdit {
-    int id = 0;
+    const char* name = nullptr;
     int x = 0;
     int y = 0;
     int w = 0;
-    int browse_id = 0;
+    const char* browse = nullptr;
     int browse_y = 0;
     bool save = false;  // the "..." button opens the save form
     const char* label = nullptr;
@@ -48,7 +48,7 @@ struct DsForm {
     // stays as it started).
     bool follows_selection = false;
     Ok ok = Ok::kEntry;
-    bool has_default = true;  // IDOK is the default command
+    bool has_default = true;  // OK is the answer without a user
 };
 
 class CDlgFileDs : public CDlgFileBase {

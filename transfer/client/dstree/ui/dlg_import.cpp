@@ -64,7 +64,7 @@ private:
 };
 
 CDlgImport::CDlgImport(KT_DsTree& tree, const KT_String& path, KT_IMPORT_TYPE kind, QWidget* parent)
-    : CKTDialog(parent, kNoDefault),
+    : CKTDialog(parent, Default::kNone),
       tree_(tree),
       path_(path),
       kind_(kind),
@@ -84,7 +84,7 @@ CDlgImport::CDlgImport(KT_DsTree& tree, const KT_String& path, KT_IMPORT_TYPE ki
     progress_->setValue(0);
     close_->hide();
     report_error = [this](const QString& text) { ReportError(text, this); };
-    connect(close_, &QPushButton::clicked, this, [this] { OnCommand(IDCANCEL); });
+    connect(close_, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* column = new QVBoxLayout(this);
     column->addWidget(log_, 1);

@@ -14,9 +14,9 @@
 #include <algorithm>
 
 #include "platform/registry.h"
-#include "transfer/client/start/program_folders.h"
 #include "transfer/client/shell/ui/kt_text.h"
 #include "transfer/client/shell/ui/lib_hooks.h"
+#include "transfer/client/start/program_folders.h"
 
 namespace tarvex {
 namespace dlg_quick_conn {
@@ -33,7 +33,7 @@ bool UiFlag(const char* name) {
 }  // namespace dlg_quick_conn
 
 CDlgQuickConn::CDlgQuickConn(QWidget* parent)
-    : CKTDialog(parent, IDOK),
+    : CKTDialog(parent, Default::kAccept),
       address_(new QComboBox(this)),
       anonymous_box_(new QCheckBox(QStringLiteral("Anonymous"), this)),
       user_edit_(new QLineEdit(this)),
@@ -69,8 +69,8 @@ CDlgQuickConn::CDlgQuickConn(QWidget* parent)
     auto* buttons = new QDialogButtonBox(this);
     buttons->addButton(QStringLiteral("&Connect"), QDialogButtonBox::AcceptRole)->setDefault(true);
     buttons->addButton(QStringLiteral("&Cancel"), QDialogButtonBox::RejectRole);
-    connect(buttons, &QDialogButtonBox::accepted, this, [this] { OnCommand(IDOK); });
-    connect(buttons, &QDialogButtonBox::rejected, this, [this] { OnCommand(IDCANCEL); });
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     auto* column = new QVBoxLayout(this);
     column->addWidget(server_group);
@@ -208,12 +208,8 @@ bool CDlgQuickConn::Connect() {
     return true;
 }
 
-void CDlgQuickConn::OnCommand(int command) {
-    if (command == IDOK) {
-        if (Connect()) accept();
-        return;
-    }
-    CKTDialog::OnCommand(command);
+void CDlgQuickConn::accept() {
+    if (Connect()) CKTDialog::accept();
 }
 
 }  // namespace tarvex

@@ -51,8 +51,8 @@ public:
     // Where refusals go; ReportError unless replaced.
     std::function<void(const QString& text)> report_error;
 
-protected:
-    void OnCommand(int command) override;
+    // OK connects; refused when the entries make no connection.
+    void accept() override;
 
 private:
     void ReadControls();

@@ -72,13 +72,9 @@ bool CDlgExportSM::WriteChecked(const QString& path, const QByteArray& bytes) {
     return back.open(QIODevice::ReadOnly) && back.readAll() == bytes;
 }
 
-void CDlgExportSM::OnCommand(int command) {
-    if (command != IDOK) {
-        CKTDialog::OnCommand(command);
-        return;
-    }
+void CDlgExportSM::accept() {
     Export();
-    CKTDialog::OnCommand(IDOK);
+    CKTDialog::accept();
 }
 
 void CDlgExportSM::Export() {

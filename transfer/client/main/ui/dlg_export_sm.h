@@ -40,8 +40,8 @@ public:
     // complete) and reads it back; false when the file does not hold exactly the bytes.
     static bool WriteChecked(const QString& path, const QByteArray& bytes);
 
-protected:
-    void OnCommand(int command) override;
+    // OK exports the site map into the chosen file, then closes.
+    void accept() override;
 
 private:
     void Export();

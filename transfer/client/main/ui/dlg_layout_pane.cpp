@@ -142,18 +142,18 @@ void CDlgLayoutPane::UpdateEnabled() {
     browse_->setEnabled(show_->isChecked());
 }
 
-void CDlgLayoutPane::OnCommand(int command) {
-    if (command == IDOK) {
-        TakeControls();
-        target_ = work_;
-    }
-    CKTDialog::OnCommand(command);
+void CDlgLayoutPane::accept() {
+    TakeControls();
+    target_ = work_;
+    CKTDialog::accept();
 }
 
 // ---- password ----
 
 CDlgPassSet::CDlgPassSet(QWidget* parent)
-    : CKTDialog(parent, IDOK), first_(new QLineEdit(this)), second_(new QLineEdit(this)) {
+    : CKTDialog(parent, Default::kAccept),
+      first_(new QLineEdit(this)),
+      second_(new QLineEdit(this)) {
     setWindowTitle(QStringLiteral("Tarvex"));
     first_->setEchoMode(QLineEdit::Password);
     second_->setEchoMode(QLineEdit::Password);
@@ -179,12 +179,12 @@ QString CDlgPassSet::password() const {
     return first_->text();
 }
 
-void CDlgPassSet::OnCommand(int command) {
-    if (command == IDOK && first_->text() != second_->text()) {
+void CDlgPassSet::accept() {
+    if (first_->text() != second_->text()) {
         ReportError(QStringLiteral("The passwords do not match."), this);
         return;
     }
-    CKTDialog::OnCommand(command);
+    CKTDialog::accept();
 }
 
 }  // namespace tarvex

@@ -35,8 +35,8 @@ public:
     void SetBackground(const QColor& colour);
     void SetTextColour(const QColor& colour);
 
-protected:
-    void OnCommand(int command) override;
+    // OK takes the controls' values into the target record.
+    void accept() override;
 
 private:
     void Select(int index);
@@ -66,8 +66,8 @@ public:
     [[nodiscard]] QLineEdit* first() const { return first_; }
     [[nodiscard]] QLineEdit* second() const { return second_; }
 
-protected:
-    void OnCommand(int command) override;
+    // OK is refused while the two passwords differ.
+    void accept() override;
 
 private:
     QLineEdit* first_;

@@ -565,60 +565,121 @@ void CMainFrame::CreateRequestCommands() {
 }
 
 // The view commands, the traffic-light lamps, the automatic mode and the program's commands.
+const CMainFrame::CommandRow<CMainFrame::ReqFacts> CMainFrame::kViewCommands[] = {
+    {CTransListFrm::kCmdActive, "&Active", "", true,
+     [](const CMainFrame& m, const ReqFacts&) {
+         return m.ViewState(CTransListFrm::kCmdActive, true);
+     },
+     [](const CMainFrame& m, const ReqFacts&) {
+         return m.ViewState(CTransListFrm::kCmdActive, false);
+     },
+     [](CMainFrame& m) { m.RunView(CTransListFrm::kCmdActive); }},
+    {CTransListFrm::kCmdHistory, "&History", "", true,
+     [](const CMainFrame& m, const ReqFacts&) {
+         return m.ViewState(CTransListFrm::kCmdHistory, true);
+     },
+     [](const CMainFrame& m, const ReqFacts&) {
+         return m.ViewState(CTransListFrm::kCmdHistory, false);
+     },
+     [](CMainFrame& m) { m.RunView(CTransListFrm::kCmdHistory); }},
+    {CTransListFrm::kCmdTraffic, "&Traffic", "", true,
+     [](const CMainFrame& m, const ReqFacts&) {
+         return m.ViewState(CTransListFrm::kCmdTraffic, true);
+     },
+     [](const CMainFrame& m, const ReqFacts&) {
+         return m.ViewState(CTransListFrm::kCmdTraffic, false);
+     },
+     [](CMainFrame& m) { m.RunView(CTransListFrm::kCmdTraffic); }},
+    // The traffic-light lamps: red cancels, yellow pauses, green continues or restarts.
+    {kCmdTlRed, "Stop the request processing", "", false,
+     [](const CMainFrame&, const ReqFacts& f) { return f.info && !f.final_status; }, nullptr,
+     [](CMainFrame& m) { m.command(kCmdReqCancel)->trigger(); }},
+    {kCmdTlYellow, "Pause the request", "", false,
+     [](const CMainFrame&, const ReqFacts& f) { return f.info && f.status == KT_REQ_STAT_RUNNING; },
+     nullptr, [](CMainFrame& m) { m.command(kCmdReqPause)->trigger(); }},
+    {kCmdTlGreen, "Continue/restart the request processing", "", false,
+     [](const CMainFrame&, const ReqFacts& f) {
+         return f.info && (f.status == KT_REQ_STAT_PAUSED || f.final_status);
+     },
+     nullptr,
+     [](CMainFrame& m) {
+         const CTransListFrm* transfer = m.TransferWnd();
+         const std::uint32_t id =
+             transfer && transfer->List() ? transfer->List()->SelectedRequest() : 0;
+         m.command(m.facade_.man_info().status(id) == KT_REQ_STAT_PAUSED ? kCmdReqContinue
+                                                                         : kCmdReqRestart)
+             ->trigger();
+     }},
+    // The automatic mode; SetAutoMode checks the mode in force.
+    {kCmdAutoExit, "E&xit", "", true,
+     [](const CMainFrame& m, const ReqFacts&) { return !m.facade_.all_proc(); }, nullptr,
+     [](CMainFrame& m) { m.SetAutoMode(ToggledAutoMode(m.auto_mode_, AutoMode::Exit)); }},
+    {kCmdAutoShutdown, "&Shutdown", "", true,
+     [](const CMainFrame& m, const ReqFacts&) { return !m.facade_.all_proc(); }, nullptr,
+     [](CMainFrame& m) { m.SetAutoMode(ToggledAutoMode(m.auto_mode_, AutoMode::Shutdown)); }},
+    {kCmdAutoSuspend, "S&uspend", "", true,
+     [](const CMainFrame& m, const ReqFacts&) { return !m.facade_.all_proc(); }, nullptr,
+     [](CMainFrame& m) { m.SetAutoMode(ToggledAutoMode(m.auto_mode_, AutoMode::Suspend)); }},
+    {kCmdRestore, "&Restore", "", false,
+     [](const CMainFrame& m, const ReqFacts&) {
+         return m.app_.exit_code == 0 && !Exiting() && (!m.isVisible() || m.isMinimized());
+     },
+     nullptr, [](CMainFrame& m) { m.Restore(); }},
+    // The bars show and hide; the stored layout keeps what was chosen.
+    {kCmdViewToolBar, "T&oolbar", "", true, nullptr,
+     [](const CMainFrame& m, const ReqFacts&) { return m.tool_bar_ && !m.tool_bar_->isHidden(); },
+     [](CMainFrame& m) {
+         if (m.tool_bar_) m.tool_bar_->setHidden(!m.tool_bar_->isHidden());
+     }},
+    {kCmdViewStatusBar, "&Status Bar", "", true, nullptr,
+     [](const CMainFrame& m, const ReqFacts&) {
+         return m.status_bar_ && !m.status_bar_->isHidden();
+     },
+     [](CMainFrame& m) {
+         if (m.status_bar_) m.status_bar_->setHidden(!m.status_bar_->isHidden());
+     }},
+    {kCmdExit, "E&xit\tAlt+F4", "", false, nullptr, nullptr, [](CMainFrame& m) { m.OnExit(); }},
+    {kCmdAbout, "&About ...\tF1", "", false,
+     [](const CMainFrame& m, const ReqFacts&) { return static_cast<bool>(m.hooks_.about); },
+     nullptr,
+     [](CMainFrame& m) {
+         if (m.hooks_.about) m.hooks_.about();
+     }},
+    // With the data-source pane focused, its Browse's state (UpdateAppCommandStates).
+    {kCmdToolBrowse, "Browse", "", false,
+     [](const CMainFrame&, const ReqFacts& f) { return f.info != nullptr; }, nullptr,
+     [](CMainFrame& m) {
+         m.command(m.DsFocus() ? static_cast<int>(kCmdDsBrowse) : kCmdReqBrowse)->trigger();
+     }},
+};
+
+bool CMainFrame::ViewState(int view, bool enabled) const {
+    const CTransListFrm* transfer = TransferWnd();
+    if (!transfer) return false;
+    return transfer->ViewShown(view) != enabled;
+}
+
+void CMainFrame::RunView(int view) {
+    if (CTransListFrm* transfer = TransferWnd()) transfer->RunViewCommand(view);
+    UpdateCommandStates(true);
+}
+
+void CMainFrame::SetCheckable(int id) {
+    if (QAction* a = command(id)) a->setCheckable(true);
+}
+
+void CMainFrame::SetEnabled(int id, bool enabled) {
+    if (QAction* a = command(id)) a->setEnabled(enabled);
+}
+
+void CMainFrame::SetChecked(int id, bool checked) {
+    if (QAction* a = command(id)) a->setChecked(checked);
+}
+
 void CMainFrame::CreateCommands() {
     CreateRequestCommands();
-    for (const auto& [id, text] : {std::pair{CTransListFrm::kCmdActive, "&Active"},
-                                   std::pair{CTransListFrm::kCmdHistory, "&History"},
-                                   std::pair{CTransListFrm::kCmdTraffic, "&Traffic"}}) {
-        const int view = id;
-        AddCommand(view, QString::fromLatin1(text), [this, view] {
-            if (CTransListFrm* transfer = TransferWnd()) transfer->RunViewCommand(view);
-            UpdateCommandStates(true);
-        });
-        command(view)->setCheckable(true);
-    }
-    // The traffic-light lamps: red cancels, yellow pauses, green continues or restarts.
-    AddCommand(kCmdTlRed, QStringLiteral("Stop the request processing"),
-               [this] { command(kCmdReqCancel)->trigger(); });
-    AddCommand(kCmdTlYellow, QStringLiteral("Pause the request"),
-               [this] { command(kCmdReqPause)->trigger(); });
-    AddCommand(kCmdTlGreen, QStringLiteral("Continue/restart the request processing"), [this] {
-        const CTransListFrm* transfer = TransferWnd();
-        const std::uint32_t id =
-            transfer && transfer->List() ? transfer->List()->SelectedRequest() : 0;
-        command(facade_.man_info().status(id) == KT_REQ_STAT_PAUSED ? kCmdReqContinue
-                                                                    : kCmdReqRestart)
-            ->trigger();
-    });
-    for (const auto& [id, text, mode] :
-         {std::tuple{kCmdAutoExit, "E&xit", AutoMode::Exit},
-          std::tuple{kCmdAutoShutdown, "&Shutdown", AutoMode::Shutdown},
-          std::tuple{kCmdAutoSuspend, "S&uspend", AutoMode::Suspend}}) {
-        const AutoMode own = mode;
-        AddCommand(id, QString::fromLatin1(text),
-                   [this, own] { SetAutoMode(ToggledAutoMode(auto_mode_, own)); });
-        command(id)->setCheckable(true);
-    }
-    AddCommand(kCmdRestore, QStringLiteral("&Restore"), [this] { Restore(); });
-    // The bars show and hide; the stored layout keeps what was chosen.
-    AddCommand(kCmdViewToolBar, QStringLiteral("T&oolbar"), [this] {
-        if (tool_bar_) tool_bar_->setHidden(!tool_bar_->isHidden());
-    });
-    AddCommand(kCmdViewStatusBar, QStringLiteral("&Status Bar"), [this] {
-        if (status_bar_) status_bar_->setHidden(!status_bar_->isHidden());
-    });
-    command(kCmdViewToolBar)->setCheckable(true);
-    command(kCmdViewStatusBar)->setCheckable(true);
-    AddCommand(kCmdExit, QStringLiteral("E&xit\tAlt+F4"), [this] { OnExit(); });
-    CreateAppCommands();
-    CreateDsCommands();
-    CreateEditCommands();
-    AddCommand(kCmdAbout, QStringLiteral("&About ...\tF1"), [this] {
-        if (hooks_.about) hooks_.about();
-    });
-    AddCommand(kCmdToolBrowse, QStringLiteral("Browse"), [this] {
-        command(DsFocus() ? static_cast<int>(kCmdDsBrowse) : kCmdReqBrowse)->trigger();
-    });
+    AddCommands(kViewCommands);
+    CreateUiCommands();
 }
 
 void CMainFrame::AddItems(QMenu& menu, std::initializer_list<int> ids) const {
@@ -746,30 +807,7 @@ void CMainFrame::UpdateCommandStates(bool whole_list) {
         if (!whole_list && row.whole_list) continue;
         if (QAction* a = command(row.id)) a->setEnabled(row.enabled(f));
     }
-    const KT_FileReqInfo* info = f.info;
-    const KT_REQ_STAT status = f.status;
-    const bool final_status = f.final_status;
-    const std::pair<int, bool> states[] = {
-        {kCmdTlGreen, info && (status == KT_REQ_STAT_PAUSED || final_status)},
-        {kCmdTlYellow, info && status == KT_REQ_STAT_RUNNING},
-        {kCmdTlRed, info && !final_status},
-        {kCmdAutoExit, !facade_.all_proc()},
-        {kCmdAutoShutdown, !facade_.all_proc()},
-        {kCmdAutoSuspend, !facade_.all_proc()},
-        {kCmdAbout, static_cast<bool>(hooks_.about)},
-        {kCmdToolBrowse, info != nullptr},
-        {kCmdRestore, app_.exit_code == 0 && !Exiting() && (!isVisible() || isMinimized())},
-    };
-    for (const auto& [command_id, enabled] : states)
-        if (QAction* a = command(command_id)) a->setEnabled(enabled);
-    for (const int view :
-         {CTransListFrm::kCmdActive, CTransListFrm::kCmdHistory, CTransListFrm::kCmdTraffic}) {
-        const bool shown = transfer && transfer->ViewShown(view);
-        command(view)->setChecked(shown);
-        command(view)->setEnabled(transfer && !shown);
-    }
-    command(kCmdViewToolBar)->setChecked(tool_bar_ && !tool_bar_->isHidden());
-    command(kCmdViewStatusBar)->setChecked(status_bar_ && !status_bar_->isHidden());
+    ApplyStates(kViewCommands, f);
     UpdateAppCommandStates();
 }
 

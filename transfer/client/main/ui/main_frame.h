@@ -10,8 +10,10 @@
 #pragma once
 
 #include <QIcon>
+#include <QKeySequence>
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -21,8 +23,8 @@
 #include "core/kt_msg.h"
 #include "core/kt_string.h"
 #include "facade/kt_tvx_events.h"
-#include "transfer/client/panes/pane_record.h"
 #include "transfer/client/main/main_frame_rules.h"
+#include "transfer/client/panes/pane_record.h"
 #include "transfer/client/shell/command_ids.h"
 #include "transfer/client/shell/ui/inner_frm.h"
 
@@ -265,6 +267,51 @@ private:
         void (*run)(CMainFrame& frame);
     };
     static const ReqCommandRow kReqCommands[];
+    // The window's other commands in the same shape: id, menu text, shortcut (Qt's portable
+    // text), whether the action is checkable, when it is enabled and when checked (null: the
+    // action keeps its state) by the facts its table's states read, and what it does. The view,
+    // traffic-light, automatic-mode and program commands read the request facts; the
+    // application's, the data-source pane's and the edit commands the window's (UiFacts).
+    template <class Facts>
+    struct CommandRow {
+        int id;
+        const char* text;
+        const char* keys;
+        bool checkable;
+        bool (*enabled)(const CMainFrame& frame, const Facts& facts);
+        bool (*checked)(const CMainFrame& frame, const Facts& facts);
+        void (*run)(CMainFrame& frame);
+    };
+    struct UiFacts;
+    static const CommandRow<ReqFacts> kViewCommands[];
+    static const CommandRow<UiFacts> kAppCommands[];
+    static const CommandRow<UiFacts> kDsCommands[];
+    static const CommandRow<UiFacts> kEditCommands[];
+    // Adds the rows' actions.
+    template <class Facts, std::size_t N>
+    void AddCommands(const CommandRow<Facts> (&rows)[N]) {
+        for (const CommandRow<Facts>& row : rows) {
+            AddCommand(
+                row.id, QString::fromLatin1(row.text), [this, run = row.run] { run(*this); },
+                QKeySequence(QString::fromLatin1(row.keys)));
+            if (row.checkable) SetCheckable(row.id);
+        }
+    }
+    // Brings the rows' actions' states up to date from the facts.
+    template <class Facts, std::size_t N>
+    void ApplyStates(const CommandRow<Facts> (&rows)[N], const Facts& facts) {
+        for (const CommandRow<Facts>& row : rows) {
+            if (row.enabled) SetEnabled(row.id, row.enabled(*this, facts));
+            if (row.checked) SetChecked(row.id, row.checked(*this, facts));
+        }
+    }
+    // A view of the transfer window (Active, History, Traffic): enabled while another is shown
+    // (`enabled`), else whether it is shown; false without the window. RunView shows it.
+    [[nodiscard]] bool ViewState(int view, bool enabled) const;
+    void RunView(int view);
+    void SetCheckable(int id);
+    void SetEnabled(int id, bool enabled);
+    void SetChecked(int id, bool checked);
     // The request selected in the list (0: none); the target of a task on every listed request.
     [[nodiscard]] std::uint32_t SelectedRequestId() const;
     [[nodiscard]] std::uint32_t AllListedTarget() const;
@@ -284,13 +331,16 @@ private:
     // Enables the commands by the selected request; with whole_list also those that look at
     // every listed request.
     void UpdateCommandStates(bool whole_list);
-    void CreateAppCommands();
-    void CreateDsCommands();
-    void CreateEditCommands();
+    // The application's, the data-source pane's and the edit commands (main_frame_cmds.cpp).
+    void CreateUiCommands();
     void UpdateAppCommandStates();
     [[nodiscard]] bool DsFocus() const;
     [[nodiscard]] bool LabelEditing() const;
     [[nodiscard]] KT_DsTreeNode* SelectedDs() const;
+    // A new data source of the kind (FTP, HTTP, SFTP) in the data-source pane.
+    void CreateDs(int kind);
+    // The data-source pane shows the favourites or all data sources.
+    void ShowFavourites(bool favourites);
     // The data-source window in the pane, or null.
     [[nodiscard]] CDsView* DsView() const;
     void WithDsViewDefaults(MainFrameHooks::DsView& view);

@@ -1,6 +1,6 @@
-// The main window's commands beyond the request list: the application's (quick connect, options,
-// export and import of data sources, service mode, the console), the data-source pane's and the
-// edit commands for the text fields of the window.
+// The main window's commands beyond the request list, one table each: the application's (quick
+// connect, options, export and import of data sources, service mode, the console), the data-source
+// pane's and the edit commands for the text fields of the window, and the facts their states read.
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
@@ -110,6 +110,18 @@ EditState EditStateOf(const QWidget* focus) {
     return {};
 }
 
+// Runs an edit operation on the text field with the focus, whatever its kind.
+template <class Op>
+void OnEdit(QWidget* focus, Op op) {
+    if (auto* edit = qobject_cast<QLineEdit*>(focus)) {
+        op(*edit);
+    } else if (auto* rich = qobject_cast<QTextEdit*>(focus)) {
+        op(*rich);
+    } else if (auto* plain = qobject_cast<QPlainTextEdit*>(focus)) {
+        op(*plain);
+    }
+}
+
 }  // namespace main_frame_cmds
 
 // ---- application commands ----
@@ -148,55 +160,102 @@ void CMainFrame::ToggleConsole() {
     command(kCmdConsole)->setChecked(show);
 }
 
-void CMainFrame::CreateAppCommands() {
-    using namespace main_frame_cmds;
-    AddCommand(
-        kCmdQuickConnect, QStringLiteral("&Quick Connect\tF11"),
-        [this] {
-            if (hooks_.quick_connect) hooks_.quick_connect();
-        },
-        QKeySequence(Qt::Key_F11));
-    AddCommand(kCmdOptions, QStringLiteral("&Options"), [this] {
-        KT_DsTreeNode* root = facade_.tree().find(KT_DS_NODE_GRP_DS, true);
-        if (!root || !hooks_.edit_ds) return;
-        (void)CDlgAppInfo::ShowBox(kBoxOptions, this);
-        (void)hooks_.edit_ds(root);
-    });
-    AddCommand(kCmdExportDs, QStringLiteral("&Tarvex Data Sources (*.ds)"), [this] {
-        (void)ExportDataSources(
-            ChooseFile(QString::fromLatin1(kDsFilter), true, {}, QStringLiteral("ds")), false);
-    });
-    AddCommand(kCmdExportText, QStringLiteral("All Sites to a Text File  (*.txt)"), [this] {
-        (void)ExportDataSources(
-            ChooseFile(QString::fromLatin1(kTextFilter), true, {}, QStringLiteral("txt")), true);
-    });
-    for (const auto& [id, text, filter, type] :
-         {std::tuple{kCmdImportDs, "&Tarvex Data Sources (*.ds)", kDsFilter, 0},
-          std::tuple{kCmdImportText, "Sites from a Text File  (*.txt)", kTextFilter, 1},
-          std::tuple{kCmdImportWsFtp, "WS_FTP Sites (*.ini)", kIniFilter, 2},
-          std::tuple{kCmdImportCuteFtp, "Sites exported from CuteFTP (*.txt)", kTextFilter, 3},
-          std::tuple{kCmdImportVoyager, "Sites exported from FTP Voyager (*.csv)", kCsvFilter,
-                     4}}) {
-        const QString f = QString::fromLatin1(filter);
-        const int t = type;
-        AddCommand(id, QString::fromLatin1(text), [this, f, t] { ImportFromFile(f, t); });
-    }
-    AddCommand(kCmdServiceMode, QStringLiteral("&Run as Background Service"), [this] {
-        const bool on = !app_.service_mode;
-        std::string error;
-        if (ServiceMode::Save(on, &error))
-            app_.service_mode = on;
-        else
-            hooks_.report_error(error.empty()
-                                    ? QStringLiteral("Service mode could not be switched.")
-                                    : QString::fromStdString(error));
-        command(kCmdServiceMode)->setChecked(app_.service_mode);
-    });
-    command(kCmdServiceMode)->setCheckable(true);
-    AddCommand(kCmdConsole, QStringLiteral("Conso&le"), [this] { ToggleConsole(); });
-    command(kCmdConsole)->setCheckable(true);
-    command(kCmdConsole)->setStatusTip(QStringLiteral("Show or hide the console"));
-}
+// What the application's, the data-source pane's and the edit commands' states read.
+struct CMainFrame::UiFacts {
+    bool editing = false;  // a data source's name is being edited
+    bool focus = false;    // the data-source pane has the focus
+    bool favourites = false;
+    KT_DsTreeNode* node = nullptr;  // the selected data source while the pane has the focus
+    KT_DS_NODE_RDONLY rdonly = KT_DS_RDONLY_FIXED;
+    bool changeable = false;
+    bool in_ftp = false;  // an FTP, HTTP or SFTP data source can be made in the selected group
+    bool in_http = false;
+    bool in_sftp = false;
+    bool temporary = false;
+    main_frame_cmds::EditState text;  // the text field with the focus
+    bool clip = false;                // the clipboard holds text
+};
+
+const CMainFrame::CommandRow<CMainFrame::UiFacts> CMainFrame::kAppCommands[] = {
+    {kCmdQuickConnect, "&Quick Connect\tF11", "F11", false,
+     [](const CMainFrame& m, const UiFacts& f) {
+         return !f.editing && static_cast<bool>(m.hooks_.quick_connect);
+     },
+     nullptr,
+     [](CMainFrame& m) {
+         if (m.hooks_.quick_connect) m.hooks_.quick_connect();
+     }},
+    {kCmdOptions, "&Options", "", false,
+     [](const CMainFrame& m, const UiFacts& f) {
+         return !f.editing && static_cast<bool>(m.hooks_.edit_ds);
+     },
+     nullptr,
+     [](CMainFrame& m) {
+         KT_DsTreeNode* root = m.facade_.tree().find(KT_DS_NODE_GRP_DS, true);
+         if (!root || !m.hooks_.edit_ds) return;
+         (void)CDlgAppInfo::ShowBox(main_frame_cmds::kBoxOptions, &m);
+         (void)m.hooks_.edit_ds(root);
+     }},
+    {kCmdExportDs, "&Tarvex Data Sources (*.ds)", "", false,
+     [](const CMainFrame&, const UiFacts& f) { return !f.editing; }, nullptr,
+     [](CMainFrame& m) {
+         (void)m.ExportDataSources(m.ChooseFile(QString::fromLatin1(main_frame_cmds::kDsFilter),
+                                                true, {}, QStringLiteral("ds")),
+                                   false);
+     }},
+    {kCmdExportText, "All Sites to a Text File  (*.txt)", "", false,
+     [](const CMainFrame&, const UiFacts& f) { return !f.editing; }, nullptr,
+     [](CMainFrame& m) {
+         (void)m.ExportDataSources(m.ChooseFile(QString::fromLatin1(main_frame_cmds::kTextFilter),
+                                                true, {}, QStringLiteral("txt")),
+                                   true);
+     }},
+    {kCmdImportDs, "&Tarvex Data Sources (*.ds)", "", false,
+     [](const CMainFrame& m, const UiFacts& f) {
+         return !f.editing && static_cast<bool>(m.hooks_.import_file);
+     },
+     nullptr,
+     [](CMainFrame& m) { m.ImportFromFile(QString::fromLatin1(main_frame_cmds::kDsFilter), 0); }},
+    {kCmdImportText, "Sites from a Text File  (*.txt)", "", false,
+     [](const CMainFrame& m, const UiFacts& f) {
+         return !f.editing && static_cast<bool>(m.hooks_.import_file);
+     },
+     nullptr,
+     [](CMainFrame& m) { m.ImportFromFile(QString::fromLatin1(main_frame_cmds::kTextFilter), 1); }},
+    {kCmdImportWsFtp, "WS_FTP Sites (*.ini)", "", false,
+     [](const CMainFrame& m, const UiFacts& f) {
+         return !f.editing && static_cast<bool>(m.hooks_.import_file);
+     },
+     nullptr,
+     [](CMainFrame& m) { m.ImportFromFile(QString::fromLatin1(main_frame_cmds::kIniFilter), 2); }},
+    {kCmdImportCuteFtp, "Sites exported from CuteFTP (*.txt)", "", false,
+     [](const CMainFrame& m, const UiFacts& f) {
+         return !f.editing && static_cast<bool>(m.hooks_.import_file);
+     },
+     nullptr,
+     [](CMainFrame& m) { m.ImportFromFile(QString::fromLatin1(main_frame_cmds::kTextFilter), 3); }},
+    {kCmdImportVoyager, "Sites exported from FTP Voyager (*.csv)", "", false,
+     [](const CMainFrame& m, const UiFacts& f) {
+         return !f.editing && static_cast<bool>(m.hooks_.import_file);
+     },
+     nullptr,
+     [](CMainFrame& m) { m.ImportFromFile(QString::fromLatin1(main_frame_cmds::kCsvFilter), 4); }},
+    {kCmdServiceMode, "&Run as Background Service", "", true, nullptr,
+     [](const CMainFrame& m, const UiFacts&) { return m.app_.service_mode; },
+     [](CMainFrame& m) {
+         const bool on = !m.app_.service_mode;
+         std::string error;
+         if (ServiceMode::Save(on, &error))
+             m.app_.service_mode = on;
+         else
+             m.hooks_.report_error(error.empty()
+                                       ? QStringLiteral("Service mode could not be switched.")
+                                       : QString::fromStdString(error));
+         m.command(kCmdServiceMode)->setChecked(m.app_.service_mode);
+     }},
+    // Without a console its state stays as it is.
+    {kCmdConsole, "Conso&le", "", true, nullptr, nullptr, [](CMainFrame& m) { m.ToggleConsole(); }},
+};
 
 // ---- data-source commands ----
 
@@ -273,141 +332,188 @@ void CMainFrame::EditSelectedDs() {
     if (node && hooks_.edit_ds) (void)hooks_.edit_ds(node);
 }
 
-void CMainFrame::CreateDsCommands() {
-    using namespace main_frame_cmds;
-    AddCommand(kCmdDsBrowse, QStringLiteral("&Browse\tEnter"), [this] {
-        KT_DsTreeNode* node = SelectedDs();
-        if (node && !IsFolder(node) && hooks_.ds_view.open_item)
-            hooks_.ds_view.open_item(node, true);
-    });
-    const auto create = [this](int kind) {
-        if (!hooks_.ds_view.create_node) return;
-        if (kind == KT_DS_NODE_FTP) {
-            hooks_.ds_view.create_node(KT_DsTreeNodeFtp());
-        } else if (kind == KT_DS_NODE_SFTP) {
-            hooks_.ds_view.create_node(KT_DsTreeNodeSftp());
-        } else {
-            KT_DsTreeNodeHttp http;
-            bool changed = false;
-            (void)http.node_doc_add(KT_String(u"/"), changed, false);
-            hooks_.ds_view.create_node(http);
-        }
-    };
-    const auto in_group = [this](int kind) {
-        return hooks_.ds_view.sel_in_group && hooks_.ds_view.sel_in_group(kind);
-    };
-    AddCommand(
-        kCmdDsFtp, QStringLiteral("F&tp\tCtrl+1"), [create] { create(KT_DS_NODE_FTP); },
-        QKeySequence(Qt::CTRL | Qt::Key_1));
-    AddCommand(
-        kCmdDsHttp, QStringLiteral("&Http/WebDAV\tCtrl+2"), [create] { create(KT_DS_NODE_HTTP); },
-        QKeySequence(Qt::CTRL | Qt::Key_2));
-    AddCommand(
-        kCmdDsSftp, QStringLiteral("&SFtp\tCtrl+3"), [create] { create(KT_DS_NODE_SFTP); },
-        QKeySequence(Qt::CTRL | Qt::Key_3));
-    AddCommand(
-        kCmdDsNew, QStringLiteral("Create a new data source."),
-        [create, in_group] {
-            for (const int kind : {KT_DS_NODE_FTP, KT_DS_NODE_HTTP, KT_DS_NODE_SFTP})
-                if (in_group(kind)) return create(kind);
-        },
-        QKeySequence(Qt::CTRL | Qt::Key_N));
-    AddCommand(kCmdDsRename, QStringLiteral("&Rename"), [this] {
-        const KT_DsTreeNode* node = SelectedDs();
-        if (!node) return;
-        if (facade_.tree().rdonly(node->id(), KT_DS_RDONLY_NO) == KT_DS_RDONLY_NO) {
-            if (hooks_.ds_view.rename) hooks_.ds_view.rename();
-        } else {
-            (void)CDlgAppInfo::ShowBox(kBoxDsInUseRename, this);
-        }
-    });
-    AddCommand(kCmdDsDelete, QStringLiteral("&Delete\tDel"), [this] {
-        KT_DsTreeNode* node = SelectedDs();
-        if (!node) return;
-        if (facade_.tree().rdonly(node->id(), KT_DS_RDONLY_NO) != KT_DS_RDONLY_NO) {
-            (void)CDlgAppInfo::ShowBox(kBoxDsInUseDelete, this);
-            return;
-        }
-        if (!facade_.tree().fvrts() && main_frame::UiValue("PromptDelDs", 1) != 0) {
-            const KT_String question = KT_String::format_impl(
-                u"Are you sure you want to delete the data source %s ?", node->name());
-            if (facade_.informer().prompt(question, KT_ANS_NO, static_cast<KT_ASK>(0), nullptr) !=
-                KT_ANS_YES)
-                return;
-        }
-        (void)facade_.remove_ds(node);
-    });
-    AddCommand(kCmdDsProperties, QStringLiteral("&Properties\tF2"), [this] { EditSelectedDs(); });
-    AddCommand(
-        kCmdDsFolder, QStringLiteral("&Folder\tCtrl+0"),
-        [this] {
-            const auto folder = NewFolder(SelectedDs(), facade_.tree().fvrts());
-            if (folder && hooks_.ds_view.create_node) hooks_.ds_view.create_node(*folder);
-        },
-        QKeySequence(Qt::CTRL | Qt::Key_0));
-    AddCommand(kCmdDsClose, QStringLiteral("&Close"), [this] {
-        const KT_DsTreeNode* node = SelectedDs();
-        if (node && node->id().valid_man() && hooks_.close_browse) hooks_.close_browse(node->id());
-    });
-    AddCommand(kCmdDsTemporary, QStringLiteral("&Temporary"), [this] {
-        KT_DsTreeNode* node = SelectedDs();
-        if (!Temporary(node)) return;
-        std::unique_ptr<KT_DsTreeNode> copy = facade_.tree().clone(node, false);
-        if (!copy || !copy->opts()) return;
-        copy->opts()->set_temporary(false);
-        (void)facade_.update_ds(node, copy.get(), 0, nullptr);
-    });
-    command(kCmdDsTemporary)->setCheckable(true);
-    AddCommand(kCmdDsWatch, QStringLiteral("&Watch Server Status"), [this] {
-        const KT_DsTreeNode* node = SelectedDs();
-        if (!node || !hooks_.edit_watch) return;
-        KT_FileReqTransParamsWatch params;
-        if (hooks_.edit_watch(node->id(), params)) (void)facade_.watch(node->id(), params);
-    });
-    AddCommand(kCmdDsFavorite, QStringLiteral("&Add to Favorites"), [this] {
-        const KT_DsTreeNode* node = SelectedDs();
-        if (!node) return;
-        KT_DsTreeNode* made = facade_.tree().create_fvrt(node);
-        if (!made || facade_.tree().fvrts()) return;
-        if (hooks_.ds_view.show_favorites) hooks_.ds_view.show_favorites(true);
-        if (hooks_.ds_view.select_node) hooks_.ds_view.select_node(made);
-    });
-    for (const auto& [id, text, favourites] :
-         {std::tuple{kCmdDsAll, "&All", false}, std::tuple{kCmdDsFavorites, "&Favorites", true}}) {
-        const bool f = favourites;
-        AddCommand(id, QString::fromLatin1(text), [this, f] {
-            if (hooks_.ds_view.show_favorites)
-                hooks_.ds_view.show_favorites(f);
-            else
-                facade_.tree().set_fvrts(f);
-            UpdateAppCommandStates();
-        });
-        command(id)->setCheckable(true);
+const CMainFrame::CommandRow<CMainFrame::UiFacts> CMainFrame::kDsCommands[] = {
+    {kCmdDsBrowse, "&Browse\tEnter", "", false,
+     [](const CMainFrame&, const UiFacts& f) {
+         return f.node && !main_frame_cmds::IsFolder(f.node);
+     },
+     nullptr,
+     [](CMainFrame& m) {
+         KT_DsTreeNode* node = m.SelectedDs();
+         if (node && !main_frame_cmds::IsFolder(node) && m.hooks_.ds_view.open_item)
+             m.hooks_.ds_view.open_item(node, true);
+     }},
+    {kCmdDsFtp, "F&tp\tCtrl+1", "Ctrl+1", false,
+     [](const CMainFrame&, const UiFacts& f) { return f.in_ftp; }, nullptr,
+     [](CMainFrame& m) { m.CreateDs(KT_DS_NODE_FTP); }},
+    {kCmdDsHttp, "&Http/WebDAV\tCtrl+2", "Ctrl+2", false,
+     [](const CMainFrame&, const UiFacts& f) { return f.in_http; }, nullptr,
+     [](CMainFrame& m) { m.CreateDs(KT_DS_NODE_HTTP); }},
+    {kCmdDsSftp, "&SFtp\tCtrl+3", "Ctrl+3", false,
+     [](const CMainFrame&, const UiFacts& f) { return f.in_sftp; }, nullptr,
+     [](CMainFrame& m) { m.CreateDs(KT_DS_NODE_SFTP); }},
+    {kCmdDsNew, "Create a new data source.", "Ctrl+N", false,
+     [](const CMainFrame&, const UiFacts& f) { return f.in_ftp || f.in_http || f.in_sftp; },
+     nullptr,
+     [](CMainFrame& m) {
+         for (const int kind : {KT_DS_NODE_FTP, KT_DS_NODE_HTTP, KT_DS_NODE_SFTP})
+             if (m.hooks_.ds_view.sel_in_group && m.hooks_.ds_view.sel_in_group(kind))
+                 return m.CreateDs(kind);
+     }},
+    {kCmdDsRename, "&Rename", "", false,
+     [](const CMainFrame&, const UiFacts& f) { return f.changeable; }, nullptr,
+     [](CMainFrame& m) {
+         const KT_DsTreeNode* node = m.SelectedDs();
+         if (!node) return;
+         if (m.facade_.tree().rdonly(node->id(), KT_DS_RDONLY_NO) == KT_DS_RDONLY_NO) {
+             if (m.hooks_.ds_view.rename) m.hooks_.ds_view.rename();
+         } else {
+             (void)CDlgAppInfo::ShowBox(main_frame_cmds::kBoxDsInUseRename, &m);
+         }
+     }},
+    {kCmdDsDelete, "&Delete\tDel", "", false,
+     [](const CMainFrame&, const UiFacts& f) { return f.changeable; }, nullptr,
+     [](CMainFrame& m) {
+         KT_DsTreeNode* node = m.SelectedDs();
+         if (!node) return;
+         if (m.facade_.tree().rdonly(node->id(), KT_DS_RDONLY_NO) != KT_DS_RDONLY_NO) {
+             (void)CDlgAppInfo::ShowBox(main_frame_cmds::kBoxDsInUseDelete, &m);
+             return;
+         }
+         if (!m.facade_.tree().fvrts() && main_frame::UiValue("PromptDelDs", 1) != 0) {
+             const KT_String question = KT_String::format_impl(
+                 u"Are you sure you want to delete the data source %s ?", node->name());
+             if (m.facade_.informer().prompt(question, KT_ANS_NO, static_cast<KT_ASK>(0),
+                                             nullptr) != KT_ANS_YES)
+                 return;
+         }
+         (void)m.facade_.remove_ds(node);
+     }},
+    {kCmdDsProperties, "&Properties\tF2", "", false,
+     [](const CMainFrame& m, const UiFacts& f) {
+         return f.node && !f.editing && f.node->valid_prop() &&
+                !(m.hooks_.ds_sheet_open && m.hooks_.ds_sheet_open());
+     },
+     nullptr, [](CMainFrame& m) { m.EditSelectedDs(); }},
+    // Any folder that takes child folders; one of a kind without folders of its own gets none.
+    {kCmdDsFolder, "&Folder\tCtrl+0", "Ctrl+0", false,
+     [](const CMainFrame& m, const UiFacts& f) {
+         const KT_DsTreeNodeGrp* group = KT_DsTreeNodeGrp::of(f.node);
+         return !f.editing && group && group->add_chldrn(&m.facade_.tree());
+     },
+     nullptr,
+     [](CMainFrame& m) {
+         const auto folder = main_frame_cmds::NewFolder(m.SelectedDs(), m.facade_.tree().fvrts());
+         if (folder && m.hooks_.ds_view.create_node) m.hooks_.ds_view.create_node(*folder);
+     }},
+    {kCmdDsClose, "&Close", "", false,
+     [](const CMainFrame& m, const UiFacts& f) {
+         const KT_Informer* browse =
+             f.node && f.node->id().valid_man() ? m.facade_.man_informer(f.node->id()) : nullptr;
+         return browse && browse->visible() && m.hooks_.close_browse;
+     },
+     nullptr,
+     [](CMainFrame& m) {
+         const KT_DsTreeNode* node = m.SelectedDs();
+         if (node && node->id().valid_man() && m.hooks_.close_browse)
+             m.hooks_.close_browse(node->id());
+     }},
+    {kCmdDsTemporary, "&Temporary", "", true,
+     [](const CMainFrame&, const UiFacts& f) { return f.temporary; },
+     [](const CMainFrame&, const UiFacts& f) { return f.temporary; },
+     [](CMainFrame& m) {
+         KT_DsTreeNode* node = m.SelectedDs();
+         if (!main_frame_cmds::Temporary(node)) return;
+         std::unique_ptr<KT_DsTreeNode> copy = m.facade_.tree().clone(node, false);
+         if (!copy || !copy->opts()) return;
+         copy->opts()->set_temporary(false);
+         (void)m.facade_.update_ds(node, copy.get(), 0, nullptr);
+     }},
+    {kCmdDsWatch, "&Watch Server Status", "", false,
+     [](const CMainFrame& m, const UiFacts& f) {
+         return f.node && !f.editing && m.hooks_.edit_watch && f.node->type() != KT_DS_NODE_GRP &&
+                f.node->type() != KT_DS_NODE_STD;
+     },
+     nullptr,
+     [](CMainFrame& m) {
+         const KT_DsTreeNode* node = m.SelectedDs();
+         if (!node || !m.hooks_.edit_watch) return;
+         KT_FileReqTransParamsWatch params;
+         if (m.hooks_.edit_watch(node->id(), params)) (void)m.facade_.watch(node->id(), params);
+     }},
+    {kCmdDsFavorite, "&Add to Favorites", "", false,
+     [](const CMainFrame&, const UiFacts& f) {
+         return f.node && !main_frame_cmds::IsFolder(f.node) && !f.node->id().valid_man();
+     },
+     nullptr,
+     [](CMainFrame& m) {
+         const KT_DsTreeNode* node = m.SelectedDs();
+         if (!node) return;
+         KT_DsTreeNode* made = m.facade_.tree().create_fvrt(node);
+         if (!made || m.facade_.tree().fvrts()) return;
+         if (m.hooks_.ds_view.show_favorites) m.hooks_.ds_view.show_favorites(true);
+         if (m.hooks_.ds_view.select_node) m.hooks_.ds_view.select_node(made);
+     }},
+    {kCmdDsAll, "&All", "", true, [](const CMainFrame&, const UiFacts& f) { return f.favourites; },
+     [](const CMainFrame&, const UiFacts& f) { return !f.favourites; },
+     [](CMainFrame& m) { m.ShowFavourites(false); }},
+    {kCmdDsFavorites, "&Favorites", "", true,
+     [](const CMainFrame&, const UiFacts& f) { return !f.favourites; },
+     [](const CMainFrame&, const UiFacts& f) { return f.favourites; },
+     [](CMainFrame& m) { m.ShowFavourites(true); }},
+    {kCmdCloseBrowse, "C&lose all Browse Windows\tF9", "F9", false,
+     [](const CMainFrame& m, const UiFacts&) {
+         return m.hooks_.browse_window_visible && m.hooks_.browse_window_visible();
+     },
+     nullptr,
+     [](CMainFrame& m) {
+         if (m.hooks_.close_browse_windows) m.hooks_.close_browse_windows();
+     }},
+    // Keys whose command depends on the pane with the focus (after that pane's rows).
+    {kCmdDelete, "Delete the selected item", "Del", false,
+     [](const CMainFrame& m, const UiFacts& f) {
+         return m.command(f.focus ? static_cast<int>(kCmdDsDelete) : kCmdReqDelete)->isEnabled();
+     },
+     nullptr,
+     [](CMainFrame& m) {
+         QAction* a = m.command(m.DsFocus() ? static_cast<int>(kCmdDsDelete)
+                                            : static_cast<int>(kCmdReqDelete));
+         m.UpdateCommandStates(true);
+         if (a->isEnabled()) a->trigger();
+     }},
+    {kCmdProperties, "Change the properties of the selected item", "F2", false,
+     [](const CMainFrame& m, const UiFacts& f) {
+         return m.command(f.focus ? static_cast<int>(kCmdDsProperties) : kCmdReqParams)
+             ->isEnabled();
+     },
+     nullptr,
+     [](CMainFrame& m) {
+         QAction* a = m.command(m.DsFocus() ? static_cast<int>(kCmdDsProperties) : kCmdReqParams);
+         m.UpdateCommandStates(true);
+         if (a->isEnabled()) a->trigger();
+     }},
+};
+
+void CMainFrame::CreateDs(int kind) {
+    if (!hooks_.ds_view.create_node) return;
+    if (kind == KT_DS_NODE_FTP) {
+        hooks_.ds_view.create_node(KT_DsTreeNodeFtp());
+    } else if (kind == KT_DS_NODE_SFTP) {
+        hooks_.ds_view.create_node(KT_DsTreeNodeSftp());
+    } else {
+        KT_DsTreeNodeHttp http;
+        bool changed = false;
+        (void)http.node_doc_add(KT_String(u"/"), changed, false);
+        hooks_.ds_view.create_node(http);
     }
-    AddCommand(
-        kCmdCloseBrowse, QStringLiteral("C&lose all Browse Windows\tF9"),
-        [this] {
-            if (hooks_.close_browse_windows) hooks_.close_browse_windows();
-        },
-        QKeySequence(Qt::Key_F9));
-    // Keys whose command depends on the pane with the focus.
-    AddCommand(
-        kCmdDelete, QStringLiteral("Delete the selected item"),
-        [this] {
-            QAction* a = command(DsFocus() ? static_cast<int>(kCmdDsDelete)
-                                           : static_cast<int>(kCmdReqDelete));
-            UpdateCommandStates(true);
-            if (a->isEnabled()) a->trigger();
-        },
-        QKeySequence(Qt::Key_Delete));
-    AddCommand(
-        kCmdProperties, QStringLiteral("Change the properties of the selected item"),
-        [this] {
-            QAction* a = command(DsFocus() ? static_cast<int>(kCmdDsProperties) : kCmdReqParams);
-            UpdateCommandStates(true);
-            if (a->isEnabled()) a->trigger();
-        },
-        QKeySequence(Qt::Key_F2));
+}
+
+void CMainFrame::ShowFavourites(bool favourites) {
+    if (hooks_.ds_view.show_favorites)
+        hooks_.ds_view.show_favorites(favourites);
+    else
+        facade_.tree().set_fvrts(favourites);
+    UpdateAppCommandStates();
 }
 
 // ---- edit commands ----
@@ -422,103 +528,67 @@ QWidget* CMainFrame::FocusEdit() const {
     return nullptr;
 }
 
-void CMainFrame::CreateEditCommands() {
-    const auto on_edit = [this](auto line, auto text) {
-        return [this, line, text] {
-            QWidget* focus = FocusEdit();
-            if (auto* edit = qobject_cast<QLineEdit*>(focus)) {
-                line(*edit);
-            } else if (auto* rich = qobject_cast<QTextEdit*>(focus)) {
-                text(*rich);
-            } else if (auto* plain = qobject_cast<QPlainTextEdit*>(focus)) {
-                text(*plain);
-            }
-        };
-    };
-    AddCommand(kCmdUndo, QStringLiteral("&Undo\tCtrl+Z"),
-               on_edit([](QLineEdit& e) { e.undo(); }, [](auto& e) { e.undo(); }));
-    AddCommand(kCmdCut, QStringLiteral("Cu&t\tCtrl+X"),
-               on_edit([](QLineEdit& e) { e.cut(); }, [](auto& e) { e.cut(); }));
-    AddCommand(kCmdCopy, QStringLiteral("&Copy\tCtrl+C"),
-               on_edit([](QLineEdit& e) { e.copy(); }, [](auto& e) { e.copy(); }));
-    AddCommand(kCmdPaste, QStringLiteral("&Paste\tCtrl+V"),
-               on_edit([](QLineEdit& e) { e.paste(); }, [](auto& e) { e.paste(); }));
-    AddCommand(kCmdSelectAll, QStringLiteral("Select &All\tCtrl+A"),
-               on_edit([](QLineEdit& e) { e.selectAll(); }, [](auto& e) { e.selectAll(); }));
+const CMainFrame::CommandRow<CMainFrame::UiFacts> CMainFrame::kEditCommands[] = {
+    {kCmdUndo, "&Undo\tCtrl+Z", "", false,
+     [](const CMainFrame&, const UiFacts& f) {
+         return f.text.field && !f.text.read_only && f.text.can_undo;
+     },
+     nullptr,
+     [](CMainFrame& m) { main_frame_cmds::OnEdit(m.FocusEdit(), [](auto& e) { e.undo(); }); }},
+    {kCmdCut, "Cu&t\tCtrl+X", "", false,
+     [](const CMainFrame&, const UiFacts& f) { return f.text.selection && !f.text.read_only; },
+     nullptr,
+     [](CMainFrame& m) { main_frame_cmds::OnEdit(m.FocusEdit(), [](auto& e) { e.cut(); }); }},
+    {kCmdCopy, "&Copy\tCtrl+C", "", false,
+     [](const CMainFrame&, const UiFacts& f) { return f.text.selection; }, nullptr,
+     [](CMainFrame& m) { main_frame_cmds::OnEdit(m.FocusEdit(), [](auto& e) { e.copy(); }); }},
+    {kCmdPaste, "&Paste\tCtrl+V", "", false,
+     [](const CMainFrame&, const UiFacts& f) {
+         return f.text.field && !f.text.read_only && f.clip;
+     },
+     nullptr,
+     [](CMainFrame& m) { main_frame_cmds::OnEdit(m.FocusEdit(), [](auto& e) { e.paste(); }); }},
+    {kCmdSelectAll, "Select &All\tCtrl+A", "", false,
+     [](const CMainFrame&, const UiFacts& f) { return f.text.field && !f.text.all_selected; },
+     nullptr,
+     [](CMainFrame& m) { main_frame_cmds::OnEdit(m.FocusEdit(), [](auto& e) { e.selectAll(); }); }},
+};
+
+void CMainFrame::CreateUiCommands() {
+    AddCommands(kAppCommands);
+    command(kCmdConsole)->setStatusTip(QStringLiteral("Show or hide the console"));
+    AddCommands(kDsCommands);
+    AddCommands(kEditCommands);
 }
 
 // ---- states ----
 
 void CMainFrame::UpdateAppCommandStates() {
-    using namespace main_frame_cmds;
-    const bool editing = LabelEditing();
-    const auto set = [this](int id, bool enabled) {
-        if (QAction* a = command(id)) a->setEnabled(enabled);
-    };
-    set(kCmdQuickConnect, !editing && hooks_.quick_connect);
-    set(kCmdOptions, !editing && hooks_.edit_ds);
-    set(kCmdExportDs, !editing);
-    set(kCmdExportText, !editing);
-    for (const int id :
-         {kCmdImportDs, kCmdImportText, kCmdImportWsFtp, kCmdImportCuteFtp, kCmdImportVoyager})
-        set(id, !editing && hooks_.import_file);
-    command(kCmdServiceMode)->setChecked(app_.service_mode);
-    if (console_) command(kCmdConsole)->setChecked(console_->isVisibleTo(this));
-
-    // The data-source pane's commands.
-    const bool focus = DsFocus();
-    const bool favourites = facade_.tree().fvrts();
-    KT_DsTreeNode* node = focus ? SelectedDs() : nullptr;
-    const KT_DS_NODE_RDONLY rdonly =
-        node ? facade_.tree().rdonly(node->id(), KT_DS_RDONLY_NO) : KT_DS_RDONLY_FIXED;
-    const bool changeable = node && !editing && node->type() != KT_DS_NODE_MAN_INST &&
-                            (rdonly == KT_DS_RDONLY_NO || rdonly == KT_DS_RDONLY_SHOWN);
-    const auto in_group = [this, focus, editing](int kind) {
-        return focus && !editing && hooks_.ds_view.sel_in_group &&
+    UiFacts f;
+    f.editing = LabelEditing();
+    f.focus = DsFocus();
+    f.favourites = facade_.tree().fvrts();
+    f.node = f.focus ? SelectedDs() : nullptr;
+    f.rdonly = f.node ? facade_.tree().rdonly(f.node->id(), KT_DS_RDONLY_NO) : KT_DS_RDONLY_FIXED;
+    f.changeable = f.node && !f.editing && f.node->type() != KT_DS_NODE_MAN_INST &&
+                   (f.rdonly == KT_DS_RDONLY_NO || f.rdonly == KT_DS_RDONLY_SHOWN);
+    const auto in_group = [this, &f](int kind) {
+        return f.focus && !f.editing && hooks_.ds_view.sel_in_group &&
                hooks_.ds_view.sel_in_group(kind);
     };
-    set(kCmdDsBrowse, node && !IsFolder(node));
-    set(kCmdDsFtp, in_group(KT_DS_NODE_FTP));
-    set(kCmdDsHttp, in_group(KT_DS_NODE_HTTP));
-    set(kCmdDsSftp, in_group(KT_DS_NODE_SFTP));
-    set(kCmdDsNew,
-        in_group(KT_DS_NODE_FTP) || in_group(KT_DS_NODE_HTTP) || in_group(KT_DS_NODE_SFTP));
-    set(kCmdDsRename, changeable);
-    set(kCmdDsDelete, changeable);
-    set(kCmdDsProperties, node && !editing && node->valid_prop() &&
-                              !(hooks_.ds_sheet_open && hooks_.ds_sheet_open()));
-    set(kCmdDsFavorite, node && !IsFolder(node) && !node->id().valid_man());
-    // Any folder that takes child folders; one of a kind without folders of its own gets none.
-    const KT_DsTreeNodeGrp* group = KT_DsTreeNodeGrp::of(node);
-    set(kCmdDsFolder, !editing && group && group->add_chldrn(&facade_.tree()));
-    const KT_Informer* browse =
-        node && node->id().valid_man() ? facade_.man_informer(node->id()) : nullptr;
-    set(kCmdDsClose, browse && browse->visible() && hooks_.close_browse);
-    const bool temporary = node && rdonly == KT_DS_RDONLY_NO && Temporary(node);
-    set(kCmdDsTemporary, temporary);
-    command(kCmdDsTemporary)->setChecked(temporary);
-    set(kCmdDsWatch, node && !editing && hooks_.edit_watch && node->type() != KT_DS_NODE_GRP &&
-                         node->type() != KT_DS_NODE_STD);
-    command(kCmdDsAll)->setChecked(!favourites);
-    command(kCmdDsAll)->setEnabled(favourites);
-    command(kCmdDsFavorites)->setChecked(favourites);
-    command(kCmdDsFavorites)->setEnabled(!favourites);
-    set(kCmdCloseBrowse, hooks_.browse_window_visible && hooks_.browse_window_visible());
-    set(kCmdDelete,
-        focus ? command(kCmdDsDelete)->isEnabled() : command(kCmdReqDelete)->isEnabled());
-    set(kCmdProperties,
-        focus ? command(kCmdDsProperties)->isEnabled() : command(kCmdReqParams)->isEnabled());
-    if (focus) set(kCmdToolBrowse, command(kCmdDsBrowse)->isEnabled());
-
+    f.in_ftp = in_group(KT_DS_NODE_FTP);
+    f.in_http = in_group(KT_DS_NODE_HTTP);
+    f.in_sftp = in_group(KT_DS_NODE_SFTP);
+    f.temporary = f.node && f.rdonly == KT_DS_RDONLY_NO && main_frame_cmds::Temporary(f.node);
     // The edit commands follow the text field with the focus, whatever its kind.
-    const EditState text = EditStateOf(FocusEdit());
-    const bool clip =
+    f.text = main_frame_cmds::EditStateOf(FocusEdit());
+    f.clip =
         QApplication::clipboard()->mimeData() && QApplication::clipboard()->mimeData()->hasText();
-    set(kCmdUndo, text.field && !text.read_only && text.can_undo);
-    set(kCmdCut, text.selection && !text.read_only);
-    set(kCmdCopy, text.selection);
-    set(kCmdPaste, text.field && !text.read_only && clip);
-    set(kCmdSelectAll, text.field && !text.all_selected);
+    ApplyStates(kAppCommands, f);
+    if (console_) command(kCmdConsole)->setChecked(console_->isVisibleTo(this));
+    ApplyStates(kDsCommands, f);
+    if (f.focus) SetEnabled(kCmdToolBrowse, command(kCmdDsBrowse)->isEnabled());
+    ApplyStates(kEditCommands, f);
 }
 
 }  // namespace tarvex

@@ -19,7 +19,7 @@ namespace tarvex {
 
 CDlgTrust::CDlgTrust(Kind kind, KT_CKMan& store, const QString& second_title,
                      const QString& third_title, QWidget* parent)
-    : CKTDialog(parent, IDCANCEL),
+    : CKTDialog(parent, Default::kReject),
       kind_(kind),
       store_(store),
       list_(new QTreeWidget(this)),
@@ -45,8 +45,8 @@ CDlgTrust::CDlgTrust(Kind kind, KT_CKMan& store, const QString& second_title,
     buttons->addButton(remove_all_, QDialogButtonBox::ActionRole);
     buttons->button(QDialogButtonBox::Ok)->setText(tr("&OK"));
     buttons->button(QDialogButtonBox::Cancel)->setText(tr("&Cancel"));
-    connect(buttons, &QDialogButtonBox::accepted, this, [this] { OnCommand(IDOK); });
-    connect(buttons, &QDialogButtonBox::rejected, this, [this] { OnCommand(IDCANCEL); });
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(remove_, &QPushButton::clicked, this, &CDlgTrust::OnRemove);
     connect(remove_all_, &QPushButton::clicked, this, &CDlgTrust::OnRemoveAll);
     connect(list_, &QTreeWidget::itemSelectionChanged, this, &CDlgTrust::UpdateButtons);

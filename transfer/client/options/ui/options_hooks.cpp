@@ -24,15 +24,14 @@ namespace {
 
 // Asks for the password in force.
 std::optional<KT_String> AskCurrentPassword(QWidget* owner) {
-    CKTDialog dialog(owner, CKTDialog::IDCANCEL);
+    CKTDialog dialog(owner, CKTDialog::Default::kReject);
     dialog.setWindowTitle(QObject::tr("Current Password"));
     auto* edit = new QLineEdit(&dialog);
     edit->setEchoMode(QLineEdit::Password);
     auto* form = new QFormLayout;
     form->addRow(new QLabel(QObject::tr("Please enter the password now in force."), &dialog));
     form->addRow(QObject::tr("Password:"), edit);
-    auto* buttons =
-        new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     auto* layout = new QVBoxLayout(&dialog);

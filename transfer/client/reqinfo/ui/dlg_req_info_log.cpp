@@ -72,7 +72,7 @@ public:
 // The differences of a compared file, read only.
 class CDlgCmpDiff : public CKTDialog {
 public:
-    CDlgCmpDiff(const QString& text, QWidget* parent) : CKTDialog(parent, IDOK) {
+    CDlgCmpDiff(const QString& text, QWidget* parent) : CKTDialog(parent, Default::kAccept) {
         setWindowTitle(QStringLiteral("File Differences"));
         auto* layout = new QVBoxLayout(this);
         auto* view = new QPlainTextEdit(text, this);
@@ -81,7 +81,7 @@ public:
         layout->addWidget(view);
         auto* ok = new QPushButton(QStringLiteral("OK"), this);
         ok->setDefault(true);
-        connect(ok, &QPushButton::clicked, this, [this] { OnCommand(IDOK); });
+        connect(ok, &QPushButton::clicked, this, &QDialog::accept);
         layout->addWidget(ok, 0, Qt::AlignRight);
         resize(480, 320);
     }
@@ -210,7 +210,7 @@ const CDlgReqInfoLog::CommandRow CDlgReqInfoLog::kCommands[] = {
      [](CDlgReqInfoLog& d, Command, const ReqInfoRow*) {
          ReqInfoLog& log = d.model_.log();
          CDlgFind find(ToQString(log.find_text), log.find_case, &d);
-         if (find.exec() == IDOK) d.FindText(find.text(), find.case_sensitive());
+         if (find.exec() == QDialog::Accepted) d.FindText(find.text(), find.case_sensitive());
      }},
     {kCmdFindNext, "Find &Next\tCtrl+G", "Ctrl+G",
      [](const CDlgReqInfoLog& d, const ReqInfoRow*) {
@@ -343,7 +343,10 @@ CDlgReqInfoLog::CDlgReqInfoLog(KT_Tvx& tvx, QWidget* parent)
         if (!*row.keys) continue;
         const int command = row.id;
         auto* shortcut = new QShortcut(QKeySequence(QString::fromLatin1(row.keys)), this);
-        connect(shortcut, &QShortcut::activated, this, [this, command] { PostCommand(command); });
+        connect(shortcut, &QShortcut::activated, this, [this, command] {
+            QMetaObject::invokeMethod(
+                this, [this, command] { RunCommand(command); }, Qt::QueuedConnection);
+        });
     }
     (void)RestoreWindowPlacement(this, kLayoutKey);
     Refresh();
@@ -378,12 +381,8 @@ bool CDlgReqInfoLog::eventFilter(QObject* watched, QEvent* event) {
     return CKTDialog::eventFilter(watched, event);
 }
 
-void CDlgReqInfoLog::OnCommand(int command) {
-    if (command == IDOK || command == IDCANCEL) {
-        CKTDialog::OnCommand(IDCANCEL);
-        return;
-    }
-    RunCommand(command);
+void CDlgReqInfoLog::accept() {
+    reject();
 }
 
 void CDlgReqInfoLog::ShowRequest(KT_Tvx& tvx, std::uint32_t request, bool find_mode) {

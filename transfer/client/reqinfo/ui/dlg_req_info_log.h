@@ -84,8 +84,10 @@ public:
     // The text of the last "not found" or export box (for tests).
     [[nodiscard]] const QString& last_box() const { return last_box_; }
 
+    // The window has no OK: Enter in its filter box closes it as Cancel does.
+    void accept() override;
+
 protected:
-    void OnCommand(int command) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -25,12 +25,12 @@
 #include "core/kt_msg.h"
 #include "facade/kt_tvx.h"
 #include "platform/registry.h"
-#include "transfer/client/start/app_settings.h"
 #include "transfer/client/shell/ui/app_commands.h"
 #include "transfer/client/shell/ui/dlg_app_info.h"
 #include "transfer/client/shell/ui/kt_text.h"
 #include "transfer/client/shell/ui/tarvex_app.h"
 #include "transfer/client/shell/ui/window_placement.h"
+#include "transfer/client/start/app_settings.h"
 
 namespace tarvex {
 namespace app_dialogs {
@@ -83,7 +83,7 @@ void InstallAppDialogCommands(AppCommands& commands, CTarvexApp& app) {
 // ---- About ----
 
 CDlgAbout::CDlgAbout(const QString& version_text, QWidget* parent)
-    : CKTDialog(parent, kNoDefault),
+    : CKTDialog(parent, Default::kNone),
       product_(new QLabel(this)),
       legal_(new QLabel(this)),
       info_(new QTextBrowser(this)) {
@@ -118,7 +118,7 @@ CDlgAbout::CDlgAbout(const QString& version_text, QWidget* parent)
     HandleLinks(info_);
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, [this] { OnCommand(IDOK); });
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(product_);
     layout->addWidget(legal_);
@@ -146,7 +146,7 @@ QString CDlgAbout::info_text() const {
 // ---- the program log ----
 
 CDlgAppLog::CDlgAppLog(KT_Informer& informer)
-    : CKTDialog(nullptr, kNoDefault),
+    : CKTDialog(nullptr, Default::kNone),
       informer_(informer),
       log_(new QPlainTextEdit(this)),
       level_(new QComboBox(this)),
@@ -172,7 +172,7 @@ CDlgAppLog::CDlgAppLog(KT_Informer& informer)
         if (on) log_->verticalScrollBar()->setValue(log_->verticalScrollBar()->maximum());
     });
     auto* close = new QPushButton(QStringLiteral("Close"), this);
-    connect(close, &QPushButton::clicked, this, [this] { OnCommand(IDCANCEL); });
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
     auto* top = new QHBoxLayout();
     top->addWidget(new QLabel(QStringLiteral("Current log level:"), this));
     top->addWidget(level_);
@@ -193,7 +193,7 @@ CDlgAppLog::~CDlgAppLog() {
 
 bool CDlgAppLog::Toggle(KT_Informer& informer) {
     if (CDlgAppLog* open = app_dialogs::g_log_window) {
-        open->OnCommand(IDCANCEL);
+        open->reject();
         return false;
     }
     auto* window = new CDlgAppLog(informer);
@@ -259,7 +259,7 @@ void CDlgAppLog::done(int result) {
 // ---- update notices ----
 
 CDlgAppUpdate::CDlgAppUpdate(const QString& text, int kind, QWidget* parent)
-    : CKTDialog(parent, kNoDefault) {
+    : CKTDialog(parent, Default::kNone) {
     setWindowTitle(QStringLiteral("Tarvex: Update"));
     setWindowIcon(style()->standardIcon(QStyle::SP_MessageBoxInformation));
     auto* label = new QLabel(text, this);
@@ -274,8 +274,8 @@ CDlgAppUpdate::CDlgAppUpdate(const QString& text, int kind, QWidget* parent)
         main_button = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
     }
     main_button->setDefault(true);
-    connect(buttons, &QDialogButtonBox::accepted, this, [this] { OnCommand(IDOK); });
-    connect(buttons, &QDialogButtonBox::rejected, this, [this] { OnCommand(IDCANCEL); });
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(label);
     layout->addWidget(buttons);

@@ -96,7 +96,7 @@ int CDlgAsk::DialogOfKind(int kind) {
 
 CDlgAsk::CDlgAsk(const QString& text, AskAnswer default_answer, int kind, AskLogin* login,
                  QWidget* parent)
-    : CKTDialog(parent, kNoDefault),
+    : CKTDialog(parent, Default::kNone),
       text_(text),
       default_answer_(default_answer),
       kind_(kind),
@@ -115,15 +115,33 @@ CDlgAsk::CDlgAsk(const QString& text, AskAnswer default_answer, int kind, AskLog
         if (QPushButton* chosen = button(ids[wanted - 1])) chosen->setDefault(true);
 }
 
+QString CDlgAsk::ButtonName(int id) {
+    switch (id) {
+        case kYes:
+            return QStringLiteral("yes");
+        case kYesToAll:
+            return QStringLiteral("yesToAll");
+        case kNo:
+            return QStringLiteral("no");
+        case kNoToAll:
+            return QStringLiteral("noToAll");
+        case kHelp:
+            return QStringLiteral("help");
+        default:
+            return {};
+    }
+}
+
 QPushButton* CDlgAsk::button(int id) const {
-    return findChild<QPushButton*>(QStringLiteral("button%1").arg(id));
+    const QString name = ButtonName(id);
+    return name.isEmpty() ? nullptr : findChild<QPushButton*>(name);
 }
 
 void CDlgAsk::BuildButtons() {
     for (const dlg_ask::ButtonRow& row : dlg_ask::FormOf(dialog_).buttons) {
         if (row.id == 0) continue;
         auto* push = new QPushButton(QString::fromLatin1(row.text), this);
-        push->setObjectName(QStringLiteral("button%1").arg(row.id));
+        push->setObjectName(ButtonName(row.id));
         push->setAutoDefault(false);
         if (row.id == kHelp) {
             push->setIcon(style()->standardIcon(QStyle::SP_MessageBoxQuestion));
@@ -146,8 +164,8 @@ void CDlgAsk::PlaceQuestion() {
         if (row.id == 0) continue;
         QPushButton* push = button(row.id);
         // A text longer than the usual button ("Always trust this server") widens its own.
-        const int width = row.id == kHelp ? kButtonHeight
-                                          : std::max(kButtonWidth, push->sizeHint().width());
+        const int width =
+            row.id == kHelp ? kButtonHeight : std::max(kButtonWidth, push->sizeHint().width());
         push->resize(width, kButtonHeight);
         push->move(x, 0);
         x += width + kButtonSpacing;

@@ -31,12 +31,9 @@ class CDlgAsk : public CKTDialog {
     Q_OBJECT
 
 public:
-    // Button ids.
-    static constexpr int kYes = 1336;
-    static constexpr int kYesToAll = 1337;
-    static constexpr int kNo = 1174;
-    static constexpr int kNoToAll = 1175;
-    static constexpr int kHelp = 1195;
+    // The buttons; each answers through its own handler and is found by its object name
+    // ("yes", "yesToAll", "no", "noToAll", "help").
+    enum Button : int { kYes = 1, kYesToAll, kNo, kNoToAll, kHelp };
 
     // kind: the question kind; login: the record of kinds 7 and 8 (may be null).
     CDlgAsk(const QString& text, AskAnswer default_answer, int kind, AskLogin* login,
@@ -45,7 +42,9 @@ public:
     [[nodiscard]] AskAnswer answer() const { return answer_; }
     // The dialog's form for the kind (91-96).
     [[nodiscard]] static int DialogOfKind(int kind);
+    // The dialog's button (null: the form has none).
     [[nodiscard]] QPushButton* button(int id) const;
+    [[nodiscard]] static QString ButtonName(int id);
     [[nodiscard]] QRect text_rect() const { return text_rect_; }
 
     // Called with the login record after Yes/OK (stores the login in the data source).

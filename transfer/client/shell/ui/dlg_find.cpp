@@ -10,7 +10,7 @@
 namespace tarvex {
 
 CDlgFind::CDlgFind(const QString& text, bool case_sensitive, QWidget* parent)
-    : CKTDialog(parent, kNoDefault),
+    : CKTDialog(parent, Default::kNone),
       text_(new QLineEdit(text, this)),
       case_(new QCheckBox(QStringLiteral("Match &case"), this)) {
     setWindowTitle(QStringLiteral("Find Text"));
@@ -23,8 +23,8 @@ CDlgFind::CDlgFind(const QString& text, bool case_sensitive, QWidget* parent)
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("&Find"));
     layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, this, [this] { OnCommand(IDOK); });
-    connect(buttons, &QDialogButtonBox::rejected, this, [this] { OnCommand(IDCANCEL); });
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto enable = [this, buttons] {
         buttons->button(QDialogButtonBox::Ok)->setEnabled(!text_->text().isEmpty());
     };

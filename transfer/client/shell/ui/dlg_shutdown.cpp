@@ -16,7 +16,7 @@
 namespace tarvex {
 
 CDlgShutdown::CDlgShutdown(int kind, QWidget* parent)
-    : CKTDialog(parent, IDOK),
+    : CKTDialog(parent, Default::kAccept),
       kind_(kind),
       text_(new QLabel(this)),
       bar_(new QProgressBar(this)),
@@ -29,8 +29,8 @@ CDlgShutdown::CDlgShutdown(int kind, QWidget* parent)
     bar_->setRange(0, kSeconds);
     bar_->setTextVisible(false);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, [this] { OnCommand(IDOK); });
-    connect(buttons, &QDialogButtonBox::rejected, this, [this] { OnCommand(IDCANCEL); });
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(text_);
     layout->addWidget(bar_);
@@ -77,15 +77,20 @@ void CDlgShutdown::Tick() {
         seconds_left_ = 0;
         bar_->setValue(kSeconds);
         timer_->stop();
-        PostCommand(IDOK);
+        PostAccept();
         return;
     }
     Update();
 }
 
-void CDlgShutdown::OnCommand(int command) {
-    if (command == IDOK || command == IDCANCEL) timer_->stop();
-    CKTDialog::OnCommand(command);
+void CDlgShutdown::accept() {
+    timer_->stop();
+    CKTDialog::accept();
+}
+
+void CDlgShutdown::reject() {
+    timer_->stop();
+    CKTDialog::reject();
 }
 
 bool SwitchOffSystem(int kind) {

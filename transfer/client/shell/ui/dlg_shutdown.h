@@ -33,8 +33,11 @@ public:
 
     // One second of the countdown lasts the services record's shutdown_tick (tests shorten it).
 
+    // OK and Cancel (and the end of the count-down) stop the count-down.
+    void accept() override;
+    void reject() override;
+
 protected:
-    void OnCommand(int command) override;
     void showEvent(QShowEvent* event) override;
 
 private:

@@ -20,7 +20,6 @@
 #include "facade/kt_view_requests.h"
 #include "platform/registry.h"
 #include "transfer/client/shell/ui/client_services.h"
-#include "transfer/client/start/app_settings.h"
 #include "transfer/client/shell/ui/dlg_app_info.h"
 #include "transfer/client/shell/ui/kt_text.h"
 #include "transfer/client/shell/ui/lib_hooks.h"
@@ -43,7 +42,7 @@ bool Offered(const KT_ReqAdded& req) {
 // ---- the splash ----
 
 CDlgStartup::CDlgStartup(KT_Tvx& facade, bool restore, QWidget* parent)
-    : CKTDialog(parent, kNoDefault),
+    : CKTDialog(parent, Default::kNone),
       facade_(facade),
       restore_(restore),
       final_pause_(ClientServices::Current().startup_final_pause) {
@@ -197,14 +196,6 @@ void CDlgStartup::reject() {
     cancel_ = true;
 }
 
-void CDlgStartup::OnCommand(int command) {
-    if (command == IDCANCEL) {
-        reject();
-        return;
-    }
-    CKTDialog::OnCommand(command);
-}
-
 void CDlgStartup::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) return;
     CKTDialog::keyPressEvent(event);
@@ -246,7 +237,7 @@ void CDlgStartup::paintEvent(QPaintEvent* /*event*/) {
 // ---- the resumption question ----
 
 CDlgReqAsk::CDlgReqAsk(KT_Tvx& facade, QWidget* parent)
-    : CKTDialog(parent, IDOK),
+    : CKTDialog(parent, Default::kAccept),
       facade_(facade),
       list_(new QTreeWidget(this)),
       select_all_(new QPushButton(QStringLiteral("&Select All"), this)),
@@ -283,7 +274,7 @@ CDlgReqAsk::CDlgReqAsk(KT_Tvx& facade, QWidget* parent)
     deselect_all_->setObjectName(QStringLiteral("deselectAll"));
     dont_show_->setObjectName(QStringLiteral("dontShow"));
     ok->setObjectName(QStringLiteral("ok"));
-    connect(ok, &QPushButton::clicked, this, [this] { OnCommand(IDOK); });
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(select_all_, &QPushButton::clicked, this, [this] { SetAll(true); });
     connect(deselect_all_, &QPushButton::clicked, this, [this] { SetAll(false); });
     connect(list_, &QTreeWidget::itemChanged, this, [this] { UpdateButtons(); });
@@ -325,21 +316,19 @@ void CDlgReqAsk::UpdateButtons() {
     deselect_all_->setEnabled(any_checked);
 }
 
-void CDlgReqAsk::OnCommand(int command) {
-    if (command == IDOK) {
-        for (int i = 0; i < list_->topLevelItemCount(); ++i) {
-            const QTreeWidgetItem* item = list_->topLevelItem(i);
-            if (item->checkState(0) == Qt::Checked) continue;
-            const auto id = item->data(0, Qt::UserRole).value<quint32>();
-            (void)facade_.add_task(KT_FileReqTaskCancel(id, true, false));
-        }
-        // Without a user the choice stays the user's.
-        if (KT_Informer::interactive())
-            (void)platform::Registry::write(
-                platform::Hive::CurrentUser, CDlgAppInfo::kUiKey, dlg_startup::kReqResume,
-                platform::RegValue::dword(dont_show_->isChecked() ? 0u : 1u));
+void CDlgReqAsk::accept() {
+    for (int i = 0; i < list_->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* item = list_->topLevelItem(i);
+        if (item->checkState(0) == Qt::Checked) continue;
+        const auto id = item->data(0, Qt::UserRole).value<quint32>();
+        (void)facade_.add_task(KT_FileReqTaskCancel(id, true, false));
     }
-    CKTDialog::OnCommand(command);
+    // Without a user the choice stays the user's.
+    if (KT_Informer::interactive())
+        (void)platform::Registry::write(
+            platform::Hive::CurrentUser, CDlgAppInfo::kUiKey, dlg_startup::kReqResume,
+            platform::RegValue::dword(dont_show_->isChecked() ? 0u : 1u));
+    CKTDialog::accept();
 }
 
 }  // namespace tarvex

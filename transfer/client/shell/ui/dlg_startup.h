@@ -61,7 +61,6 @@ signals:
     void phaseShown(int phase);
 
 protected:
-    void OnCommand(int command) override;
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -114,8 +113,9 @@ public:
     // Whether the loading found a request to offer.
     [[nodiscard]] static bool AnyResumable(KT_Tvx& facade);
 
-protected:
-    void OnCommand(int command) override;
+public:
+    // OK: the requests left unmarked are cancelled and, with a user, the switch is stored.
+    void accept() override;
 
 private:
     void SetAll(bool checked);

@@ -13,7 +13,7 @@
 namespace tarvex {
 
 CDlgTransparency::CDlgTransparency(CInnerFrm& frame, QWidget* parent)
-    : CKTDialog(parent, kNoDefault),
+    : CKTDialog(parent, Default::kNone),
       frame_(frame),
       modes_{new QRadioButton(QStringLiteral("&Off"), this),
              new QRadioButton(QStringLiteral("&Permanent"), this),
@@ -42,8 +42,8 @@ CDlgTransparency::CDlgTransparency(CInnerFrm& frame, QWidget* parent)
     layout->addLayout(fields);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, this, [this] { OnCommand(IDOK); });
-    connect(buttons, &QDialogButtonBox::rejected, this, [this] { OnCommand(IDCANCEL); });
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(opacity_, &QSlider::valueChanged, this, &CDlgTransparency::Preview);
     UpdateMode();
 }
@@ -71,14 +71,12 @@ void CDlgTransparency::Preview() {
     frame_.SetOpacity(ChosenMode() != 0 ? opacity_->value() : kOpaque);
 }
 
-void CDlgTransparency::OnCommand(int command) {
-    if (command == IDOK) {
-        frame_.mode = static_cast<TransparencyMode>(ChosenMode());
-        frame_.min_opacity = opacity_->value();
-        frame_.speed = speed_->value();
-        frame_.hold_seconds = delay_->value();
-    }
-    CKTDialog::OnCommand(command);
+void CDlgTransparency::accept() {
+    frame_.mode = static_cast<TransparencyMode>(ChosenMode());
+    frame_.min_opacity = opacity_->value();
+    frame_.speed = speed_->value();
+    frame_.hold_seconds = delay_->value();
+    CKTDialog::accept();
 }
 
 void CDlgTransparency::reject() {

@@ -26,8 +26,8 @@ public:
     [[nodiscard]] QSpinBox* delay_box() const { return delay_; }
     void reject() override;
 
-protected:
-    void OnCommand(int command) override;
+    // OK keeps the chosen settings in the frame's record.
+    void accept() override;
 
 private:
     [[nodiscard]] int ChosenMode() const;

@@ -13,22 +13,10 @@
 
 namespace tarvex {
 
-CKTDialog::CKTDialog(QWidget* parent, int default_command)
-    : QDialog(parent), default_command_(default_command) {}
+CKTDialog::CKTDialog(QWidget* parent, Default answer) : QDialog(parent), default_answer_(answer) {}
 
-void CKTDialog::OnCommand(int command) {
-    if (command == IDOK) {
-        accept();
-    } else if (command == IDCANCEL) {
-        reject();
-    } else {
-        done(command);
-    }
-}
-
-void CKTDialog::PostCommand(int command) {
-    QMetaObject::invokeMethod(
-        this, [this, command] { OnCommand(command); }, Qt::QueuedConnection);
+void CKTDialog::PostAccept() {
+    QMetaObject::invokeMethod(this, &QDialog::accept, Qt::QueuedConnection);
 }
 
 void CKTDialog::AddOkCancel(QBoxLayout* layout, const QString& ok_text) {
@@ -37,21 +25,22 @@ void CKTDialog::AddOkCancel(QBoxLayout* layout, const QString& ok_text) {
     buttons->addButton(QStringLiteral("&Cancel"), QDialogButtonBox::RejectRole);
     ok->setDefault(true);
     layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, this, [this] { OnCommand(IDOK); });
-    connect(buttons, &QDialogButtonBox::rejected, this, [this] { OnCommand(IDCANCEL); });
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
 
 void CKTDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (answered_ || KT_Informer::interactive()) return;
-    if (default_command_ == kNoDefault && ends_by_itself_) return;
+    if (default_answer_ == Default::kNone && ends_by_itself_) return;
     // Posted, so the dialog's own initialisation has run before it answers.
     answered_ = true;
     QMetaObject::invokeMethod(this, &CKTDialog::AnswerUnattended, Qt::QueuedConnection);
 }
 
 void CKTDialog::AnswerUnattended() {
-    if (default_command_ != kNoDefault) OnCommand(default_command_);
+    if (default_answer_ == Default::kAccept) accept();
+    if (default_answer_ == Default::kReject) reject();
     // Nobody could correct what made the dialog refuse its answer.
     if (isVisible()) reject();
 }

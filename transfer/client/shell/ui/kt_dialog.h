@@ -1,7 +1,10 @@
-// The base of every dialog of the client. When the library runs without a user (not
-// interactive), a dialog with a default command answers itself with it as soon as it opens; one
-// that is still open afterwards (its OK was refused) or that has no default command ends as
-// cancelled, so an unattended run never waits for a user. Only dialogs that end on their own
+// The base of every dialog of the client. Its buttons end it through Qt's own results: OK and
+// Enter run accept(), Cancel, Esc and the close box reject(); a dialog that checks what it holds
+// overrides accept() and closes (the base's accept()) only when it is valid, and its other buttons
+// have handlers of their own. When the library runs without a user (not interactive), a dialog
+// with a default answer (Default::kAccept or kReject) gives it as soon as it opens; one that is
+// still open afterwards (its OK was refused) or that has none ends as cancelled, so an
+// unattended run never waits for a user. Only dialogs that end on their own
 // (the start-up dialog) stay open. Links in its rich texts open in the browser, web addresses
 // only.
 #pragma once
@@ -17,16 +20,15 @@ class CKTDialog : public QDialog {
     Q_OBJECT
 
 public:
-    // Command ids of the dialogs' buttons.
-    static constexpr int kNoDefault = -1;
-    static constexpr int IDOK = 1;
-    static constexpr int IDCANCEL = 2;
+    // What the dialog answers by itself while the library runs without a user: nothing (it ends
+    // cancelled), or its OK (accept(), which the dialog may refuse) or Cancel (reject()).
+    enum class Default { kNone, kAccept, kReject };
 
-    explicit CKTDialog(QWidget* parent = nullptr, int default_command = kNoDefault);
+    explicit CKTDialog(QWidget* parent = nullptr, Default answer = Default::kNone);
 
-    [[nodiscard]] int default_command() const { return default_command_; }
-    // Runs the command after the events already queued (as a posted command message).
-    void PostCommand(int command);
+    [[nodiscard]] Default default_answer() const { return default_answer_; }
+    // Accepts after the events already queued (the dialog's OK, as a posted click).
+    void PostAccept();
 
     // Lets the rich text's links open through OpenLink instead of inside the browser.
     static void HandleLinks(QTextBrowser* text);
@@ -35,19 +37,17 @@ public:
     static bool OpenLink(const QString& link);
 
 protected:
-    // Runs a command of the dialog: IDOK accepts, IDCANCEL rejects, others end with the id.
-    virtual void OnCommand(int command);
     void showEvent(QShowEvent* event) override;
     // For a dialog that ends by itself: it stays open while the library runs without a user.
     void set_ends_by_itself() { ends_by_itself_ = true; }
-    // Appends the OK button (the default, with this text) and "&Cancel" to the layout; they run
-    // the commands IDOK and IDCANCEL.
+    // Appends the OK button (the default, with this text) and "&Cancel" to the layout; they
+    // accept and reject the dialog.
     void AddOkCancel(QBoxLayout* layout, const QString& ok_text);
 
 private:
     void AnswerUnattended();
 
-    int default_command_;
+    Default default_answer_;
     bool ends_by_itself_ = false;
     bool answered_ = false;
 };

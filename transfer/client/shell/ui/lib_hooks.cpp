@@ -45,8 +45,7 @@ std::atomic<CTarvexApp*> g_app{nullptr};
 class OwnedMessageBox : public QMessageBox {
 public:
     OwnedMessageBox(const QString& text, QWidget* owner)
-        : QMessageBox(QMessageBox::Critical, QStringLiteral("Tarvex error"), text,
-                      QMessageBox::Ok),
+        : QMessageBox(QMessageBox::Critical, QStringLiteral("Tarvex error"), text, QMessageBox::Ok),
           owner_(owner) {}
 
 protected:
@@ -144,7 +143,7 @@ protected:
         if (!combo || !combo->isEditable()) return false;
         auto* dialog = qobject_cast<CKTDialog*>(combo->window());
         if (!dialog) return false;
-        dialog->PostCommand(CKTDialog::IDOK);
+        dialog->PostAccept();
         return true;
     }
 };
