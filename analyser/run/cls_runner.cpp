@@ -13,7 +13,6 @@
 #include "analyser/common/i_engine.h"
 #include "analyser/common/ui_hooks.h"
 #include "analyser/common/win_api.h"
-#include "analyser/common/xml_utils.h"
 #include "analyser/reports/cls_run_settings.h"
 #include "analyser/reports/report_host.h"
 #include "analyser/reports/run_state.h"
@@ -47,7 +46,6 @@ void ClsRunner::DoRun() {
         return;
     }
     ClsRunSettings& run = *RunSettings;
-    RunState::RunMarkOfTheWeb = RunState::MarkOfTheWebFor(site_->HomePageUrl.FullUrl());
 
     SelectLogFiles();
     if (!CheckMemory()) {
@@ -56,9 +54,10 @@ void ClsRunner::DoRun() {
     }
     ShowProgressWindow();
     Globals::InitVersionStrings();
-    // What the reports save and render with, fixed for the whole run.
+    // What the reports save and render with, fixed for the whole run: the engine, the mark of
+    // the web, the summary hand-over, the render context. (Whether the documents wrap their URLs
+    // is the run's own option, which each report reads from its run.)
     context_.emplace(SiteReports::RunContextFor(site_, *engine_, summary_));
-    XMLUtils::UrlWrapOn = run.RunOptions().WrapUrls;
     total_log_bytes_ = 0;
     analyzed_log_bytes_ = 0;
     RunState::UnwrittenFiles().clear();
@@ -73,7 +72,7 @@ void ClsRunner::DoRun() {
     ReportHost::Current().BeginReportRun();
     SetStage(IRunProgress::kSetUp, 66);
     if (run.DebugFlag) (void)engine.SetDebugFlag(1);
-    if (!SiteReports::CommitRun(run)) {
+    if (!SiteReports::CommitRun(run, context_->mark_of_the_web)) {
         UiHooks::MessageBox(RunMessages::CommitFailed(site_->ReportsFolder), MsgButtons::Ok,
                             MsgIcon::Critical);
         HideProgressWindow();
@@ -176,7 +175,7 @@ void ClsRunner::RecordRun() {
     run.Incomplete = create_cancelled_ || !failures_.empty();
     ClsRunLibrary& library = site_->RunLibrary();
     library.AddSorted(RunSettings);
-    if (!SiteReports::CommitLibrary(*site_)) {
+    if (!SiteReports::CommitLibrary(*site_, context_->mark_of_the_web)) {
         // The library in memory stays as the file is, so nothing shows a run the file lacks.
         for (std::int32_t position = 1; position <= library.Count(); ++position)
             if (library.Item(position) == &run) library.Remove(position);
