@@ -27,8 +27,14 @@
 #include "platform/atomic_file.h"
 #include "platform/report.h"
 
+ClsRunner::ClsRunner(IRunProgress& progress, IRunMainWindow& main_window, IEngine& engine)
+    : progress_(progress),
+      main_window_(main_window),
+      engine_(engine),
+      clock_([] { return Clock::now(); }) {}
+
 ClsRunner::ClsRunner(IRunProgress& progress, IRunMainWindow& main_window)
-    : progress_(progress), main_window_(main_window), clock_([] { return Clock::now(); }) {}
+    : ClsRunner(progress, main_window, Engine::Current()) {}
 
 ClsRunner::~ClsRunner() = default;
 
@@ -40,7 +46,6 @@ void ClsRunner::DoRun() {
     line_figures_ = {};
     times_ = {};
     site_ = Globals::CurrentWebsite();
-    engine_ = &Engine::Current();
     if (!RunSettings || LogSets == nullptr || site_ == nullptr) {
         ending_ = Ending::Refused;
         return;
@@ -57,7 +62,7 @@ void ClsRunner::DoRun() {
     // What the reports save and render with, fixed for the whole run: the engine, the mark of
     // the web, the summary hand-over, the render context. (Whether the documents wrap their URLs
     // is the run's own option, which each report reads from its run.)
-    context_.emplace(SiteReports::RunContextFor(site_, *engine_, summary_));
+    context_.emplace(SiteReports::RunContextFor(site_, engine_, summary_));
     total_log_bytes_ = 0;
     analyzed_log_bytes_ = 0;
     RunState::UnwrittenFiles().clear();
@@ -65,7 +70,7 @@ void ClsRunner::DoRun() {
     IEngine& engine = context_->engine;
     (void)engine.Lv2_InitRun();
     SendRunOptions();
-    site_->InternalReferrer().SetLv2Options();
+    site_->InternalReferrer().SetLv2Options(engine);
     SetStage(IRunProgress::kSetUp, 33);
     // Nothing of an earlier run reaches the summary; the report writers begin the run.
     summary_.Clear();
@@ -239,8 +244,4 @@ void ClsRunner::Pump() {
 
 bool ClsRunner::Cancelled() const {
     return progress_.Cancelled();
-}
-
-IEngine& ClsRunner::RunEngine() const {
-    return engine_ != nullptr ? *engine_ : Engine::Current();
 }
