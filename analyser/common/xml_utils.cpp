@@ -27,8 +27,6 @@
 
 namespace XMLUtils {
 
-bool UrlWrapOn = false;
-
 namespace {
 
 // No entity substitution, no DTD loading, no network; the indentation we write is not read back
@@ -348,7 +346,7 @@ Text WrapAt(Text rest, std::size_t width) {
 }  // namespace
 
 std::string WrapUrl(std::string_view url, int width) {
-    if (!UrlWrapOn || width < 1) return std::string(url);
+    if (width < 1) return std::string(url);
     const auto w = static_cast<std::size_t>(width);
     // An address of ASCII (the usual one) is its own code points.
     if (std::all_of(url.begin(), url.end(),

@@ -91,10 +91,10 @@ xmlNode* AppendChild(xmlNode* parent, xmlNode* child);
 // Every "]]>" replaced by "] ]>" (left to right, not overlapping).
 [[nodiscard]] std::string CDataEscape(std::string_view text);
 
-// Whether WrapUrl wraps at all; the run controller sets it from the run options.
-extern bool UrlWrapOn;
 // Breaks a URL longer than width characters into blank-separated pieces ending after the last
-// "/", "&" or "?" within width, or cut at width when a piece has none.
+// "/", "&" or "?" within width, or cut at width when a piece has none; a width below 1 leaves it
+// whole. Whether a run's documents wrap their URLs at all is that run's option (the report
+// writer's XmlStreamWriter::SplitUrl asks it).
 [[nodiscard]] std::string WrapUrl(std::string_view url, int width);
 
 // 0 without a document; 1 for the report "VisitsSummary"; else the number that

@@ -47,7 +47,10 @@ void ClsInternalReferrer::ExtractHostAndUri(std::string_view url_text) {
 }
 
 void ClsInternalReferrer::SetLv2Options() const {
-    IEngine& engine = Engine::Current();
+    SetLv2Options(Engine::Current());
+}
+
+void ClsInternalReferrer::SetLv2Options(IEngine& engine) const {
     (void)engine.SetOption_String(static_cast<std::int32_t>(StringOptionId::SiteHostName),
                                   TextCodec::AsciiLower(host_));
     const bool no_prefix = uri_.empty() || uri_ == "/";

@@ -15,6 +15,8 @@
 
 #include "analyser/common/xml_persist.h"
 
+class IEngine;
+
 class ClsInternalReferrer : public IXmlObject {
 public:
     bool AutoCalc = true;
@@ -35,10 +37,12 @@ public:
     // root or a URL without path). The query is not removed. Nothing changes while AutoCalc is
     // off.
     void ExtractHostAndUri(std::string_view url_text);
-    // Hands both values to the current engine (Engine::Current, StringOptionId::SiteHostName and
+    // Hands both values to the engine (the run's: StringOptionId::SiteHostName and
     // ::InternalPathPrefix): the host name in lower case, since the engine compares it with
     // lower-cased hosts; the path, or no text at all for "" and "/". The engine's answers are not
     // examined.
+    void SetLv2Options(IEngine& engine) const;
+    // The same to the program's engine (Engine::Current), for callers outside a run (tests).
     void SetLv2Options() const;
 
     [[nodiscard]] xmlNode* ObjectToXml(xmlDoc* doc) const override;

@@ -49,7 +49,7 @@ bool ClsDnsMgr::AutoConfigNameServer(bool manual, std::string_view manual_host) 
     settings_.ManualHost = std::string(manual_host);
     name_server_.clear();
     std::string server(manual ? TextCodec::TrimBlanks(manual_host) : std::string_view());
-    if (server.empty()) server = Engine::Current().Dns2_GetDnsServerAddr(1);
+    if (server.empty()) server = LookupsEngine().Dns2_GetDnsServerAddr(1);
     if (!server.empty() && EnsureQueries() && !queries_->SetServer(server)) {
         UiHooks::MessageBox("The DNS lookup server \"" + server +
                                 "\" is not an IP address, so reverse DNS lookups will not work.",
@@ -67,8 +67,12 @@ bool ClsDnsMgr::AutoConfigNameServer(bool manual, std::string_view manual_host) 
 }
 
 void ClsDnsMgr::Init(const DnsSettings& settings) {
+    Init(Engine::Current(), settings);
+}
+
+void ClsDnsMgr::Init(IEngine& engine, const DnsSettings& settings) {
     settings_.CacheFile = settings.CacheFile;
-    LoadCache();
+    LoadCache(engine);
     max_lookups_ = std::clamp(settings.MaxLookups, 1, kMaxSlots);
     const bool other_server =
         settings.Manual != settings_.Manual || settings.ManualHost != settings_.ManualHost;
@@ -84,11 +88,10 @@ void ClsDnsMgr::SetStatusText(const std::string& text) const {
     if (status_handler_) status_handler_(text);
 }
 
-void ClsDnsMgr::LoadCache() {
+void ClsDnsMgr::LoadCache(IEngine& engine) {
     if (cache_loaded_) return;
     cache_loaded_ = true;
     SetStatusText(std::string(kLoadingText));
-    IEngine& engine = Engine::Current();
     (void)engine.Dns2_InitApp();
     const std::string path = TextCodec::TextToEngineBytes(settings_.CacheFile);
     if (!path.empty() && engine.Dns2_SetCacheFullPath(path) == 0)
@@ -117,7 +120,21 @@ int ClsDnsMgr::PeakQueries() const {
     return queries_ ? queries_->PeakInFlight() : 0;
 }
 
+IEngine& ClsDnsMgr::LookupsEngine() const {
+    return lookups_engine_ != nullptr ? *lookups_engine_ : Engine::Current();
+}
+
+void ClsDnsMgr::Init_Lookups(IEngine& engine) {
+    lookups_engine_ = &engine;
+    StartLookups();
+}
+
 void ClsDnsMgr::Init_Lookups() {
+    lookups_engine_ = nullptr;
+    StartLookups();
+}
+
+void ClsDnsMgr::StartLookups() {
     if (loop_ && !server_chosen_)
         (void)AutoConfigNameServer(settings_.Manual, settings_.ManualHost);
     if (queries_) {
@@ -264,10 +281,15 @@ void ClsDnsMgr::CancelPendingLookups() {
     for (int slot = 1; slot <= max_lookups_; ++slot)
         if (slots_[static_cast<std::size_t>(slot)].Busy) Finish(slot, Ending::Abandoned);
     if (queries_) queries_->CancelAll();
+    lookups_engine_ = nullptr;
+}
+
+bool ClsDnsMgr::SaveCache(IEngine& engine) {
+    return engine.Dns2_SaveCache() != 0;
 }
 
 bool ClsDnsMgr::SaveCache() {
-    return Engine::Current().Dns2_SaveCache() != 0;
+    return SaveCache(Engine::Current());
 }
 
 bool ClsDnsMgr::ShouldScan(const LvDate::DateTime& last_scan, std::int32_t days) const {
@@ -282,9 +304,10 @@ void ClsDnsMgr::ClearCache() {
 }
 
 void ClsDnsMgr::PurgeDashes() {
-    LoadCache();
-    (void)Engine::Current().Dns2_PurgeDashes();
-    (void)SaveCache();
+    IEngine& engine = Engine::Current();
+    LoadCache(engine);
+    (void)engine.Dns2_PurgeDashes();
+    (void)SaveCache(engine);
     SetLastResetDateTime(LvDate::Now());
 }
 

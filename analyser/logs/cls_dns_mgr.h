@@ -1,8 +1,12 @@
 // ClsDnsMgr: turns the client addresses of log lines into host names, many reverse lookups at a
 // time, asynchronously, and announces every answer (ReverseLookupFound); the program's singletons
-// put each answer into the engine's reverse-DNS cache. It also loads DnsCache.CSV into the engine
-// once per program run, clears, purges and saves the cache, and tells whether a log file must be
-// scanned for addresses again.
+// put each answer into the reverse-DNS cache of the engine the lookups were started for
+// (LookupsEngine). It also loads DnsCache.CSV into the engine once per program run, clears, purges
+// and saves the cache, and tells whether a log file must be scanned for addresses again.
+//
+// The manager holds no engine of its own: a run hands its engine to the calls it makes (Init,
+// Init_Lookups, SaveCache), and the answers of that pass of lookups go to it; the forms without an
+// engine (the Options window's clearing and purging, tests) use the program's.
 //
 // Lookups run in up to MaxLookups slots (1 to 128); each slot holds one query at a time, so no
 // more than MaxLookups queries are ever outstanding. A reverse lookup asks for the address's PTR
@@ -41,6 +45,8 @@ struct DnsSettings {
     std::string ManualHost;
 };
 
+class IEngine;
+
 class ClsDnsMgr {
 public:
     // Per-user registry value holding the last reset of the DNS cache (ISO 8601 when written).
@@ -65,19 +71,27 @@ public:
     [[nodiscard]] std::chrono::milliseconds LookupTimeout() const { return lookup_timeout_; }
 
     // Chooses the name server: ManualHost when Manual is on and it is not empty, otherwise the
-    // system's first (the engine reads /etc/resolv.conf). There is no built-in server: without
+    // system's first (LookupsEngine reads /etc/resolv.conf). There is no built-in server: without
     // one the user is told and no lookup starts. True when one was set.
     bool AutoConfigNameServer(bool manual, std::string_view manual_host);
     [[nodiscard]] const std::string& NameServer() const { return name_server_; }
 
-    // Loads the cache file into the engine unless already loaded; takes MaxLookups and the name
-    // server settings (a server chosen before is forgotten when they name another). It does not
-    // choose the server, so a run without lookups never checks it.
+    // Loads the cache file into the engine (a run's) unless already loaded; takes MaxLookups and
+    // the name server settings (a server chosen before is forgotten when they name another). It
+    // does not choose the server, so a run without lookups never checks it.
+    void Init(IEngine& engine, const DnsSettings& settings);
+    // The same into the program's engine (outside a run: tests).
     void Init(const DnsSettings& settings);
-    // Frees every slot and forgets every running lookup: the start of a reverse-DNS pass. Chooses
-    // the name server (AutoConfigNameServer, which tells the user when there is none) unless one
-    // was chosen since the settings last changed.
+    // Frees every slot and forgets every running lookup: the start of a reverse-DNS pass, whose
+    // answers go to the engine given (a run's) until the pass ends (CancelPendingLookups).
+    // Chooses the name server (AutoConfigNameServer, which tells the user when there is none)
+    // unless one was chosen since the settings last changed.
+    void Init_Lookups(IEngine& engine);
+    // The same for a pass on the program's engine (outside a run: tests).
     void Init_Lookups();
+    // The engine of the pass of lookups running: the one Init_Lookups was given; the program's
+    // (Engine::Current) outside a pass, or when the pass began without one.
+    [[nodiscard]] IEngine& LookupsEngine() const;
     // Starts one reverse lookup of a dotted IPv4 address (name "" ) or, for a follow-up, the
     // PTR lookup of the given name; waits in the event loop while every slot is busy. False for
     // an empty or non-IPv4 address, when no slot came free within the time-out, or when the
@@ -92,17 +106,22 @@ public:
     // keep_waiting (seconds left, lookups pending) answers true; the lookups still pending.
     int WaitForPendingLookups(
         const std::function<bool(int seconds_left, int pending)>& keep_waiting = nullptr);
-    // Abandons every busy slot in slot order (ReverseLookupAbandoned for each).
+    // Abandons every busy slot in slot order (ReverseLookupAbandoned for each); the pass of
+    // lookups ends (LookupsEngine is the program's again).
     void CancelPendingLookups();
-    // The engine writes its cache file; false when it could not.
+    // The engine (a run's) writes its cache file; false when it could not.
+    bool SaveCache(IEngine& engine);
+    // The same for the program's engine.
     bool SaveCache();
 
     // Whether a file last scanned at last_scan must be scanned again: days have passed since,
     // or the cache was cleared or purged at or after it.
     [[nodiscard]] bool ShouldScan(const LvDate::DateTime& last_scan, std::int32_t days) const;
-    // Empties the engine's cache; the next Init reads the file again.
+    // Empties the program's engine's cache; the next Init reads the file again (the Options
+    // window, outside any run).
     void ClearCache();
-    // Drops the failed names ("-") from the engine's cache and saves it.
+    // Drops the failed names ("-") from the program's engine's cache and saves it (the Options
+    // window, outside any run).
     void PurgeDashes();
 
     [[nodiscard]] LvDate::DateTime LastResetDateTime() const { return last_reset_; }
@@ -139,7 +158,9 @@ private:
     };
     enum class Ending { Found, NoName, Abandoned };
 
-    void LoadCache();
+    void LoadCache(IEngine& engine);
+    // Init_Lookups once the pass's engine is set.
+    void StartLookups();
     void SetStatusText(const std::string& text) const;
     [[nodiscard]] bool EnsureQueries();
     [[nodiscard]] int AcquireSlot();
@@ -156,6 +177,8 @@ private:
     bool server_chosen_ = false;
     std::string name_server_;
     bool cache_loaded_ = false;
+    // The engine of the pass of lookups running; nullptr for the program's (LookupsEngine).
+    IEngine* lookups_engine_ = nullptr;
 
     std::int16_t pending_lookups_ = 0;
     int peak_lookups_ = 0;

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "analyser/common/file_utils.h"
+#include "analyser/common/i_engine.h"
 #include "analyser/common/text_codec.h"
 #include "analyser/logs/log_dating.h"
 #include "analyser/logs/zip_utils.h"
@@ -117,23 +118,25 @@ bool ClsLogSet::HasDate_t(std::int64_t from, std::int64_t to) const {
 
 bool ClsLogSet::Update(std::int32_t tag) {
     ScanNotices notices;
-    const bool changed = Update(tag, notices);
+    const bool changed = Update(Engine::Current(), tag, notices);
     ShowScanNotices(notices);
     return changed;
 }
 
-void ClsLogSet::DateFile(ClsLocalFso& file, std::int32_t kind, ScanNotices& notices, bool& dated) {
+void ClsLogSet::DateFile(IEngine& engine, ClsLocalFso& file, std::int32_t kind,
+                         ScanNotices& notices, bool& dated) {
     std::int64_t first = 0, last = 0;
     dated = false;
     if (kind == ZipUtils::kFileArchive) {
         ClsZipEntries& directory = *file.ZipEntries();
         directory.ParseZipDirectory(notices);
-        directory.CalcDateRange(notices);
+        directory.CalcDateRange(engine, notices);
         first = directory.FirstDateTime_t;
         last = directory.LastDateTime_t;
         dated = true;
     } else {
-        const LogFileDateRange range = LogDating::DateFile(file.FullPath(), file.Size, TzStr);
+        const LogFileDateRange range =
+            LogDating::DateFile(engine, file.FullPath(), file.Size, TzStr);
         dated = range.result != 0;
         first = range.first;
         last = range.last;
@@ -142,7 +145,7 @@ void ClsLogSet::DateFile(ClsLocalFso& file, std::int32_t kind, ScanNotices& noti
     file.LastDateTime_t = last;
 }
 
-bool ClsLogSet::ScanFile(const std::string& name, ScanNotices& notices) {
+bool ClsLogSet::ScanFile(IEngine& engine, const std::string& name, ScanNotices& notices) {
     const std::string full = path_with_slash_ + name;
     std::error_code ec;
     const auto size = static_cast<std::int64_t>(fs::file_size(full, ec));
@@ -178,7 +181,7 @@ bool ClsLogSet::ScanFile(const std::string& name, ScanNotices& notices) {
     file->Unreadable.clear();
     file->Size = size;
     bool dated = false;
-    DateFile(*file, kind, notices, dated);
+    DateFile(engine, *file, kind, notices, dated);
     if (fresh && dated) AddAppend(std::move(fresh));
     return true;
 }
@@ -193,7 +196,7 @@ std::unique_ptr<ClsLocalFso> ClsLogSet::NewFile(const std::string& name, std::in
     return file;
 }
 
-bool ClsLogSet::Update(std::int32_t /*tag*/, ScanNotices& notices) {
+bool ClsLogSet::Update(IEngine& engine, std::int32_t /*tag*/, ScanNotices& notices) {
     if (path_.empty()) return false;
     std::vector<std::string> names;
     std::string error;
@@ -212,7 +215,7 @@ bool ClsLogSet::Update(std::int32_t /*tag*/, ScanNotices& notices) {
     std::int32_t done = 0;
     for (const std::string& name : names) {
         ++done;
-        changed = ScanFile(name, notices) || changed;
+        changed = ScanFile(engine, name, notices) || changed;
         LogSetUpdateProgress.Raise(done, count, 0);
     }
     std::vector<std::string> gone;

@@ -18,6 +18,8 @@
 #include "analyser/logs/log_event.h"
 #include "analyser/logs/log_source_site.h"
 
+class IEngine;
+
 class ClsLogSet : public IXmlObject {
 public:
     // A set of a site with default values (tests, sets being edited before they are added).
@@ -74,10 +76,11 @@ public:
     // reason (ClsLocalFso::Unreadable) and keeps what an earlier reading found. Unchanged files
     // are opened only to see that they can be, never read. True when anything changed. A folder
     // that cannot be listed changes nothing, is reported and keeps its reason in
-    // FolderUnreadable. Problems go into the set's notices, shown when the scan ends.
+    // FolderUnreadable. Files are dated by the scan's engine (ClsLogSets::Update: a run's re-scan
+    // hands its own). Problems go into the caller's notices for it to show.
+    bool Update(IEngine& engine, std::int32_t tag, ScanNotices& notices);
+    // The same outside a run: the program's engine, the problems shown when the scan ends.
     bool Update(std::int32_t tag);
-    // The same, collecting the problems for the caller to show (ClsLogSets::Update).
-    bool Update(std::int32_t tag, ScanNotices& notices);
 
     // Raised during Update: the folder's file count once, then (file number from 1, count, 0)
     // after each file.
@@ -91,10 +94,11 @@ private:
     [[nodiscard]] static std::string KeyOf(const ClsLocalFso& file) { return file.FullPath(); }
     void Insert(std::size_t index, std::unique_ptr<ClsLocalFso> file);
     void RemoveKey(const std::string& key);
-    void DateFile(ClsLocalFso& file, std::int32_t kind, ScanNotices& notices, bool& dated);
+    void DateFile(IEngine& engine, ClsLocalFso& file, std::int32_t kind, ScanNotices& notices,
+                  bool& dated);
     // Brings the folder's file of this name up to date (new, grown or shrunk, readable again, or
     // now unreadable); true when what the set holds of it changed.
-    bool ScanFile(const std::string& name, ScanNotices& notices);
+    bool ScanFile(IEngine& engine, const std::string& name, ScanNotices& notices);
     // A file of this folder, not dated yet and not in the set.
     [[nodiscard]] std::unique_ptr<ClsLocalFso> NewFile(const std::string& name, std::int64_t size);
 

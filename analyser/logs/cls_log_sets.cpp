@@ -55,7 +55,10 @@ int ClsLogSets::LocalFsosCount() const {
 }
 
 bool ClsLogSets::HasDate(const LvDate::Date& day) const {
-    IEngine& engine = Engine::Current();
+    return HasDate(Engine::Current(), day);
+}
+
+bool ClsLogSets::HasDate(IEngine& engine, const LvDate::Date& day) const {
     const auto start_of = [&](const LvDate::Date& d) {
         return engine.Lv2Date_LocalStringToUtc(LvDate::FormatIsoDate(d) + " 00:00:00");
     };
@@ -67,19 +70,19 @@ bool ClsLogSets::HasDate(const LvDate::Date& day) const {
 
 bool ClsLogSets::Update(std::int32_t tag) {
     ScanNotices notices;
-    const bool changed = Scan(notices, tag);
+    const bool changed = Scan(Engine::Current(), notices, tag);
     ShowScanNotices(notices);
     LogSetsUpdateProgress.Raise(std::string(), kEndDone, kEndTotal, tag);
     return changed;
 }
 
-bool ClsLogSets::Update(std::int32_t tag, ScanNotices& notices) {
-    const bool changed = Scan(notices, tag);
+bool ClsLogSets::Update(IEngine& engine, std::int32_t tag, ScanNotices& notices) {
+    const bool changed = Scan(engine, notices, tag);
     LogSetsUpdateProgress.Raise(std::string(), kEndDone, kEndTotal, tag);
     return changed;
 }
 
-bool ClsLogSets::Scan(ScanNotices& notices, std::int32_t tag) {
+bool ClsLogSets::Scan(IEngine& engine, ScanNotices& notices, std::int32_t tag) {
     const auto sum_counts = [&] {
         std::int32_t total = 0;
         for (const auto& set : sets_) total += set->LookAheadCount();
@@ -96,7 +99,7 @@ bool ClsLogSets::Scan(ScanNotices& notices, std::int32_t tag) {
                 ++done;
                 LogSetsUpdateProgress.Raise(set->Path(), done, total, 0);
             });
-        changed = set->Update(tag, notices) || changed;
+        changed = set->Update(engine, tag, notices) || changed;
         set->LookAheadCountKnown.Unsubscribe(counted);
         set->LogSetUpdateProgress.Unsubscribe(progressed);
     }

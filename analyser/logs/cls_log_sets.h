@@ -53,13 +53,18 @@ public:
     [[nodiscard]] int LocalFsosCount() const;
     // Whether any set has log data on that local day (its start and the next day's start as the
     // engine converts local times).
+    [[nodiscard]] bool HasDate(IEngine& engine, const LvDate::Date& day) const;
+    // The same for a window (the New Report Set view's calendar): the program's engine.
     [[nodiscard]] bool HasDate(const LvDate::Date& day) const;
 
-    // Rescans every set; true when any changed. Raises LogSetsUpdateProgress (the set's folder,
-    // files done so far, files in all sets, 0) after each file and finally ("", 999, 998, tag).
+    // Rescans every set, the files dated by the engine given; true when any changed. Raises
+    // LogSetsUpdateProgress (the set's folder, files done so far, files in all sets, 0) after each
+    // file and finally ("", 999, 998, tag). The problems are collected for the caller to show (a
+    // run names its own); a run hands its engine.
+    bool Update(IEngine& engine, std::int32_t tag, ScanNotices& notices);
+    // The same outside a run (windows, the start-up, tools, tests): the program's engine, the
+    // problems shown in one message.
     bool Update(std::int32_t tag);
-    // The same, collecting the problems for the caller to show (the run names its own).
-    bool Update(std::int32_t tag, ScanNotices& notices);
     LogEvent<const std::string&, std::int32_t, std::int32_t, std::int32_t> LogSetsUpdateProgress;
 
     [[nodiscard]] xmlNode* ObjectToXml(xmlDoc* doc) const override;
@@ -76,5 +81,5 @@ private:
     XmlFileStore store_;
 
     // Every set's scan, the problems collected, the end of the scan not raised yet.
-    bool Scan(ScanNotices& notices, std::int32_t tag);
+    bool Scan(IEngine& engine, ScanNotices& notices, std::int32_t tag);
 };

@@ -129,14 +129,14 @@ bool ClsZipEntries::ExpandEntries(const std::vector<ClsZipEntry*>& wanted, ScanN
     return all;
 }
 
-void ClsZipEntries::CalcDateRange(ScanNotices& notices) {
+void ClsZipEntries::CalcDateRange(IEngine& engine, ScanNotices& notices) {
     std::vector<ClsZipEntry*> all;
     for (const auto& entry : entries_) all.push_back(entry.get());
     (void)ExpandEntries(all, notices);
     FirstDateTime_t = kNoEntriesFirst;
     LastDateTime_t = 0;
     for (const auto& entry : entries_) {
-        entry->DateCachedCopy();
+        entry->DateCachedCopy(engine);
         FirstDateTime_t = std::min(FirstDateTime_t, entry->FirstDateTime_t);
         LastDateTime_t = std::max(LastDateTime_t, entry->LastDateTime_t);
     }

@@ -46,9 +46,10 @@ public:
     // Appends the archive's entries (a scan lists into a fresh directory).
     void ParseZipDirectory(ScanNotices& notices);
     // Expands every entry that has no complete copy (one pass over the archive), dates each one
-    // and sets the overall span: the smallest first and largest last time, kNoEntriesFirst and 0
-    // without entries; an entry that cannot be dated (times 0) pulls the first time to 0.
-    void CalcDateRange(ScanNotices& notices);
+    // with the scan's engine and sets the overall span: the smallest first and largest last time,
+    // kNoEntriesFirst and 0 without entries; an entry that cannot be dated (times 0) pulls the
+    // first time to 0.
+    void CalcDateRange(IEngine& engine, ScanNotices& notices);
     // Makes sure each entry has a complete copy in the cache, expanding the missing ones in one
     // pass over the archive; true when all have one afterwards. Problems go to the notices.
     [[nodiscard]] bool ExpandEntries(const std::vector<ClsZipEntry*>& wanted, ScanNotices& notices);

@@ -35,20 +35,20 @@ bool ClsZipEntry::Expand() {
     return parent_->ExpandEntries({this}, ignored);
 }
 
-void ClsZipEntry::GetDateRange() {
+void ClsZipEntry::GetDateRange(IEngine& engine) {
     FirstDateTime_t = 0;
     LastDateTime_t = 0;
-    if (Expand()) DateCachedCopy();
+    if (Expand()) DateCachedCopy(engine);
 }
 
-void ClsZipEntry::DateCachedCopy() {
+void ClsZipEntry::DateCachedCopy(IEngine& engine) {
     FirstDateTime_t = 0;
     LastDateTime_t = 0;
     if (parent_ == nullptr) return;
     const std::string& folder = parent_->Site().UnzippedLogsFolderWithSlash;
     if (LocalCache::CachedFileSize(folder, CacheKey()) != SizeExpanded) return;
     const LogFileDateRange range =
-        LogDating::DateFile(UnzippedFullPath(), SizeExpanded, parent_->ZoneName());
+        LogDating::DateFile(engine, UnzippedFullPath(), SizeExpanded, parent_->ZoneName());
     FirstDateTime_t = range.first;
     LastDateTime_t = range.last;
 }

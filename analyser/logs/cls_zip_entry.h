@@ -13,6 +13,7 @@
 #include "analyser/logs/log_sets_xml.h"
 
 class ClsZipEntries;
+class IEngine;
 
 class ClsZipEntry : public IXmlObject {
 public:
@@ -45,11 +46,11 @@ public:
     // Whether a complete copy (its length equals SizeExpanded) is in the cache afterwards; a
     // stale copy is replaced. An entry over the archive limits is not expanded.
     [[nodiscard]] bool Expand();
-    // The span of the copy's dated lines, as the engine dates a plain log; 0 and 0 when the
+    // The span of the copy's dated lines, as the engine given dates a plain log; 0 and 0 when the
     // copy cannot be had.
-    void GetDateRange();
+    void GetDateRange(IEngine& engine);
     // The same for a copy already in the cache: 0 and 0 unless it is complete.
-    void DateCachedCopy();
+    void DateCachedCopy(IEngine& engine);
 
     [[nodiscard]] xmlNode* ObjectToXml(xmlDoc* doc) const override;
     bool XmlToObject(xmlNode* element) override;

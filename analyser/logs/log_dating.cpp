@@ -13,9 +13,9 @@ LogFileDateRange Ordered(LogFileDateRange range) {
     return range;
 }
 
-LogFileDateRange DateFile(const std::string& path, std::int64_t size, const std::string& zone) {
-    return Ordered(
-        Engine::Current().GetLogFileDateRange2(TextCodec::TextToEngineBytes(path), size, zone));
+LogFileDateRange DateFile(IEngine& engine, const std::string& path, std::int64_t size,
+                          const std::string& zone) {
+    return Ordered(engine.GetLogFileDateRange2(TextCodec::TextToEngineBytes(path), size, zone));
 }
 
 }  // namespace LogDating

@@ -7,6 +7,8 @@
 
 #include "analyser/common/engine_rows.h"
 
+class IEngine;
+
 namespace LogDating {
 
 // The engine dates a log from its head and its tail only: the times of its first and of its last
@@ -18,8 +20,9 @@ namespace LogDating {
 [[nodiscard]] LogFileDateRange Ordered(LogFileDateRange range);
 
 // The engine's dating of the file at path (size bytes; zone the name handed to the engine), its
-// span ordered. result is 0 when the file could not be opened.
-[[nodiscard]] LogFileDateRange DateFile(const std::string& path, std::int64_t size,
-                                        const std::string& zone);
+// span ordered. result is 0 when the file could not be opened. The engine is the scan's (a run's
+// re-scan hands its own).
+[[nodiscard]] LogFileDateRange DateFile(IEngine& engine, const std::string& path,
+                                        std::int64_t size, const std::string& zone);
 
 }  // namespace LogDating

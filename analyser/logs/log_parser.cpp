@@ -51,14 +51,14 @@ using DateConversion = EngineTime (IEngine::*)(std::string_view text);
 
 // The engine's conversion of "first second" (a blank between), built in place; 0 for a text too
 // long to be a date.
-std::int64_t ConvertJoined(DateConversion conversion, std::string_view first,
+std::int64_t ConvertJoined(IEngine& engine, DateConversion conversion, std::string_view first,
                            std::string_view second) {
     std::array<char, 64> bytes{};
     if (first.size() + second.size() + 2 > bytes.size()) return 0;
     char* end = std::copy(first.begin(), first.end(), bytes.begin());
     *end++ = ' ';
     end = std::copy(second.begin(), second.end(), end);
-    return (Engine::Current().*conversion)(
+    return (engine.*conversion)(
         std::string_view(bytes.data(), static_cast<std::size_t>(end - bytes.data())));
 }
 
@@ -75,6 +75,8 @@ void ReadColumnNames(std::string_view line, std::size_t offset, std::string_view
 }
 
 }  // namespace
+
+LogParser::LogParser() : LogParser(Engine::Current()) {}
 
 bool LogParser::OpenLog(const std::string& path, std::int64_t from_utc, std::int64_t to_utc) {
     CloseLog();
@@ -285,7 +287,8 @@ bool LogParser::ExtractFields(std::string_view line) {
                 const bool utc = times_are_utc_ && !local_time_override_;
                 line_time_utc_ = date->size() + 1 + time->size() != kDateTimeLength
                                      ? 0
-                                     : ConvertJoined(utc ? &IEngine::Lv2Date_UtcStringToUtc
+                                     : ConvertJoined(engine_,
+                                                     utc ? &IEngine::Lv2Date_UtcStringToUtc
                                                          : &IEngine::Lv2Date_LocalStringToUtc,
                                                      *date, *time);
             }
@@ -296,7 +299,7 @@ bool LogParser::ExtractFields(std::string_view line) {
             if (date && time && date->size() == kDateLength && date->front() == '[' &&
                 (*date)[18] == ':' && (time->size() == 5 || time->size() == 6) &&
                 time->back() == ']') {
-                line_time_utc_ = ConvertJoined(&IEngine::ClfStringToUtc, date->substr(1),
+                line_time_utc_ = ConvertJoined(engine_, &IEngine::ClfStringToUtc, date->substr(1),
                                                time->substr(0, time->size() - 1));
             }
             break;

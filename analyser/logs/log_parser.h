@@ -9,14 +9,17 @@
 // when the first 512 bytes of the file hold a CR LF; the rest of a longer line is read as the
 // next line. The file is read through a buffer.
 //
-// Dates go through the engine's conversions (Engine::Current): W3C "date time" as UTC (local time
-// for H-Sphere logs) and the common-log date with its zone.
+// Dates go through the conversions of the engine the reader was made with (the run's, in the
+// reverse-DNS pass): W3C "date time" as UTC (local time for H-Sphere logs) and the common-log date
+// with its zone.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+class IEngine;
 
 class LogParser {
 public:
@@ -40,7 +43,10 @@ public:
     static constexpr std::size_t kByteModeLineCap = 4096;
     static constexpr std::size_t kCrLfModeLineCap = 64 * 1024 - 1;
 
-    LogParser() = default;
+    // A reader whose dates go through the engine given (a run's); it must outlive the reader.
+    explicit LogParser(IEngine& engine) : engine_(engine) {}
+    // A reader outside a run (tests, tools): the program's engine (Engine::Current) as it is made.
+    LogParser();
     ~LogParser() { CloseLog(); }
     LogParser(const LogParser&) = delete;
     LogParser& operator=(const LogParser&) = delete;
@@ -77,6 +83,7 @@ private:
     void ClearColumns() { date_column_ = time_column_ = client_column_ = -1; }
     void SetLayout(Layout layout, std::string_view separator, bool times_are_utc);
 
+    IEngine& engine_;
     int fd_ = -1;
     std::vector<char> buffer_;
     std::size_t buffer_pos_ = 0;

@@ -22,9 +22,8 @@ constexpr float kBlackMinRatio = 0.2F;
 bool g_started = false;
 bool g_file_loaded = false;
 
-void LoadSpamFile(const std::string& cache_path) {
+void LoadSpamFile(IEngine& engine, const std::string& cache_path) {
     if (g_file_loaded || cache_path.empty()) return;
-    IEngine& engine = Engine::Current();
     const std::string path = TextCodec::TextToEngineBytes(cache_path);
     if (engine.Spam_SetCacheFullPath(path) == 0)
         UiHooks::MessageBox("The spam referrers cannot be saved to this file:\n" + cache_path,
@@ -52,13 +51,16 @@ void LoadSpamFile(const std::string& cache_path) {
 
 }  // namespace
 
-void InitSpam(const std::string& cache_path) {
+void InitSpam(IEngine& engine, const std::string& cache_path) {
     if (g_started) return;
     g_started = true;
-    IEngine& engine = Engine::Current();
     (void)engine.Spam_InitApp();
     (void)engine.Spam_SetBlackMinRatio(kBlackMinRatio);
-    LoadSpamFile(cache_path);
+    LoadSpamFile(engine, cache_path);
+}
+
+void InitSpam(const std::string& cache_path) {
+    InitSpam(Engine::Current(), cache_path);
 }
 
 void UninitSpam() {

@@ -14,13 +14,20 @@
 #include <string>
 #include <string_view>
 
+class IEngine;
+
 namespace SpamMgr {
 
 // Once per program run (again after UninitSpam): starts the engine's spam cache, sets the black
 // ratio to 0.2 and loads the file (the program's SpamCache.CSV, ClsSettings::Path_SpamCacheFile),
 // whose path the engine keeps for its saves also when the file does not exist yet. An empty path
-// leaves the cache without a file. Lines the engine refuses are reported in one message.
+// leaves the cache without a file. Lines the engine refuses are reported in one message. A run
+// hands its engine.
+void InitSpam(IEngine& engine, const std::string& cache_path);
+// The same for the windows and the drop handling, outside a run: the program's engine.
 void InitSpam(const std::string& cache_path);
+// The windows' forms below (the spam list, its import, a dropped URL) work outside any run, on
+// the program's engine.
 // Releases the engine's cache (which saves it); the next InitSpam starts afresh.
 void UninitSpam();
 

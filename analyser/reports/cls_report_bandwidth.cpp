@@ -51,7 +51,7 @@ std::vector<TotalsItem> ClsReportBandwidthByFile::WriteResults(XmlStreamWriter& 
         [](const TopContentRow& row) { return row.hits; },
         [](XmlStreamWriter& out, const TopContentRow& row, std::int64_t /*n*/) {
             ClsReportTopContent::WriteRow(out, "Hits", row.hits, row.visits, row.bytes, row.url,
-                                          XMLUtils::WrapUrl(row.url, kFileSplitWidth));
+                                          out.SplitUrl(row.url, kFileSplitWidth));
         });
     const TopContentRow totals = engine.ReportBandwidthByFile_Totals();
     return ListTotals(rows, {{"Hits", CurrencyText(totals.hits)},

@@ -38,7 +38,7 @@ std::vector<TotalsItem> ClsReportEntryExitPages::WriteResults(XmlStreamWriter& r
         [](const EntryExitRow& row) { return row.visits; },
         [](XmlStreamWriter& out, const EntryExitRow& row, std::int64_t /*n*/) {
             out.CurrencyAttribute("Visits", row.visits);
-            out.UrlElement("Uri2", row.url, XMLUtils::WrapUrl(row.url, kEntryExitSplitWidth));
+            out.WrappedUrlElement("Uri2", row.url, kEntryExitSplitWidth);
         });
     const EntryExitRow totals = (engine.*kind_.totals)();
     return ListTotals(rows, {{"Visits", CurrencyText(totals.visits)}});

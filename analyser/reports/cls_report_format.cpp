@@ -6,7 +6,6 @@
 #include "analyser/common/ui_hooks.h"
 #include "analyser/common/win_api.h"
 #include "analyser/reports/cls_run_settings.h"
-#include "analyser/reports/run_state.h"
 #include "analyser/reports/xsl_parameters.h"
 
 namespace {
@@ -109,7 +108,8 @@ std::string ClsReportFormat::SubFolderName(std::int32_t id) {
 }
 
 bool ClsReportFormat::InitSubFolder(const ClsRunSettings& run,
-                                    std::string_view common_files_folder) {
+                                    std::string_view common_files_folder,
+                                    std::string_view mark_of_the_web) {
     const std::string name = SubFolderName(id_);
     if (name.empty()) {
         (void)UiHooks::MessageBox("Invalid Id (" + std::to_string(id_) + ")", MsgButtons::Ok,
@@ -126,7 +126,7 @@ bool ClsReportFormat::InitSubFolder(const ClsRunSettings& run,
         (void)FileUtils::CreateFolderTree(common);
         (void)FileUtils::CopyFolderFiles(common_files_folder, common, id_ == kHtml);
         if (id_ == kHtml)
-            FileUtils::AddMarkOfTheWeb(common + "/tableAct.htc", RunState::RunMarkOfTheWeb);
+            FileUtils::AddMarkOfTheWeb(common + "/tableAct.htc", mark_of_the_web);
     }
     return true;
 }

@@ -44,9 +44,10 @@ public:
     // Creates the format's folder in the run's root folder ("Html", "Word", "CSV") and keeps it.
     // HTML and Word get a "CommonFiles" folder with the files of common_files_folder (scripts
     // for HTML only, an older copy going to the trash first); HTML's "tableAct.htc" gets the
-    // mark of the web. An id outside 1-3 shows "Invalid Id (n)" and answers false; folder and
-    // copy failures are not reported.
-    bool InitSubFolder(const ClsRunSettings& run, std::string_view common_files_folder);
+    // run's mark of the web. An id outside 1-3 shows "Invalid Id (n)" and answers false; folder
+    // and copy failures are not reported.
+    bool InitSubFolder(const ClsRunSettings& run, std::string_view common_files_folder,
+                       std::string_view mark_of_the_web);
     // The folder InitSubFolder made, ending in "/"; "" before.
     [[nodiscard]] const std::string& Path_RunSubFolderWithSlash() const { return run_subfolder_; }
     void SetRunSubFolderWithSlash(std::string folder) { run_subfolder_ = std::move(folder); }

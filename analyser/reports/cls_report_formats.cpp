@@ -63,10 +63,12 @@ bool ClsReportFormats::IncludesHtml() const {
     });
 }
 
-bool ClsReportFormats::InitSubFolders(ClsRunSettings& run, std::string_view common_files_folder) {
+bool ClsReportFormats::InitSubFolders(ClsRunSettings& run, std::string_view common_files_folder,
+                                      std::string_view mark_of_the_web) {
     bool all = true;
     for (ClsReportFormat& format : run.ReportFormats())
-        if (format.Selected) all = format.InitSubFolder(run, common_files_folder) && all;
+        if (format.Selected)
+            all = format.InitSubFolder(run, common_files_folder, mark_of_the_web) && all;
     return all;
 }
 

@@ -37,7 +37,8 @@ public:
     [[nodiscard]] bool IncludesHtml() const;
 
     // InitSubFolder of every selected format of the run's own formats; true when all succeeded.
-    static bool InitSubFolders(ClsRunSettings& run, std::string_view common_files_folder);
+    static bool InitSubFolders(ClsRunSettings& run, std::string_view common_files_folder,
+                               std::string_view mark_of_the_web);
 
     // The registry form of the selection (" 1  3 ", "  " for none) and its reading: a format is
     // selected when its id stands between blanks; an empty text changes nothing.

@@ -101,9 +101,11 @@ ReportOutcome ClsReportFrame::SaveAnalysisToDisk(const RunContext& context) {
     };
     try {
         ReportDocumentWriter document(XmlFilePath());
+        document.Results().SetWrapUrls(RunSettings()->RunOptions().WrapUrls);
         const std::vector<TotalsItem> totals = WriteResults(document.Results());
-        document.Finish(ReportHost::Current().Head(*this, *RunSettings(), MarksSavedFromUrl()),
-                        totals, Shape());
+        document.Finish(
+            ReportHost::Current().Head(*this, *RunSettings(), context, MarksSavedFromUrl()), totals,
+            Shape());
         return saved({});
     } catch (const std::exception& error) {
         return saved(
@@ -126,6 +128,7 @@ ReportOutcome ClsReportFrame::FeedSummary(const RunContext& context) {
     ReportOutcome outcome;
     try {
         XmlStreamWriter nowhere(fd, Id() + " (for the summary)");
+        nowhere.SetWrapUrls(RunSettings()->RunOptions().WrapUrls);
         (void)WriteResults(nowhere);
     } catch (const std::exception& error) {
         outcome =

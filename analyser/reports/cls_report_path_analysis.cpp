@@ -17,7 +17,7 @@ void WriteVisitPath(XmlStreamWriter& out, IEngine& engine, std::int32_t page_cou
         if (!url) continue;
         out.StartElement("VisitPage");
         out.Attribute("Index", std::int64_t{page});
-        out.UrlElement("Uri2", *url, XMLUtils::WrapUrl(*url, kPathSplitWidth));
+        out.WrappedUrlElement("Uri2", *url, kPathSplitWidth);
         out.EndElement();
     }
     out.EndElement();

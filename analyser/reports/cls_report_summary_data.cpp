@@ -34,7 +34,7 @@ void WriteTopPages(XmlStreamWriter& out, const std::vector<SummaryTopPages::Kept
     for (const SummaryTopPages::KeptTopPage& page : pages) {
         const std::string_view trimmed = TextCodec::TrimBlanks(page.url);
         const std::string split =
-            trimmed.empty() ? page.split : XMLUtils::WrapUrl(trimmed, kTopPageWidth);
+            trimmed.empty() ? page.split : out.SplitUrl(trimmed, kTopPageWidth);
         out.StartElement("Result");
         out.Attribute("Index", page.index);
         ClsReportTopContent::WriteRow(out, "PageViews", page.page_views, page.visits, page.bytes,

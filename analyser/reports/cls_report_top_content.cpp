@@ -77,7 +77,7 @@ std::vector<TotalsItem> ClsReportTopContent::WriteResults(XmlStreamWriter& resul
         results, list.Any(), [&] { return list.Next(); },
         [](const TopContentRow& row) { return row.hits; },
         [&](XmlStreamWriter& out, const TopContentRow& row, std::int64_t n) {
-            const std::string split = XMLUtils::WrapUrl(row.url, kind_.split_width);
+            const std::string split = out.SplitUrl(row.url, kind_.split_width);
             WriteRow(out, kind_.first_count, row.hits, row.visits, row.bytes, row.url, split);
             if (kind_.keeps_top_pages && kept.size() < SummaryTopPages::kKeptTopPages)
                 kept.push_back({.index = n,

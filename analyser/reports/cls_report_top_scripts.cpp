@@ -25,7 +25,7 @@ std::vector<TotalsItem> ClsReportTopScripts::WriteResults(XmlStreamWriter& resul
             out.CurrencyAttribute("GoodHits", row.good_hits);
             out.CurrencyAttribute("BadHits", row.bad_hits);
             out.CurrencyAttribute("Bytes", row.bytes);
-            out.UrlElement("Uri2", row.url, XMLUtils::WrapUrl(row.url, kTopScriptsSplitWidth));
+            out.WrappedUrlElement("Uri2", row.url, kTopScriptsSplitWidth);
         });
     const TopScriptsRow totals = engine.ReportTopScripts_Totals();
     return ListTotals(rows, {{"Hits", CurrencyText(totals.hits)},

@@ -43,7 +43,7 @@ std::vector<TotalsItem> ClsReportViewingTimes::WriteResults(XmlStreamWriter& res
             out.CurrencyAttribute("TotalSeconds", row.total_seconds);
             out.CurrencyAttribute("AverageSeconds", row.average_seconds);
             out.CurrencyAttribute("MedianSeconds", row.median_seconds);
-            out.UrlElement("Uri2", row.url, XMLUtils::WrapUrl(row.url, kViewingTimesSplitWidth));
+            out.WrappedUrlElement("Uri2", row.url, kViewingTimesSplitWidth);
         });
     const ViewingTimeRow totals = (engine.*kind_.totals)();
     return ListTotals(rows, {{"PageViews", CurrencyText(totals.page_views)},

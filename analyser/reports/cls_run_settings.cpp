@@ -108,7 +108,7 @@ bool ClsRunSettings::MakeRunFolder(const RunFolderPlace& place) {
 bool ClsRunSettings::Commit(const RunFolderPlace& place) {
     if (committed_) return true;
     if (!MakeRunFolder(place)) return false;
-    (void)ClsReportFormats::InitSubFolders(*this, place.common_files_folder);
+    (void)ClsReportFormats::InitSubFolders(*this, place.common_files_folder, place.mark_of_the_web);
     xml_folder_ = root_folder_ + "XML/";
     (void)FileUtils::CreateFolderTree(xml_folder_);
     const ClsReportFormat* html = report_formats_->ItemById(ClsReportFormat::kHtml);

@@ -29,6 +29,7 @@ class ClsFilters;
 struct RunFolderPlace {
     std::string reports_folder;       // the web site's reports folder
     std::string common_files_folder;  // the program's CommonFiles, copied into Html and Word
+    std::string mark_of_the_web{};    // the run's, put in front of Html's tableAct.htc
     // True for a run folder name the web site's report library still records (ReportSets.xml);
     // such a name is never taken again, even when its folder is gone.
     std::function<bool(std::string_view name)> name_taken;

@@ -3,7 +3,7 @@
 #include "analyser/common/services.h"
 
 ReportHead IReportHost::Head(const IReport& /*report*/, const ClsRunSettings& /*run*/,
-                             bool /*saved_from_url*/) {
+                             const RunContext& /*context*/, bool /*saved_from_url*/) {
     return ReportHead{.saved_from_comment = {}, .general_xml = "<General/>"};
 }
 

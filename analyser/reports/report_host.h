@@ -14,6 +14,7 @@
 
 class ClsRunSettings;
 class IReport;
+struct RunContext;
 
 // The head of an analysis document, serialised: the "saved from url" comment text that goes
 // before everything else (empty for none) and the element "General" as XML text.
@@ -26,12 +27,13 @@ class IReportHost {
 public:
     virtual ~IReportHost() = default;
 
-    // The header of the report's document for this run; with saved_from_url the site's home page
-    // also goes into a first comment and the element "SavedFromUrl" of "Domain".
+    // The header of the report's document for this run, saved with that run's context (whose
+    // mark of the web it carries); with saved_from_url the site's home page also goes into a
+    // first comment and the element "SavedFromUrl" of "Domain".
     [[nodiscard]] virtual ReportHead Head(const IReport& report, const ClsRunSettings& run,
-                                          bool saved_from_url);
+                                          const RunContext& context, bool saved_from_url);
     // What the program does for the report writers when a run begins besides the summary totals
-    // (the mark of the web, the stylesheet problems, the version texts).
+    // (the stylesheet problems, the version texts).
     virtual void BeginReportRun() {}
 };
 

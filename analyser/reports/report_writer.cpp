@@ -282,7 +282,11 @@ void XmlStreamWriter::UrlElement(std::string_view name, std::string_view raw,
 }
 
 void XmlStreamWriter::WrappedUrlElement(std::string_view name, std::string_view url, int width) {
-    UrlElement(name, url, XMLUtils::WrapUrl(url, width));
+    UrlElement(name, url, SplitUrl(url, width));
+}
+
+std::string XmlStreamWriter::SplitUrl(std::string_view url, int width) const {
+    return wrap_urls_ ? XMLUtils::WrapUrl(url, width) : std::string(url);
 }
 
 void XmlStreamWriter::Text(std::string_view text) {

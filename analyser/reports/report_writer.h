@@ -60,10 +60,17 @@ public:
     // when it holds "]]>").
     void CData(std::string_view text);
     // name with the children "Raw" (the URL) and "Split" (the URL as the pages show it, usually
-    // XMLUtils::WrapUrl of it), both CDATA.
+    // SplitUrl of it), both CDATA.
     void UrlElement(std::string_view name, std::string_view raw, std::string_view split);
-    // UrlElement whose Split is XMLUtils::WrapUrl(url, width).
+    // UrlElement whose Split is SplitUrl(url, width).
     void WrappedUrlElement(std::string_view name, std::string_view url, int width);
+    // Whether the URLs of this document are wrapped for the pages: the option "Wrap URLs in
+    // tables" of the run the document is saved for (ClsRunOptions::WrapUrls), which the report
+    // frame sets; off until set.
+    void SetWrapUrls(bool wrap) { wrap_urls_ = wrap; }
+    // The URL as the pages show it: XMLUtils::WrapUrl(url, width) when the document's URLs are
+    // wrapped, the URL unchanged otherwise.
+    [[nodiscard]] std::string SplitUrl(std::string_view url, int width) const;
     // Text inside the open element (after its attributes).
     void Text(std::string_view text);
     // Bytes written unchanged (already well-formed XML).
@@ -100,6 +107,7 @@ private:
     std::vector<Open> open_;
     std::string scratch_;  // a text made XML-safe
     bool flushed_ = false;
+    bool wrap_urls_ = false;
 };
 
 // One child of Totals: its name and its text, or the elements it holds, or (Visits Summary) an

@@ -5,6 +5,8 @@
 // program's installed slots or other program-wide state.
 #pragma once
 
+#include <string>
+
 #include "analyser/common/i_engine.h"
 #include "analyser/reports/report_render_context.h"
 #include "analyser/reports/summary_hand_over.h"
@@ -12,6 +14,10 @@
 struct RunContext {
     // The engine the run analyses with (the program's bound engine when the run began).
     IEngine& engine;
+    // The run's mark of the web (RunState::SiteMarkOfTheWeb of the site's home page when the run
+    // began, "" without one): the header of every analysis document (Domain/MarkOfTheWeb), the
+    // HTML format's tableAct.htc and the library page of the run carry it.
+    std::string mark_of_the_web{};
     // The site's stylesheet folder, the roaming and chart folders, the version texts, the chart
     // renderer and, in the create pass, the run's stylesheet cache.
     ReportRenderContext render{};

@@ -6,11 +6,13 @@
 
 namespace RunState {
 
-std::string RunMarkOfTheWeb;
-
 std::string MarkOfTheWebFor(std::string_view full_url) {
     const std::size_t length = TextCodec::ToCodePoints(full_url).size();
     return fmt::format("({:04}){} ", length, full_url);
+}
+
+std::string SiteMarkOfTheWeb(std::string_view home_page_url) {
+    return home_page_url.empty() ? std::string() : MarkOfTheWebFor(home_page_url);
 }
 
 SummaryTotals& Summary() {

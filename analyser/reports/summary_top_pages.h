@@ -23,8 +23,8 @@ namespace EngineBinding {
 
 // What the tests and tools that save reports outside a run call when they begin one: the standing
 // record's summary totals become 0, no top pages of an earlier run are kept, and the report host
-// begins the run for the report writers (ReportInfo::BeginReportRun: the mark of the web, the
-// stylesheet problems, the version texts). The run controller begins its own record instead.
+// begins the run for the report writers (ReportInfo::BeginReportRun: the stylesheet problems, the
+// version texts). The run controller begins its own record instead.
 void ResetSummaryTotals();
 
 }  // namespace EngineBinding

@@ -13,7 +13,6 @@
 #include "analyser/common/i_engine.h"
 #include "analyser/common/ui_hooks.h"
 #include "analyser/common/win_api.h"
-#include "analyser/common/xml_utils.h"
 #include "analyser/reports/cls_run_settings.h"
 #include "analyser/reports/report_host.h"
 #include "analyser/reports/run_state.h"
@@ -28,8 +27,14 @@
 #include "platform/atomic_file.h"
 #include "platform/report.h"
 
+ClsRunner::ClsRunner(IRunProgress& progress, IRunMainWindow& main_window, IEngine& engine)
+    : progress_(progress),
+      main_window_(main_window),
+      engine_(engine),
+      clock_([] { return Clock::now(); }) {}
+
 ClsRunner::ClsRunner(IRunProgress& progress, IRunMainWindow& main_window)
-    : progress_(progress), main_window_(main_window), clock_([] { return Clock::now(); }) {}
+    : ClsRunner(progress, main_window, Engine::Current()) {}
 
 ClsRunner::~ClsRunner() = default;
 
@@ -41,13 +46,11 @@ void ClsRunner::DoRun() {
     line_figures_ = {};
     times_ = {};
     site_ = Globals::CurrentWebsite();
-    engine_ = &Engine::Current();
     if (!RunSettings || LogSets == nullptr || site_ == nullptr) {
         ending_ = Ending::Refused;
         return;
     }
     ClsRunSettings& run = *RunSettings;
-    RunState::RunMarkOfTheWeb = RunState::MarkOfTheWebFor(site_->HomePageUrl.FullUrl());
 
     SelectLogFiles();
     if (!CheckMemory()) {
@@ -56,9 +59,10 @@ void ClsRunner::DoRun() {
     }
     ShowProgressWindow();
     Globals::InitVersionStrings();
-    // What the reports save and render with, fixed for the whole run.
-    context_.emplace(SiteReports::RunContextFor(site_, *engine_, summary_));
-    XMLUtils::UrlWrapOn = run.RunOptions().WrapUrls;
+    // What the reports save and render with, fixed for the whole run: the engine, the mark of
+    // the web, the summary hand-over, the render context. (Whether the documents wrap their URLs
+    // is the run's own option, which each report reads from its run.)
+    context_.emplace(SiteReports::RunContextFor(site_, engine_, summary_));
     total_log_bytes_ = 0;
     analyzed_log_bytes_ = 0;
     RunState::UnwrittenFiles().clear();
@@ -66,14 +70,14 @@ void ClsRunner::DoRun() {
     IEngine& engine = context_->engine;
     (void)engine.Lv2_InitRun();
     SendRunOptions();
-    site_->InternalReferrer().SetLv2Options();
+    site_->InternalReferrer().SetLv2Options(engine);
     SetStage(IRunProgress::kSetUp, 33);
     // Nothing of an earlier run reaches the summary; the report writers begin the run.
     summary_.Clear();
     ReportHost::Current().BeginReportRun();
     SetStage(IRunProgress::kSetUp, 66);
     if (run.DebugFlag) (void)engine.SetDebugFlag(1);
-    if (!SiteReports::CommitRun(run)) {
+    if (!SiteReports::CommitRun(run, context_->mark_of_the_web)) {
         UiHooks::MessageBox(RunMessages::CommitFailed(site_->ReportsFolder), MsgButtons::Ok,
                             MsgIcon::Critical);
         HideProgressWindow();
@@ -176,7 +180,7 @@ void ClsRunner::RecordRun() {
     run.Incomplete = create_cancelled_ || !failures_.empty();
     ClsRunLibrary& library = site_->RunLibrary();
     library.AddSorted(RunSettings);
-    if (!SiteReports::CommitLibrary(*site_)) {
+    if (!SiteReports::CommitLibrary(*site_, context_->mark_of_the_web)) {
         // The library in memory stays as the file is, so nothing shows a run the file lacks.
         for (std::int32_t position = 1; position <= library.Count(); ++position)
             if (library.Item(position) == &run) library.Remove(position);
@@ -240,8 +244,4 @@ void ClsRunner::Pump() {
 
 bool ClsRunner::Cancelled() const {
     return progress_.Cancelled();
-}
-
-IEngine& ClsRunner::RunEngine() const {
-    return engine_ != nullptr ? *engine_ : Engine::Current();
 }

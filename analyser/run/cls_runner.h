@@ -27,10 +27,14 @@
 //
 // The controller holds no window: it reports progress, and lets the program handle its events,
 // through IRunProgress and IRunMainWindow (run_windows.h). It works on the program's open web
-// site, settings and DNS manager (Globals) on the user-interface thread, with the program's engine
-// as the run begins, and hands every report the run's context (run_context.h), built when the run
-// begins, which carries that engine: the reports reach the engine only through it, and the create
-// pass's worker threads read only that context and their reports' own run and files.
+// site, settings and DNS manager (Globals) on the user-interface thread, with the engine it was
+// made with (the program's), and hands every report the run's context (run_context.h), built
+// when the run begins, which carries that engine and the run's mark of the web: the reports reach
+// the engine only through it, and the create pass's worker threads read only that context and
+// their reports' own run and files. The log sources the run drives get the same engine from it:
+// the re-scan's dating (ClsLogSets::Update), the DNS manager's cache and lookups (ClsDnsMgr::Init,
+// Init_Lookups, SaveCache), the pre-scan reader (LogParser), the spam cache (SpamMgr::InitSpam)
+// and the internal referrer (ClsInternalReferrer::SetLv2Options).
 #pragma once
 
 #include <chrono>
@@ -89,6 +93,11 @@ public:
     // lines that takes, so the engine is not interrupted every few lines of a fast log.
     static constexpr std::chrono::milliseconds kPumpInterval{30};
 
+    // A runner whose runs (and stages called on their own) use the engine given; it must outlive
+    // the runner.
+    ClsRunner(IRunProgress& progress, IRunMainWindow& main_window, IEngine& engine);
+    // The same with the program's engine (Engine::Current) as the runner is made: the main window,
+    // the run harness and tests make a runner just before its run.
     ClsRunner(IRunProgress& progress, IRunMainWindow& main_window);
     ClsRunner(const ClsRunner&) = delete;
     ClsRunner& operator=(const ClsRunner&) = delete;
@@ -190,15 +199,14 @@ private:
     // The stage's bar at its end: done, or cancelled when Cancel stopped it.
     void EndStage(int stage);
     [[nodiscard]] bool Cancelled() const;
-    // The run's engine; before DoRun (a stage called on its own) the program's.
-    [[nodiscard]] IEngine& RunEngine() const;
+    // The run's engine (the one the runner was made with).
+    [[nodiscard]] IEngine& RunEngine() const { return engine_; }
 
     IRunProgress& progress_;
     IRunMainWindow& main_window_;
     ClsWebsite* site_ = nullptr;
-    // The engine the run analyses with: the program's when the run begins (RunEngine). The run's
-    // context carries it to the reports.
-    IEngine* engine_ = nullptr;
+    // The engine the run analyses with (RunEngine). The run's context carries it to the reports.
+    IEngine& engine_;
     // What the reports hand the Summary Data report in this run; the context carries it.
     SummaryHandOver summary_;
     // Built when the run begins (after the progress window shows) and handed to every report.

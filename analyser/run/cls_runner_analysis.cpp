@@ -87,7 +87,7 @@ bool ClsRunner::AnalyzeLogs() {
     SendSearchEngines();
     (void)SiteReports::LoadUserAgents(engine);
     if (const ClsSettings* settings = Globals::Settings())
-        SpamMgr::InitSpam(settings->Path_SpamCacheFile());
+        SpamMgr::InitSpam(engine, settings->Path_SpamCacheFile());
 
     const bool read = ReadAllLines();
     times_.analysis = Clock::now() - started;

@@ -144,7 +144,7 @@ void ClsRunner::RescanLogs() {
         });
     // LogSets.xml follows the folders, as every caller of a scan keeps it.
     ScanNotices notices;
-    if (LogSets->Update(0, notices) && !LogSets->Path_SettingsFile().empty())
+    if (LogSets->Update(RunEngine(), 0, notices) && !LogSets->Path_SettingsFile().empty())
         (void)LogSets->SaveTo(LogSets->Path_SettingsFile());
     LogSets->LogSetsUpdateProgress.Unsubscribe(listener);
     // A folder that cannot be listed is named once, with the run's other unreadable logs, when
@@ -172,19 +172,19 @@ void ClsRunner::DoDns(const RunLogs& logs) {
     const auto started = Clock::now();
     ClsDnsMgr* dns = Globals::Singletons() != nullptr ? Globals::Singletons()->DnsMgr() : nullptr;
     const ClsSettings* settings = Globals::Settings();
-    if (dns != nullptr && settings != nullptr) dns->Init(DnsSettingsOf(*settings));
+    if (dns != nullptr && settings != nullptr) dns->Init(RunEngine(), DnsSettingsOf(*settings));
     if (dns == nullptr || settings == nullptr || !RunSettings->RunOptions().DoDnsLookups) {
         progress_.SetStageDone(IRunProgress::kDnsLookup);
         progress_.SetStatusText({});
         return;
     }
     progress_.SetStatusText("Performing DNS lookups");
-    dns->Init_Lookups();
+    dns->Init_Lookups(RunEngine());
     dns_scan_start_time_ = LvDate::Now();
     DnsScanLogs(logs);
     WaitForDnsAnswers();
     dns->CancelPendingLookups();
-    (void)dns->SaveCache();
+    (void)dns->SaveCache(RunEngine());
     EndStage(IRunProgress::kDnsLookup);
     progress_.SetStatusText({});
     times_.dns = Clock::now() - started;
@@ -247,7 +247,7 @@ void ClsRunner::DnsScanLog(const RunLog& log, std::int64_t& scanned, std::int64_
 
 bool ClsRunner::DnsScanFile(const std::string& path, std::int64_t size, std::int64_t first_time,
                             std::int64_t last_time, std::int64_t& scanned, std::int64_t total) {
-    LogParser parser;
+    LogParser parser(RunEngine());
     if (!parser.OpenLog(path, first_time, last_time)) {
         scanned += size;
         SetDnsBar(scanned, total);

@@ -19,8 +19,14 @@ void ClsSingletons::Init() {
     if (initialised_) return;
     Globals::AdoptSettings(std::make_unique<ClsSettings>());
     dns_mgr_ = std::make_unique<ClsDnsMgr>();
-    dns_mgr_->OnReverseLookupFound(&ClsSingletons::DnsMgr_ReverseLookupFound);
-    dns_mgr_->OnReverseLookupAbandoned(&ClsSingletons::DnsMgr_ReverseLookupAbandoned);
+    // Each answer goes to the engine its pass of lookups was started for (a run's).
+    const ClsDnsMgr* dns = dns_mgr_.get();
+    dns_mgr_->OnReverseLookupFound([dns](const std::string& address, const std::string& host) {
+        DnsMgr_ReverseLookupFound(dns->LookupsEngine(), address, host);
+    });
+    dns_mgr_->OnReverseLookupAbandoned([dns](const std::string& address) {
+        DnsMgr_ReverseLookupAbandoned(dns->LookupsEngine(), address);
+    });
     initialised_ = true;
 }
 
@@ -37,14 +43,13 @@ std::unique_ptr<ClsWebsite> ClsSingletons::OpenWebsiteBySubfolderBaseExt(
     return nullptr;
 }
 
-void ClsSingletons::DnsMgr_ReverseLookupFound(const std::string& address, const std::string& host) {
-    IEngine& engine = Engine::Current();
+void ClsSingletons::DnsMgr_ReverseLookupFound(IEngine& engine, const std::string& address,
+                                              const std::string& host) {
     (void)engine.Dns2_RemovePendingLookup(address);
     (void)engine.Dns2_AddToCache(address, host, 1, kDnsEntrySaved);
 }
 
-void ClsSingletons::DnsMgr_ReverseLookupAbandoned(const std::string& address) {
-    IEngine& engine = Engine::Current();
+void ClsSingletons::DnsMgr_ReverseLookupAbandoned(IEngine& engine, const std::string& address) {
     (void)engine.Dns2_RemovePendingLookup(address);
     (void)engine.Dns2_AddToCache(address, "-", 1, kDnsEntryThisRunOnly);
 }

@@ -12,6 +12,7 @@
 
 class ClsSettings;
 class ClsWebsite;
+class IEngine;
 
 class ClsSingletons {
 public:
@@ -31,13 +32,15 @@ public:
     [[nodiscard]] std::unique_ptr<ClsWebsite> OpenWebsiteBySubfolderBaseExt(
         std::string_view subfolder) const;
 
-    // Every answer of the DNS manager ("-" for no name) goes to the engine: the address is no
-    // longer pending, and it is cached with the name for the cache lifetime, saved with the cache.
-    // The engine's answers are not used.
-    static void DnsMgr_ReverseLookupFound(const std::string& address, const std::string& host);
+    // Every answer of the DNS manager ("-" for no name) goes to the engine of its pass of lookups
+    // (ClsDnsMgr::LookupsEngine: the run's): the address is no longer pending, and it is cached
+    // with the name for the cache lifetime, saved with the cache. The engine's answers are not
+    // used.
+    static void DnsMgr_ReverseLookupFound(IEngine& engine, const std::string& address,
+                                          const std::string& host);
     // A lookup that got no answer is no longer pending and counts as "-" for this run only: it is
     // never saved, so the next run asks again.
-    static void DnsMgr_ReverseLookupAbandoned(const std::string& address);
+    static void DnsMgr_ReverseLookupAbandoned(IEngine& engine, const std::string& address);
 
 private:
     bool initialised_ = false;

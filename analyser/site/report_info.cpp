@@ -29,7 +29,8 @@ xmlNode* Append(xmlNode* parent, xmlNode* child) {
 
 }  // namespace
 
-xmlNode* WriteReportInfoHeader(xmlDoc* document, const IReport& report, const ClsRunSettings& run) {
+xmlNode* WriteReportInfoHeader(xmlDoc* document, const IReport& report, const ClsRunSettings& run,
+                               std::string_view mark_of_the_web) {
     using namespace XMLUtils;
     if (document == nullptr) return nullptr;
     xmlNode* info = NewElement(document, "ReportInfo");
@@ -55,7 +56,7 @@ xmlNode* WriteReportInfoHeader(xmlDoc* document, const IReport& report, const Cl
     Append(domain, NewTextElement(document, "Name", site != nullptr ? site->Title : ""));
     Append(domain, NewTextElement(document, "UrlPrefix", UrlText::UrlWithoutSlash(url)));
     Append(domain, NewTextElement(document, "UrlPrefixSlash", url));
-    Append(domain, NewTextElement(document, "MarkOfTheWeb", RunState::RunMarkOfTheWeb));
+    Append(domain, NewTextElement(document, "MarkOfTheWeb", mark_of_the_web));
     return info;
 }
 
@@ -82,9 +83,7 @@ void AddSavedFromUrl(xmlDoc* document) {
         Append(domain, NewCDataElement(document, url, "SavedFromUrl"));
 }
 
-void BeginReportRun(const ClsWebsite* site) {
-    const std::string url = site != nullptr ? site->HomePageUrl.FullUrl() : std::string();
-    RunState::RunMarkOfTheWeb = url.empty() ? std::string() : RunState::MarkOfTheWebFor(url);
+void BeginReportRun() {
     SummaryTopPages::ClearSavedTopPages();
     RunState::UnwrittenFiles().clear();
     StylesheetProblems::Forget();

@@ -32,19 +32,21 @@ class ClsWebsite;
 namespace ReportInfo {
 
 // The header of the analysis document, made its document element; nullptr without a document.
-// The site's title and home page come from Globals::CurrentWebsite() (empty when none is open).
-xmlNode* WriteReportInfoHeader(xmlDoc* document, const IReport& report, const ClsRunSettings& run);
+// The site's title and home page come from Globals::CurrentWebsite() (empty when none is open);
+// MarkOfTheWeb is the run's (RunContext::mark_of_the_web).
+xmlNode* WriteReportInfoHeader(xmlDoc* document, const IReport& report, const ClsRunSettings& run,
+                               std::string_view mark_of_the_web);
 
 // Puts the comment "saved from url=(NNNN)<url>" before the document element and appends
 // SavedFromUrl (CDATA) to /ReportInfo/General/Domain, for the open site's home page. Does nothing
 // without a document, an open site or a home page.
 void AddSavedFromUrl(xmlDoc* document);
 
-// What the run controller does when a run begins, before any report is saved: the run's
-// mark-of-the-web text from the site's home page (empty without a site), no top pages and no
-// unwritten files of an earlier run, broken stylesheets named again, and fresh version texts for
-// the stylesheets (Globals::InitVersionStrings). EngineBinding::ResetSummaryTotals runs it through
-// the report host of the web-site side (SiteReports::ProgramReportHost).
-void BeginReportRun(const ClsWebsite* site);
+// What the run controller does when a run begins, before any report is saved: no top pages and
+// no unwritten files of an earlier run, broken stylesheets named again, and fresh version texts
+// for the stylesheets (Globals::InitVersionStrings). EngineBinding::ResetSummaryTotals runs it
+// through the report host of the web-site side (SiteReports::ProgramReportHost). The run's mark
+// of the web is not kept here: its context carries it (SiteReports::RunContextFor).
+void BeginReportRun();
 
 }  // namespace ReportInfo

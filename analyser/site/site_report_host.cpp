@@ -5,6 +5,7 @@
 
 #include "analyser/common/xml_utils.h"
 #include "analyser/reports/report_host.h"
+#include "analyser/reports/run_context.h"
 #include "analyser/site/globals.h"
 #include "analyser/site/report_info.h"
 #include "analyser/site/site_reports.h"
@@ -20,13 +21,14 @@ std::string Content(xmlNode* node) {
 
 class SiteReportHost final : public IReportHost {
 public:
-    ReportHead Head(const IReport& report, const ClsRunSettings& run,
+    ReportHead Head(const IReport& report, const ClsRunSettings& run, const RunContext& context,
                     bool saved_from_url) override {
         // The header is built once more by the one procedure that writes it, on a small
         // document, and handed over as text.
         ReportHead head;
         const XMLUtils::XmlDocPtr doc = XMLUtils::NewDocument();
-        xmlNode* info = ReportInfo::WriteReportInfoHeader(doc.get(), report, run);
+        xmlNode* info =
+            ReportInfo::WriteReportInfoHeader(doc.get(), report, run, context.mark_of_the_web);
         if (saved_from_url) ReportInfo::AddSavedFromUrl(doc.get());
         for (xmlNode* node = doc->children; node != nullptr && node != info; node = node->next)
             if (node->type == XML_COMMENT_NODE) head.saved_from_comment = Content(node);
@@ -37,7 +39,7 @@ public:
         return head;
     }
 
-    void BeginReportRun() override { ReportInfo::BeginReportRun(Globals::CurrentWebsite()); }
+    void BeginReportRun() override { ReportInfo::BeginReportRun(); }
 };
 
 }  // namespace

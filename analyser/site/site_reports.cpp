@@ -13,21 +13,24 @@ RunFolderPlace RunFolderPlaceFor(ClsWebsite& site, const ClsSettings& settings) 
     return {
         .reports_folder = site.ReportsFolder,
         .common_files_folder = settings.AppDataRoamingDirWithSlash() + "CommonFiles",
+        .mark_of_the_web = RunState::SiteMarkOfTheWeb(site.HomePageUrl.FullUrl()),
         .name_taken = [library](std::string_view name) { return library->RecordsRunName(name); },
         .tick_count = {}};
 }
 
-bool CommitRun(ClsRunSettings& run) {
+bool CommitRun(ClsRunSettings& run, std::string_view mark_of_the_web) {
     ClsWebsite* site = Globals::CurrentWebsite();
     const ClsSettings* settings = Globals::Settings();
     if (site == nullptr || settings == nullptr) return false;
-    return run.Commit(RunFolderPlaceFor(*site, *settings));
+    RunFolderPlace place = RunFolderPlaceFor(*site, *settings);
+    place.mark_of_the_web = std::string(mark_of_the_web);
+    return run.Commit(place);
 }
 
-LibraryDomain DomainOf(const ClsWebsite& site) {
+LibraryDomain DomainOf(const ClsWebsite& site, std::string_view mark_of_the_web) {
     return {.name = site.Title,
             .home_page_url = site.HomePageUrl.FullUrl(),
-            .mark_of_the_web = RunState::RunMarkOfTheWeb};
+            .mark_of_the_web = std::string(mark_of_the_web)};
 }
 
 LibraryPage LibraryPageOf(ClsWebsite& site) {
@@ -36,10 +39,16 @@ LibraryPage LibraryPageOf(ClsWebsite& site) {
             .website_name = site.Title};
 }
 
-bool CommitLibrary(ClsWebsite& site) {
+bool CommitLibrary(ClsWebsite& site, std::string_view mark_of_the_web) {
     ClsRunLibrary& library = site.RunLibrary();
-    library.SetDomain(DomainOf(site));
+    library.SetDomain(DomainOf(site, mark_of_the_web));
     return library.Commit(site.Path_ExistingReportsXmlFile(), LibraryPageOf(site));
+}
+
+bool CommitLibrary(ClsWebsite& site) {
+    // Outside a run the page keeps the mark of the web of the site's last run recorded.
+    const std::string mark = site.RunLibrary().Domain().mark_of_the_web;
+    return CommitLibrary(site, mark);
 }
 
 bool UpdateLibraryToC(ClsWebsite& site) {
@@ -62,12 +71,26 @@ ReportRenderContext RenderContextFor(const ClsWebsite* site) {
             .chart_renderer = ChartExport::Installed()};
 }
 
+namespace {
+
+std::string MarkOfTheWebOf(const ClsWebsite* site) {
+    return site != nullptr ? RunState::SiteMarkOfTheWeb(site->HomePageUrl.FullUrl())
+                           : std::string();
+}
+
+}  // namespace
+
 RunContext RunContextFor(const ClsWebsite* site, IEngine& engine) {
-    return {.engine = engine, .render = RenderContextFor(site)};
+    return {.engine = engine,
+            .mark_of_the_web = MarkOfTheWebOf(site),
+            .render = RenderContextFor(site)};
 }
 
 RunContext RunContextFor(const ClsWebsite* site, IEngine& engine, SummaryHandOver& summary) {
-    return {.engine = engine, .render = RenderContextFor(site), .summary = summary};
+    return {.engine = engine,
+            .mark_of_the_web = MarkOfTheWebOf(site),
+            .render = RenderContextFor(site),
+            .summary = summary};
 }
 
 std::string ChartsFolderWithSlash() {

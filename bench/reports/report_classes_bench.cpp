@@ -120,7 +120,6 @@ public:
         Copy(LV_CHART_TEMPLATES_DIR, SiteReports::ChartsFolderWithSlash());
         Services::Replace(&Services::report_host, SiteReports::ProgramReportHost());
         Services::Replace(&Services::chart_renderer, ChartRenderer::ExportPng);
-        XMLUtils::UrlWrapOn = true;
     }
     ~World() {
         Globals::ReleaseSingletons();

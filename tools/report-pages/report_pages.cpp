@@ -44,8 +44,6 @@ ReportPages::ReportPages(Folders folders, const std::string& formats)
     Services::Replace(&Services::chart_renderer, ChartRenderer::ExportPng);
     CopyFolder(folders_.chart_templates, SiteReports::ChartsFolderWithSlash());
     EngineBinding::ResetSummaryTotals();
-    RunState::RunMarkOfTheWeb = RunState::MarkOfTheWebFor("http://www.example.com/");
-    XMLUtils::UrlWrapOn = true;
 
     run_ = std::make_unique<ClsRunSettings>();
     run_->FirstDate = LvDate::MakeDate(2006, 7, 1);
@@ -56,6 +54,7 @@ ReportPages::ReportPages(Folders folders, const std::string& formats)
     RunFolderPlace place;
     place.reports_folder = folders_.output;
     place.common_files_folder = folders_.common_files;
+    place.mark_of_the_web = RunState::MarkOfTheWebFor("http://www.example.com/");
     std::error_code error;
     fs::create_directories(place.reports_folder, error);
     (void)run_->Commit(place);

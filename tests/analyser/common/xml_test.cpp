@@ -49,14 +49,10 @@ TEST(XMLUtils, NodeReadersFallBack) {
 }
 
 TEST(XMLUtils, WrapUrl) {
-    XMLUtils::UrlWrapOn = false;
-    EXPECT_EQ(XMLUtils::WrapUrl("/dir/sub/page.htm?x=1&y=2", 10), "/dir/sub/page.htm?x=1&y=2");
-    XMLUtils::UrlWrapOn = true;
     EXPECT_EQ(XMLUtils::WrapUrl("/dir/sub/page.htm?x=1&y=2", 10), "/dir/sub/ page.htm? x=1&y=2");
     EXPECT_EQ(XMLUtils::WrapUrl("abcdefghijklmnopqrstuvwxy", 10), "abcdefghij klmnopqrst uvwxy");
     EXPECT_EQ(XMLUtils::WrapUrl("short", 10), "short");
     EXPECT_EQ(XMLUtils::WrapUrl("abcdefghijklmnop", 0), "abcdefghijklmnop");
-    XMLUtils::UrlWrapOn = false;
 }
 
 TEST(XMLUtils, BuildersKeepDocumentsWellFormed) {
@@ -69,9 +65,7 @@ TEST(XMLUtils, BuildersKeepDocumentsWellFormed) {
                                                          "c\xE9"));
     XMLUtils::AppendChild(root, XMLUtils::NewCDataElement(doc.get(), "x]]>y", "C"));
     XMLUtils::AppendChild(root, XMLUtils::NewTextElement(doc.get(), "Empty", ""));
-    XMLUtils::UrlWrapOn = true;
     XMLUtils::AppendChild(root, XMLUtils::NewUrlElement(doc.get(), "/a/b/c/d.htm", "4", "Url"));
-    XMLUtils::UrlWrapOn = false;
     auto again = Parse(XMLUtils::SerializeXml(doc.get()));
     xmlNode* back = xmlDocGetRootElement(again.get());
     EXPECT_EQ(XMLUtils::GetNodeText(back, "T"), "a<b&c\xC3\xA9");

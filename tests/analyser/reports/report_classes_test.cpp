@@ -197,7 +197,7 @@ TEST_F(ReportClasses, TopUrlsSkipsRowsWithoutHitsAndTakesTheEngineTotals) {
     EXPECT_EQ(Text(doc.get(), "/ReportInfo/Results/Result[2]/Uri2/Split"),
               "/catalogue/section/subsection/page.htm? id=12&lang=en");
 
-    XMLUtils::UrlWrapOn = false;
+    run->RunOptions().WrapUrls = false;  // the run's own "Wrap URLs in tables"
     Saved("TopUrls", *run);
     const auto unwrapped = LoadFile(XmlOf(*run, "TopUrls"));
     EXPECT_EQ(Text(unwrapped.get(), "/ReportInfo/Results/Result[2]/Uri2/Split"), long_url);

@@ -14,6 +14,7 @@
 #include "analyser/reports/summary_top_pages.h"
 #include "analyser/site/cls_website.h"
 #include "analyser/site/globals.h"
+#include "analyser/site/site_reports.h"
 #include "tests/analyser/site/site_test_support.h"
 
 namespace {
@@ -44,10 +45,10 @@ std::string InfoText(xmlDoc* doc, const char* xpath) {
 TEST(ReportInfo, HeaderHasTheLayoutTheStylesheetsRead) {
     ProgramState state;
     OpenSite("Example & Sons Shop", "http://www.example.com/");
-    RunState::RunMarkOfTheWeb = RunState::MarkOfTheWebFor("http://www.example.com/");
     auto doc = XMLUtils::NewDocument();
-    xmlNode* info = ReportInfo::WriteReportInfoHeader(doc.get(), FakeReport("TopUrls", "Top URLs"),
-                                                   *JulyRun("  July figures, first pass "));
+    xmlNode* info = ReportInfo::WriteReportInfoHeader(
+        doc.get(), FakeReport("TopUrls", "Top URLs"), *JulyRun("  July figures, first pass "),
+        RunState::SiteMarkOfTheWeb("http://www.example.com/"));
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(xmlDocGetRootElement(doc.get()), info);
     EXPECT_EQ(XMLUtils::GetAttribute(info, "Version", false), "1");
@@ -71,7 +72,6 @@ TEST(ReportInfo, HeaderHasTheLayoutTheStylesheetsRead) {
         order += std::string(reinterpret_cast<const char*>(n->name)) + " ";
     EXPECT_EQ(order, "Name DatesAnalyzed CreateDate Comments Domain ");
     EXPECT_EQ(XMLUtils::SelectSingleNode(info, "/ReportInfo/Domain"), nullptr);
-    RunState::RunMarkOfTheWeb.clear();
 }
 
 TEST(ReportInfo, BlankCommentsAndNoSiteAndMidnight) {
@@ -80,7 +80,7 @@ TEST(ReportInfo, BlankCommentsAndNoSiteAndMidnight) {
     ClsRunSettings& run = *july;
     run.CreateDate = LvDate::AtMidnight(LvDate::MakeDate(2006, 12, 25));
     auto doc = XMLUtils::NewDocument();
-    ASSERT_NE(ReportInfo::WriteReportInfoHeader(doc.get(), FakeReport("Errors", "Errors"), run),
+    ASSERT_NE(ReportInfo::WriteReportInfoHeader(doc.get(), FakeReport("Errors", "Errors"), run, ""),
               nullptr);
     EXPECT_EQ(
         XMLUtils::SelectSingleNode(xmlDocGetRootElement(doc.get()), "/ReportInfo/General/Comments"),
@@ -89,7 +89,7 @@ TEST(ReportInfo, BlankCommentsAndNoSiteAndMidnight) {
                                                   "/ReportInfo/General/CreateDate");
     EXPECT_EQ(XMLUtils::GetAttribute(created, "DateTime", false), "12/25/2006");
     EXPECT_EQ(InfoText(doc.get(), "/ReportInfo/General/Domain/Name"), "");
-    EXPECT_EQ(ReportInfo::WriteReportInfoHeader(nullptr, FakeReport("Errors", "Errors"), run),
+    EXPECT_EQ(ReportInfo::WriteReportInfoHeader(nullptr, FakeReport("Errors", "Errors"), run, ""),
               nullptr);
 }
 
@@ -98,7 +98,7 @@ TEST(ReportInfo, LogTextStaysWellFormed) {
     OpenSite(std::string("Shop\x01\x1f name"), "http://www.example.com//");
     auto doc = XMLUtils::NewDocument();
     ReportInfo::WriteReportInfoHeader(doc.get(), FakeReport("Referrers", "Refs \x0b"),
-                                   *JulyRun("a ]]> b\x02 <script>"));
+                                      *JulyRun("a ]]> b\x02 <script>"), "");
     const std::string xml = XMLUtils::SerializeXml(doc.get());
     auto reread = XMLUtils::ParseXml(xml);
     ASSERT_NE(reread, nullptr) << xml;
@@ -112,7 +112,7 @@ TEST(ReportInfo, SavedFromUrlCommentComesFirst) {
     OpenSite("Shop", "http://www.example.com/");
     auto doc = XMLUtils::NewDocument();
     ReportInfo::WriteReportInfoHeader(doc.get(), FakeReport("EntryPages", "Entry pages"),
-                                   *JulyRun(""));
+                                      *JulyRun(""), "");
     ReportInfo::AddSavedFromUrl(doc.get());
     xmlNode* first = doc->children;
     ASSERT_NE(first, nullptr);
@@ -126,7 +126,7 @@ TEST(ReportInfo, SavedFromUrlCommentComesFirst) {
     Globals::SetCurrentWebsite(nullptr);
     auto other = XMLUtils::NewDocument();
     ReportInfo::WriteReportInfoHeader(other.get(), FakeReport("EntryPages", "Entry pages"),
-                                   *JulyRun(""));
+                                      *JulyRun(""), "");
     ReportInfo::AddSavedFromUrl(other.get());
     EXPECT_EQ(other->children->type, XML_ELEMENT_NODE);
     ReportInfo::AddSavedFromUrl(nullptr);
@@ -182,14 +182,37 @@ TEST(ReportInfo, BeginReportRunForgetsTheLastRun) {
     Services::Replace(&Services::engine,
                       std::make_shared<site_test::VersionedTemplateLibrary>("2.0.0.16"));
     SummaryTopPages::KeepTopPagesForSummary(Pages(3));
-    ClsWebsite site;
-    site.HomePageUrl.SetFullUrl("http://www.example.com/");
-    ReportInfo::BeginReportRun(&site);
+    ReportInfo::BeginReportRun();
     EXPECT_FALSE(SummaryTopPages::HasSavedTopPages());
-    EXPECT_EQ(RunState::RunMarkOfTheWeb, "(0023)http://www.example.com/ ");
     EXPECT_EQ(Globals::DllVersion, "2.0.0.16");
-    ReportInfo::BeginReportRun(nullptr);
-    EXPECT_EQ(RunState::RunMarkOfTheWeb, "");
+}
+
+// The mark of the web is the run's: each run's context has its own site's, whatever another run
+// was given, and nothing of it stays in the program.
+TEST(ReportInfo, EachRunContextCarriesItsOwnMarkOfTheWeb) {
+    ProgramState state;
+    ClsWebsite shop;
+    shop.HomePageUrl.SetFullUrl("http://www.example.com/");
+    ClsWebsite other;
+    other.HomePageUrl.SetFullUrl("http://other.example.org/start/");
+    ClsWebsite without;
+    const RunContext first = SiteReports::RunContextFor(&shop, Engine::Current());
+    const RunContext second = SiteReports::RunContextFor(&other, Engine::Current());
+    EXPECT_EQ(first.mark_of_the_web, "(0023)http://www.example.com/ ");
+    EXPECT_EQ(second.mark_of_the_web, "(0031)http://other.example.org/start/ ");
+    EXPECT_EQ(SiteReports::RunContextFor(&without, Engine::Current()).mark_of_the_web, "");
+    EXPECT_EQ(SiteReports::RunContextFor(nullptr, Engine::Current()).mark_of_the_web, "");
+    EXPECT_EQ(first.mark_of_the_web, "(0023)http://www.example.com/ ");
+
+    OpenSite("Shop", "http://www.example.com/");
+    const auto header_of = [](const RunContext& context) {
+        auto doc = XMLUtils::NewDocument();
+        (void)ReportInfo::WriteReportInfoHeader(doc.get(), FakeReport("TopUrls", "Top URLs"),
+                                                *JulyRun(""), context.mark_of_the_web);
+        return InfoText(doc.get(), "/ReportInfo/General/Domain/MarkOfTheWeb");
+    };
+    EXPECT_EQ(header_of(second), "(0031)http://other.example.org/start/ ");
+    EXPECT_EQ(header_of(first), "(0023)http://www.example.com/ ");
 }
 
 TEST(ReportInfo, ChartPointsAndTimeLabels) {

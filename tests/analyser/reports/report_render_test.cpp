@@ -44,7 +44,9 @@ XMLUtils::XmlDocPtr Rewritten(xmlDoc* fixture, const std::string& id) {
     xmlNode* root = xmlDocGetRootElement(fixture);
     const std::string title = XMLUtils::GetNodeText(root, "/ReportInfo/General/Name");
     auto doc = XMLUtils::NewDocument();
-    xmlNode* info = ReportInfo::WriteReportInfoHeader(doc.get(), FakeReport(id, title), *FixtureRun());
+    xmlNode* info = ReportInfo::WriteReportInfoHeader(
+        doc.get(), FakeReport(id, title), *FixtureRun(),
+        RunState::SiteMarkOfTheWeb("http://www.example.com/"));
     for (xmlNode* child = root->children; child != nullptr; child = child->next) {
         if (child->type == XML_ELEMENT_NODE &&
             std::string(reinterpret_cast<const char*>(child->name)) == "General")
@@ -60,7 +62,6 @@ TEST(ReportRender, FixturesRenderAndOurHeaderMatchesTheirs) {
     site->Title = "Example & Sons Shop";
     site->HomePageUrl.SetFullUrl("http://www.example.com/");
     Globals::SetCurrentWebsite(std::move(site));
-    RunState::RunMarkOfTheWeb = RunState::MarkOfTheWebFor("http://www.example.com/");
     int rendered = 0;
     for (const auto& entry : fs::directory_iterator(RenderFixturesDir())) {
         const std::string id = entry.path().stem().string();
@@ -92,7 +93,6 @@ TEST(ReportRender, FixturesRenderAndOurHeaderMatchesTheirs) {
         }
     }
     EXPECT_GE(rendered, 60 * 2 + 50);
-    RunState::RunMarkOfTheWeb.clear();
 }
 
 TEST(ReportRender, SpecialPagesRenderUnderTheSameSettings) {
@@ -103,7 +103,8 @@ TEST(ReportRender, SpecialPagesRenderUnderTheSameSettings) {
     Globals::SetCurrentWebsite(std::move(site));
     // The no-data page reads only the header.
     auto doc = XMLUtils::NewDocument();
-    ReportInfo::WriteReportInfoHeader(doc.get(), FakeReport("TopImages", "Top Images"), *FixtureRun());
+    ReportInfo::WriteReportInfoHeader(doc.get(), FakeReport("TopImages", "Top Images"), *FixtureRun(),
+                                      "");
     std::string output;
     std::string error;
     XslParameters parameters;

@@ -51,8 +51,6 @@ public:
         xsl_folder_ = SiteReports::XslFolderWithSlash(*site);
         Globals::SetCurrentWebsite(std::move(site));
         std::filesystem::create_directories(xsl_folder_);
-        RunState::RunMarkOfTheWeb = RunState::MarkOfTheWebFor("http://www.example.com/");
-        XMLUtils::UrlWrapOn = true;
         Services::Replace(&Services::report_host, SiteReports::ProgramReportHost());
         charts_ = SiteReports::ChartsFolderWithSlash();
         std::filesystem::create_directories(charts_);
@@ -63,8 +61,6 @@ public:
     }
     ~ReportWorld() {
         Services::Replace(&Services::report_host, nullptr);
-        XMLUtils::UrlWrapOn = false;
-        RunState::RunMarkOfTheWeb.clear();
     }
     ReportWorld(const ReportWorld&) = delete;
     ReportWorld& operator=(const ReportWorld&) = delete;
@@ -104,6 +100,7 @@ public:
         RunFolderPlace place;
         place.reports_folder = dir().str("Reports");
         place.common_files_folder = dir().str("CommonFiles");
+        place.mark_of_the_web = RunState::MarkOfTheWebFor("http://www.example.com/");
         place.tick_count = [this] { return ++tick_; };
         std::filesystem::create_directories(place.reports_folder);
         std::filesystem::create_directories(place.common_files_folder);

@@ -217,6 +217,25 @@ TEST(ReportWriter, WritesTheBytesOfLibxml2sWriterForEveryCall) {
             << what;
 }
 
+// Whether URLs are wrapped is the document's own setting (its run's option), never another
+// document's: two writers open at once each keep theirs.
+TEST(ReportWriter, SplitsUrlsOnlyWhenItsDocumentWrapsThem) {
+    const std::string url = "/dir/sub/page.htm?x=1&y=2";
+    XmlStreamWriter wrapping(-1, "wrapping");
+    XmlStreamWriter whole(-1, "whole");
+    EXPECT_EQ(wrapping.SplitUrl(url, 10), url) << "off until set";
+    wrapping.SetWrapUrls(true);
+    EXPECT_EQ(wrapping.SplitUrl(url, 10), "/dir/sub/ page.htm? x=1&y=2");
+    EXPECT_EQ(whole.SplitUrl(url, 10), url);
+    wrapping.WrappedUrlElement("Uri2", url, 10);
+    whole.WrappedUrlElement("Uri2", url, 10);
+    EXPECT_EQ(wrapping.Buffered(),
+              "<Uri2><Raw><![CDATA[" + url + "]]></Raw><Split><![CDATA[/dir/sub/ page.htm? "
+              "x=1&y=2]]></Split></Uri2>");
+    EXPECT_EQ(whole.Buffered(), "<Uri2><Raw><![CDATA[" + url + "]]></Raw><Split><![CDATA[" + url +
+                                    "]]></Split></Uri2>");
+}
+
 TEST(ReportWriter, ALargeDocumentHoldsEveryRowOnceAfterTotals) {
     site_test::ProgramState state;
     const std::string path = state.dir().str("Large.xml");

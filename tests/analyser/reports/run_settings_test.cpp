@@ -43,7 +43,7 @@ protected:
 };
 
 TEST_F(RunFolder, CommitMakesTheRunFolderWithItsFormats) {
-    RunState::RunMarkOfTheWeb = "(0023)http://www.example.com/ ";
+    place_.mark_of_the_web = "(0023)http://www.example.com/ ";
     ClsRunSettings run;
     run.ReportFormats().ApplySelectionsText(" 1  3 ");
     ASSERT_TRUE(run.Commit(place_));
@@ -69,7 +69,6 @@ TEST_F(RunFolder, CommitMakesTheRunFolderWithItsFormats) {
     place_.tick_count = [] { return 2000; };
     EXPECT_TRUE(run.Commit(place_));
     EXPECT_EQ(Runs(), (std::set<std::string>{"1000"})) << "a second commit makes nothing";
-    RunState::RunMarkOfTheWeb.clear();
 }
 
 TEST_F(RunFolder, WordGetsTheCommonFilesWithoutScriptsAndCsvAloneNoRedirect) {

@@ -32,7 +32,7 @@ XMLUtils::XmlDocPtr SmallReport(const std::string& title) {
     auto doc = XMLUtils::NewDocument();
     ClsRunSettings run;
     run.FirstDate = run.LastDate = LvDate::MakeDate(2006, 7, 1);
-    ReportInfo::WriteReportInfoHeader(doc.get(), FakeReport("TopUrls", title), run);
+    ReportInfo::WriteReportInfoHeader(doc.get(), FakeReport("TopUrls", title), run, "");
     return doc;
 }
 

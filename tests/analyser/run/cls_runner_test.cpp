@@ -140,6 +140,40 @@ TEST_F(RunnerTest, EveryReportIsSavedAndCreatedWithTheRunsContext) {
     EXPECT_TRUE(seen.created_with_stylesheets) << "the create pass's stylesheet cache";
 }
 
+// A runner made with an engine of its own runs on that one alone: the reports' context, every
+// stage and the log sources it drives (the internal referrer, the re-scan's dating of a new log,
+// the DNS cache, the spam cache); the program's engine hears nothing but the question for the
+// installed template library's version, which the program's version texts show (Lv2Res_). The
+// reports' context also carries the run's mark of the web, from its site's home page.
+TEST_F(RunnerTest, ARunnerMadeWithAnEngineDrivesEverythingWithIt) {
+    auto own = std::make_shared<RunEngine>();
+    own->answers = engine_->answers;
+    const std::string folder = site_.Site()->LogSets().Item(1)->Path();
+    ASSERT_TRUE(platform::write_file_atomic(folder + "/day3.log", "a log the re-scan finds\n"));
+    std::vector<std::unique_ptr<IReport>> reports;
+    auto top_urls = std::make_unique<PassReport>("TopUrls", 4, log_);
+    const PassReport& seen = *top_urls;
+    reports.push_back(std::move(top_urls));
+    ClsRunner runner(progress_, main_, *own);
+    runner.LogSets = &site_.Site()->LogSets();
+    runner.RunSettings = RunSite::NewRun(std::move(reports));
+    runner.DoRun();
+
+    ASSERT_EQ(runner.Result(), ClsRunner::Ending::Recorded);
+    EXPECT_EQ(seen.saved_with_engine, own.get());
+    EXPECT_EQ(seen.saved_with_mark, "(0023)http://www.example.com/ ");
+    for (const std::string& call : engine_->calls)
+        EXPECT_EQ(Name(call).rfind("Lv2Res_", 0), 0U) << call << " asked of the program's engine";
+    const auto called = [&](const std::string& name) {
+        return std::any_of(own->calls.begin(), own->calls.end(),
+                           [&](const std::string& call) { return Name(call) == name; });
+    };
+    for (const char* name : {"Lv2_InitRun", "SetOption_String", "GetLogFileDateRange2",
+                             "Dns2_InitApp", "Spam_InitApp", "SuperLog2_ProcessSomeLines",
+                             "Lv2_UnInitRun"})
+        EXPECT_TRUE(called(name)) << name;
+}
+
 TEST_F(RunnerTest, TheEngineGetsEverythingInItsOrder) {
     ClsWebsite& site = *site_.Site();
     site.PathTypes.Clear();

@@ -111,12 +111,14 @@ public:
     bool throw_in_save = false;
     bool fail_create = false;
     const IEngine* saved_with_engine = nullptr;
+    std::string saved_with_mark;
     std::string created_xsl_folder;
     std::string created_exe_version;
     bool created_with_stylesheets = false;
 
     ReportOutcome SaveAnalysisToDisk(const RunContext& context) override {
         saved_with_engine = &context.engine;
+        saved_with_mark = context.mark_of_the_web;
         log_->lines.push_back("save " + Id());
         if (throw_in_save) throw std::runtime_error("the disk went away");
         if (!platform::write_file_atomic(XmlFilePath(), "<ReportInfo Version=\"1\"/>\n"))

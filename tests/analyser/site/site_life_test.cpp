@@ -15,6 +15,7 @@
 #include "analyser/site/cls_website.h"
 #include "analyser/site/cls_website_summaries.h"
 #include "analyser/site/globals.h"
+#include "analyser/site/site_reports.h"
 #include "analyser/site/website_folders.h"
 #include "platform/atomic_file.h"
 #include "tests/analyser/common/message_boxes.h"
@@ -108,6 +109,63 @@ TEST(ClsSingletons, EveryDnsAnswerGoesToTheEngineCache) {
               (std::vector<std::string>{"remove 10.1.2.3", "add 10.1.2.3 host.example.com 1 0",
                                         "remove 10.1.2.4", "add 10.1.2.4 - 1 0",
                                         "remove 10.1.2.5", "add 10.1.2.5 - 1 1"}));
+}
+
+// A run's pass of lookups answers into the run's engine, never the program's; once the pass has
+// ended, answers go to the program's again.
+TEST(ClsSingletons, TheAnswersOfAPassOfLookupsGoToItsEngine) {
+    ProgramState state;
+    struct DnsCache : IEngine {
+        std::int32_t Dns2_AddToCache(std::string_view address, std::string_view /*host_name*/,
+                                     EngineTime /*expiry*/, std::int32_t /*flag*/) override {
+            added.emplace_back(address);
+            return 1;
+        }
+        std::vector<std::string> added;
+    };
+    auto program = std::make_shared<DnsCache>();
+    Services::Replace(&Services::engine, program);
+    DnsCache run;
+    ClsDnsMgr& dns = *Globals::Singletons()->DnsMgr();
+    EXPECT_EQ(&dns.LookupsEngine(), program.get()) << "outside a pass";
+    dns.Init_Lookups(run);
+    EXPECT_EQ(&dns.LookupsEngine(), &run);
+    dns.RaiseReverseLookupFound("10.1.2.3", "host.example.com");
+    dns.RaiseReverseLookupAbandoned("10.1.2.4");
+    dns.CancelPendingLookups();
+    dns.RaiseReverseLookupFound("10.1.2.5", "-");
+    EXPECT_EQ(run.added, (std::vector<std::string>{"10.1.2.3", "10.1.2.4"}));
+    EXPECT_EQ(program->added, (std::vector<std::string>{"10.1.2.5"}));
+    EXPECT_EQ(&dns.LookupsEngine(), program.get()) << "the pass has ended";
+}
+
+// The library page carries the mark of the web of the run it records; committed outside a run (a
+// report set deleted) it keeps the mark of its own site's last run recorded, never another site's.
+TEST(SiteReports, TheLibraryKeepsTheMarkOfTheWebOfItsSitesLastRun) {
+    ProgramState state;
+    ui_test::Boxes boxes{MsgAnswer::Ok};
+    const auto site_of = [](const std::string& id, const std::string& home_page) {
+        auto site = std::make_unique<ClsWebsite>(Globals::Settings());
+        site->SetId(id);
+        site->HomePageUrl.SetFullUrl(home_page);
+        site->ReportsFolder = WebsitesFolder() + id + "/Reports";
+        fs::create_directories(site->ReportsFolder);
+        return site;
+    };
+    const auto mark_in = [](const ClsWebsite& site) {
+        const std::string text = platform::read_file(site.Path_ExistingReportsXmlFile()).value_or("");
+        const std::size_t at = text.find("<MarkOfTheWeb");
+        return at == std::string::npos ? std::string("(none)")
+                                       : text.substr(at, text.find('\n', at) - at);
+    };
+    const auto shop = site_of("Website1", "http://www.example.com/");
+    const auto other = site_of("Website2", "http://other.example.org/");
+    ASSERT_TRUE(SiteReports::CommitLibrary(*shop, "(0023)http://www.example.com/ "));
+    EXPECT_EQ(mark_in(*shop), "<MarkOfTheWeb>(0023)http://www.example.com/ </MarkOfTheWeb>");
+    ASSERT_TRUE(SiteReports::CommitLibrary(*other));
+    EXPECT_EQ(mark_in(*other), "<MarkOfTheWeb/>") << "no run of its own yet";
+    ASSERT_TRUE(SiteReports::CommitLibrary(*shop));
+    EXPECT_EQ(mark_in(*shop), "<MarkOfTheWeb>(0023)http://www.example.com/ </MarkOfTheWeb>");
 }
 
 TEST(ClsWebsite, RealizeTakesTheFirstFreeNumberAndItsOwnSerialNumber) {
