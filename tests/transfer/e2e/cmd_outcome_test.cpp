@@ -251,44 +251,55 @@ TEST_F(CmdOutcomeVsftpdTest, ASourceThatIsNotThereEndsInError) {
 // failed write, in error, with the reason; no destination file is left that could pass for the
 // copy; the bytes received stay for a later run: in the data area beside the destination (its
 // hidden temporary file) on a file system that takes files, in the request's data folder where
-// none can be made. (The small file systems are tmpfs mounts of the test, which runs as root.)
+// none can be made. A large file is written behind by a thread of its own, a small one by the
+// connection's thread: both fail alike. (The small file systems are tmpfs mounts of the test,
+// which runs as root.)
 TEST_F(CmdOutcomeVsftpdTest, AFullOrReadOnlyDestinationEndsTheCopyInError) {
     put_logs(server_);
-    const std::string big(3u << 20, 'b');
-    std::ofstream(server_.local + "/big.log") << big;
-    ASSERT_EQ(::chown((server_.local + "/big.log").c_str(), server_.uid, server_.gid), 0);
+    struct File {
+        const char* name;
+        std::size_t size;
+        const char* room;  // of the full file system
+    };
+    const File files[] = {{"big.log", 3u << 20, "1m"}, {"mid.log", 900u << 10, "256k"}};
+    for (const File& f : files) {
+        const std::string data(f.size, 'b');
+        std::ofstream(server_.local + "/" + f.name) << data;
+        ASSERT_EQ(::chown((server_.local + "/" + f.name).c_str(), server_.uid, server_.gid), 0);
+    }
     struct Case {
         bool read_only;
         const char* reason;
     };
-    for (const Case& c :
-         {Case{false, "No space left on device"}, Case{true, "Read-only file system"}}) {
-        SCOPED_TRACE(c.reason);
-        const std::string small = dir_ + (c.read_only ? "/ro" : "/small");
-        LV_NEEDS(small_fs(small, "1m", c.read_only),
-                 std::string("tmpfs could not be mounted: ") + std::strerror(errno));
-        peers::remove_tree(dir_ + "/user");
-        const std::string log_before = peers::vsftpd_log(*peer_);
+    for (const File& f : files)
+        for (const Case& c :
+             {Case{false, "No space left on device"}, Case{true, "Read-only file system"}}) {
+            SCOPED_TRACE(std::string(f.name) + ": " + c.reason);
+            const std::string small = dir_ + (c.read_only ? "/ro" : "/small");
+            LV_NEEDS(small_fs(small, c.read_only ? "1m" : f.room, c.read_only),
+                     std::string("tmpfs could not be mounted: ") + std::strerror(errno));
+            peers::remove_tree(dir_ + "/user");
+            const std::string log_before = peers::vsftpd_log(*peer_);
 
-        EXPECT_EQ(cp(server_.url + server_.logs + "/big.log", small), 1) << output_;
-        const std::string res = result();
-        EXPECT_EQ(res, "1.0\r\n0\r\nError\r\nThe file " + small +
-                           "/big.log could not be written: " + c.reason + ".");
-        EXPECT_NE(output_.find(std::string("reason: The file ") + small), std::string::npos)
-            << output_;
-        EXPECT_FALSE(fs::exists(small + "/big.log")) << "a cut-short destination was left";
-        EXPECT_TRUE(asked_once("big.log", log_before.size())) << "fetched again after the failure";
-        if (c.read_only) {
-            EXPECT_GE(bytes_below(dir_ + "/user/requests"), big.size())
-                << "the data received are gone";
-        } else {
-            std::uintmax_t kept = 0;
-            for (const auto& e : fs::directory_iterator(small))
-                if (e.path().filename().string().rfind(".tvx-", 0) == 0) kept += e.file_size();
-            EXPECT_GT(kept, 0u) << "the data received are gone";
+            EXPECT_EQ(cp(server_.url + server_.logs + "/" + f.name, small), 1) << output_;
+            const std::string res = result();
+            EXPECT_EQ(res, "1.0\r\n0\r\nError\r\nThe file " + small + "/" + f.name +
+                               " could not be written: " + c.reason + ".");
+            EXPECT_NE(output_.find(std::string("reason: The file ") + small), std::string::npos)
+                << output_;
+            EXPECT_FALSE(fs::exists(small + "/" + f.name)) << "a cut-short destination was left";
+            EXPECT_TRUE(asked_once(f.name, log_before.size())) << "fetched again after the failure";
+            if (c.read_only) {
+                EXPECT_GE(bytes_below(dir_ + "/user/requests"), f.size)
+                    << "the data received are gone";
+            } else {
+                std::uintmax_t kept = 0;
+                for (const auto& e : fs::directory_iterator(small))
+                    if (e.path().filename().string().rfind(".tvx-", 0) == 0) kept += e.file_size();
+                EXPECT_GT(kept, 0u) << "the data received are gone";
+            }
+            unmount();
         }
-        unmount();
-    }
 }
 
 // A download's bytes are written once, on the destination's file system: a small data folder

@@ -782,7 +782,12 @@ bool KT_TransLogCp::store_data(std::int64_t pos, const void* bytes, std::size_t 
     if (pos < 0 || multi_frag() || src_direct() || !open_data()) return false;
     if (n == 0) return true;
     const std::int64_t after = stored_ + static_cast<std::int64_t>(n);
-    if (!writer_) {
+    // A small file is written by the connection's thread itself, block and stored length in the
+    // same order as the writer writes them: a thread of its own per file costs more than the
+    // overlap it buys. A file that grows past its listed size hands the rest to the writer.
+    const bool small = src_.valid_size(false) && src_.size(false) <= kWriteInline &&
+                       after <= kWriteInline;
+    if (!writer_ && !small) {
         writer_ = std::make_unique<Writer>(*this);
         if (!writer_->start()) writer_.reset();
     }
