@@ -1634,7 +1634,6 @@ bool KT_GrellTrans::run_batch(KT_FileReqTransCp& req, Level& level,
         step->obs.wait();
         step->dst_ok = step->obs.status() == KT_REQ_STAT_READY;
         if (write_faulted(req, *step, true)) step->dst_ok = false;
-        forget_placed(*step);
     }
     if (!req.stopped()) make_durable(req, level, writing);
     if (req.stopped()) {
@@ -1653,19 +1652,6 @@ bool KT_GrellTrans::run_batch(KT_FileReqTransCp& req, Level& level,
         if (!finish(req, *step)) return false;
     }
     return true;
-}
-
-void KT_GrellTrans::forget_placed(FileStep& step) {
-    // A small file whose data area became the destination by a rename needs its sub-journal no
-    // more: a run that stops before the file is recorded as done fetches it again, which costs
-    // little. Deleted before the batch's durable point, the sub-journal never reaches the disk,
-    // and its deletion frees no blocks (with online discard, a wait for the disk each).
-    if (!step.dst_ok || step.compare || step.direct || !step.sub || step.sub_file.empty() ||
-        !CopyBundler::fits(*step.entry) || !step.sub->data_apart() ||
-        step.sub->state() != KT_TransLogCp::kComplete || step.sub->data_present())
-        return;
-    step.sub->close_data();
-    if (KT_TmpFileMan::singleton().del_inside(step.sub_file)) step.sub_file.clear();
 }
 
 void KT_GrellTrans::make_durable(KT_FileReqTransCp& req, const Level& level,

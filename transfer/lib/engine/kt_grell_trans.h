@@ -176,8 +176,6 @@ private:
     void check_dst(KT_FileReqTransCp& req, Level& level,
                    std::vector<std::unique_ptr<FileStep>>& batch);
     bool finish(KT_FileReqTransCp& req, FileStep& step);
-    // Deletes the sub-journal of a small file whose data area was renamed into place.
-    void forget_placed(FileStep& step);
     // One durable point for the files a batch wrote into a local destination folder (its file
     // system synced); a failure there is a write fault of those files.
     void make_durable(KT_FileReqTransCp& req, const Level& level,

@@ -15,7 +15,6 @@
 #include <memory>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -550,26 +549,6 @@ TEST_F(GrellTrans, CopiesRunInBatchesOfTheTemporaryFileLimit) {
     ASSERT_EQ(run(make(KT_FileReqTransParamsCp())), KT_REQ_STAT_READY);
     EXPECT_EQ(batches, 3);  // two, two, one
     EXPECT_EQ(tree(dst()), tree(src()));
-}
-
-// A small file whose data area became the destination gives up its sub-journal before the
-// batch's durable point (a stop after it fetches the file again); a large one keeps it until the
-// file is recorded as done, so that a stop there does not fetch it again.
-TEST_F(GrellTrans, SmallFilesPlacedKeepNoSubJournalUntilTheirRecord) {
-    for (const char* name : {"a.txt", "b.txt", "c.txt"}) write(src() / name, name);
-    const std::string big((3u << 20) / 2, 'x');
-    write(src() / "big.bin", big);
-    std::vector<std::string> left;
-    queue.set_batch_hook([&] {
-        std::error_code ec;
-        for (const auto& e : fs::directory_iterator(scratch.at("requests") / "temp", ec))
-            if (!KT_TransLogCp::is_data_leaf(KT_File::from_native(e.path().filename().string())))
-                left.push_back(e.path().filename().string());
-    });
-    ASSERT_EQ(run(make(KT_FileReqTransParamsCp())), KT_REQ_STAT_READY);
-    EXPECT_EQ(tree(dst()), tree(src()));
-    ASSERT_EQ(left.size(), 1u) << "the sub-journals at the durable point";
-    EXPECT_EQ(left[0].rfind("big", 0), 0u) << left[0];
 }
 
 TEST_F(GrellTrans, AMoveDeletesOnlyTheSourcesThatWereCopied) {
