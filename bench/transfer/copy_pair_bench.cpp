@@ -15,7 +15,8 @@
 //
 //   sudo build/release/bench/transfer/rktstd_copy_pair_bench [runs] [MiB] [files] [protocols]
 // defaults 5, 1024, 2000 and "ftp,http,sftp" (scripts/bench-copy-pair builds and runs it).
-// The environment variable TVX_RUN names another tvx-run than this build's.
+// The environment variable TVX_RUN names another tvx-run than this build's; PAIR_CASES keeps only
+// the cases it names (any of "download-big,upload-big,download-tree,upload-tree").
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -260,6 +261,11 @@ int main(int argc, char** argv) {
     // TVX_RUN names another build's tvx-run (to compare two builds on the same machine).
     const char* other = std::getenv("TVX_RUN");
     const std::string program = other && *other ? other : TVX_RUN_EXE;
+    const char* cases = std::getenv("PAIR_CASES");
+    const auto wanted_case = [&](const std::string& c) {
+        return !cases || !*cases ||
+               ("," + std::string(cases) + ",").find("," + c + ",") != std::string::npos;
+    };
     const auto tvx = [&](const std::string& from, const std::string& to) {
         return std::vector<std::string>{
             program, "--data", user, "--timeout", "3600", "CP \"" + from + "\" \"" + to + "\""};
@@ -296,6 +302,7 @@ int main(int argc, char** argv) {
         for (const bool tree : {false, true}) {
             for (const bool upload : {false, true}) {
                 const std::string what = tree ? "tree" : "big";
+                if (!wanted_case((upload ? "upload-" : "download-") + what)) continue;
                 const std::string from = upload ? local + "/" + what : ours_url + what;
                 const Pair p{
                     proto + (upload ? " upload " : " download ") + (tree ? files : mibs),

@@ -277,9 +277,11 @@ bool kt_ftp_data_open(KT_FtpDataHost& host, KT_FtpDataParams params,
     if (listener) return open_listener(host, *listener, params);
     KT_InetAddr local = params.local;
     local.set_port(0);
-    bool ok = conn->connect(local, params.target, std::move(params.proxy));
-    if (ok && params.proxy_bind) ok = conn->wait_session();
-    return ok && !chan->err();
+    // Open means connected and its session started: the session may already have ended (a
+    // server that closes the connection at once), which its transfer reports through the
+    // connection's verdict and error text, not as a connection that could not be opened.
+    if (!conn->connect(local, params.target, std::move(params.proxy))) return false;
+    return !params.proxy_bind || conn->wait_session();
 }
 
 bool kt_ftp_data_secured(KT_CommBase* chan) {

@@ -1,6 +1,9 @@
 #include "ftp/kt_ftp_trans.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <new>
 
@@ -563,14 +566,26 @@ bool KT_FtpActPut::fill_data(KT_Stream& out, bool& done, std::uint32_t block) {
             offset_ += static_cast<std::int64_t>(n);
         }
     } else {
-        // A source read where it is ends at the size recorded when its transfer began.
+        // A source read where it is ends at the size recorded when its transfer began. The
+        // bytes are read at their place in the file straight into the output's free space: no
+        // copy on their way to the socket, and one read call a block.
         const std::size_t want = sublog_->send_room(offset_, block - 1);
-        const std::size_t n = want ? file_.read(buf_.get(), want, mode_) : 0;
+        const int fd = ::fileno(file_.stream());
+        std::size_t n = 0;
+        if (want) {
+            unsigned char* at = out.extend(want);
+            if (!at) return false;
+            ssize_t got = -1;
+            do {
+                got = ::pread(fd, at, want, offset_ + sublog_->data_offset());
+            } while (got < 0 && errno == EINTR);
+            n = got > 0 ? static_cast<std::size_t>(got) : 0;
+            out.shrink_tail(want - n);
+        }
         if (n == 0) {
-            if (!src_fault(sublog_->send_ends(offset_, ::fileno(file_.stream())))) return false;
+            if (!src_fault(sublog_->send_ends(offset_, fd))) return false;
             done = true;
         } else {
-            if (!out.append(buf_.get(), n)) return false;
             offset_ += static_cast<std::int64_t>(n);
         }
     }

@@ -383,9 +383,12 @@ bool KT_Session::pass(bool& active) {
     allow_out_ = send_allowance();
     const bool paused_now = paused();
     bool pending_out = false;
+    bool starts_now = false;
     {
         std::lock_guard guard(l_sess_);
         pending_out = !out_.empty();
+        // This pass starts the session (no proxy handshake before it, not paused).
+        starts_now = !initialised_ && !proxy_ && !paused_now;
     }
     bool rd = !paused_now && allow_in_ != 0 && !fin_seen_;
     bool wr = !paused_now && allow_out_ != 0 && (pending_out || tls_want_write_);
@@ -393,6 +396,10 @@ bool KT_Session::pass(bool& active) {
     const unsigned idle = 10 - static_cast<unsigned>(std::popcount(activity_));
     int wait_ms = static_cast<int>(20 + 18 * idle);
     if (tls_active_ && tls_->pending()) wait_ms = 0;
+    // What a session sends first (an upload's data, a request) is made by its start, after this
+    // poll: on a connection where the peer says nothing first, a waiting poll would only hold
+    // the start back by its whole time (about 20 ms a connection).
+    if (starts_now) wait_ms = 0;
     if (!socket_.poll(rd, wr, ex, wait_ms, wake_.fd())) return fail(KT_String(u"Socket error."));
     wake_.drain();
     if (tls_active_ && tls_->pending() && allow_in_ != 0 && !paused_now && !fin_seen_) rd = true;

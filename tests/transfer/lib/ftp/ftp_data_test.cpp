@@ -340,19 +340,34 @@ TEST(FtpDataChan, UploadSendsLargeBlocksAndCountsOnlyACleanClose) {
     EXPECT_TRUE(got == content);
 }
 
+// A server that ends an upload's connection early: the connection was opened (open succeeds,
+// even when the session has already failed by then), and the upload fails once, through the
+// connection's verdict.
 TEST(FtpDataChan, UploadClosedByTheServerFirstFails) {
-    peers::LocalServer server([](int fd) {
-        char buf[16];
-        (void)!::recv(fd, buf, sizeof buf, 0);
-    });
-    FakeHost host;
-    host.user.upload = true;
-    host.user.to_send = pattern(64 << 20, 4);
-    host.go.set();
-    Chan chan(host);
-    ASSERT_TRUE(chan.open(host.passive(server.port())));
-    ASSERT_FALSE(host.closed.wait(20000));
-    EXPECT_TRUE(host.user.failed.load());
+    const struct {
+        const char* name;
+        void (*serve)(int fd);
+    } cases[] = {
+        {"reads a little, then closes",
+         [](int fd) {
+             char buf[16];
+             (void)!::recv(fd, buf, sizeof buf, 0);
+         }},
+        {"closes at once", [](int) {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        peers::LocalServer server(c.serve);
+        FakeHost host;
+        host.user.upload = true;
+        host.user.to_send = pattern(64 << 20, 4);
+        host.go.set();
+        Chan chan(host);
+        ASSERT_TRUE(chan.open(host.passive(server.port())));
+        ASSERT_FALSE(host.closed.wait(20000));
+        EXPECT_TRUE(host.user.failed.load());
+        EXPECT_EQ(host.closed_count.load(), 1);
+    }
 }
 
 TEST(FtpDataChan, StalledConnectionEndsWithAnError) {
