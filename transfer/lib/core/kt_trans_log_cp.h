@@ -47,8 +47,9 @@
 // Progress reports go to the owner after that mutex is released, so the owner's lock always comes
 // after this sub-journal's.
 //
-// Single-stream data are written behind on a pooled thread of their own (at most kWriteBehind
-// bytes wait): the connection's thread decrypts while the disk writes. The stored length is
+// Single-stream data beyond their first kDirectBytes are written behind on a pooled thread of
+// their own (at most kWriteBehind bytes wait): the connection's thread decrypts while the disk
+// writes. The stored length is
 // rewritten after each block that reached the file, so a crash never records bytes that were not
 // written; `flush` waits for them and reports a failed write, after which every store fails.
 // Every 16 MiB the writer has the disk start writing what arrived (sync_file_range, no wait), and
@@ -93,6 +94,8 @@ public:
     static constexpr std::int32_t kProgUnknown = 0x7FFFFFFF;
     static constexpr std::int32_t kProgDone = 0x7FFFFFFE;
     static constexpr std::size_t kWriteBehind = 8u << 20;
+    // The first bytes of a single-stream store written at once, without the write-behind thread.
+    static constexpr std::int64_t kDirectBytes = 256 << 10;
     // Bodies longer than this are refused on reading (a damaged or foreign file).
     static constexpr std::int64_t kMaxBody = 1 << 20;
 
