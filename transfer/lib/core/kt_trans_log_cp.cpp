@@ -774,7 +774,12 @@ bool KT_TransLogCp::set_size(std::int64_t size) {
         return false;
     if (!patch_stored(size)) return false;
     stored_ = size;
-    return ::ftruncate(data_fd(), data_offset() + size) == 0;
+    // A file that has that length already is left alone: ext4 takes even a truncation to the
+    // same length as a file being replaced, and then writes its data out when it is closed.
+    struct stat info {};
+    const std::int64_t end = data_offset() + size;
+    if (::fstat(data_fd(), &info) == 0 && info.st_size == end) return true;
+    return ::ftruncate(data_fd(), end) == 0;
 }
 
 bool KT_TransLogCp::store_data(std::int64_t pos, const void* bytes, std::size_t n) {

@@ -126,15 +126,19 @@ void KT_GrellHttp::set_result(KT_FileReq* req, bool ok) {
 
 // ---- listings ------------------------------------------------------------------------------
 
-bool KT_GrellHttp::probe_dav(KT_FileReq* req, const KT_PathDef& dir) {
+bool KT_GrellHttp::probe_dav(KT_FileReq* req, const KT_PathDef& dir,
+                             std::unique_ptr<KT_HttpActPropfind>* listing) {
     if (man_->path_type(dir) != KT_HTTP_DOC_DIR_ALL) return true;
     KT_String text;
     if (!text_of(dir, text)) return false;
     text = dir_text(text);
     sess_log(u"No server paths specified.");
     sess_log(u"Probing for WebDAV support ...");
-    KT_FileListStore probe(opts_.man_path().case_sens());
-    KT_HttpActPropfind act(text, false, &probe);
+    // The probe lists the folder the way its listing does, so that a listing that follows takes
+    // its members from it instead of asking for them again.
+    auto probe = std::make_unique<KT_HttpActPropfind>(text, false);
+    probe->set_ranges(man_->ranges(text) > 0);
+    KT_HttpActPropfind& act = *probe;
     bool dav = exec_act(req, act, false, true);
     // A refusal on a live connection only tells that the directory is not a collection.
     if (!dav && http_.no_conn()) req->set_executed(false);
@@ -148,6 +152,7 @@ bool KT_GrellHttp::probe_dav(KT_FileReq* req, const KT_PathDef& dir) {
     if (!req->executed()) return true;
     sess_log(dav ? u"WebDAV supported." : u"WebDAV not supported.");
     (void)man_->ntf_pool(KT_MAN_NTF_DOC_ADD, dav ? text : text + u".");
+    if (dav && listing && !act.items().empty()) *listing = std::move(probe);
     return true;
 }
 
@@ -177,18 +182,23 @@ KT_FileDataDav KT_GrellHttp::dav_entry(const KT_HttpDavItem& item) {
     return with_locks(static_cast<const KT_FileData&>(item.entry), item.locks);
 }
 
-bool KT_GrellHttp::propfind_list(KT_FileReq* req, const KT_String& dir, Sink& sink) {
+bool KT_GrellHttp::propfind_list(KT_FileReq* req, const KT_String& dir, Sink& sink,
+                                 const KT_HttpActPropfind* probed) {
     send_status(KT_String(u"LIST ") + dir, KT_String());
     // The entries carry the locks the server lists on them, in a request's store as well: an
     // unlock without chosen tokens releases the locks its listing found.
-    KT_HttpActPropfind act(dir, false);
-    // A multistatus does not say whether the files come in ranges; what the folder's GET and
-    // HEAD responses told does.
-    act.set_ranges(man_->ranges(opts_.man_path().compl_dir(dir)) > 0);
-    if (!exec_act(req, act)) {
-        if (http_.outcome() == KT_HTTP_OUT_NOT_FOUND) (void)man_->ntf_pool(KT_MAN_NTF_DOC_DEL, dir);
-        return true;
+    KT_HttpActPropfind own(dir, false);
+    if (!probed) {
+        // A multistatus does not say whether the files come in ranges; what the folder's GET
+        // and HEAD responses told does.
+        own.set_ranges(man_->ranges(opts_.man_path().compl_dir(dir)) > 0);
+        if (!exec_act(req, own)) {
+            if (http_.outcome() == KT_HTTP_OUT_NOT_FOUND)
+                (void)man_->ntf_pool(KT_MAN_NTF_DOC_DEL, dir);
+            return true;
+        }
     }
+    const KT_HttpActPropfind& act = probed ? *probed : own;
     if (man_->user().raw_list()) raw_listing(act.response());
     for (const KT_HttpDavItem& item : act.items()) {
         if (sink.store && !sink.store->matches(item.entry.name())) continue;
@@ -411,11 +421,12 @@ bool KT_GrellHttp::op_scan(KT_FileReqScan* req) {
     KT_String text;
     if (!text_of(path, text)) return false;
     text = dir_text(text);
-    if (!probe_dav(req, path)) return false;
+    std::unique_ptr<KT_HttpActPropfind> probed;
+    if (!probe_dav(req, path, &probed)) return false;
     if (!req->executed()) return true;
     bool ok = true;
     if (man_->path_allowed(path, store)) {
-        ok = propfind_list(req, text, sink);
+        ok = propfind_list(req, text, sink, probed.get());
     } else {
         ok = list_from_docs(req, text, sink);
     }

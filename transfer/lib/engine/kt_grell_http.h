@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,7 @@
 
 class KT_SSLCtxImpl;
 struct KT_HttpDavItem;
+class KT_HttpActPropfind;
 
 class KT_API KT_GrellHttp : public KT_Grell {
 public:
@@ -86,8 +88,13 @@ private:
     // listing data of the session log: the file manager's raw-listing switch is on.
     void raw_listing(std::string_view body);
 
-    bool probe_dav(KT_FileReq* req, const KT_PathDef& dir);
-    bool propfind_list(KT_FileReq* req, const KT_String& dir, Sink& sink);
+    // Learns whether a directory of a site without documents is a WebDAV collection (once).
+    // With `listing`, a probe that found members hands its PROPFIND over for the listing.
+    bool probe_dav(KT_FileReq* req, const KT_PathDef& dir,
+                   std::unique_ptr<KT_HttpActPropfind>* listing = nullptr);
+    // Lists a collection with PROPFIND, or takes the members of the probe's answer `probed`.
+    bool propfind_list(KT_FileReq* req, const KT_String& dir, Sink& sink,
+                       const KT_HttpActPropfind* probed = nullptr);
     bool head_doc(KT_FileReq* req, const KT_ScanPathDef& entry, Sink& sink);
     bool head_moved(KT_FileReq* req, const KT_ScanPathDef& entry, Sink& sink);
     // The listing of a directory that is no collection: its index pages (by the list method)

@@ -2,6 +2,20 @@
 
 #include <cctype>
 #include <cstdio>
+#include <memory>
+#include <string_view>
+
+#include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/sax/EntityResolver.hpp>
+#include <xercesc/sax/SAXParseException.hpp>
+#include <xercesc/sax2/Attributes.hpp>
+#include <xercesc/sax2/DefaultHandler.hpp>
+#include <xercesc/sax2/SAX2XMLReader.hpp>
+#include <xercesc/sax2/XMLReaderFactory.hpp>
+#include <xercesc/util/OutOfMemoryException.hpp>
+#include <xercesc/util/SecurityManager.hpp>
+#include <xercesc/util/XMLException.hpp>
+#include <xercesc/util/XMLUni.hpp>
 
 #include "core/kt_time.h"
 #include "core/kt_xml.h"
@@ -13,6 +27,18 @@ namespace {
 using xercesc::DOMNode;
 
 constexpr const char16_t* kDav = u"DAV:";
+// Entity expansions allowed in an answer: WebDAV bodies use none beyond the predefined ones.
+constexpr XMLSize_t kDavEntityLimit = 64;
+
+// Every external resource (DTD, external entity) resolves to nothing: no file and no network
+// access, whatever the answer asks for.
+class DavNoExternal : public xercesc::EntityResolver {
+public:
+    xercesc::InputSource* resolveEntity(const XMLCh* const, const XMLCh* const) override {
+        static const XMLByte nothing[] = {0};
+        return new xercesc::MemBufInputSource(nothing, 0, u"", false);
+    }
+};
 
 std::string xml_escape(const std::string& s) {
     std::string out;
@@ -112,10 +138,19 @@ void read_activelocks(const DOMNode* discovery, std::vector<KT_HttpDavLock>& out
     });
 }
 
+// What a multistatus response says of its resource, as read from the XML.
+struct DavProps {
+    std::string href;  // the first href of the response, trimmed
+    std::uint16_t flags = 0;
+    std::string tm_text;
+    std::string tag;
+    std::int64_t size = 0;
+    std::vector<KT_HttpDavLock> locks;
+};
+
 // One response of a multistatus into an item; false when it is to be skipped.
-bool read_response(const DOMNode* resp, const std::string& dir, bool want_self,
-                   KT_HttpDavItem& item) {
-    std::string path = kt_dav_href_path(text(child(resp, u"href")));
+bool read_response(DavProps& props, const std::string& dir, bool want_self, KT_HttpDavItem& item) {
+    std::string path = kt_dav_href_path(props.href);
     if (path.empty()) return false;
     std::string name;
     const std::string bare_dir =
@@ -132,38 +167,233 @@ bool read_response(const DOMNode* resp, const std::string& dir, bool want_self,
         name = path.substr(base.size());
         if (name.empty() || name.find('/') != std::string::npos) return false;
     }
-    std::uint16_t flags = 0;
-    std::string tm_text;
-    std::string tag;
-    std::int64_t size = 0;
     KT_Time tm;
-    each(resp, u"propstat", [&](const DOMNode* ps) {
-        each(ps, u"prop", [&](const DOMNode* prop) {
-            if (const DOMNode* rt = child(prop, u"resourcetype"); rt && child(rt, u"collection"))
-                flags |= KT_FD_DIR;
-            if (const DOMNode* lm = child(prop, u"getlastmodified"); lm && !text(lm).empty()) {
-                tm_text = text(lm);
-                if (!tm.from_str(kt_http_text(tm_text), KT_STR_TM_RFC1123)) tm = KT_Time();
-                flags |= KT_FD_TIME;
-            }
-            if (const DOMNode* cl = child(prop, u"getcontentlength"); cl && !text(cl).empty()) {
-                const std::int64_t n = KT_HttpResp::parse_length(text(cl));
-                size = n > 0 ? n : 0;
-                if (n > 0) flags |= KT_FD_SZ_EXACT;
-            }
-            if (const DOMNode* et = child(prop, u"getetag"); et && !text(et).empty()) {
-                tag = text(et);
-                flags |= KT_FD_TAG;
-            }
-            each(prop, u"lockdiscovery",
-                 [&](const DOMNode* ld) { read_activelocks(ld, item.locks); });
-        });
-    });
-    item.entry = KT_FileDataExt(kt_http_text(name), kt_http_text(tm_text), size, KT_String(),
-                                KT_String(), KT_String(), tm, KT_String(), kt_http_text(tag));
-    item.entry.set_flags(flags);
+    if ((props.flags & KT_FD_TIME) && !tm.from_str(kt_http_text(props.tm_text), KT_STR_TM_RFC1123))
+        tm = KT_Time();
+    item.locks = std::move(props.locks);
+    item.entry =
+        KT_FileDataExt(kt_http_text(name), kt_http_text(props.tm_text), props.size, KT_String(),
+                       KT_String(), KT_String(), tm, KT_String(), kt_http_text(props.tag));
+    item.entry.set_flags(props.flags);
     return true;
 }
+
+// Reads a multistatus as it streams through the parser, without building a document: a listing
+// of thousands of members costs a fraction of the tree's time and memory. Each element counts
+// the way the lock reader's tree walk counts it: of the DAV elements a parent holds, the first
+// of each kind is read (the members of a response and a prop, an activelock's parts) or every
+// one (responses, propstats, props, lock discoveries, activelocks); an element's text is all
+// the text below it, trimmed.
+class MultistatusReader : public xercesc::DefaultHandler {
+public:
+    MultistatusReader(const std::string& dir, bool want_self, std::vector<KT_HttpDavItem>& out)
+        : dir_(dir), want_self_(want_self), out_(out) {}
+
+    bool root_ok() const { return root_ok_; }
+
+    void startElement(const XMLCh* const uri, const XMLCh* const local, const XMLCh* const,
+                      const xercesc::Attributes&) override {
+        const bool dav = uri && std::u16string_view(uri) == std::u16string_view(kDav);
+        const std::u16string_view name = local ? std::u16string_view(local) : std::u16string_view();
+        Frame* parent = stack_.empty() ? nullptr : &stack_.back();
+        Kind kind = kOther;
+        if (!parent) {
+            root_ok_ = dav && name == u"multistatus";
+            kind = root_ok_ ? kRoot : kOther;
+        } else if (parent->kind == kScope) {
+            // The element inside lockscope names the scope, whatever its namespace.
+            if (!parent->seen) {
+                parent->seen = 1;
+                scope_name_ = kt_http_utf8(KT_String(name));
+            }
+        } else if (dav) {
+            kind = child_kind(*parent, name);
+        }
+        stack_.emplace_back();
+        stack_.back().kind = kind;
+        stack_.back().capture = kind == kHref || kind == kLastMod || kind == kLength ||
+                                kind == kEtag || kind == kOwner || kind == kOwnerHref ||
+                                kind == kDepth || kind == kTimeout || kind == kTokenHref;
+        switch (kind) {
+            case kResponse:
+                props_ = DavProps();
+                break;
+            case kActiveLock:
+                lock_ = KT_HttpDavLock();
+                owner_href_.clear();
+                break;
+            case kScope:
+                scope_name_.clear();
+                break;
+            default:
+                break;
+        }
+    }
+
+    void endElement(const XMLCh* const, const XMLCh* const, const XMLCh* const) override {
+        if (stack_.empty()) return;
+        Frame frame = std::move(stack_.back());
+        stack_.pop_back();
+        const auto value = [&] {
+            return std::string(
+                kt_http_trim(kt_http_utf8(KT_String(std::u16string_view(frame.text)))));
+        };
+        // A value given (not empty) replaces the one before and marks the entry.
+        const auto keep = [&](std::string& field, std::uint16_t flag) {
+            if (std::string v = value(); !v.empty()) {
+                field = std::move(v);
+                props_.flags |= flag;
+            }
+        };
+        switch (frame.kind) {
+            case kResponse: {
+                KT_HttpDavItem item;
+                if (read_response(props_, dir_, want_self_, item)) out_.push_back(std::move(item));
+                break;
+            }
+            case kHref:
+                props_.href = value();
+                break;
+            case kCollection:
+                props_.flags |= KT_FD_DIR;
+                break;
+            case kLastMod:
+                keep(props_.tm_text, KT_FD_TIME);
+                break;
+            case kLength:
+                if (std::string v = value(); !v.empty()) {
+                    const std::int64_t n = KT_HttpResp::parse_length(v);
+                    props_.size = n > 0 ? n : 0;
+                    if (n > 0) props_.flags |= KT_FD_SZ_EXACT;
+                }
+                break;
+            case kEtag:
+                keep(props_.tag, KT_FD_TAG);
+                break;
+            case kOwner:
+                lock_.owner = owner_href_.empty() ? value() : owner_href_;
+                break;
+            case kOwnerHref:
+                owner_href_ = value();
+                break;
+            case kScope:
+                lock_.scope = std::string(kt_http_trim(scope_name_));
+                break;
+            case kDepth:
+                lock_.depth = value();
+                break;
+            case kTimeout:
+                lock_.timeout = value();
+                break;
+            case kTokenHref:
+                lock_.token = value();
+                break;
+            case kActiveLock:
+                if (!lock_.token.empty()) props_.locks.push_back(std::move(lock_));
+                break;
+            default:
+                break;
+        }
+    }
+
+    void characters(const XMLCh* const chars, const XMLSize_t length) override {
+        for (Frame& f : stack_)
+            if (f.capture) f.text.append(chars, length);
+    }
+
+    void fatalError(const xercesc::SAXParseException&) override { ++errors_; }
+    void error(const xercesc::SAXParseException&) override { ++errors_; }
+    int errors() const { return errors_; }
+
+private:
+    enum Kind : std::uint8_t {
+        kOther,
+        kRoot,
+        kResponse,
+        kHref,
+        kPropstat,
+        kProp,
+        kResType,
+        kCollection,
+        kLastMod,
+        kLength,
+        kEtag,
+        kLockDisc,
+        kActiveLock,
+        kOwner,
+        kOwnerHref,
+        kScope,
+        kDepth,
+        kTimeout,
+        kToken,
+        kTokenHref,
+    };
+    struct Frame {
+        Kind kind = kOther;
+        std::uint32_t seen = 0;  // the kinds of children met so far (bit per kind)
+        bool capture = false;
+        std::u16string text;
+    };
+
+    // The DAV children read, by parent; `once`: only the first of the kind in its parent counts.
+    struct Rule {
+        Kind parent;
+        const char16_t* name;
+        Kind kind;
+        bool once;
+    };
+    static constexpr Rule kRules[] = {
+        {kRoot, u"response", kResponse, false},
+        {kResponse, u"href", kHref, true},
+        {kResponse, u"propstat", kPropstat, false},
+        {kPropstat, u"prop", kProp, false},
+        {kProp, u"resourcetype", kResType, true},
+        {kProp, u"getlastmodified", kLastMod, true},
+        {kProp, u"getcontentlength", kLength, true},
+        {kProp, u"getetag", kEtag, true},
+        {kProp, u"lockdiscovery", kLockDisc, false},
+        {kResType, u"collection", kCollection, false},
+        {kLockDisc, u"activelock", kActiveLock, false},
+        {kActiveLock, u"owner", kOwner, true},
+        {kActiveLock, u"lockscope", kScope, true},
+        {kActiveLock, u"depth", kDepth, true},
+        {kActiveLock, u"timeout", kTimeout, true},
+        {kActiveLock, u"locktoken", kToken, true},
+        {kOwner, u"href", kOwnerHref, true},
+        {kToken, u"href", kTokenHref, true},
+    };
+
+    // The kind of a DAV child of `parent`.
+    static Kind child_kind(Frame& parent, std::u16string_view name) {
+        Kind k = kOther;
+        bool once = true;
+        for (const Rule& r : kRules) {
+            if (r.parent == parent.kind && name == r.name) {
+                k = r.kind;
+                once = r.once;
+                break;
+            }
+        }
+        if (k == kOther) return k;
+        if (once) {
+            const std::uint32_t bit = 1u << k;
+            if (parent.seen & bit) return kOther;
+            parent.seen |= bit;
+        }
+        return k;
+    }
+
+    const std::string& dir_;
+    bool want_self_;
+    std::vector<KT_HttpDavItem>& out_;
+    std::vector<Frame> stack_;
+    bool root_ok_ = false;
+    int errors_ = 0;
+    DavProps props_;
+    KT_HttpDavLock lock_;
+    std::string owner_href_;
+    std::string scope_name_;
+};
 
 // The document's root when it is the DAV element `name`; null with the reason otherwise.
 const DOMNode* dav_root(const KT_XmlDoc& doc, const char16_t* name, const char* what,
@@ -206,13 +436,48 @@ std::string kt_dav_href_path(const std::string& href) {
 bool kt_dav_read_multistatus(const std::string& body, const KT_String& charset,
                              const std::string& dir, bool want_self,
                              std::vector<KT_HttpDavItem>& out, std::string& error) {
-    const KT_XmlDoc doc = parse(body, charset, error);
-    const DOMNode* root = dav_root(doc, u"multistatus", "a multistatus document", error);
-    if (!root) return false;
-    each(root, u"response", [&](const DOMNode* resp) {
-        KT_HttpDavItem item;
-        if (read_response(resp, dir, want_self, item)) out.push_back(std::move(item));
-    });
+    if (has_doctype(body)) {
+        error = "The server's XML answer has a document type declaration; it is not read.";
+        return false;
+    }
+    std::vector<KT_HttpDavItem> items;
+    MultistatusReader reader(dir, want_self, items);
+    bool parsed = false;
+    try {
+        DavNoExternal resolver;
+        xercesc::SecurityManager security;
+        security.setEntityExpansionLimit(kDavEntityLimit);
+        std::unique_ptr<xercesc::SAX2XMLReader> parser(
+            xercesc::XMLReaderFactory::createXMLReader());
+        parser->setFeature(xercesc::XMLUni::fgSAX2CoreNameSpaces, true);
+        parser->setFeature(xercesc::XMLUni::fgSAX2CoreValidation, false);
+        parser->setFeature(xercesc::XMLUni::fgXercesSchema, false);
+        parser->setFeature(xercesc::XMLUni::fgXercesLoadSchema, false);
+        parser->setFeature(xercesc::XMLUni::fgXercesLoadExternalDTD, false);
+        parser->setFeature(xercesc::XMLUni::fgXercesSkipDTDValidation, true);
+        parser->setFeature(xercesc::XMLUni::fgXercesDisableDefaultEntityResolution, true);
+        parser->setProperty(xercesc::XMLUni::fgXercesSecurityManager, &security);
+        parser->setEntityResolver(&resolver);
+        parser->setContentHandler(&reader);
+        parser->setErrorHandler(&reader);
+        xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(body.data()),
+                                          body.size(), u"multistatus", false);
+        if (!charset.empty()) source.setEncoding(charset.data());
+        parser->parse(source);
+        parsed = reader.errors() == 0 && parser->getErrorCount() == 0;
+    } catch (const xercesc::XMLException&) {
+    } catch (const xercesc::SAXException&) {
+    } catch (const xercesc::OutOfMemoryException&) {
+    }
+    if (!parsed) {
+        error = "The server's XML answer does not parse.";
+        return false;
+    }
+    if (!reader.root_ok()) {
+        error = "The server's answer is not a multistatus document.";
+        return false;
+    }
+    for (KT_HttpDavItem& item : items) out.push_back(std::move(item));
     return true;
 }
 

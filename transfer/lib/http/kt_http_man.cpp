@@ -390,7 +390,10 @@ bool KT_HttpMan::run_once(KT_HttpAct& act, const std::string& target) {
         challenges_.clear();
     }
     if (KT_Session* s = first_session()) s->wake_up();
-    bool timed_out = wait_for(sent_ev_, KT_INFINITE);
+    // A request without a body is sent at once: its answer is waited for from here, which spares
+    // the worker a wake-up per request. A body may take long to send; the answer's time counts
+    // from its end.
+    bool timed_out = act.has_body() ? wait_for(sent_ev_, KT_INFINITE) : false;
     if (!timed_out) timed_out = wait_for(hdr_ev_, opts_.tmout_hdr_resp());
     if (timed_out && !stopped()) set_err("The server did not answer in time.");
     if (!timed_out) timed_out = wait_for(done_ev_, KT_INFINITE);

@@ -24,6 +24,8 @@ void KT_ThreadNet::post_log(KT_SESS_LOG kind, const KT_String& text, bool err) {
 }
 
 void KT_ThreadNet::log_line(KT_LOG_LEVEL level, const KT_String& text) const {
+    // Every protocol line passes here: nothing is formatted for a level not written.
+    if (!KT_LogMan::singleton().log(level)) return;
     KT_LogMan::singleton().log_format(
         level, u"[%s] %s", KT_String::format_impl(u"%lu", static_cast<unsigned long>(id())), text);
 }

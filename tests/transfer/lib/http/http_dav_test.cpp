@@ -74,6 +74,87 @@ TEST(HttpDavTest, BadBodiesRefused) {
     }
 }
 
+// How servers write the same listing: another prefix or the default namespace, text split by
+// entities, CDATA and comments, whitespace, the values in two propstats (a 404 one empty),
+// elements of other namespaces with DAV names (ignored, and what they hold with them), a second
+// href or value of a kind (the first counts), the locks of a member, members in any order.
+TEST(HttpDavTest, ListingAsServersWriteIt) {
+    const std::string locks =
+        "<D:lockdiscovery><D:activelock><D:lockscope><D:shared/></D:lockscope>"
+        "<D:depth> 0 </D:depth><D:owner>  someone  </D:owner><D:timeout>Second-60</D:timeout>"
+        "<D:locktoken><D:href>opaquelocktoken:t1</D:href><D:href>second</D:href></D:locktoken>"
+        "</D:activelock><D:activelock><D:owner><D:href>http://h/o</D:href></D:owner>"
+        "</D:activelock></D:lockdiscovery>";
+    struct Row {
+        const char* what;
+        std::string body;
+    };
+    const std::vector<Row> rows{
+        {"prefix D", multistatus(response("/d/a%26b.txt",
+                                          "<D:getcontentlength>12</D:getcontentlength>"
+                                          "<D:getetag>\"e\"</D:getetag>" +
+                                              locks) +
+                                 response("/d/s/", kCollection))},
+        {"default namespace, entities, CDATA, comments",
+         "<?xml version=\"1.0\"?>\n<multistatus xmlns=\"DAV:\" xmlns:x=\"urn:x\">\n"
+         "  <response>\n    <href> /d/a&amp;b.txt </href><x:href>/d/other</x:href>\n"
+         "    <propstat><prop><getcontentlength>1<!-- c -->2</getcontentlength>"
+         "<getcontentlength>99</getcontentlength><getetag><![CDATA[\"e\"]]></getetag>"
+         "<lockdiscovery><activelock><lockscope><x:shared/></lockscope>"
+         "<depth> 0 </depth><owner>  someone  </owner><timeout>Second-60</timeout>"
+         "<locktoken><href>opaquelocktoken:t1</href><href>second</href></locktoken>"
+         "</activelock><activelock><owner><href>http://h/o</href></owner>"
+         "</activelock></lockdiscovery>"
+         "</prop><status>HTTP/1.1 200 OK</status></propstat>\n"
+         "    <propstat><prop><x:resourcetype><collection/></x:resourcetype>"
+         "<getlastmodified/></prop><status>HTTP/1.1 404 Not Found</status></propstat>\n"
+         "  </response>\n  <x:response><href>/d/hidden</href></x:response>\n"
+         "  <response><propstat><prop><resourcetype><collection/></resourcetype></prop>"
+         "</propstat><href>/d/s/</href></response>\n</multistatus>"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        std::vector<KT_HttpDavItem> items;
+        std::string error;
+        ASSERT_TRUE(kt_dav_read_multistatus(r.body, KT_String(), "/d/", false, items, error))
+            << error;
+        ASSERT_EQ(items.size(), 2u);
+        EXPECT_EQ(items[0].entry.name(), u"a&b.txt");
+        EXPECT_FALSE(items[0].entry.is_dir());
+        EXPECT_EQ(items[0].entry.size(), 12);
+        EXPECT_TRUE(items[0].entry.valid_size());
+        EXPECT_EQ(items[0].entry.tag(), u"\"e\"");
+        EXPECT_FALSE(items[0].entry.valid_time());
+        ASSERT_EQ(items[0].locks.size(), 1u);
+        EXPECT_EQ(items[0].locks[0].token, "opaquelocktoken:t1");
+        EXPECT_EQ(items[0].locks[0].owner, "someone");
+        EXPECT_EQ(items[0].locks[0].scope, "shared");
+        EXPECT_EQ(items[0].locks[0].depth, "0");
+        EXPECT_EQ(items[0].locks[0].timeout, "Second-60");
+        EXPECT_EQ(items[1].entry.name(), u"s");
+        EXPECT_TRUE(items[1].entry.is_dir());
+        EXPECT_TRUE(items[1].locks.empty());
+    }
+}
+
+// A listing of thousands of members reads whole, in order.
+TEST(HttpDavTest, LargeListing) {
+    std::string responses = response("/big/", kCollection);
+    for (int i = 0; i < 3000; ++i)
+        responses +=
+            response("/big/f" + std::to_string(i) + ".bin",
+                     "<D:getcontentlength>" + std::to_string(i + 1) + "</D:getcontentlength>");
+    std::vector<KT_HttpDavItem> items;
+    std::string error;
+    ASSERT_TRUE(
+        kt_dav_read_multistatus(multistatus(responses), KT_String(), "/big/", true, items, error))
+        << error;
+    ASSERT_EQ(items.size(), 3001u);
+    EXPECT_TRUE(items[0].self);
+    EXPECT_EQ(items[3000].entry.name(), u"f2999.bin");
+    EXPECT_EQ(items[3000].entry.size(), 3000);
+}
+
 TEST(HttpDavTest, LocksWithTokensOnly) {
     const std::string body =
         "<?xml version=\"1.0\"?><D:prop xmlns:D=\"DAV:\"><D:lockdiscovery>"
