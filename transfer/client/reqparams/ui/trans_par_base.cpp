@@ -27,10 +27,6 @@ void SetTopicProperties(QWidget& widget, const QString& topic) {
 
 }  // namespace
 
-QString ControlName(int id) {
-    return QStringLiteral("id%1").arg(id);
-}
-
 QLineEdit* DigitsEdit(const char* name) {
     auto* edit = Named(new QLineEdit, name);
     edit->setValidator(

@@ -123,12 +123,4 @@ W* Named(W* widget, const char* name) {
     return widget;
 }
 
-// The object name of a file properties page's control id ("id<number>").
-[[nodiscard]] QString ControlName(int id);
-template <class W>
-W* Named(W* widget, int id) {
-    widget->setObjectName(ControlName(id));
-    return widget;
-}
-
 }  // namespace tarvex
