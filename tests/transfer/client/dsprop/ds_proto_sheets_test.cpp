@@ -42,7 +42,7 @@ P* PageOf(const CDsProp& sheet) {
 }
 
 template <class W = QWidget>
-W* Ctrl(const CDsPropPage* page, int id) {
+W* Ctrl(const CDsPropPage* page, std::string_view id) {
     return qobject_cast<W*>(page->Control(id));
 }
 

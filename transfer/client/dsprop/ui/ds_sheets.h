@@ -2,6 +2,8 @@
 // sheet's own "Advanced" page.
 #pragma once
 
+#include <string_view>
+
 #include <memory>
 #include <vector>
 
@@ -19,10 +21,10 @@ class CDsPropStdMain : public CDsPropPage {
     Q_OBJECT
 
 public:
-    static constexpr int kIdcThreads = 1187;
-    static constexpr int kIdcRecycle = 1080;
-    static constexpr int kIdcPreserveTm = 1228;
-    static constexpr int kIdcResume = 1259;
+    static constexpr std::string_view kIdcThreads = "threads";
+    static constexpr std::string_view kIdcRecycle = "recycle";
+    static constexpr std::string_view kIdcPreserveTm = "preserveTm";
+    static constexpr std::string_view kIdcResume = "resume";
     CDsPropStdMain(KT_DsTreeNode* node, const KT_DsTree* tree);
     ~CDsPropStdMain() override;
     void OnInitDialog() override;
