@@ -99,6 +99,26 @@ protected:
 
 // ---- FTP
 
+TEST_F(DsProtoSheets, EveryPagesControlsAreFoundByTheirOwnNames) {
+    // Each sheet goes before the next source replaces the clone it edits.
+    {
+        MakeSource<KT_DsTreeNodeFtp>(KT_DS_NODE_FTP);
+        CDsPropFtp sheet(Args());
+        sheet.Init();
+        EXPECT_EQ(ds_rig::ControlNameFaults(sheet).join(QStringLiteral(", ")).toStdString(), "");
+    }
+    {
+        MakeSource<KT_DsTreeNodeSftp>(KT_DS_NODE_SFTP);
+        CDsPropSftp sheet(Args());
+        sheet.Init();
+        EXPECT_EQ(ds_rig::ControlNameFaults(sheet).join(QStringLiteral(", ")).toStdString(), "");
+    }
+    MakeSource<KT_DsTreeNodeHttp>(KT_DS_NODE_HTTP);
+    CDsPropHttp sheet(Args());
+    sheet.Init();
+    EXPECT_EQ(ds_rig::ControlNameFaults(sheet).join(QStringLiteral(", ")).toStdString(), "");
+}
+
 TEST_F(DsProtoSheets, FtpLoginTypedIntoTheAddressFillsTheFieldsAndOnlyTheHostIsStored) {
     MakeSource<KT_DsTreeNodeFtp>(KT_DS_NODE_FTP);
     CDsPropFtp sheet(Args());

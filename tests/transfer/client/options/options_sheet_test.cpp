@@ -585,6 +585,15 @@ TEST_F(OptionsSheet, EveryPageShownAndOkWithItsValuesUntouched) {
     (void)KT_File::set_path(KT_PATH_CA_FILE, saved_ca);
 }
 
+TEST_F(OptionsSheet, EveryPagesControlsAreFoundByTheirOwnNames) {
+    CDsPropGrpDs sheet(args_);
+    sheet.Init();
+    EXPECT_EQ(ds_rig::ControlNameFaults(sheet).join(QStringLiteral(", ")).toStdString(), "");
+    EXPECT_EQ(
+        Show<CDsPropGrpDsMain>(sheet)->Control(CDsPropGrpDsMain::kIdcRemoteAddr)->objectName(),
+        QStringLiteral("remoteAddr"));
+}
+
 TEST_F(OptionsSheet, ScreenshotOfTheOptionsSheet) {
     CDsPropGrpDs sheet(args_);
     sheet.Init();

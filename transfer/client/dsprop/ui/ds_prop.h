@@ -14,13 +14,12 @@
 // on it.
 #pragma once
 
-#include <string_view>
-
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "core/kt_ds_id.h"

@@ -3,9 +3,8 @@
 // the protocol pages on the group's own FTP record.
 #pragma once
 
-#include <string_view>
-
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "facade/kt_view_options.h"

@@ -3,9 +3,8 @@
 // WebDAV pages. The HTTP group sheet reuses the three protocol pages on the group's records.
 #pragma once
 
-#include <string_view>
-
 #include <functional>
+#include <string_view>
 
 #include "facade/kt_view_options.h"
 #include "transfer/client/dsprop/ds_site_map.h"

@@ -3,9 +3,8 @@
 // and start directory. Inherited as the layout group; no "Reset to Defaults".
 #pragma once
 
-#include <string_view>
-
 #include <functional>
+#include <string_view>
 #include <vector>
 
 #include "core/kt_ds_id.h"

@@ -239,7 +239,7 @@ void CDsPropTransConvName::OnInitDialog() {
     SetControlName(replace_, kIdcReplace);
     for (int i = 0; i < 5; ++i) {
         auto* button = new QRadioButton(labels[i], this);
-        SetControlName(button, i == 0 ? kIdcCmd : kIdcCmdOther);
+        SetControlName(button, kIdcCmds[static_cast<std::size_t>(i)]);
         cmd_->addButton(button, i);
         if (i != 1) {
             body->addWidget(button);

@@ -3,9 +3,9 @@
 // inheriting, or a newly constructed one of the node's kind for "Reset to Defaults").
 #pragma once
 
-#include <string_view>
-
+#include <array>
 #include <memory>
+#include <string_view>
 
 #include "transfer/client/dsprop/ui/ds_prop.h"
 
@@ -106,8 +106,9 @@ class CDsPropTransConvName : public CDsPropOptsPage {
     Q_OBJECT
 
 public:
-    static constexpr std::string_view kIdcCmd = "cmd";
-    static constexpr std::string_view kIdcCmdOther = "cmdOther";  // the other four buttons
+    // The conversions' buttons in the order of their values.
+    static constexpr std::array<std::string_view, 5> kIdcCmds = {
+        "noConversion", "replaceConversion", "toLowercase", "toUppercase", "wordsCapitalized"};
     static constexpr std::string_view kIdcSearch = "search";
     static constexpr std::string_view kIdcReplace = "replace";
     CDsPropTransConvName(KT_DsTreeNode* node, const KT_DsTreeNode* tree_node,

@@ -5,11 +5,10 @@
 // buffers and the preferred IP protocol.
 #pragma once
 
-#include <string_view>
-
 #include <QString>
 #include <initializer_list>
 #include <memory>
+#include <string_view>
 
 #include "transfer/client/dsprop/ui/ds_prop.h"
 

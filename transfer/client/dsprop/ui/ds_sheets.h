@@ -2,9 +2,8 @@
 // sheet's own "Advanced" page.
 #pragma once
 
-#include <string_view>
-
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "transfer/client/dsprop/ui/ds_ops.h"

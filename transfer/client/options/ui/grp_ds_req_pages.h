@@ -4,11 +4,10 @@
 // They edit the root group's transfer options in the clone (and two profile values).
 #pragma once
 
-#include <string_view>
-
 #include <QString>
 
 #include <array>
+#include <string_view>
 
 #include "transfer/client/dsprop/ui/ds_prop.h"
 #include "transfer/client/options/req_option_rules.h"

@@ -3,12 +3,11 @@
 // (the external editors by file type).
 #pragma once
 
-#include <string_view>
-
 #include <QString>
 
 #include <array>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "core/kt_file_edit.h"
