@@ -390,7 +390,7 @@ TEST_F(CmdHostGui, RequestOptionsEditTheCommandsParameters) {
         mode_seen = cp->params().op_mode();
         sheet.show();
         EXPECT_TRUE(sheet.SetActivePage(cp->main_page()));
-        cp->main_page()->findChild<QCheckBox*>(ControlName(1081))->click();
+        cp->main_page()->findChild<QCheckBox*>(QStringLiteral("deleteSource"))->click();
         return sheet.PressOk();
     });
     OnNextDialog(watch_.get(), [&](QDialog* dialog) {

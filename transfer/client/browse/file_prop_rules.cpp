@@ -5,14 +5,15 @@ namespace tarvex {
 namespace {
 
 constexpr PermBox kUnixBoxes[] = {
-    {0400, "Read"},     {0200, "Write"},    {0100, "Execute"},  // owner
-    {040, "Read"},      {020, "Write"},     {010, "Execute"},   // group
-    {04, "Read"},       {02, "Write"},      {01, "Execute"},    // others
-    {04000, "Set UID"}, {02000, "Set GID"}, {01000, "Sticky"},
+    {0400, "Read", "ownerRead"},  {0200, "Write", "ownerWrite"}, {0100, "Execute", "ownerExecute"},
+    {040, "Read", "groupRead"},   {020, "Write", "groupWrite"},  {010, "Execute", "groupExecute"},
+    {04, "Read", "othersRead"},   {02, "Write", "othersWrite"},  {01, "Execute", "othersExecute"},
+    {04000, "Set UID", "setUid"}, {02000, "Set GID", "setGid"},  {01000, "Sticky", "sticky"},
 };
 // A local file has no system or archive attribute here: read-only is the owner's write
 // permission, hidden a leading dot in the name.
-constexpr PermBox kLocalBoxes[] = {{kLocalReadOnly, "Read-only"}, {kLocalHidden, "Hidden"}};
+constexpr PermBox kLocalBoxes[] = {{kLocalReadOnly, "Read-only", "readOnly"},
+                                   {kLocalHidden, "Hidden", "hidden"}};
 
 char16_t Upper(char16_t c) {
     return (c >= u'a' && c <= u'z') ? char16_t(c - u'a' + u'A') : c;

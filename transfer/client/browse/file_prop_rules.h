@@ -21,10 +21,12 @@ enum class PermPageKind { kFtp, kSftp, kLocal };
 inline constexpr std::uint32_t kLocalReadOnly = 0x01;
 inline constexpr std::uint32_t kLocalHidden = 0x02;
 
-// One box of a permission page: its bit in the value and mask.
+// One box of a permission page: its bit in the value and mask, its text and the object name by
+// which the page and tests find its box.
 struct PermBox {
     std::uint32_t bit;
     const char* label;
+    const char* name;
 };
 
 // A box's state: not decided yet (no entry contributed), cleared, set, or mixed.

@@ -330,7 +330,7 @@ TEST_F(BrowseCommands, PropertiesRenameMakesOneRenameRequestOnSshd) {
     SetHook(&BrowseCmdHooks::run_properties, [&shown_name](CFileProp& sheet) {
         sheet.show();
         auto* name =
-            sheet.main_page()->findChild<QLineEdit*>(ControlName(CFilePropBaseMain::kFile));
+            sheet.main_page()->findChild<QLineEdit*>(QLatin1StringView(CFilePropBaseMain::kFile));
         if (!name) return false;
         shown_name = name->text();
         name->setText(QStringLiteral("new.log"));

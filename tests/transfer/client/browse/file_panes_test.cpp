@@ -432,7 +432,7 @@ TEST_F(FilePanes, TheDeleteSheetOfABrowseWindowShowsTheFilesFolder) {
     tarvex::ClientServices::Replace(
         &tarvex::ClientServices::request_sheet_runner, [&shown](tarvex::CTransPar& sheet) {
             sheet.show();
-            if (auto* path = sheet.GetPage(0)->findChild<QLineEdit*>(tarvex::ControlName(1216)))
+            if (auto* path = sheet.GetPage(0)->findChild<QLineEdit*>(QStringLiteral("sourcePath")))
                 shown = path->text();
             sheet.PressCancel();
             return false;

@@ -90,7 +90,7 @@ protected:
         P page;
     };
     template <class W>
-    static W* Ctl(CDsPropPage& page, int id) {
+    static W* Ctl(CDsPropPage& page, std::string_view id) {
         return qobject_cast<W*>(page.Control(id));
     }
     KT_DsTreeNode* Ftp(const std::string& name) {

@@ -119,7 +119,7 @@ TEST(DsPropRules, TheRecordInViewFollowsDefaultsThenInheritance) {
 // A page of the connections group that edits the scan cache, as the shared pages do.
 class ScanPage : public CDsPropPage {
 public:
-    static constexpr int kIdcScan = 1263;
+    static constexpr std::string_view kIdcScan = "scan";
     ScanPage(KT_DsTreeNode* node, const KT_DsTreeNode* tree_node, const KT_DsTree* tree)
         : CDsPropPage(KT_OPT_CONNECTIONS, node, tree_node, tree, QStringLiteral("Connections")) {}
     void OnInitDialog() override {

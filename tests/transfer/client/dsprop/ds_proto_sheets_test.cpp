@@ -42,7 +42,7 @@ P* PageOf(const CDsProp& sheet) {
 }
 
 template <class W = QWidget>
-W* Ctrl(const CDsPropPage* page, int id) {
+W* Ctrl(const CDsPropPage* page, std::string_view id) {
     return qobject_cast<W*>(page->Control(id));
 }
 
@@ -98,6 +98,26 @@ protected:
 };
 
 // ---- FTP
+
+TEST_F(DsProtoSheets, EveryPagesControlsAreFoundByTheirOwnNames) {
+    // Each sheet goes before the next source replaces the clone it edits.
+    {
+        MakeSource<KT_DsTreeNodeFtp>(KT_DS_NODE_FTP);
+        CDsPropFtp sheet(Args());
+        sheet.Init();
+        EXPECT_EQ(ds_rig::ControlNameFaults(sheet).join(QStringLiteral(", ")).toStdString(), "");
+    }
+    {
+        MakeSource<KT_DsTreeNodeSftp>(KT_DS_NODE_SFTP);
+        CDsPropSftp sheet(Args());
+        sheet.Init();
+        EXPECT_EQ(ds_rig::ControlNameFaults(sheet).join(QStringLiteral(", ")).toStdString(), "");
+    }
+    MakeSource<KT_DsTreeNodeHttp>(KT_DS_NODE_HTTP);
+    CDsPropHttp sheet(Args());
+    sheet.Init();
+    EXPECT_EQ(ds_rig::ControlNameFaults(sheet).join(QStringLiteral(", ")).toStdString(), "");
+}
 
 TEST_F(DsProtoSheets, FtpLoginTypedIntoTheAddressFillsTheFieldsAndOnlyTheHostIsStored) {
     MakeSource<KT_DsTreeNodeFtp>(KT_DS_NODE_FTP);

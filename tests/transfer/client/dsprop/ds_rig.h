@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QStringList>
+
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/kt_informer.h"
@@ -30,6 +33,24 @@ inline tarvex::CDsPropPage* PageByCaption(tarvex::CDsProp& sheet, const QString&
         }
     }
     return nullptr;
+}
+
+// Every page of the sheet shown, the names its controls carry that do not lead back to that very
+// control (a name given twice on a page, or one the page does not know), as "<page>: <name>".
+inline QStringList ControlNameFaults(tarvex::CDsProp& sheet) {
+    QStringList faults;
+    for (int i = 0; i < sheet.GetPageCount(); ++i) {
+        if (!sheet.SetActivePage(i)) faults << QStringLiteral("page %1 not shown").arg(i);
+        auto* page = qobject_cast<tarvex::CDsPropPage*>(sheet.GetPage(i));
+        if (page == nullptr) continue;
+        for (const QWidget* control : page->findChildren<QWidget*>()) {
+            const QByteArray name = control->objectName().toLatin1();
+            if (name.isEmpty() || name.startsWith("qt_")) continue;
+            if (page->Control(std::string_view(name.constData(), name.size())) != control)
+                faults << page->caption() + QStringLiteral(": ") + QString::fromLatin1(name);
+        }
+    }
+    return faults;
 }
 
 using ::ku;

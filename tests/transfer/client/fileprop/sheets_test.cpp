@@ -26,9 +26,9 @@ KT_FileManId Ds(std::uint16_t type) {
 constexpr std::uint16_t kLocal = 1, kFtp = 2, kSftp = 3, kHttp = 4;
 
 template <class W>
-W* Control(const QWidget& parent, int id) {
-    W* widget = parent.findChild<W*>(ControlName(id));
-    EXPECT_NE(widget, nullptr) << "control " << id;
+W* Control(const QWidget& parent, const char* name) {
+    W* widget = parent.findChild<W*>(QLatin1StringView(name));
+    EXPECT_NE(widget, nullptr) << "control " << name;
     return widget;
 }
 
@@ -72,7 +72,7 @@ protected:
         return sheet;
     }
     static QCheckBox* Box(const CFileProp& sheet, PermPageKind kind, std::size_t i) {
-        return Control<QCheckBox>(*sheet.perm_page(), CFilePropPermBoxes::BoxId(kind, i));
+        return Control<QCheckBox>(*sheet.perm_page(), CFilePropPermBoxes::BoxName(kind, i));
     }
 };
 
@@ -102,7 +102,7 @@ TEST_F(FileSheets, MixedExecuteGivesValue644AndAMaskOfTheDecidedBoxes) {
         if (c.kind == PermPageKind::kFtp)
             EXPECT_EQ(Box(*sheet, c.kind, 9)->checkState(), Qt::Unchecked);  // set UID
         else
-            EXPECT_EQ(sheet->perm_page()->findChild<QCheckBox*>(ControlName(1281)), nullptr);
+            EXPECT_EQ(sheet->perm_page()->findChild<QCheckBox*>(QStringLiteral("setUid")), nullptr);
     }
 }
 
@@ -146,10 +146,11 @@ TEST_F(FileSheets, LocalAttributesAndTheConditionalSecondPage) {
     ASSERT_TRUE(sheet->SetActivePage(sheet->perm_page()));
     // Hidden is the name's leading dot; there is no System or Archive.
     EXPECT_EQ(Box(*sheet, PermPageKind::kLocal, 1)->checkState(), Qt::Checked);
-    EXPECT_EQ(sheet->perm_page()->findChild<QCheckBox*>(ControlName(1293)), nullptr);
-    EXPECT_EQ(sheet->perm_page()->findChild<QCheckBox*>(ControlName(1010)), nullptr);
-    EXPECT_EQ(sheet->main_page()->findChild<QLineEdit*>(ControlName(CFilePropBaseMain::kServer)),
-              nullptr);
+    EXPECT_EQ(sheet->perm_page()->findChild<QCheckBox*>(QStringLiteral("system")), nullptr);
+    EXPECT_EQ(sheet->perm_page()->findChild<QCheckBox*>(QStringLiteral("archive")), nullptr);
+    EXPECT_EQ(
+        sheet->main_page()->findChild<QLineEdit*>(QLatin1StringView(CFilePropBaseMain::kServer)),
+        nullptr);
 
     // Entries without an access text: no second page.
     FilePropSelection plain;
@@ -238,8 +239,8 @@ TEST_F(FileSheets, LockListOrderedByTokenWithDuplicates) {
 class FileProperties : public lib_rig::LibRig {};
 
 // Properties over one FTP entry listed as `accf`: the permission page opened when `show_page`,
-// `box` (a control id, 0 for none) clicked on it, then OK.
-FilePropResult PermsBySheet(KT_Tvx& tvx, const char* accf, bool show_page, int box) {
+// `box` (a box's object name, null for none) clicked on it, then OK.
+FilePropResult PermsBySheet(KT_Tvx& tvx, const char* accf, bool show_page, const char* box) {
     std::vector<std::unique_ptr<KT_FileData>> v;
     v.push_back(Ext("f", accf));
     const FilePropSelection sel = Sel(std::move(v));
@@ -255,7 +256,7 @@ TEST_F(FileProperties, UneditedElevenCharacterTextQueuesNoPermissionChange) {
     KT_Tvx& tvx = StartFacade();
     for (bool show_page : {false, true}) {
         SCOPED_TRACE(show_page);
-        const FilePropResult r = PermsBySheet(tvx, "-rw-r--r--.", show_page, 0);
+        const FilePropResult r = PermsBySheet(tvx, "-rw-r--r--.", show_page, nullptr);
         EXPECT_TRUE(r.ok);
         EXPECT_FALSE(r.perm_changed);
         EXPECT_EQ(r.set_perm, 0u);
@@ -263,16 +264,16 @@ TEST_F(FileProperties, UneditedElevenCharacterTextQueuesNoPermissionChange) {
         EXPECT_EQ(OctalText(r.perm_mask), "7777");
     }
     // A box clicked on the page (owner execute) is a change.
-    const FilePropResult r = PermsBySheet(tvx, "-rw-r--r--.", true, 1204);
+    const FilePropResult r = PermsBySheet(tvx, "-rw-r--r--.", true, "ownerExecute");
     EXPECT_TRUE(r.perm_changed);
     EXPECT_EQ(OctalText(r.perm_value), "744");
 }
 
 // Properties over local files of `dir` (name and listed mode text each), with the Attributes
-// page's box `box` (1241 Read-only, 1139 Hidden) set to `state` before OK.
+// page's box `box` ("readOnly", "hidden") set to `state` before OK.
 FilePropResult AttributeBySheet(KT_Tvx& tvx, const KT_FileManId& id, const std::string& dir,
                                 const std::vector<std::pair<const char*, const char*>>& files,
-                                int box, Qt::CheckState state) {
+                                const char* box, Qt::CheckState state) {
     std::vector<std::unique_ptr<KT_FileData>> v;
     for (const auto& [name, mode] : files) v.push_back(Ext(name, mode));
     FilePropSelection sel = Sel(std::move(v));
@@ -286,7 +287,8 @@ FilePropResult AttributeBySheet(KT_Tvx& tvx, const KT_FileManId& id, const std::
         return s.PressOk();
     });
 }
-constexpr int kReadOnlyBox = 1241, kHiddenBox = 1139;
+constexpr const char* kReadOnlyBox = "readOnly";
+constexpr const char* kHiddenBox = "hidden";
 
 TEST_F(FileProperties, HiddenAddsOrTakesAwayTheLeadingDot) {
     namespace fs = std::filesystem;

@@ -94,7 +94,7 @@ protected:
         return nullptr;
     }
     template <class W>
-    static W* Ctrl(CDsPropPage* page, int id) {
+    static W* Ctrl(CDsPropPage* page, std::string_view id) {
         auto* control = qobject_cast<W*>(page->Control(id));
         EXPECT_NE(control, nullptr) << id;
         return control;
@@ -322,8 +322,9 @@ TEST_F(OptionsSheet, RequestPagesStoreTheirBits) {
     content->click();  // off -> on: length and time go off
     EXPECT_FALSE(Ctrl<QCheckBox>(params, CDsPropGrpDsReqPar::kIdcLength)->isChecked());
     auto* advanced = Show<CDsPropGrpDsReqAdv>(sheet);
-    for (const int id : {CDsPropGrpDsReqAdv::kIdcCompleted, CDsPropGrpDsReqAdv::kIdcErroneous,
-                         CDsPropGrpDsReqAdv::kIdcCancelled}) {
+    for (const std::string_view id :
+         {CDsPropGrpDsReqAdv::kIdcCompleted, CDsPropGrpDsReqAdv::kIdcErroneous,
+          CDsPropGrpDsReqAdv::kIdcCancelled}) {
         Ctrl<QComboBox>(advanced, id)->setCurrentIndex(0);
     }
     ASSERT_TRUE(sheet.PressOk());
@@ -547,12 +548,12 @@ TEST_F(OptionsSheet, BrowseAndControlWindowPagesWriteTheirValues) {
         expand->setCheckState(Qt::Unchecked);
         auto* control = Show<CDsPropGrpDsUICtrl>(sheet);
         EXPECT_TRUE(Ctrl<QPushButton>(control, CDsPropGrpDsUICtrl::kIdcLayouts)->isEnabled());
-        for (const int id : CDsPropGrpDsUICtrl::kIdcSwitches)
+        for (const std::string_view id : CDsPropGrpDsUICtrl::kIdcSwitches)
             Ctrl<QCheckBox>(control, id)->setCheckState(Qt::Unchecked);
         Ctrl<QPushButton>(control, kIdcResetDefaults)->click();
-        EXPECT_EQ(Ctrl<QCheckBox>(control, 1090)->checkState(), Qt::PartiallyChecked);
-        EXPECT_TRUE(Ctrl<QCheckBox>(control, 1333)->isChecked());
-        Ctrl<QCheckBox>(control, 1089)->setChecked(true);
+        EXPECT_EQ(Ctrl<QCheckBox>(control, "newInstances")->checkState(), Qt::PartiallyChecked);
+        EXPECT_TRUE(Ctrl<QCheckBox>(control, "hideWhenMinimized")->isChecked());
+        Ctrl<QCheckBox>(control, "selectActive")->setChecked(true);
         ASSERT_TRUE(sheet.PressOk());
         EXPECT_EQ(Opts().tm_form_sel(), formats->itemData(1).toUInt());
     }
@@ -582,6 +583,15 @@ TEST_F(OptionsSheet, EveryPageShownAndOkWithItsValuesUntouched) {
     EXPECT_EQ(Opts().auto_hist(), before.auto_hist());
     EXPECT_EQ(Opts().ngrells(), before.ngrells());
     (void)KT_File::set_path(KT_PATH_CA_FILE, saved_ca);
+}
+
+TEST_F(OptionsSheet, EveryPagesControlsAreFoundByTheirOwnNames) {
+    CDsPropGrpDs sheet(args_);
+    sheet.Init();
+    EXPECT_EQ(ds_rig::ControlNameFaults(sheet).join(QStringLiteral(", ")).toStdString(), "");
+    EXPECT_EQ(
+        Show<CDsPropGrpDsMain>(sheet)->Control(CDsPropGrpDsMain::kIdcRemoteAddr)->objectName(),
+        QStringLiteral("remoteAddr"));
 }
 
 TEST_F(OptionsSheet, ScreenshotOfTheOptionsSheet) {

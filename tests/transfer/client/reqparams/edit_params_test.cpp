@@ -76,11 +76,11 @@ TEST_F(ReqEditParams, TheSheetsOkChangesTheRequest) {
         ++runs;
         EXPECT_NE(qobject_cast<CTransParWatch*>(&sheet), nullptr);
         sheet.show();
-        auto* interval = sheet.GetPage(0)->findChild<QLineEdit*>(ControlName(1299));
+        auto* interval = sheet.GetPage(0)->findChild<QLineEdit*>(QStringLiteral("interval"));
         EXPECT_EQ(interval->text(), QStringLiteral("30"));
         interval->setText(QStringLiteral("45"));
         sheet.GetPage(0)
-            ->findChild<QLineEdit*>(ControlName(1098))
+            ->findChild<QLineEdit*>(QStringLiteral("email"))
             ->setText(QStringLiteral("ops@example.org"));
         return sheet.PressOk();
     });
@@ -97,7 +97,9 @@ TEST_F(ReqEditParams, TheSheetsOkChangesTheRequest) {
     // Cancel queues nothing: the request keeps its values.
     ClientServices::Replace(&ClientServices::request_sheet_runner, [](CTransPar& sheet) {
         sheet.show();
-        sheet.GetPage(0)->findChild<QLineEdit*>(ControlName(1299))->setText(QStringLiteral("99"));
+        sheet.GetPage(0)
+            ->findChild<QLineEdit*>(QStringLiteral("interval"))
+            ->setText(QStringLiteral("99"));
         sheet.PressCancel();
         return false;
     });
@@ -129,10 +131,10 @@ TEST_F(ReqEditParams, SelectedFilesPathsFollowTheDataSourcesSyntax) {
                       &tvx.tree());
     sheet.show();
     CTreePropPage* page = sheet.GetPage(0);
-    auto* path = page->findChild<QLineEdit*>(ControlName(1216));
+    auto* path = page->findChild<QLineEdit*>(QStringLiteral("sourcePath"));
     EXPECT_EQ(path->text(), QStringLiteral("/srv/logs/"));
     // The prefix of the data source's paths stands in its own box.
-    const QString prefix = page->findChild<QLineEdit*>(ControlName(1094))->text();
+    const QString prefix = page->findChild<QLineEdit*>(QStringLiteral("sourceBox"))->text();
     EXPECT_FALSE(prefix.isEmpty());
     EXPECT_EQ(prefix.toStdU16String(), std::u16string(folder.at(0).view()));
     path->setText(QStringLiteral("/srv/archive/2026/"));
@@ -148,7 +150,7 @@ TEST_F(ReqEditParams, SelectedFilesPathsFollowTheDataSourcesSyntax) {
     CTransParRm again(nullptr, KT_REQ_STAT_QUEUED, local->id(), KT_FileReqTransParamsRm(), &set,
                       &tvx.tree());
     again.show();
-    auto* edit = again.GetPage(0)->findChild<QLineEdit*>(ControlName(1216));
+    auto* edit = again.GetPage(0)->findChild<QLineEdit*>(QStringLiteral("sourcePath"));
     edit->setText(QStringLiteral("/srv/*/"));
     emit edit->textEdited(edit->text());
     EXPECT_EQ(edit->text(), QStringLiteral("/srv/archive/2026/"));
@@ -158,7 +160,7 @@ TEST_F(ReqEditParams, SelectedFilesPathsFollowTheDataSourcesSyntax) {
     CTransParRm shown(nullptr, KT_REQ_STAT_QUEUED, KT_FileManId(local->id(), 3),
                       KT_FileReqTransParamsRm(), &set, &tvx.tree());
     shown.show();
-    EXPECT_EQ(shown.GetPage(0)->findChild<QLineEdit*>(ControlName(1216))->text(),
+    EXPECT_EQ(shown.GetPage(0)->findChild<QLineEdit*>(QStringLiteral("sourcePath"))->text(),
               QStringLiteral("/srv/archive/2026/"));
 }
 
@@ -180,8 +182,8 @@ TEST_F(ReqEditParams, DeleteSourceFollowsTheRootGroupsForcedExecution) {
                           KT_FileReqTransParamsCp(), nullptr, nullptr, &tvx.tree());
         sheet.show();
         ASSERT_TRUE(sheet.SetActivePage(sheet.main_page()));
-        sheet.main_page()->findChild<QCheckBox*>(ControlName(1081))->click();
-        EXPECT_EQ(sheet.main_page()->findChild<QCheckBox*>(ControlName(1130))->checkState(),
+        sheet.main_page()->findChild<QCheckBox*>(QStringLiteral("deleteSource"))->click();
+        EXPECT_EQ(sheet.main_page()->findChild<QCheckBox*>(QStringLiteral("forced"))->checkState(),
                   preset ? Qt::Checked : Qt::PartiallyChecked);
         sheet.PressCancel();
     }

@@ -40,9 +40,9 @@ KT_FileManId Ds(std::uint16_t type) {
 }
 
 template <class W>
-W* Control(const QWidget& parent, int id) {
-    W* widget = parent.findChild<W*>(ControlName(id));
-    EXPECT_NE(widget, nullptr) << "control " << id;
+W* Control(const QWidget& parent, const char* name) {
+    W* widget = parent.findChild<W*>(QLatin1StringView(name));
+    EXPECT_NE(widget, nullptr) << "control " << name;
     return widget;
 }
 
@@ -134,13 +134,13 @@ TEST_F(ReqSheets, MirrorNormalClearsDeleteSource) {
     p.set_forced_exec(KT_FEXEC_UNDEF);
     auto sheet = CopySheet(p);
     ASSERT_TRUE(sheet->SetActivePage(sheet->main_page()));
-    auto* del_src = Control<QCheckBox>(*sheet->main_page(), 1081);
-    auto* forced = Control<QCheckBox>(*sheet->main_page(), 1130);
+    auto* del_src = Control<QCheckBox>(*sheet->main_page(), "deleteSource");
+    auto* forced = Control<QCheckBox>(*sheet->main_page(), "forced");
     EXPECT_TRUE(del_src->isChecked());
     EXPECT_EQ(forced->checkState(), Qt::PartiallyChecked);
 
     ASSERT_TRUE(sheet->SetActivePage(sheet->op_mode_page()));
-    Control<QComboBox>(*sheet->op_mode_page(), 1194)->setCurrentIndex(2);
+    Control<QComboBox>(*sheet->op_mode_page(), "mode")->setCurrentIndex(2);
     EXPECT_FALSE(del_src->isChecked());
     EXPECT_FALSE(del_src->isEnabled());
     EXPECT_EQ(forced->checkState(), Qt::Unchecked);
@@ -158,7 +158,7 @@ TEST_F(ReqSheets, MirrorModeClearsDeleteSourceOfAMainPageNeverShown) {
     p.set_forced_exec(KT_FEXEC_UNDEF);
     auto sheet = CopySheet(p);
     ASSERT_TRUE(sheet->SetActivePage(sheet->op_mode_page()));
-    Control<QComboBox>(*sheet->op_mode_page(), 1194)->setCurrentIndex(3);
+    Control<QComboBox>(*sheet->op_mode_page(), "mode")->setCurrentIndex(3);
     ASSERT_TRUE(sheet->PressOk());
     EXPECT_FALSE(sheet->params().del_src());
     EXPECT_EQ(sheet->params().forced_exec(), KT_FEXEC_OFF);
@@ -167,8 +167,8 @@ TEST_F(ReqSheets, MirrorModeClearsDeleteSourceOfAMainPageNeverShown) {
 TEST_F(ReqSheets, DeleteSourceAsksForTheThirdStateOfForcedExecution) {
     auto sheet = CopySheet(KT_FileReqTransParamsCp());
     ASSERT_TRUE(sheet->SetActivePage(sheet->main_page()));
-    auto* del_src = Control<QCheckBox>(*sheet->main_page(), 1081);
-    auto* forced = Control<QCheckBox>(*sheet->main_page(), 1130);
+    auto* del_src = Control<QCheckBox>(*sheet->main_page(), "deleteSource");
+    auto* forced = Control<QCheckBox>(*sheet->main_page(), "forced");
     del_src->click();
     EXPECT_EQ(forced->checkState(), Qt::PartiallyChecked);
     del_src->click();
@@ -182,7 +182,7 @@ TEST_F(ReqSheets, DeleteSourceAsksForTheThirdStateOfForcedExecution) {
 
 TEST_F(ReqSheets, MirrorTimingStoresDayAndTimeOfDay) {
     struct Row {
-        int radio;  // 1301 Wait, 1296 Daily, 1302 Weekly, 1298 Monthly
+        const char* radio;
         int day;
         QTime time;
         std::uint8_t mirror_tm;
@@ -190,18 +190,18 @@ TEST_F(ReqSheets, MirrorTimingStoresDayAndTimeOfDay) {
         std::uint32_t tm_def;
     };
     const Row rows[] = {
-        {1302, 6, QTime(1, 30, 0), 3, 6, 5400},       // Weekly, Saturday, 01:30:00
-        {1298, 30, QTime(23, 59, 59), 4, 31, 86399},  // Monthly, the 31st
-        {1296, -1, QTime(0, 0, 1), 2, 0, 1},          // Daily
+        {"weekly", 6, QTime(1, 30, 0), 3, 6, 5400},        // Weekly, Saturday, 01:30:00
+        {"monthly", 30, QTime(23, 59, 59), 4, 31, 86399},  // Monthly, the 31st
+        {"daily", -1, QTime(0, 0, 1), 2, 0, 1},            // Daily
     };
     for (const Row& row : rows) {
         auto sheet = CopySheet(KT_FileReqTransParamsCp());
         CTransParCpOpMode* page = sheet->op_mode_page();
         ASSERT_TRUE(sheet->SetActivePage(page));
-        Control<QComboBox>(*page, 1194)->setCurrentIndex(2);
+        Control<QComboBox>(*page, "mode")->setCurrentIndex(2);
         Control<QRadioButton>(*page, row.radio)->click();
-        if (row.day >= 0) Control<QComboBox>(*page, 1073)->setCurrentIndex(row.day);
-        Control<QTimeEdit>(*page, 1297)->setTime(row.time);
+        if (row.day >= 0) Control<QComboBox>(*page, "day")->setCurrentIndex(row.day);
+        Control<QTimeEdit>(*page, "time")->setTime(row.time);
         ASSERT_TRUE(sheet->PressOk());
         EXPECT_EQ(sheet->params().mirror_tm(), row.mirror_tm) << row.radio;
         EXPECT_EQ(sheet->params().dayspec(), row.dayspec) << row.radio;
@@ -218,15 +218,15 @@ TEST_F(ReqSheets, TimingLoadsAndSwitchingResetsTheDay) {
     auto sheet = CopySheet(p);
     CTransParCpOpMode* page = sheet->op_mode_page();
     ASSERT_TRUE(sheet->SetActivePage(page));
-    auto* day = Control<QComboBox>(*page, 1073);
+    auto* day = Control<QComboBox>(*page, "day");
     EXPECT_EQ(day->currentText(), QStringLiteral("Thursday"));
-    EXPECT_EQ(Control<QTimeEdit>(*page, 1297)->time(), QTime(1, 30, 0));
-    Control<QRadioButton>(*page, 1298)->click();
+    EXPECT_EQ(Control<QTimeEdit>(*page, "time")->time(), QTime(1, 30, 0));
+    Control<QRadioButton>(*page, "monthly")->click();
     EXPECT_EQ(day->currentText(), QStringLiteral("1."));
     // A running request keeps its mode.
     auto running = CopySheet(p, KT_REQ_STAT_RUNNING);
     ASSERT_TRUE(running->SetActivePage(running->op_mode_page()));
-    EXPECT_FALSE(Control<QComboBox>(*running->op_mode_page(), 1194)->isEnabled());
+    EXPECT_FALSE(Control<QComboBox>(*running->op_mode_page(), "mode")->isEnabled());
 }
 
 // Copy parameters whose include element tests sizes up to `to`.
@@ -245,7 +245,7 @@ TEST_F(ReqSheets, FilterSizeBoundsHold64BitValues) {
     const KT_FileReqTransParamsCp p = SizeFiltered(kFiveGiB);
     auto sheet = CopySheet(p);
     ASSERT_TRUE(sheet->SetActivePage(sheet->filter_page()));
-    auto* to = Control<QLineEdit>(*sheet->filter_page(), 1115);
+    auto* to = Control<QLineEdit>(*sheet->filter_page(), "sizeTo");
     EXPECT_EQ(to->text(), QStringLiteral("5368709120"));
     ASSERT_TRUE(sheet->PressOk());
     EXPECT_EQ(sheet->params().filter().elem(0).sz_to(), kFiveGiB);
@@ -253,7 +253,7 @@ TEST_F(ReqSheets, FilterSizeBoundsHold64BitValues) {
 
     auto edited = CopySheet(p);
     ASSERT_TRUE(edited->SetActivePage(edited->filter_page()));
-    Control<QLineEdit>(*edited->filter_page(), 1114)->setText(QStringLiteral("6442450944"));
+    Control<QLineEdit>(*edited->filter_page(), "sizeFrom")->setText(QStringLiteral("6442450944"));
     ASSERT_TRUE(edited->PressOk());
     EXPECT_EQ(edited->params().filter().elem(0).sz_from(), 6442450944LL);
 }
@@ -262,7 +262,7 @@ TEST_F(ReqSheets, OutOfRangeFieldsKeepTheSheetOnTheirPage) {
     auto sheet = CopySheet(SizeFiltered(0));
     CTransParFilter* page = sheet->filter_page();
     ASSERT_TRUE(sheet->SetActivePage(page));
-    auto* to = Control<QLineEdit>(*page, 1115);
+    auto* to = Control<QLineEdit>(*page, "sizeTo");
     to->setText(QStringLiteral("99999999999999999999"));
     // Leaving the page and OK are both refused; the stored filter is untouched.
     EXPECT_FALSE(sheet->SetActivePage(sheet->main_page()));
@@ -287,14 +287,16 @@ TEST_F(ReqSheets, OverwriteRuleSizesHold64BitValues) {
     CTreePropPage* rules = sheet->GetPage(4);
     ASSERT_EQ(rules->caption(), QStringLiteral("Advanced::Overwrite Rules"));
     ASSERT_TRUE(sheet->SetActivePage(rules));
-    EXPECT_EQ(Control<QLineEdit>(*rules, 1285)->text(), QStringLiteral("5368709120"));
-    EXPECT_FALSE(Control<QLineEdit>(*rules, 1200)->isEnabled());  // "-----": no size condition
+    EXPECT_EQ(Control<QLineEdit>(*rules, "skipSize")->text(), QStringLiteral("5368709120"));
+    EXPECT_FALSE(
+        Control<QLineEdit>(*rules, "overwriteSize")->isEnabled());  // "-----": no size condition
     ASSERT_TRUE(sheet->PressOk());
     EXPECT_EQ(sheet->params().dfnm_rules().rules_skip(), skip);
 
     auto refused = CopySheet(p);
     ASSERT_TRUE(refused->SetActivePage(4));
-    Control<QLineEdit>(*refused->GetPage(4), 1200)->setText(QStringLiteral("9223372036854775808"));
+    Control<QLineEdit>(*refused->GetPage(4), "overwriteSize")
+        ->setText(QStringLiteral("9223372036854775808"));
     EXPECT_FALSE(refused->PressOk());
 }
 
@@ -303,12 +305,13 @@ TEST_F(ReqSheets, CopyPageEnablesByDataSourceTypes) {
                                                Ds(1), KT_FileReqTransParamsCp(), nullptr, nullptr);
     local->show();
     ASSERT_TRUE(local->SetActivePage(local->main_page()));
-    EXPECT_FALSE(Control<QComboBox>(*local->main_page(), 1303)->isEnabled());
-    EXPECT_FALSE(Control<QCheckBox>(*local->main_page(), 1173)->isEnabled());
-    EXPECT_FALSE(Control<QCheckBox>(*local->main_page(), 1084)->isEnabled());
+    EXPECT_FALSE(Control<QComboBox>(*local->main_page(), "transferMode")->isEnabled());
+    EXPECT_FALSE(Control<QCheckBox>(*local->main_page(), "multiPart")->isEnabled());
+    EXPECT_FALSE(Control<QCheckBox>(*local->main_page(), "directTransfer")->isEnabled());
     auto upload = CopySheet(KT_FileReqTransParamsCp());  // local to FTP
     ASSERT_TRUE(upload->SetActivePage(upload->main_page()));
-    EXPECT_EQ(Control<QComboBox>(*upload->main_page(), 1303)->itemText(2), QStringLiteral("ASCII"));
+    EXPECT_EQ(Control<QComboBox>(*upload->main_page(), "transferMode")->itemText(2),
+              QStringLiteral("ASCII"));
 }
 
 TEST_F(ReqSheets, CompareCheckboxesExcludeEachOther) {
@@ -318,10 +321,10 @@ TEST_F(ReqSheets, CompareCheckboxesExcludeEachOther) {
     // A new compare request opens on its main page.
     ASSERT_EQ(sheet->GetActivePage(), sheet->main_page());
     CTransParCpMain* page = sheet->main_page();
-    auto* options = Control<QComboBox>(*page, 1054);
+    auto* options = Control<QComboBox>(*page, "compareOptions");
     EXPECT_TRUE(options->isEnabled());
-    Control<QCheckBox>(*page, 1059)->click();
-    EXPECT_FALSE(Control<QCheckBox>(*page, 1053)->isChecked());
+    Control<QCheckBox>(*page, "compareSizes")->click();
+    EXPECT_FALSE(Control<QCheckBox>(*page, "compareBytes")->isChecked());
     EXPECT_FALSE(options->isEnabled());
     ASSERT_TRUE(sheet->PressOk());
     EXPECT_EQ(sheet->params().cmp_method(), kCmpSizes | kCmpIgnoreCase);
@@ -331,8 +334,8 @@ TEST_F(ReqSheets, ReplaceNeedsASearchText) {
     auto sheet = CopySheet(KT_FileReqTransParamsCp(), KT_REQ_STAT_QUEUED, KT_FILEOP_REPLACE);
     ASSERT_EQ(sheet->GetActivePage(), sheet->main_page());
     EXPECT_FALSE(sheet->PressOk());
-    Control<QLineEdit>(*sheet->main_page(), 1219)->setText(QStringLiteral("old"));
-    Control<QLineEdit>(*sheet->main_page(), 1218)->setText(QStringLiteral("new"));
+    Control<QLineEdit>(*sheet->main_page(), "search")->setText(QStringLiteral("old"));
+    Control<QLineEdit>(*sheet->main_page(), "replace")->setText(QStringLiteral("new"));
     ASSERT_TRUE(sheet->PressOk());
     EXPECT_EQ(sheet->params().repl_srch(), KT_String(u"old"));
 }
@@ -372,7 +375,7 @@ TEST_F(ReqSheets, ConvertNamesAndRenameSheets) {
     convert.show();
     ASSERT_EQ(convert.GetActivePage(), convert.main_page());
     // No conversion shows as "Replace:", which needs both texts.
-    auto* replace = Control<QRadioButton>(*convert.main_page(), 1052);
+    auto* replace = Control<QRadioButton>(*convert.main_page(), "firstConversion");
     EXPECT_TRUE(replace->isChecked());
     EXPECT_FALSE(convert.PressOk());
     replace->parentWidget()->findChildren<QRadioButton*>().at(2)->click();  // "To uppercase"
@@ -382,7 +385,7 @@ TEST_F(ReqSheets, ConvertNamesAndRenameSheets) {
     CTransParRen rename(nullptr, Ds(1), false, p, KT_REQ_STAT_QUEUED, nullptr, nullptr);
     rename.show();
     ASSERT_TRUE(rename.SetActivePage(rename.main_page()));
-    auto* forced = Control<QCheckBox>(*rename.main_page(), 1130);
+    auto* forced = Control<QCheckBox>(*rename.main_page(), "forced");
     forced->setCheckState(Qt::PartiallyChecked);
     ASSERT_TRUE(rename.PressOk());
     EXPECT_EQ(rename.params().forced_exec(), KT_FEXEC_ON);
@@ -396,10 +399,10 @@ TEST_F(ReqSheets, UnlockStoresTheSelectedTokens) {
     CTransParUnlock sheet(nullptr, KT_REQ_STAT_QUEUED, Ds(4), p, nullptr);
     sheet.show();
     ASSERT_TRUE(sheet.SetActivePage(sheet.main_page()));
-    auto* list = Control<QTreeWidget>(*sheet.main_page(), 1151);
-    EXPECT_TRUE(Control<QRadioButton>(*sheet.main_page(), 1321)->isChecked());
+    auto* list = Control<QTreeWidget>(*sheet.main_page(), "list");
+    EXPECT_TRUE(Control<QRadioButton>(*sheet.main_page(), "allLocks")->isChecked());
     EXPECT_FALSE(list->isEnabled());
-    Control<QRadioButton>(*sheet.main_page(), 1322)->click();
+    Control<QRadioButton>(*sheet.main_page(), "selectedLocks")->click();
     EXPECT_TRUE(list->isEnabled());
     list->topLevelItem(1)->setSelected(true);
     ASSERT_TRUE(sheet.PressOk());
@@ -409,8 +412,8 @@ TEST_F(ReqSheets, UnlockStoresTheSelectedTokens) {
     CTransParUnlock all(nullptr, KT_REQ_STAT_QUEUED, Ds(4), p, nullptr);
     all.show();
     ASSERT_TRUE(all.SetActivePage(all.main_page()));
-    EXPECT_TRUE(Control<QTreeWidget>(*all.main_page(), 1151)->topLevelItem(1)->isSelected());
-    Control<QRadioButton>(*all.main_page(), 1321)->click();
+    EXPECT_TRUE(Control<QTreeWidget>(*all.main_page(), "list")->topLevelItem(1)->isSelected());
+    Control<QRadioButton>(*all.main_page(), "allLocks")->click();
     ASSERT_TRUE(all.PressOk());
     EXPECT_TRUE(all.params().tkn_sel().empty());
 }
@@ -426,7 +429,7 @@ TEST_F(ReqSheets, RemoveOffersTheRecycleBinLocallyWhileNotActive) {
         CTransParRm sheet(nullptr, row.status, Ds(row.type), KT_FileReqTransParamsRm(), nullptr);
         sheet.show();
         ASSERT_TRUE(sheet.SetActivePage(sheet.main_page()));
-        EXPECT_EQ(Control<QCheckBox>(*sheet.main_page(), 1080)->isEnabled(), row.enabled)
+        EXPECT_EQ(Control<QCheckBox>(*sheet.main_page(), "deleteAtOnce")->isEnabled(), row.enabled)
             << row.type << " " << row.status;
     }
 }
@@ -437,17 +440,18 @@ TEST_F(ReqSheets, WatchIntervalAndServerCheck) {
     CTransParWatch http(nullptr, Ds(4), p, KT_REQ_STAT_QUEUED, true);
     http.show();
     ASSERT_EQ(http.GetActivePage(), http.main_page());
-    auto* pwd = Control<QCheckBox>(*http.main_page(), 1329);
+    auto* pwd = Control<QCheckBox>(*http.main_page(), "usePwd");
     EXPECT_FALSE(pwd->isChecked());
     EXPECT_FALSE(pwd->isEnabled());
-    auto* interval = Control<QLineEdit>(*http.main_page(), 1299);
+    auto* interval = Control<QLineEdit>(*http.main_page(), "interval");
     interval->setText(QStringLiteral("10000"));
     EXPECT_FALSE(http.SetActivePage(1));  // leaving the page checks it
     EXPECT_FALSE(http.PressOk());
-    Control<QLineEdit>(*http.main_page(), 1098)->setText(QStringLiteral("ops@example.org, -x@y"));
+    Control<QLineEdit>(*http.main_page(), "email")
+        ->setText(QStringLiteral("ops@example.org, -x@y"));
     interval->setText(QStringLiteral("0"));
     EXPECT_FALSE(http.PressOk());  // not one address
-    Control<QLineEdit>(*http.main_page(), 1098)->setText(QStringLiteral("ops@example.org"));
+    Control<QLineEdit>(*http.main_page(), "email")->setText(QStringLiteral("ops@example.org"));
     ASSERT_TRUE(http.PressOk());
     EXPECT_FALSE(http.params().use_pwd());
     EXPECT_EQ(http.params().tm_poll(), 0U);
@@ -463,10 +467,11 @@ TEST_F(ReqSheets, CrawlStoreFlagEnablesTheFileControls) {
     CTransParCrawl sheet(nullptr, KT_REQ_STAT_RUNNING, Ds(4), p, nullptr);
     sheet.show();
     ASSERT_EQ(sheet.GetActivePage(), sheet.main_page());  // in every status
-    auto* store = Control<QCheckBox>(*sheet.main_page(), 1105);
+    auto* store = Control<QCheckBox>(*sheet.main_page(), "storeSiteMap");
     store->click();
-    for (int id : {1104, 1209, 1121, 1193})
-        EXPECT_FALSE(sheet.main_page()->findChild<QWidget*>(ControlName(id))->isEnabled()) << id;
+    for (const char* id : {"siteMapFormat", "siteMapPath", "browse", "webPagesOnly"})
+        EXPECT_FALSE(sheet.main_page()->findChild<QWidget*>(QLatin1StringView(id))->isEnabled())
+            << id;
     ASSERT_TRUE(sheet.PressOk());
     EXPECT_FALSE(sheet.params().export_file());
     EXPECT_EQ(sheet.params().export_path(), KT_String(u"/tmp/map.xml"));
@@ -480,12 +485,12 @@ TEST_F(ReqSheets, ScheduleAndCustomName) {
     sheet.show();
     ASSERT_EQ(sheet.GetPageCount(), 3);  // no path page without a set
     ASSERT_TRUE(sheet.SetActivePage(1));
-    EXPECT_FALSE(Control<QCheckBox>(*sheet.GetPage(1), 1265)->isChecked());
-    Control<QCheckBox>(*sheet.GetPage(1), 1265)->click();
-    Control<QTimeEdit>(*sheet.GetPage(1), 1295)->setTime(QTime(3, 4, 5));
+    EXPECT_FALSE(Control<QCheckBox>(*sheet.GetPage(1), "startAt")->isChecked());
+    Control<QCheckBox>(*sheet.GetPage(1), "startAt")->click();
+    Control<QTimeEdit>(*sheet.GetPage(1), "startTime")->setTime(QTime(3, 4, 5));
     ASSERT_TRUE(sheet.SetActivePage(2));
-    EXPECT_EQ(Control<QLineEdit>(*sheet.GetPage(2), 1176)->text(), QStringLiteral("nightly"));
-    Control<QLineEdit>(*sheet.GetPage(2), 1176)->setText(QStringLiteral("renamed"));
+    EXPECT_EQ(Control<QLineEdit>(*sheet.GetPage(2), "name")->text(), QStringLiteral("nightly"));
+    Control<QLineEdit>(*sheet.GetPage(2), "name")->setText(QStringLiteral("renamed"));
     ASSERT_TRUE(sheet.PressOk());
     EXPECT_EQ(sheet.params().name(), KT_String(u"renamed"));
     EXPECT_TRUE(StartScheduled(sheet.params().tm_start()));
@@ -500,7 +505,7 @@ TEST_F(ReqSheets, AnActiveRequestKeepsItsStart) {
     CTransParMkdir sheet(nullptr, Ds(1), p, KT_REQ_STAT_RUNNING, true, nullptr);
     sheet.show();
     ASSERT_TRUE(sheet.SetActivePage(1));
-    auto* start_at = Control<QCheckBox>(*sheet.GetPage(1), 1265);
+    auto* start_at = Control<QCheckBox>(*sheet.GetPage(1), "startAt");
     EXPECT_TRUE(start_at->isChecked());
     EXPECT_FALSE(start_at->isEnabled());
     ASSERT_TRUE(sheet.PressOk());
@@ -520,18 +525,18 @@ TEST_F(ReqSheets, SelectedFilesEditTheCallersSetsOnlyOnOk) {
                            &src, &dst);
         sheet.show();
         CTreePropPage* page = sheet.GetPage(0);
-        auto* list = Control<QTreeWidget>(*page, 1151);
+        auto* list = Control<QTreeWidget>(*page, "list");
         ASSERT_EQ(list->topLevelItemCount(), 2);
         EXPECT_EQ(list->topLevelItem(0)->text(1), QStringLiteral("a.txt"));
         EXPECT_EQ(list->topLevelItem(1)->text(1), QStringLiteral("B.txt"));
         // Adding a listed name is impossible; a new one is added.
-        auto* name = Control<QLineEdit>(*page, 1128);
+        auto* name = Control<QLineEdit>(*page, "sourceName");
         name->setText(QStringLiteral("a.txt"));
         emit name->textEdited(name->text());
-        EXPECT_FALSE(Control<QPushButton>(*page, 1002)->isEnabled());
+        EXPECT_FALSE(Control<QPushButton>(*page, "add")->isEnabled());
         name->setText(QStringLiteral("c.txt"));
         emit name->textEdited(name->text());
-        Control<QPushButton>(*page, 1002)->click();
+        Control<QPushButton>(*page, "add")->click();
         EXPECT_EQ(list->topLevelItemCount(), 3);
         sheet.PressCancel();
     }
@@ -540,9 +545,9 @@ TEST_F(ReqSheets, SelectedFilesEditTheCallersSetsOnlyOnOk) {
                        &dst);
     sheet.show();
     auto* page = static_cast<CTransParFileSet*>(sheet.GetPage(0));
-    auto* list = Control<QTreeWidget>(*page, 1151);
+    auto* list = Control<QTreeWidget>(*page, "list");
     list->topLevelItem(0)->setSelected(true);
-    Control<QPushButton>(*page, 1244)->click();
+    Control<QPushButton>(*page, "remove")->click();
     ASSERT_TRUE(sheet.PressOk());
     ASSERT_EQ(src.list_files().list_count(), 1U);
     EXPECT_EQ(src.list_files().at(0), KT_String(u"b.txt"));
@@ -553,8 +558,8 @@ TEST_F(ReqSheets, SelectedFilesEditTheCallersSetsOnlyOnOk) {
     CTransParRm running(nullptr, KT_REQ_STAT_RUNNING, Ds(1), KT_FileReqTransParamsRm(), &src);
     running.show();
     CTreePropPage* shown = running.GetPage(0);
-    EXPECT_TRUE(Control<QLineEdit>(*shown, 1216)->isReadOnly());
-    for (int id : {1002, 1172, 1244, 1245})
+    EXPECT_TRUE(Control<QLineEdit>(*shown, "sourcePath")->isReadOnly());
+    for (const char* id : {"add", "update", "remove", "removeAll"})
         EXPECT_FALSE(Control<QPushButton>(*shown, id)->isEnabled()) << id;
 }
 
@@ -563,7 +568,7 @@ TEST_F(ReqSheets, RunRequestSheetHandsBackTheEditedRecord) {
     p.set_tm_poll(5);
     ClientServices::Replace(&ClientServices::request_sheet_runner, [](CTransPar& sheet) {
         sheet.show();
-        Control<QLineEdit>(*sheet.GetPage(0), 1299)->setText(QStringLiteral("15"));
+        Control<QLineEdit>(*sheet.GetPage(0), "interval")->setText(QStringLiteral("15"));
         return sheet.PressOk();
     });
     RequestSheetInput input;
@@ -596,10 +601,10 @@ TEST_F(ReqSheets, CopySheetPicture) {
     sheet->resize(640, 440);
     CTransParCpOpMode* page = sheet->op_mode_page();
     ASSERT_TRUE(sheet->SetActivePage(page));
-    Control<QComboBox>(*page, 1194)->setCurrentIndex(2);
-    Control<QRadioButton>(*page, 1302)->click();
-    Control<QComboBox>(*page, 1073)->setCurrentIndex(6);
-    Control<QTimeEdit>(*page, 1297)->setTime(QTime(1, 30, 0));
+    Control<QComboBox>(*page, "mode")->setCurrentIndex(2);
+    Control<QRadioButton>(*page, "weekly")->click();
+    Control<QComboBox>(*page, "day")->setCurrentIndex(6);
+    Control<QTimeEdit>(*page, "time")->setTime(QTime(1, 30, 0));
     const QImage shot = sheet->grab().toImage();
     EXPECT_EQ(shot.size(), sheet->size());
     if (const QString path = shot_path::ShotPath("tarvex-copy-sheet.png"); !path.isEmpty()) {
@@ -616,22 +621,23 @@ TEST_F(ReqSheets, FilterDatesCoverWholeDaysAndCaseFollowsTheContentText) {
     auto sheet = CopySheet(KT_FileReqTransParamsCp());
     CTransParFilter* page = sheet->filter_page();
     ASSERT_TRUE(sheet->SetActivePage(page));
-    Control<QCheckBox>(*page, 1116)->setChecked(true);
-    EXPECT_TRUE(Control<QComboBox>(*page, 1107)->isEnabled());
-    for (int id : {1117, 1118}) Control<QDateEdit>(*page, id)->setDate(QDate(2026, 3, 14));
-    auto* content = Control<QLineEdit>(*page, 1109);
-    auto* case_box = Control<QCheckBox>(*page, 1108);
+    Control<QCheckBox>(*page, "testTime")->setChecked(true);
+    EXPECT_TRUE(Control<QComboBox>(*page, "applyTo")->isEnabled());
+    for (const char* id : {"dateFrom", "dateTo"})
+        Control<QDateEdit>(*page, id)->setDate(QDate(2026, 3, 14));
+    auto* content = Control<QLineEdit>(*page, "content");
+    auto* case_box = Control<QCheckBox>(*page, "caseSensitive");
     content->setText(QStringLiteral("needle"));
     case_box->setChecked(true);
     content->clear();
     EXPECT_FALSE(case_box->isChecked());
     EXPECT_FALSE(case_box->isEnabled());
     // The exclude element keeps its own values while the include element is edited.
-    auto* tabs = Control<QTabBar>(*page, 1110);
+    auto* tabs = Control<QTabBar>(*page, "filterTabs");
     tabs->setCurrentIndex(1);
-    EXPECT_FALSE(Control<QCheckBox>(*page, 1116)->isChecked());
+    EXPECT_FALSE(Control<QCheckBox>(*page, "testTime")->isChecked());
     tabs->setCurrentIndex(0);
-    EXPECT_TRUE(Control<QCheckBox>(*page, 1116)->isChecked());
+    EXPECT_TRUE(Control<QCheckBox>(*page, "testTime")->isChecked());
     ASSERT_TRUE(sheet->PressOk());
     const KT_FileFilterElem& elem = sheet->params().filter().elem(0);
     EXPECT_TRUE(elem.test_tm());

@@ -22,10 +22,6 @@ namespace tarvex {
 
 namespace {
 
-constexpr int kUnixBoxIds[] = {1202, 1203, 1204, 1136, 1137, 1138,
-                               1196, 1197, 1198, 1281, 1280, 1289};
-constexpr int kLocalBoxIds[] = {1241, 1139};
-
 Qt::CheckState CheckOf(PermBoxState s) {
     switch (s) {
         case PermBoxState::kSet:
@@ -52,8 +48,8 @@ QString Octal(std::uint32_t v) {
     return QString::fromStdString(OctalText(v));
 }
 
-QLineEdit* ReadOnly(int id, const QString& text) {
-    auto* edit = Named(new QLineEdit(text), id);
+QLineEdit* ReadOnly(const char* name, const QString& text) {
+    auto* edit = Named(new QLineEdit(text), name);
     edit->setReadOnly(true);
     return edit;
 }
@@ -150,9 +146,9 @@ CFilePropPermBoxes::CFilePropPermBoxes(const QString& caption, PermPageKind kind
     }
 }
 
-int CFilePropPermBoxes::BoxId(PermPageKind kind, std::size_t index) {
-    if (kind == PermPageKind::kLocal) return index < 2 ? kLocalBoxIds[index] : 0;
-    return index < 12 ? kUnixBoxIds[index] : 0;
+const char* CFilePropPermBoxes::BoxName(PermPageKind kind, std::size_t index) {
+    const std::vector<PermBox> boxes = PermBoxesOf(kind);
+    return index < boxes.size() ? boxes[index].name : "";
 }
 
 void CFilePropPermBoxes::OnInitDialog() {
@@ -166,7 +162,7 @@ void CFilePropPermBoxes::OnInitDialog() {
     layout->addLayout(fields);
 
     auto box = [this](std::size_t i) {
-        auto* b = Named(new CTriStateBox(tr(states_.box(i).label)), BoxId(states_.kind(), i));
+        auto* b = Named(new CTriStateBox(tr(states_.box(i).label)), states_.box(i).name);
         b->setTristate(true);
         connect(b, &QCheckBox::clicked, this, [this] { BoxesToTexts(); });
         boxes_.push_back(b);

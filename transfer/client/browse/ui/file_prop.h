@@ -66,14 +66,15 @@ class CFilePropBaseMain : public CFilePropPage {
     Q_OBJECT
 
 public:
-    static constexpr int kFile = 1119;
-    static constexpr int kLocation = 1159;
-    static constexpr int kType = 1320;
-    static constexpr int kServer = 1273;
-    static constexpr int kModified = 1171;
-    static constexpr int kSize = 1131;
-    static constexpr int kUser = 1332;
-    static constexpr int kGroup = 1135;
+    // The fields' object names.
+    static constexpr const char* kFile = "file";
+    static constexpr const char* kLocation = "location";
+    static constexpr const char* kType = "type";
+    static constexpr const char* kServer = "server";
+    static constexpr const char* kModified = "modified";
+    static constexpr const char* kSize = "size";
+    static constexpr const char* kUser = "user";
+    static constexpr const char* kGroup = "group";
 
     CFilePropBaseMain(KT_FileReqTransParamsSetPerm* params, const FilePropSelection& selection,
                       const FilePropTexts& texts, bool with_server, bool with_owner);
@@ -135,7 +136,7 @@ class CFilePropBasePerm : public CFilePropPage {
     Q_OBJECT
 
 public:
-    static constexpr int kSubdirsFirst = 1292;
+    static constexpr const char* kSubdirsFirst = "subdirsFirst";
 
     CFilePropBasePerm(const QString& caption, KT_FileReqTransParamsSetPerm* params,
                       const FilePropSelection& selection);
@@ -157,8 +158,8 @@ class CFilePropPermBoxes : public CFilePropBasePerm {
     Q_OBJECT
 
 public:
-    static constexpr int kValue = 1221;
-    static constexpr int kMask = 1168;
+    static constexpr const char* kValue = "value";
+    static constexpr const char* kMask = "mask";
 
     CFilePropPermBoxes(const QString& caption, PermPageKind kind,
                        KT_FileReqTransParamsSetPerm* params, const FilePropSelection& selection);
@@ -167,8 +168,8 @@ public:
     void GetPermMask(std::uint32_t& value, std::uint32_t& mask) const override;
 
     [[nodiscard]] const PermStates& states() const { return states_; }
-    // The control id of a box in the page's order.
-    [[nodiscard]] static int BoxId(PermPageKind kind, std::size_t index);
+    // The object name of a box in the page's order (the permission-box table's name).
+    [[nodiscard]] static const char* BoxName(PermPageKind kind, std::size_t index);
 
 protected:
     void Store() override;
@@ -212,7 +213,7 @@ class CFilePropHttpLock : public CFilePropBasePerm {
     Q_OBJECT
 
 public:
-    static constexpr int kList = 1151;
+    static constexpr const char* kList = "list";
 
     CFilePropHttpLock(KT_FileReqTransParamsSetPerm* params, const FilePropSelection& selection);
     void OnInitDialog() override;

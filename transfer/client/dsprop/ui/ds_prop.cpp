@@ -25,7 +25,8 @@ namespace tarvex {
 
 namespace {
 
-constexpr const char* kCtrlIdProperty = "dsCtrlId";
+// Marks the named controls (the enabling passes the others by).
+constexpr const char* kControlProperty = "dsControl";
 constexpr const char* kHelpTopicProperty = "helpTopic";
 
 // The services record's sink (a copy: it may install another record).
@@ -58,7 +59,7 @@ bool CDsPropPage::IsInheriting() const {
     return tarvex::IsInheriting(node_, parent_grp_.get(), group_bit_);
 }
 
-bool CDsPropPage::IsControlEnabled(int id) const {
+bool CDsPropPage::IsControlEnabled(std::string_view id) const {
     if (!IsInheriting()) return true;
     return id == kIdcName || id == kIdcDescription || id == kIdcInherit || id == kIdcStatic;
 }
@@ -123,57 +124,63 @@ void CDsPropPage::OnInherit() {
     SetModified();
 }
 
-void CDsPropPage::SetCtrlId(QWidget* control, int id) {
-    if (control != nullptr) control->setProperty(kCtrlIdProperty, id);
+void CDsPropPage::SetControlName(QWidget* control, std::string_view id) {
+    if (control == nullptr) return;
+    const QByteArray name(id.data(), static_cast<qsizetype>(id.size()));
+    control->setObjectName(QString::fromLatin1(name));
+    control->setProperty(kControlProperty, name);
 }
 
-int CDsPropPage::CtrlId(const QWidget* control) {
-    const QVariant id = control ? control->property(kCtrlIdProperty) : QVariant();
-    return id.isValid() ? id.toInt() : kIdcStatic;
+QByteArray CDsPropPage::ControlNameOf(const QWidget* control) {
+    const QVariant name = control ? control->property(kControlProperty) : QVariant();
+    return name.isValid()
+               ? name.toByteArray()
+               : QByteArray(kIdcStatic.data(), static_cast<qsizetype>(kIdcStatic.size()));
 }
 
-QWidget* CDsPropPage::Control(int id) const {
+QWidget* CDsPropPage::Control(std::string_view id) const {
     const auto children = findChildren<QWidget*>();
     const auto found = std::find_if(children.begin(), children.end(), [id](const QWidget* w) {
-        return w->property(kCtrlIdProperty).isValid() && CtrlId(w) == id;
+        return w->property(kControlProperty).isValid() && std::string_view(ControlNameOf(w)) == id;
     });
     return found == children.end() ? nullptr : *found;
 }
 
 void CDsPropPage::UpdateControls() {
     for (QWidget* control : findChildren<QWidget*>()) {
-        if (!control->property(kCtrlIdProperty).isValid()) continue;
-        control->setEnabled(IsControlEnabled(CtrlId(control)));
+        if (!control->property(kControlProperty).isValid()) continue;
+        const QByteArray name = ControlNameOf(control);
+        control->setEnabled(IsControlEnabled(std::string_view(name.constData(), name.size())));
     }
 }
 
 QCheckBox* CDsPropPage::MakeInheritBox() {
     auto* box =
         new QCheckBox(QStringLiteral("Inherit properties from the parent node (%s)."), this);
-    SetCtrlId(box, kIdcInherit);
+    SetControlName(box, kIdcInherit);
     connect(box, &QCheckBox::toggled, this, [this] { OnInherit(); });
     return box;
 }
 
 QPushButton* CDsPropPage::MakeResetButton(const QString& label) {
     auto* button = new QPushButton(label, this);
-    SetCtrlId(button, kIdcResetDefaults);
+    SetControlName(button, kIdcResetDefaults);
     connect(button, &QPushButton::clicked, this, [this] { OnResetDefaults(); });
     return button;
 }
 
-QLineEdit* CDsPropPage::MakeNumberEdit(int id, DsFieldRange range) {
+QLineEdit* CDsPropPage::MakeNumberEdit(std::string_view id, DsFieldRange range) {
     return MakeNumberEdit(id, [range] { return range; });
 }
 
-QLineEdit* CDsPropPage::MakeNumberEdit(int id, std::function<DsFieldRange()> range) {
+QLineEdit* CDsPropPage::MakeNumberEdit(std::string_view id, std::function<DsFieldRange()> range) {
     auto* edit = new QLineEdit(this);
-    SetCtrlId(edit, id);
+    SetControlName(edit, id);
     numbers_.push_back({.id = id, .edit = edit, .range = std::move(range)});
     return edit;
 }
 
-std::int64_t CDsPropPage::NumberOf(int id) const {
+std::int64_t CDsPropPage::NumberOf(std::string_view id) const {
     for (const NumberField& field : numbers_) {
         if (field.id != id) continue;
         const DsFieldRange range = field.range();
@@ -183,7 +190,7 @@ std::int64_t CDsPropPage::NumberOf(int id) const {
     return 0;
 }
 
-void CDsPropPage::SetNumber(int id, std::int64_t value) {
+void CDsPropPage::SetNumber(std::string_view id, std::int64_t value) {
     for (const NumberField& field : numbers_) {
         if (field.id == id) field.edit->setText(QString::number(value));
     }
@@ -212,7 +219,7 @@ void CDsPropPage::SetHelpAnchor(const QString& anchor) {
     SetHelpTopic((sheet ? sheet->help_topic() : QString()) + anchor);
 }
 
-void CDsPropPage::ReportFieldError(int id, CDsPropPage* page, const QString& message) {
+void CDsPropPage::ReportFieldError(std::string_view id, CDsPropPage* page, const QString& message) {
     QWidget* control = page ? page->Control(id) : nullptr;
     if (control != nullptr) {
         if (CDsProp* sheet = page->ds_sheet(); sheet && sheet->GetActivePage() != page) {

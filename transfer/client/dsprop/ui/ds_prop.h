@@ -14,10 +14,12 @@
 // on it.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "core/kt_ds_id.h"
@@ -36,12 +38,14 @@ namespace tarvex {
 
 class CDsProp;
 
-// Control ids the base knows (the pages' own ids are theirs).
-inline constexpr int kIdcStatic = -1;           // texts: always enabled
-inline constexpr int kIdcName = 1176;           // the data-source name
-inline constexpr int kIdcDescription = 1063;    // the description
-inline constexpr int kIdcInherit = 1144;        // the "Inherit" box
-inline constexpr int kIdcResetDefaults = 1256;  // "Reset to Defaults"
+// The names of the controls the base knows (the pages' own names are theirs). A control's name
+// is its object name, unique within its page: the enabling, the error reports and tests find the
+// control by it.
+inline constexpr std::string_view kIdcStatic = "static";                // texts: always enabled
+inline constexpr std::string_view kIdcName = "name";                    // the data-source name
+inline constexpr std::string_view kIdcDescription = "description";      // the description
+inline constexpr std::string_view kIdcInherit = "inherit";              // the "Inherit" box
+inline constexpr std::string_view kIdcResetDefaults = "resetDefaults";  // "Reset to Defaults"
 
 class CDsPropPage : public CTreePropPage {
     Q_OBJECT
@@ -57,7 +61,7 @@ public:
     // ---- the operations pages override
     // Whether the control is enabled; the base: everything while not inheriting, while
     // inheriting only the name, the description, the inherit box and texts.
-    [[nodiscard]] virtual bool IsControlEnabled(int id) const;
+    [[nodiscard]] virtual bool IsControlEnabled(std::string_view id) const;
     // Whether a sheet without a remembered page opens here (the server pages of data sources).
     [[nodiscard]] virtual bool IsDefaultPage() const { return false; }
     // Fills the controls from the record in view; a page's Load ends by calling the base's
@@ -104,24 +108,26 @@ public:
     }
 
     // ---- controls
-    // Gives a control its id (the enabling and the error reports find it by that).
-    static void SetCtrlId(QWidget* control, int id);
-    [[nodiscard]] static int CtrlId(const QWidget* control);
-    // The page's control with that id, or null.
-    [[nodiscard]] QWidget* Control(int id) const;
-    // Enables each control with an id exactly when IsControlEnabled says so.
+    // Gives a control its name (its object name; the enabling and the error reports find it by
+    // that).
+    static void SetControlName(QWidget* control, std::string_view id);
+    // A named control's name; kIdcStatic for a control without one.
+    [[nodiscard]] static QByteArray ControlNameOf(const QWidget* control);
+    // The page's control with that name, or null.
+    [[nodiscard]] QWidget* Control(std::string_view id) const;
+    // Enables each named control exactly when IsControlEnabled says so.
     void UpdateControls();
-    // The inherit box (id 1144) and the "Reset to Defaults" button (id 1256, another label for
-    // "Clear"); a page places them in its layout while building.
+    // The inherit box ("inherit") and the "Reset to Defaults" button ("resetDefaults", another
+    // label for "Clear"); a page places them in its layout while building.
     QCheckBox* MakeInheritBox();
     QPushButton* MakeResetButton(const QString& label = QStringLiteral("Reset to Defaults"));
     // A numeric field with a fixed range, or one computed when checked (from other fields).
-    QLineEdit* MakeNumberEdit(int id, DsFieldRange range);
-    QLineEdit* MakeNumberEdit(int id, std::function<DsFieldRange()> range);
+    QLineEdit* MakeNumberEdit(std::string_view id, DsFieldRange range);
+    QLineEdit* MakeNumberEdit(std::string_view id, std::function<DsFieldRange()> range);
     // The value of a numeric field made above (clamped into its range when the text is bad,
     // which CheckFields refuses first).
-    [[nodiscard]] std::int64_t NumberOf(int id) const;
-    void SetNumber(int id, std::int64_t value);
+    [[nodiscard]] std::int64_t NumberOf(std::string_view id) const;
+    void SetNumber(std::string_view id, std::int64_t value);
     // Checks every numeric field in order; the first bad one is reported and false returned.
     bool CheckFields();
 
@@ -134,7 +140,7 @@ public:
 
     // Logs the message at error level and shows it (when the library is interactive); when the
     // page has the control, the page is brought forward and the control gets the focus.
-    static void ReportFieldError(int id, CDsPropPage* page, const QString& message);
+    static void ReportFieldError(std::string_view id, CDsPropPage* page, const QString& message);
     // Where the error messages go: the services record's ds_field_errors (tests), else
     // ReportError of the shell.
     using ErrorSink = std::function<void(const QString& message, QWidget* owner)>;
@@ -147,7 +153,7 @@ protected:
 
 private:
     struct NumberField {
-        int id;
+        std::string_view id;
         QLineEdit* edit;
         std::function<DsFieldRange()> range;
     };

@@ -59,21 +59,12 @@ CDsPropFtpMain::CDsPropFtpMain(bool server_editable, KT_DsTreeNodeFtp* node,
     : CDsPropServerPage(server_editable, node, tree_node, tree, QStringLiteral("Server")),
       ftp_node_(node) {}
 
-bool CDsPropFtpMain::IsControlEnabled(int id) const {
+bool CDsPropFtpMain::IsControlEnabled(std::string_view id) const {
     const bool anonymous = anonymous_ != nullptr && anonymous_->isChecked();
-    switch (id) {
-        case kIdcUser:
-        case kIdcAccount:
-            return server_editable() && !anonymous;
-        case kIdcAnonymous:
-        case kIdcSecurity:
-        case kIdcAddress:
-            return server_editable();
-        case kIdcPassword:
-            return user_edit() != nullptr && !user_edit()->text().isEmpty();
-        default:
-            return true;
-    }
+    if (id == kIdcUser || id == kIdcAccount) return server_editable() && !anonymous;
+    if (id == kIdcAnonymous || id == kIdcSecurity || id == kIdcAddress) return server_editable();
+    if (id == kIdcPassword) return user_edit() != nullptr && !user_edit()->text().isEmpty();
+    return true;
 }
 
 void CDsPropFtpMain::OnInitDialog() {
@@ -97,7 +88,7 @@ void CDsPropFtpMain::OnInitDialog() {
     auto* login_form = new QFormLayout(login);
     MakeLoginEdits();
     account_ = new QLineEdit(this);
-    SetCtrlId(account_, kIdcAccount);
+    SetControlName(account_, kIdcAccount);
     anonymous_ = MakeCheckBox(*this, kIdcAnonymous, QStringLiteral("Anonymous login"));
     connect(anonymous_, &QCheckBox::clicked, this, [this] { UpdateControls(); });
     login_form->addRow(QStringLiteral("User:"), user_edit());
@@ -155,7 +146,7 @@ CDsPropFtpDet::CDsPropFtpDet(KT_FtpManOpts* own, KT_DsTreeNode* node,
                              const KT_DsTreeNode* tree_node, const KT_DsTree* tree)
     : CDsPropRecPage(KT_OPT_PROTOCOL, own, node, tree_node, tree, QStringLiteral("FTP Protocol")) {}
 
-QCheckBox* CDsPropFtpDet::Box(int id) const {
+QCheckBox* CDsPropFtpDet::Box(std::string_view id) const {
     for (const auto& [box_id, box] : boxes_) {
         if (box_id == id) return box;
     }
@@ -165,7 +156,7 @@ QCheckBox* CDsPropFtpDet::Box(int id) const {
 void CDsPropFtpDet::OnInitDialog() {
     SetHelpAnchor(QStringLiteral("#protocol"));
     auto* layout = new QVBoxLayout(this);
-    auto add_box = [this](int id, const QString& text, bool tristate = false) {
+    auto add_box = [this](std::string_view id, const QString& text, bool tristate = false) {
         QCheckBox* box = MakeCheckBox(*this, id, text, tristate);
         boxes_.emplace_back(id, box);
         return box;
@@ -259,14 +250,14 @@ void CDsPropFtpData::OnInitDialog() {
     auto* layout = new QVBoxLayout(this);
     auto* group = new QGroupBox(QStringLiteral("Data connection establishment"), this);
     auto* row = new QHBoxLayout(group);
-    const std::pair<int, QString> buttons[] = {
+    const std::pair<std::string_view, QString> buttons[] = {
         {kIdcAutomatic, QStringLiteral("Automatic")},
         {kIdcPassive, QStringLiteral("Passive\n(PASV command)")},
         {kIdcNormal, QStringLiteral("Normal\n(PORT command)")},
     };
     for (const auto& [id, text] : buttons) {
         auto* button = new QRadioButton(text, group);
-        SetCtrlId(button, id);
+        SetControlName(button, id);
         connect(button, &QRadioButton::clicked, this, [this] { UpdateControls(); });
         modes_.push_back(button);
         row->addWidget(button);
@@ -327,21 +318,13 @@ bool CDsPropFtpPorts::CanAdd() const {
     return first && last && CanAddPortRange(Listed(), *first, *last);
 }
 
-bool CDsPropFtpPorts::IsControlEnabled(int id) const {
+bool CDsPropFtpPorts::IsControlEnabled(std::string_view id) const {
     if (!CDsPropPage::IsControlEnabled(id)) return false;
     const bool limit = limit_ != nullptr && limit_->isChecked();
-    switch (id) {
-        case kIdcList:
-        case kIdcNewMin:
-        case kIdcNewMax:
-            return limit;
-        case kIdcAdd:
-            return limit && CanAdd();
-        case kIdcRemove:
-            return list_ != nullptr && !list_->selectedItems().isEmpty();
-        default:
-            return true;
-    }
+    if (id == kIdcList || id == kIdcNewMin || id == kIdcNewMax) return limit;
+    if (id == kIdcAdd) return limit && CanAdd();
+    if (id == kIdcRemove) return list_ != nullptr && !list_->selectedItems().isEmpty();
+    return true;
 }
 
 void CDsPropFtpPorts::OnInitDialog() {
@@ -353,7 +336,7 @@ void CDsPropFtpPorts::OnInitDialog() {
     connect(limit_, &QCheckBox::clicked, this, [this] { UpdateControls(); });
     layout->addWidget(limit_);
     list_ = new QTreeWidget(this);
-    SetCtrlId(list_, kIdcList);
+    SetControlName(list_, kIdcList);
     list_->setRootIsDecorated(false);
     list_->setHeaderLabels({QStringLiteral("Min"), QStringLiteral("Max")});
     list_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -364,17 +347,17 @@ void CDsPropFtpPorts::OnInitDialog() {
     auto* group = new QGroupBox(QStringLiteral("New range"), this);
     auto* row = new QHBoxLayout(group);
     new_min_ = new QLineEdit(group);
-    SetCtrlId(new_min_, kIdcNewMin);
+    SetControlName(new_min_, kIdcNewMin);
     new_max_ = new QLineEdit(group);
-    SetCtrlId(new_max_, kIdcNewMax);
+    SetControlName(new_max_, kIdcNewMax);
     for (QLineEdit* edit : {new_min_, new_max_}) {
         connect(edit, &QLineEdit::textChanged, this, [this] { UpdateControls(); });
     }
     auto* add = new QPushButton(QStringLiteral("&Add"), group);
-    SetCtrlId(add, kIdcAdd);
+    SetControlName(add, kIdcAdd);
     connect(add, &QPushButton::clicked, this, [this] { Add(); });
     auto* remove = new QPushButton(QStringLiteral("&Remove"), group);
-    SetCtrlId(remove, kIdcRemove);
+    SetControlName(remove, kIdcRemove);
     connect(remove, &QPushButton::clicked, this, [this] { Remove(); });
     row->addWidget(new QLabel(QStringLiteral("Min:"), group));
     row->addWidget(new_min_);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "facade/kt_view_options.h"
@@ -25,15 +26,15 @@ class CDsPropFtpMain : public CDsPropServerPage {
     Q_OBJECT
 
 public:
-    static constexpr int kIdcSecurity = 1267;
-    static constexpr int kIdcServerType = 1279;
-    static constexpr int kIdcAccount = 1001;
-    static constexpr int kIdcAnonymous = 1009;
+    static constexpr std::string_view kIdcSecurity = "security";
+    static constexpr std::string_view kIdcServerType = "serverType";
+    static constexpr std::string_view kIdcAccount = "account";
+    static constexpr std::string_view kIdcAnonymous = "anonymous";
 
     CDsPropFtpMain(bool server_editable, KT_DsTreeNodeFtp* node, const KT_DsTreeNode* tree_node,
                    const KT_DsTree* tree);
 
-    [[nodiscard]] bool IsControlEnabled(int id) const override;
+    [[nodiscard]] bool IsControlEnabled(std::string_view id) const override;
     void Load() override;
     void Save() override;
     void OnInitDialog() override;
@@ -56,18 +57,18 @@ class CDsPropFtpDet : public CDsPropRecPage<KT_FtpManOpts> {
     Q_OBJECT
 
 public:
-    static constexpr int kIdcKeepAliveInt = 1148;
-    static constexpr int kIdcKeepAliveCmd = 1147;
-    static constexpr int kIdcRestart = 1330;
-    static constexpr int kIdcAppend = 1325;
-    static constexpr int kIdcListAll = 1152;
-    static constexpr int kIdcListLinks = 1157;
-    static constexpr int kIdcSizeUnrel = 1158;
-    static constexpr int kIdcSslInit = 1103;
-    static constexpr int kIdcAbsPaths = 1326;
-    static constexpr int kIdcUtf8 = 1331;
-    static constexpr int kIdcPret = 1328;
-    static constexpr int kIdcResLinks = 1255;
+    static constexpr std::string_view kIdcKeepAliveInt = "keepAliveInt";
+    static constexpr std::string_view kIdcKeepAliveCmd = "keepAliveCmd";
+    static constexpr std::string_view kIdcRestart = "restart";
+    static constexpr std::string_view kIdcAppend = "append";
+    static constexpr std::string_view kIdcListAll = "listAll";
+    static constexpr std::string_view kIdcListLinks = "listLinks";
+    static constexpr std::string_view kIdcSizeUnrel = "sizeUnrel";
+    static constexpr std::string_view kIdcSslInit = "sslInit";
+    static constexpr std::string_view kIdcAbsPaths = "absPaths";
+    static constexpr std::string_view kIdcUtf8 = "utf8";
+    static constexpr std::string_view kIdcPret = "pret";
+    static constexpr std::string_view kIdcResLinks = "resLinks";
 
     CDsPropFtpDet(KT_FtpManOpts* own, KT_DsTreeNode* node, const KT_DsTreeNode* tree_node,
                   const KT_DsTree* tree);
@@ -79,19 +80,19 @@ public:
 private:
     QComboBox* keep_alive_cmd_ = nullptr;
     QComboBox* ssl_init_ = nullptr;
-    std::vector<std::pair<int, QCheckBox*>> boxes_;
-    QCheckBox* Box(int id) const;
+    std::vector<std::pair<std::string_view, QCheckBox*>> boxes_;
+    QCheckBox* Box(std::string_view id) const;
 };
 
 class CDsPropFtpData : public CDsPropRecPage<KT_FtpManOpts> {
     Q_OBJECT
 
 public:
-    static constexpr int kIdcAutomatic = 1132;
-    static constexpr int kIdcPassive = 1134;
-    static constexpr int kIdcNormal = 1133;
-    static constexpr int kIdcDirect = 1084;
-    static constexpr int kIdcNoAck = 1310;
+    static constexpr std::string_view kIdcAutomatic = "automatic";
+    static constexpr std::string_view kIdcPassive = "passive";
+    static constexpr std::string_view kIdcNormal = "normal";
+    static constexpr std::string_view kIdcDirect = "direct";
+    static constexpr std::string_view kIdcNoAck = "noAck";
 
     CDsPropFtpData(KT_FtpManOpts* own, KT_DsTreeNode* node, const KT_DsTreeNode* tree_node,
                    const KT_DsTree* tree);
@@ -110,17 +111,17 @@ class CDsPropFtpPorts : public CDsPropRecPage<KT_FtpManOpts> {
     Q_OBJECT
 
 public:
-    static constexpr int kIdcLimit = 1150;
-    static constexpr int kIdcList = 1151;
-    static constexpr int kIdcNewMin = 1226;
-    static constexpr int kIdcNewMax = 1227;
-    static constexpr int kIdcAdd = 1002;
-    static constexpr int kIdcRemove = 1244;
+    static constexpr std::string_view kIdcLimit = "limit";
+    static constexpr std::string_view kIdcList = "list";
+    static constexpr std::string_view kIdcNewMin = "newMin";
+    static constexpr std::string_view kIdcNewMax = "newMax";
+    static constexpr std::string_view kIdcAdd = "add";
+    static constexpr std::string_view kIdcRemove = "remove";
 
     CDsPropFtpPorts(KT_FtpManOpts* own, KT_DsTreeNode* node, const KT_DsTreeNode* tree_node,
                     const KT_DsTree* tree);
 
-    [[nodiscard]] bool IsControlEnabled(int id) const override;
+    [[nodiscard]] bool IsControlEnabled(std::string_view id) const override;
     void Load() override;
     void Save() override;
     void OnInitDialog() override;
@@ -144,11 +145,11 @@ class CDsPropFtpLowL : public CDsPropRecPage<KT_FtpManOpts> {
     Q_OBJECT
 
 public:
-    static constexpr int kIdcCmdResp = 1304;
-    static constexpr int kIdcTransBeg = 1308;
-    static constexpr int kIdcWelcome = 1309;
-    static constexpr int kIdcTransAck = 1307;
-    static constexpr int kIdcNoDelay = 1179;
+    static constexpr std::string_view kIdcCmdResp = "cmdResp";
+    static constexpr std::string_view kIdcTransBeg = "transBeg";
+    static constexpr std::string_view kIdcWelcome = "welcome";
+    static constexpr std::string_view kIdcTransAck = "transAck";
+    static constexpr std::string_view kIdcNoDelay = "noDelay";
 
     CDsPropFtpLowL(KT_FtpManOpts* own, KT_DsTreeNode* node, const KT_DsTreeNode* tree_node,
                    const KT_DsTree* tree);

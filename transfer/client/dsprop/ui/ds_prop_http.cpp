@@ -48,16 +48,10 @@ CDsPropHttpMain::CDsPropHttpMain(bool server_editable, KT_DsTreeNodeHttp* node,
     : CDsPropServerPage(server_editable, node, tree_node, tree, QStringLiteral("Server")),
       http_node_(node) {}
 
-bool CDsPropHttpMain::IsControlEnabled(int id) const {
-    switch (id) {
-        case kIdcPassword:
-            return user_edit() != nullptr && !user_edit()->text().isEmpty();
-        case kIdcAddress:
-        case kIdcUser:
-            return server_editable();
-        default:
-            return true;
-    }
+bool CDsPropHttpMain::IsControlEnabled(std::string_view id) const {
+    if (id == kIdcPassword) return user_edit() != nullptr && !user_edit()->text().isEmpty();
+    if (id == kIdcAddress || id == kIdcUser) return server_editable();
+    return true;
 }
 
 void CDsPropHttpMain::OnInitDialog() {
@@ -128,33 +122,27 @@ int CDsPropHttpDoc::SelectedRow() const {
     return selected.isEmpty() ? -1 : list_->indexOfTopLevelItem(selected.front());
 }
 
-bool CDsPropHttpDoc::IsControlEnabled(int id) const {
+bool CDsPropHttpDoc::IsControlEnabled(std::string_view id) const {
     if (list_ == nullptr) return true;
-    switch (id) {
-        case kIdcAdd: {
-            const std::u16string form = Encoded();
-            return !form.empty() && !rows_.Find(form);
-        }
-        case kIdcUpdate: {
-            const std::u16string form = Encoded();
-            return SelectedRow() >= 0 && !form.empty() && !rows_.Find(form);
-        }
-        case kIdcRemove:
-            return SelectedRow() >= 0;
-        case kIdcRemoveAll:
-            return !rows_.rows().empty();
-        case kIdcExport:
-            return static_cast<bool>(prop_http::ExporterSlot());
-        default:
-            return true;
+    if (id == kIdcAdd) {
+        const std::u16string form = Encoded();
+        return !form.empty() && !rows_.Find(form);
     }
+    if (id == kIdcUpdate) {
+        const std::u16string form = Encoded();
+        return SelectedRow() >= 0 && !form.empty() && !rows_.Find(form);
+    }
+    if (id == kIdcRemove) return SelectedRow() >= 0;
+    if (id == kIdcRemoveAll) return !rows_.rows().empty();
+    if (id == kIdcExport) return static_cast<bool>(prop_http::ExporterSlot());
+    return true;
 }
 
 void CDsPropHttpDoc::OnInitDialog() {
     SetHelpAnchor(QStringLiteral("#documents"));
     auto* layout = new QVBoxLayout(this);
     list_ = new QTreeWidget(this);
-    SetCtrlId(list_, kIdcList);
+    SetControlName(list_, kIdcList);
     list_->setRootIsDecorated(false);
     list_->setHeaderLabels({QStringLiteral("Path"), QStringLiteral("Type")});
     list_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -166,7 +154,7 @@ void CDsPropHttpDoc::OnInitDialog() {
 
     auto* form = new QFormLayout;
     location_ = new QLineEdit(this);
-    SetCtrlId(location_, kIdcLocation);
+    SetControlName(location_, kIdcLocation);
     connect(location_, &QLineEdit::textChanged, this, [this] { UpdateControls(); });
     form->addRow(QStringLiteral("Location:"), location_);
     QStringList entries;
@@ -179,34 +167,24 @@ void CDsPropHttpDoc::OnInitDialog() {
     layout->addLayout(form);
 
     auto* buttons = new QHBoxLayout;
-    const std::pair<int, QString> defs[] = {
-        {kIdcAdd, QStringLiteral("&Add")},       {kIdcUpdate, QStringLiteral("&Update")},
-        {kIdcRemove, QStringLiteral("&Remove")}, {kIdcRemoveAll, QStringLiteral("R&emove All")},
-        {kIdcExport, QStringLiteral("E&xport")},
+    struct ButtonDef {
+        std::string_view id;
+        QString text;
+        void (CDsPropHttpDoc::*handler)();
     };
-    for (const auto& [id, text] : defs) {
-        auto* button = new QPushButton(text, this);
-        SetCtrlId(button, id);
+    const ButtonDef defs[] = {
+        {kIdcAdd, QStringLiteral("&Add"), &CDsPropHttpDoc::Add},
+        {kIdcUpdate, QStringLiteral("&Update"), &CDsPropHttpDoc::Update},
+        {kIdcRemove, QStringLiteral("&Remove"), &CDsPropHttpDoc::Remove},
+        {kIdcRemoveAll, QStringLiteral("R&emove All"), &CDsPropHttpDoc::RemoveAll},
+        {kIdcExport, QStringLiteral("E&xport"), &CDsPropHttpDoc::Export},
+    };
+    for (const ButtonDef& def : defs) {
+        auto* button = new QPushButton(def.text, this);
+        SetControlName(button, def.id);
         buttons->addWidget(button);
-        connect(button, &QPushButton::clicked, this, [this, id = id] {
-            switch (id) {
-                case kIdcAdd:
-                    Add();
-                    break;
-                case kIdcUpdate:
-                    Update();
-                    break;
-                case kIdcRemove:
-                    Remove();
-                    break;
-                case kIdcRemoveAll:
-                    RemoveAll();
-                    break;
-                default:
-                    Export();
-                    break;
-            }
-        });
+        connect(button, &QPushButton::clicked, this,
+                [this, handler = def.handler] { (this->*handler)(); });
     }
     layout->addLayout(buttons);
     auto_update_ =
@@ -345,7 +323,7 @@ CDsPropHttpDet::CDsPropHttpDet(KT_HttpManOpts* own, KT_DsTreeNode* node,
     : CDsPropRecPage(KT_OPT_PROTOCOL, own, node, tree_node, tree, QStringLiteral("HTTP Protocol")) {
 }
 
-bool CDsPropHttpDet::IsControlEnabled(int id) const {
+bool CDsPropHttpDet::IsControlEnabled(std::string_view id) const {
     if (!CDsPropPage::IsControlEnabled(id)) return false;
     if (id == kIdcPersistent) return http11_ != nullptr && http11_->isChecked();
     return true;
@@ -364,9 +342,9 @@ void CDsPropHttpDet::OnInitDialog() {
     auto* version = new QGroupBox(QStringLiteral("Protocol version"), this);
     auto* version_row = new QHBoxLayout(version);
     http10_ = new QRadioButton(QStringLiteral("HTTP 1.0"), version);
-    SetCtrlId(http10_, kIdcHttp10);
+    SetControlName(http10_, kIdcHttp10);
     http11_ = new QRadioButton(QStringLiteral("HTTP 1.1"), version);
-    SetCtrlId(http11_, kIdcHttp11);
+    SetControlName(http11_, kIdcHttp11);
     for (QRadioButton* button : {http10_, http11_}) {
         connect(button, &QRadioButton::clicked, this, [this] { UpdateControls(); });
         version_row->addWidget(button);
@@ -465,7 +443,7 @@ void CDsPropHttpDav::OnInitDialog() {
     form->addRow(QStringLiteral("Timeout (in secs, 0 = infinite):"),
                  MakeNumberEdit(kIdcLockTimeout, prop_http::kLockTimeout));
     lock_auto_ = new QListWidget(this);
-    SetCtrlId(lock_auto_, kIdcLockAuto);
+    SetControlName(lock_auto_, kIdcLockAuto);
     for (const char* op : prop_http::kLockOps) {
         auto* item = new QListWidgetItem(QString::fromLatin1(op), lock_auto_);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);

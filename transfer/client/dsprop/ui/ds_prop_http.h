@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <string_view>
 
 #include "facade/kt_view_options.h"
 #include "transfer/client/dsprop/ds_site_map.h"
@@ -25,12 +26,12 @@ class CDsPropHttpMain : public CDsPropServerPage {
     Q_OBJECT
 
 public:
-    static constexpr int kIdcSecurity = 1267;
+    static constexpr std::string_view kIdcSecurity = "security";
 
     CDsPropHttpMain(bool server_editable, KT_DsTreeNodeHttp* node, const KT_DsTreeNode* tree_node,
                     const KT_DsTree* tree);
 
-    [[nodiscard]] bool IsControlEnabled(int id) const override;
+    [[nodiscard]] bool IsControlEnabled(std::string_view id) const override;
     void Load() override;
     void Save() override;
     void OnInitDialog() override;
@@ -45,15 +46,15 @@ class CDsPropHttpDoc : public CDsPropPage {
     Q_OBJECT
 
 public:
-    static constexpr int kIdcList = 1151;
-    static constexpr int kIdcLocation = 1086;
-    static constexpr int kIdcKind = 1087;
-    static constexpr int kIdcAdd = 1002;
-    static constexpr int kIdcUpdate = 1172;
-    static constexpr int kIdcRemove = 1244;
-    static constexpr int kIdcRemoveAll = 1245;
-    static constexpr int kIdcExport = 1104;
-    static constexpr int kIdcAutoUpdate = 1324;
+    static constexpr std::string_view kIdcList = "list";
+    static constexpr std::string_view kIdcLocation = "location";
+    static constexpr std::string_view kIdcKind = "kind";
+    static constexpr std::string_view kIdcAdd = "add";
+    static constexpr std::string_view kIdcUpdate = "update";
+    static constexpr std::string_view kIdcRemove = "remove";
+    static constexpr std::string_view kIdcRemoveAll = "removeAll";
+    static constexpr std::string_view kIdcExport = "export";
+    static constexpr std::string_view kIdcAutoUpdate = "autoUpdate";
 
     // The site-map export (server, documents as stored): the services record's
     // site_map_export; "E&xport" is enabled only while one is set.
@@ -62,7 +63,7 @@ public:
 
     CDsPropHttpDoc(KT_DsTreeNodeHttp* node, const KT_DsTreeNode* tree_node, const KT_DsTree* tree);
 
-    [[nodiscard]] bool IsControlEnabled(int id) const override;
+    [[nodiscard]] bool IsControlEnabled(std::string_view id) const override;
     void Load() override;
     void Save() override;
     void OnInitDialog() override;
@@ -105,18 +106,18 @@ class CDsPropHttpDet : public CDsPropRecPage<KT_HttpManOpts> {
     Q_OBJECT
 
 public:
-    static constexpr int kIdcPersistent = 1222;
-    static constexpr int kIdcSizeUnrel = 1158;
-    static constexpr int kIdcCookies = 1069;
-    static constexpr int kIdcHttp10 = 1233;
-    static constexpr int kIdcHttp11 = 1234;
-    static constexpr int kIdcAutoMkdir = 1014;
-    static constexpr int kIdcListMethod = 1154;
+    static constexpr std::string_view kIdcPersistent = "persistent";
+    static constexpr std::string_view kIdcSizeUnrel = "sizeUnrel";
+    static constexpr std::string_view kIdcCookies = "cookies";
+    static constexpr std::string_view kIdcHttp10 = "http10";
+    static constexpr std::string_view kIdcHttp11 = "http11";
+    static constexpr std::string_view kIdcAutoMkdir = "autoMkdir";
+    static constexpr std::string_view kIdcListMethod = "listMethod";
 
     CDsPropHttpDet(KT_HttpManOpts* own, KT_DsTreeNode* node, const KT_DsTreeNode* tree_node,
                    const KT_DsTree* tree);
 
-    [[nodiscard]] bool IsControlEnabled(int id) const override;
+    [[nodiscard]] bool IsControlEnabled(std::string_view id) const override;
     void Load() override;
     void Save() override;
     void OnInitDialog() override;
@@ -138,7 +139,7 @@ class CDsPropHttpLowL : public CDsPropRecPage<KT_HttpManOpts> {
     Q_OBJECT
 
 public:
-    static constexpr int kIdcHdrResp = 1305;
+    static constexpr std::string_view kIdcHdrResp = "hdrResp";
 
     CDsPropHttpLowL(KT_HttpManOpts* own, KT_DsTreeNode* node, const KT_DsTreeNode* tree_node,
                     const KT_DsTree* tree);
@@ -155,10 +156,10 @@ class CDsPropHttpDav : public CDsPropRecPage<KT_FileManHttpOpts> {
     Q_OBJECT
 
 public:
-    static constexpr int kIdcLockType = 1162;
-    static constexpr int kIdcLockTimeout = 1161;
-    static constexpr int kIdcLockAuto = 1160;
-    static constexpr int kIdcDelAtOnce = 1080;
+    static constexpr std::string_view kIdcLockType = "lockType";
+    static constexpr std::string_view kIdcLockTimeout = "lockTimeout";
+    static constexpr std::string_view kIdcLockAuto = "lockAuto";
+    static constexpr std::string_view kIdcDelAtOnce = "delAtOnce";
 
     CDsPropHttpDav(KT_FileManHttpOpts* own, KT_DsTreeNode* node, const KT_DsTreeNode* tree_node,
                    const KT_DsTree* tree);

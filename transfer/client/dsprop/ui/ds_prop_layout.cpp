@@ -54,7 +54,7 @@ const CDsPropLayout::Entry* CDsPropLayout::Selected() const {
     return &entries_[static_cast<std::size_t>(index - 1)];
 }
 
-bool CDsPropLayout::IsControlEnabled(int id) const {
+bool CDsPropLayout::IsControlEnabled(std::string_view id) const {
     if (id == kIdcPathDef) {
         if (Selected() == nullptr) return false;
         const KT_LayoutInfo* parent = Parent();
@@ -73,9 +73,9 @@ void CDsPropLayout::OnInitDialog() {
     auto* panes_box = new QGroupBox(QStringLiteral("Default panes"), this);
     auto* panes_row = new QHBoxLayout(panes_box);
     default_panes_ = new CCheckCombo(PaneNames(), panes_box);
-    SetCtrlId(default_panes_, kIdcPanes);
+    SetControlName(default_panes_, kIdcPanes);
     auto* window_layout = new QPushButton(QStringLiteral("Window Layout"), panes_box);
-    SetCtrlId(window_layout, kIdcWindowLayout);
+    SetControlName(window_layout, kIdcWindowLayout);
     panes_row->addWidget(default_panes_, 1);
     panes_row->addWidget(window_layout);
     page->addWidget(panes_box);
@@ -83,19 +83,19 @@ void CDsPropLayout::OnInitDialog() {
     auto* with_box = new QGroupBox(QStringLiteral("Open in one window with:"), this);
     auto* form = new QFormLayout(with_box);
     open_with_ = new QComboBox(with_box);
-    SetCtrlId(open_with_, kIdcOpenWith);
+    SetControlName(open_with_, kIdcOpenWith);
     form->addRow(open_with_);
     auto* second_label = new QLabel(QStringLiteral("Panes:"), with_box);
-    SetCtrlId(second_label, kIdcSecondLabel);
+    SetControlName(second_label, kIdcSecondLabel);
     second_panes_ = new CCheckCombo(PaneNames(), with_box);
-    SetCtrlId(second_panes_, kIdcSecondPanes);
+    SetControlName(second_panes_, kIdcSecondPanes);
     form->addRow(second_label, second_panes_);
     side_ = new QComboBox(with_box);
     side_->addItems({QStringLiteral("right pane"), QStringLiteral("left pane")});
-    SetCtrlId(side_, kIdcSide);
+    SetControlName(side_, kIdcSide);
     form->addRow(QStringLiteral("Position in the browse window:"), side_);
     path_def_ = new QLineEdit(with_box);
-    SetCtrlId(path_def_, kIdcPathDef);
+    SetControlName(path_def_, kIdcPathDef);
     form->addRow(QStringLiteral("Default directory:"), path_def_);
     page->addWidget(with_box);
     page->addStretch(1);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <string_view>
 #include <vector>
 
 #include "core/kt_ds_id.h"
@@ -25,20 +26,20 @@ class CDsPropLayout : public CDsPropPage {
     Q_OBJECT
 
 public:
-    static constexpr int kIdcPanes = 1167;
-    static constexpr int kIdcWindowLayout = 1083;
-    static constexpr int kIdcOpenWith = 1153;
-    static constexpr int kIdcSecondLabel = 1262;
-    static constexpr int kIdcSecondPanes = 1260;
-    static constexpr int kIdcSide = 1261;
-    static constexpr int kIdcPathDef = 1079;
+    static constexpr std::string_view kIdcPanes = "panes";
+    static constexpr std::string_view kIdcWindowLayout = "windowLayout";
+    static constexpr std::string_view kIdcOpenWith = "openWith";
+    static constexpr std::string_view kIdcSecondLabel = "secondLabel";
+    static constexpr std::string_view kIdcSecondPanes = "secondPanes";
+    static constexpr std::string_view kIdcSide = "side";
+    static constexpr std::string_view kIdcPathDef = "pathDef";
 
     CDsPropLayout(KT_DsTreeNode* node, const KT_DsTreeNode* tree_node, const KT_DsTree* tree);
 
     // "Window Layout" runs the services record's pane-layout dialog (edit_pane_layouts) on the
     // page's copy of the pane layouts; without one the button stays disabled.
 
-    [[nodiscard]] bool IsControlEnabled(int id) const override;
+    [[nodiscard]] bool IsControlEnabled(std::string_view id) const override;
     void OnInitDialog() override;
     void Load() override;
     void Save() override;

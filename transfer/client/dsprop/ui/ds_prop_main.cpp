@@ -20,7 +20,7 @@ CDsPropMain::CDsPropMain(Kind kind, bool editable, KT_DsTreeNode* node,
       editable_(editable),
       tree_node_(tree_node) {}
 
-bool CDsPropMain::IsControlEnabled(int id) const {
+bool CDsPropMain::IsControlEnabled(std::string_view id) const {
     if (id != kIdcName) return true;
     if (!editable_) return false;
     if (tree() == nullptr || node() == nullptr) return true;
@@ -31,15 +31,15 @@ void CDsPropMain::OnInitDialog() {
     SetHelpTopic(QStringLiteral("html\\dspropds.htm"));
     auto* form = new QFormLayout;
     name_ = new QLineEdit(this);
-    SetCtrlId(name_, kIdcName);
+    SetControlName(name_, kIdcName);
     form->addRow(QStringLiteral("Data source name:"), name_);
     if (kind_ != Kind::Group) {
         path_def_ = new QLineEdit(this);
-        SetCtrlId(path_def_, kIdcPathDef);
+        SetControlName(path_def_, kIdcPathDef);
         if (kind_ == Kind::Local) {
             auto* row = new QHBoxLayout;
             auto* browse = new QPushButton(QStringLiteral("..."), this);
-            SetCtrlId(browse, kIdcBrowse);
+            SetControlName(browse, kIdcBrowse);
             connect(browse, &QPushButton::clicked, this, [this] { Browse(); });
             row->addWidget(path_def_, 1);
             row->addWidget(browse);
@@ -49,13 +49,13 @@ void CDsPropMain::OnInitDialog() {
         }
     }
     comment_ = new QLineEdit(this);
-    SetCtrlId(comment_, kIdcDescription);
+    SetControlName(comment_, kIdcDescription);
     form->addRow(QStringLiteral("Description:"), comment_);
     auto* page = new QVBoxLayout(this);
     page->addLayout(form);
     if (kind_ == Kind::Network) {
         rdonly_ = new QCheckBox(QStringLiteral("Read-only data source"), this);
-        SetCtrlId(rdonly_, kIdcReadOnly);
+        SetControlName(rdonly_, kIdcReadOnly);
         page->addWidget(rdonly_);
     }
     page->addStretch(1);

@@ -2,6 +2,8 @@
 // for network data sources, the read-only switch.
 #pragma once
 
+#include <string_view>
+
 #include "transfer/client/dsprop/ui/ds_prop.h"
 
 class QCheckBox;
@@ -18,14 +20,14 @@ public:
         Group,    // name and description
         Local,    // name, default directory with a folder picker, description
     };
-    static constexpr int kIdcPathDef = 1079;
-    static constexpr int kIdcBrowse = 1121;
-    static constexpr int kIdcReadOnly = 1241;
+    static constexpr std::string_view kIdcPathDef = "pathDef";
+    static constexpr std::string_view kIdcBrowse = "browse";
+    static constexpr std::string_view kIdcReadOnly = "readOnly";
 
     CDsPropMain(Kind kind, bool editable, KT_DsTreeNode* node, const KT_DsTreeNode* tree_node,
                 const KT_DsTree* tree);
 
-    [[nodiscard]] bool IsControlEnabled(int id) const override;
+    [[nodiscard]] bool IsControlEnabled(std::string_view id) const override;
     void Load() override;
     void Save() override;
     void OnInitDialog() override;

@@ -102,7 +102,7 @@ void CDsPropAMode::OnInitDialog() {
                                                    "file extensions (comma separated):"),
                          this));
     exts_ = new QLineEdit(this);
-    SetCtrlId(exts_, kIdcExts);
+    SetControlName(exts_, kIdcExts);
     page->addWidget(exts_);
     if (!compare_) {
         page->addWidget(Note(QStringLiteral("Warning: Broaken ASCII transfers cannot be restarted "
@@ -188,9 +188,9 @@ void CDsPropTrans::OnInitDialog() {
                  MakeNumberEdit(kIdcMinPart, DsFieldRange{.min = 0, .max = 32767}));
     body->addLayout(form);
     resume_get_ = new QCheckBox(QStringLiteral("Resume downloads"), this);
-    SetCtrlId(resume_get_, kIdcResumeGet);
+    SetControlName(resume_get_, kIdcResumeGet);
     resume_put_ = new QCheckBox(QStringLiteral("Resume uploads"), this);
-    SetCtrlId(resume_put_, kIdcResumePut);
+    SetControlName(resume_put_, kIdcResumePut);
     body->addWidget(resume_get_);
     body->addWidget(resume_put_);
     body->addWidget(Note(QStringLiteral("Please note that some servers do not implement the "
@@ -234,12 +234,12 @@ void CDsPropTransConvName::OnInitDialog() {
                               QStringLiteral("To lowercase"), QStringLiteral("To uppercase"),
                               QStringLiteral("First letter in each word to uppercase")};
     search_ = new QLineEdit(this);
-    SetCtrlId(search_, kIdcSearch);
+    SetControlName(search_, kIdcSearch);
     replace_ = new QLineEdit(this);
-    SetCtrlId(replace_, kIdcReplace);
+    SetControlName(replace_, kIdcReplace);
     for (int i = 0; i < 5; ++i) {
         auto* button = new QRadioButton(labels[i], this);
-        SetCtrlId(button, i == 0 ? kIdcCmd : kIdcCmdOther);
+        SetControlName(button, kIdcCmds[static_cast<std::size_t>(i)]);
         cmd_->addButton(button, i);
         if (i != 1) {
             body->addWidget(button);
@@ -284,24 +284,24 @@ CDsPropTransRules::CDsPropTransRules(KT_DsTreeNode* node, const KT_DsTreeNode* t
     : CDsPropOptsPage(KT_OPT_RULES, node, tree_node, tree,
                       QStringLiteral("Transfers::Overwrite Rules")) {}
 
-bool CDsPropTransRules::IsControlEnabled(int id) const {
+bool CDsPropTransRules::IsControlEnabled(std::string_view id) const {
     if (!CDsPropPage::IsControlEnabled(id)) return false;
     if (id == kIdcOvrSz) return ovrwrt_.sz_type && ovrwrt_.sz_type->currentIndex() > 0;
     if (id == kIdcSkipSz) return skip_.sz_type && skip_.sz_type->currentIndex() > 0;
     return true;
 }
 
-QLayout* CDsPropTransRules::MakeRule(Rule& rule, const QString& title, int types_id, int sz_type_id,
-                                     int sz_id) {
+QLayout* CDsPropTransRules::MakeRule(Rule& rule, const QString& title, std::string_view types_id,
+                                     std::string_view sz_type_id, std::string_view sz_id) {
     auto* box = new QGroupBox(title, this);
     auto* inner = new QVBoxLayout(box);
     inner->addWidget(new QLabel(
         QStringLiteral("Comma-separated list of file types (e.g. \".tmp, *dummy*\"):"), box));
     rule.types = new QLineEdit(box);
-    SetCtrlId(rule.types, types_id);
+    SetControlName(rule.types, types_id);
     inner->addWidget(rule.types);
     rule.sz_type = new QComboBox(box);
-    SetCtrlId(rule.sz_type, sz_type_id);
+    SetControlName(rule.sz_type, sz_type_id);
     rule.sz_type->addItems({QStringLiteral("-----"),
                             QStringLiteral("Or the file size is smaller than"),
                             QStringLiteral("And the file size is smaller than"),

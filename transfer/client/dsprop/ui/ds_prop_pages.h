@@ -3,7 +3,9 @@
 // inheriting, or a newly constructed one of the node's kind for "Reset to Defaults").
 #pragma once
 
+#include <array>
 #include <memory>
+#include <string_view>
 
 #include "transfer/client/dsprop/ui/ds_prop.h"
 
@@ -46,7 +48,7 @@ class CDsPropAMode : public CDsPropPage {
     Q_OBJECT
 
 public:
-    static constexpr int kIdcExts = 1008;
+    static constexpr std::string_view kIdcExts = "exts";
     CDsPropAMode(bool compare, KT_DsTreeNode* node, const KT_DsTreeNode* tree_node,
                  const KT_DsTree* tree);
     ~CDsPropAMode() override;
@@ -68,10 +70,10 @@ class CDsPropConn : public CDsPropOptsPage {
     Q_OBJECT
 
 public:
-    static constexpr int kIdcTotal = 1187;
-    static constexpr int kIdcReserved = 1190;
-    static constexpr int kIdcInitial = 1188;
-    static constexpr int kIdcScanCache = 1263;
+    static constexpr std::string_view kIdcTotal = "total";
+    static constexpr std::string_view kIdcReserved = "reserved";
+    static constexpr std::string_view kIdcInitial = "initial";
+    static constexpr std::string_view kIdcScanCache = "scanCache";
     CDsPropConn(KT_DsTreeNode* node, const KT_DsTreeNode* tree_node, const KT_DsTree* tree);
     void OnInitDialog() override;
     void Load() override;
@@ -86,9 +88,9 @@ class CDsPropTrans : public CDsPropOptsPage {
     Q_OBJECT
 
 public:
-    static constexpr int kIdcMinPart = 1169;
-    static constexpr int kIdcResumeGet = 1258;
-    static constexpr int kIdcResumePut = 1259;
+    static constexpr std::string_view kIdcMinPart = "minPart";
+    static constexpr std::string_view kIdcResumeGet = "resumeGet";
+    static constexpr std::string_view kIdcResumePut = "resumePut";
     CDsPropTrans(KT_DsTreeNode* node, const KT_DsTreeNode* tree_node, const KT_DsTree* tree);
     void OnInitDialog() override;
     void Load() override;
@@ -104,10 +106,11 @@ class CDsPropTransConvName : public CDsPropOptsPage {
     Q_OBJECT
 
 public:
-    static constexpr int kIdcCmd = 1052;
-    static constexpr int kIdcCmdOther = 1053;  // the other four buttons
-    static constexpr int kIdcSearch = 1219;
-    static constexpr int kIdcReplace = 1218;
+    // The conversions' buttons in the order of their values.
+    static constexpr std::array<std::string_view, 5> kIdcCmds = {
+        "noConversion", "replaceConversion", "toLowercase", "toUppercase", "wordsCapitalized"};
+    static constexpr std::string_view kIdcSearch = "search";
+    static constexpr std::string_view kIdcReplace = "replace";
     CDsPropTransConvName(KT_DsTreeNode* node, const KT_DsTreeNode* tree_node,
                          const KT_DsTree* tree);
     void OnInitDialog() override;
@@ -125,14 +128,14 @@ class CDsPropTransRules : public CDsPropOptsPage {
     Q_OBJECT
 
 public:
-    static constexpr int kIdcOvrTypes = 1199;
-    static constexpr int kIdcOvrSzType = 1201;
-    static constexpr int kIdcOvrSz = 1200;
-    static constexpr int kIdcSkipTypes = 1284;
-    static constexpr int kIdcSkipSzType = 1286;
-    static constexpr int kIdcSkipSz = 1285;
+    static constexpr std::string_view kIdcOvrTypes = "ovrTypes";
+    static constexpr std::string_view kIdcOvrSzType = "ovrSzType";
+    static constexpr std::string_view kIdcOvrSz = "ovrSz";
+    static constexpr std::string_view kIdcSkipTypes = "skipTypes";
+    static constexpr std::string_view kIdcSkipSzType = "skipSzType";
+    static constexpr std::string_view kIdcSkipSz = "skipSz";
     CDsPropTransRules(KT_DsTreeNode* node, const KT_DsTreeNode* tree_node, const KT_DsTree* tree);
-    [[nodiscard]] bool IsControlEnabled(int id) const override;
+    [[nodiscard]] bool IsControlEnabled(std::string_view id) const override;
     void OnInitDialog() override;
     void Load() override;
     void Save() override;
@@ -141,9 +144,10 @@ private:
     struct Rule {
         QLineEdit* types = nullptr;
         QComboBox* sz_type = nullptr;
-        int sz_id = 0;
+        std::string_view sz_id;
     };
-    QLayout* MakeRule(Rule& rule, const QString& title, int types_id, int sz_type_id, int sz_id);
+    QLayout* MakeRule(Rule& rule, const QString& title, std::string_view types_id,
+                      std::string_view sz_type_id, std::string_view sz_id);
     void LoadRule(const Rule& rule, const KT_DstFileRules& rules);
     [[nodiscard]] KT_DstFileRules SaveRule(const Rule& rule) const;
 

@@ -150,20 +150,12 @@ void CDsPropProxy::WriteOwn(const DsProxyValues& values) {
     }
 }
 
-bool CDsPropProxy::IsControlEnabled(int id) const {
+bool CDsPropProxy::IsControlEnabled(std::string_view id) const {
     if (!CDsPropPage::IsControlEnabled(id)) return false;
     const int kind = kind_box_ ? kind_box_->currentIndex() : 0;
-    switch (id) {
-        case kIdcAddr:
-        case kIdcPort:
-        case kIdcUser:
-        case kIdcPass:
-            return kind > 0;
-        case kIdcPasv:
-            return kind > 1;
-        default:
-            return true;
-    }
+    if (id == kIdcAddr || id == kIdcPort || id == kIdcUser || id == kIdcPass) return kind > 0;
+    if (id == kIdcPasv) return kind > 1;
+    return true;
 }
 
 void CDsPropProxy::OnInitDialog() {
@@ -172,23 +164,23 @@ void CDsPropProxy::OnInitDialog() {
     auto* form = new QFormLayout(box);
     kind_box_ = new QComboBox(box);
     kind_box_->addItems(KindTexts(kind_));
-    SetCtrlId(kind_box_, kIdcKind);
+    SetControlName(kind_box_, kIdcKind);
     form->addRow(QStringLiteral("Type:"), kind_box_);
     addr_ = new QLineEdit(box);
-    SetCtrlId(addr_, kIdcAddr);
+    SetControlName(addr_, kIdcAddr);
     form->addRow(QStringLiteral("Server:"), addr_);
     form->addRow(QStringLiteral("Port:"),
                  MakeNumberEdit(kIdcPort, DsFieldRange{.min = 0, .max = 65535}));
     user_ = new QLineEdit(box);
-    SetCtrlId(user_, kIdcUser);
+    SetControlName(user_, kIdcUser);
     form->addRow(QStringLiteral("User:"), user_);
     pass_ = new QLineEdit(box);
     pass_->setEchoMode(QLineEdit::Password);
-    SetCtrlId(pass_, kIdcPass);
+    SetControlName(pass_, kIdcPass);
     form->addRow(QStringLiteral("Password:"), pass_);
     if (kind_ == Kind::Ftp) {
         pasv_ = new QCheckBox(QStringLiteral("PASV"), box);
-        SetCtrlId(pasv_, kIdcPasv);
+        SetControlName(pasv_, kIdcPasv);
         form->addRow(QString(), pasv_);
     }
     env_note_ = new QLabel(box);
@@ -268,7 +260,7 @@ KT_DsTreeNode* CDsPropGrpFtpAPass::Source() const {
     return node();
 }
 
-bool CDsPropGrpFtpAPass::IsControlEnabled(int id) const {
+bool CDsPropGrpFtpAPass::IsControlEnabled(std::string_view id) const {
     if (id == kIdcPass) return !IsInheriting();
     return CDsPropPage::IsControlEnabled(id);
 }
@@ -278,7 +270,7 @@ void CDsPropGrpFtpAPass::OnInitDialog() {
     auto* page = new QVBoxLayout(this);
     auto* form = new QFormLayout;
     pass_ = new QLineEdit(this);
-    SetCtrlId(pass_, kIdcPass);
+    SetControlName(pass_, kIdcPass);
     form->addRow(QStringLiteral("Password:"), pass_);
     page->addLayout(form);
     auto* note = new QLabel(QStringLiteral("This password will be used for anonymous logins by all "

@@ -8,6 +8,8 @@
 // kind stays "None" until the user picks one).
 #pragma once
 
+#include <string_view>
+
 #include <QString>
 #include <QStringList>
 
@@ -36,12 +38,12 @@ class CDsPropProxy : public CDsPropPage {
 
 public:
     enum class Kind : std::uint8_t { Root, Ftp, Http, Sftp };
-    static constexpr int kIdcKind = 1238;
-    static constexpr int kIdcAddr = 1235;
-    static constexpr int kIdcPort = 1237;
-    static constexpr int kIdcUser = 1332;
-    static constexpr int kIdcPass = 1206;
-    static constexpr int kIdcPasv = 1236;
+    static constexpr std::string_view kIdcKind = "kind";
+    static constexpr std::string_view kIdcAddr = "addr";
+    static constexpr std::string_view kIdcPort = "port";
+    static constexpr std::string_view kIdcUser = "user";
+    static constexpr std::string_view kIdcPass = "pass";
+    static constexpr std::string_view kIdcPasv = "pasv";
 
     // `node`: the root group (Root) or a group of the kind; `tree_node` its original (null for
     // the root, which never inherits its proxy).
@@ -51,7 +53,7 @@ public:
     // The kinds' item texts of the page (item index = stored kind).
     [[nodiscard]] static QStringList KindTexts(Kind kind);
 
-    [[nodiscard]] bool IsControlEnabled(int id) const override;
+    [[nodiscard]] bool IsControlEnabled(std::string_view id) const override;
     void OnInitDialog() override;
     void Load() override;
     void Save() override;
@@ -77,10 +79,10 @@ class CDsPropGrpFtpAPass : public CDsPropPage {
     Q_OBJECT
 
 public:
-    static constexpr int kIdcPass = 1207;
+    static constexpr std::string_view kIdcPass = "pass";
     CDsPropGrpFtpAPass(KT_DsTreeNode* node, const KT_DsTreeNode* tree_node, const KT_DsTree* tree);
 
-    [[nodiscard]] bool IsControlEnabled(int id) const override;
+    [[nodiscard]] bool IsControlEnabled(std::string_view id) const override;
     void OnInitDialog() override;
     void Load() override;
     void Save() override;

@@ -38,21 +38,16 @@ CDsPropSftpMain::CDsPropSftpMain(bool server_editable, KT_DsTreeNodeSftp* node,
     : CDsPropServerPage(server_editable, node, tree_node, tree, QStringLiteral("Server")),
       sftp_node_(node) {}
 
-bool CDsPropSftpMain::IsControlEnabled(int id) const {
+bool CDsPropSftpMain::IsControlEnabled(std::string_view id) const {
     const bool has_user = user_edit() != nullptr && !user_edit()->text().isEmpty();
-    switch (id) {
-        case kIdcAddress:
-        case kIdcUser:
-            return server_editable();
-        case kIdcPassword:
-            return has_user && auth_password_ != nullptr && auth_password_->isChecked();
-        case kIdcKeyFile:
-        case kIdcKeyBrowse:
-        case kIdcKeyPass:
-            return has_user && auth_key_ != nullptr && auth_key_->isChecked();
-        default:
-            return true;
+    if (id == kIdcAddress || id == kIdcUser) return server_editable();
+    if (id == kIdcPassword) {
+        return has_user && auth_password_ != nullptr && auth_password_->isChecked();
     }
+    if (id == kIdcKeyFile || id == kIdcKeyBrowse || id == kIdcKeyPass) {
+        return has_user && auth_key_ != nullptr && auth_key_->isChecked();
+    }
+    return true;
 }
 
 void CDsPropSftpMain::OnInitDialog() {
@@ -66,20 +61,20 @@ void CDsPropSftpMain::OnInitDialog() {
     auto* grid = new QGridLayout(auth);
     MakeLoginEdits();
     auth_password_ = new QRadioButton(QStringLiteral("Password:"), auth);
-    SetCtrlId(auth_password_, kIdcAuthPassword);
+    SetControlName(auth_password_, kIdcAuthPassword);
     auth_key_ = new QRadioButton(QStringLiteral("Private key:"), auth);
-    SetCtrlId(auth_key_, kIdcAuthKey);
+    SetControlName(auth_key_, kIdcAuthKey);
     for (QRadioButton* radio : {auth_password_, auth_key_}) {
         connect(radio, &QRadioButton::clicked, this, [this] { UpdateControls(); });
     }
     key_file_ = new QLineEdit(auth);
-    SetCtrlId(key_file_, kIdcKeyFile);
+    SetControlName(key_file_, kIdcKeyFile);
     auto* browse = new QPushButton(QStringLiteral("..."), auth);
-    SetCtrlId(browse, kIdcKeyBrowse);
+    SetControlName(browse, kIdcKeyBrowse);
     connect(browse, &QPushButton::clicked, this, [this] { BrowseKey(); });
     key_pass_ = new QLineEdit(auth);
     key_pass_->setEchoMode(QLineEdit::Password);
-    SetCtrlId(key_pass_, kIdcKeyPass);
+    SetControlName(key_pass_, kIdcKeyPass);
     grid->addWidget(new QLabel(QStringLiteral("User:"), auth), 0, 0);
     grid->addWidget(user_edit(), 0, 1, 1, 2);
     grid->addWidget(auth_password_, 1, 0);

@@ -3,6 +3,8 @@
 // reuses on the group's own record.
 #pragma once
 
+#include <string_view>
+
 #include "facade/kt_view_options.h"
 #include "transfer/client/dsprop/ui/ds_ops.h"
 #include "transfer/client/dsprop/ui/ds_proto_page.h"
@@ -20,16 +22,16 @@ class CDsPropSftpMain : public CDsPropServerPage {
     Q_OBJECT
 
 public:
-    static constexpr int kIdcAuthPassword = 1012;
-    static constexpr int kIdcAuthKey = 1013;
-    static constexpr int kIdcKeyFile = 1223;
-    static constexpr int kIdcKeyBrowse = 1125;
-    static constexpr int kIdcKeyPass = 1224;
+    static constexpr std::string_view kIdcAuthPassword = "authPassword";
+    static constexpr std::string_view kIdcAuthKey = "authKey";
+    static constexpr std::string_view kIdcKeyFile = "keyFile";
+    static constexpr std::string_view kIdcKeyBrowse = "keyBrowse";
+    static constexpr std::string_view kIdcKeyPass = "keyPass";
 
     CDsPropSftpMain(bool server_editable, KT_DsTreeNodeSftp* node, const KT_DsTreeNode* tree_node,
                     const KT_DsTree* tree);
 
-    [[nodiscard]] bool IsControlEnabled(int id) const override;
+    [[nodiscard]] bool IsControlEnabled(std::string_view id) const override;
     void Load() override;
     void Save() override;
     void OnInitDialog() override;
@@ -55,13 +57,13 @@ class CDsPropSftpDet : public CDsPropRecPage<KT_SftpManOpts> {
     Q_OBJECT
 
 public:
-    static constexpr int kIdcAggrRead = 1004;
-    static constexpr int kIdcAggrWrite = 1005;
-    static constexpr int kIdcCiphers = 1046;
-    static constexpr int kIdcCompress = 1064;
-    static constexpr int kIdcPreserveTm = 1228;
-    static constexpr int kIdcResLinks = 1255;
-    static constexpr int kIdcUtf8 = 1331;
+    static constexpr std::string_view kIdcAggrRead = "aggrRead";
+    static constexpr std::string_view kIdcAggrWrite = "aggrWrite";
+    static constexpr std::string_view kIdcCiphers = "ciphers";
+    static constexpr std::string_view kIdcCompress = "compress";
+    static constexpr std::string_view kIdcPreserveTm = "preserveTm";
+    static constexpr std::string_view kIdcResLinks = "resLinks";
+    static constexpr std::string_view kIdcUtf8 = "utf8";
 
     CDsPropSftpDet(KT_SftpManOpts* own, KT_DsTreeNode* node, const KT_DsTreeNode* tree_node,
                    const KT_DsTree* tree);
@@ -88,7 +90,7 @@ class CDsPropSftpLowL : public CDsPropRecPage<KT_SftpManOpts> {
     Q_OBJECT
 
 public:
-    static constexpr int kIdcMsgResp = 1306;
+    static constexpr std::string_view kIdcMsgResp = "msgResp";
 
     CDsPropSftpLowL(KT_SftpManOpts* own, KT_DsTreeNode* node, const KT_DsTreeNode* tree_node,
                     const KT_DsTree* tree);

@@ -50,17 +50,18 @@ KT_SftpManOpts* ProtoRecordOfGroup<KT_SftpManOpts>(KT_DsTreeNode* group) {
     return g ? &g->opts_sftp().sftp() : nullptr;
 }
 
-QCheckBox* MakeCheckBox(CDsPropPage& page, int id, const QString& text, bool tristate) {
+QCheckBox* MakeCheckBox(CDsPropPage& page, std::string_view id, const QString& text,
+                        bool tristate) {
     auto* box = new QCheckBox(text, &page);
     box->setTristate(tristate);
-    CDsPropPage::SetCtrlId(box, id);
+    CDsPropPage::SetControlName(box, id);
     return box;
 }
 
-QComboBox* MakeComboBox(CDsPropPage& page, int id, const QStringList& items) {
+QComboBox* MakeComboBox(CDsPropPage& page, std::string_view id, const QStringList& items) {
     auto* combo = new QComboBox(&page);
     combo->addItems(items);
-    CDsPropPage::SetCtrlId(combo, id);
+    CDsPropPage::SetControlName(combo, id);
     return combo;
 }
 
@@ -91,9 +92,9 @@ QVBoxLayout* SessRows::MakePage(CDsPropPage& page, const QString& timeout_title,
     ip_ = new QComboBox(&page);
     ip_->addItem(QStringLiteral("IPv4"));
     ip_->addItem(QStringLiteral("IPv6"));
-    CDsPropPage::SetCtrlId(ip_, kIdcIpVersion);
+    CDsPropPage::SetControlName(ip_, kIdcIpVersion);
     auto* label = new QLabel(QStringLiteral("Preferred IP protocol:"), &page);
-    CDsPropPage::SetCtrlId(label, kIdcIpLabel);
+    CDsPropPage::SetControlName(label, kIdcIpLabel);
     auto* form = new QFormLayout;
     form->addRow(label, ip_);
     layout->addLayout(form);

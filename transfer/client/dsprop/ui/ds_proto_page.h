@@ -8,6 +8,7 @@
 #include <QString>
 #include <initializer_list>
 #include <memory>
+#include <string_view>
 
 #include "transfer/client/dsprop/ui/ds_prop.h"
 
@@ -55,9 +56,10 @@ private:
     std::unique_ptr<R> default_;
 };
 
-// Controls of the protocol pages, each with its control id.
-QCheckBox* MakeCheckBox(CDsPropPage& page, int id, const QString& text, bool tristate = false);
-QComboBox* MakeComboBox(CDsPropPage& page, int id, const QStringList& items);
+// Controls of the protocol pages, each with its name.
+QCheckBox* MakeCheckBox(CDsPropPage& page, std::string_view id, const QString& text,
+                        bool tristate = false);
+QComboBox* MakeComboBox(CDsPropPage& page, std::string_view id, const QStringList& items);
 // Below the page's controls, as on the shared pages: the inherit box, and "Reset to Defaults"
 // at its right.
 void FinishProtoPage(CDsPropPage& page, QVBoxLayout* layout);
@@ -65,19 +67,19 @@ void FinishProtoPage(CDsPropPage& page, QVBoxLayout* layout);
 // A time-out field of an advanced page.
 struct TimeoutRow {
     QString label;
-    int id;
+    std::string_view id;
     DsFieldRange range;
 };
 
-// The body of an advanced page: the time-outs in a group of their own, "SEND buffer:" (1026)
-// and "RECV buffer:" (1025) in KB, 1 to 1024, then "Preferred IP protocol:" (1145, its label
-// 1146).
+// The body of an advanced page: the time-outs in a group of their own, "SEND buffer:"
+// ("buffSend") and "RECV buffer:" ("buffRecv") in KB, 1 to 1024, then "Preferred IP protocol:"
+// ("ipVersion", its label "ipLabel").
 class SessRows {
 public:
-    static constexpr int kIdcBuffSend = 1026;
-    static constexpr int kIdcBuffRecv = 1025;
-    static constexpr int kIdcIpVersion = 1145;
-    static constexpr int kIdcIpLabel = 1146;
+    static constexpr std::string_view kIdcBuffSend = "buffSend";
+    static constexpr std::string_view kIdcBuffRecv = "buffRecv";
+    static constexpr std::string_view kIdcIpVersion = "ipVersion";
+    static constexpr std::string_view kIdcIpLabel = "ipLabel";
     static constexpr DsFieldRange kBufferRange{.min = 1, .max = 1024};
 
     // Lays the page out; the caller may add rows to the layout it returns, then finishes it.

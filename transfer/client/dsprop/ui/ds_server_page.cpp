@@ -17,7 +17,7 @@ CDsPropServerPage::CDsPropServerPage(bool server_editable, KT_DsTreeNode* node,
 
 void CDsPropServerPage::MakeAddressRow(QFormLayout* form, int default_port) {
     address_ = new QLineEdit(this);
-    SetCtrlId(address_, kIdcAddress);
+    SetControlName(address_, kIdcAddress);
     connect(address_, &QLineEdit::textEdited, this, [this] { OnAddressEdited(); });
     form->addRow(QStringLiteral("Server address:"), address_);
     auto* hint = new QLabel(
@@ -25,17 +25,17 @@ void CDsPropServerPage::MakeAddressRow(QFormLayout* form, int default_port) {
             .arg(default_port),
         this);
     hint->setWordWrap(true);
-    SetCtrlId(hint, kIdcStatic);
+    SetControlName(hint, kIdcStatic);
     form->addRow(QString(), hint);
 }
 
 void CDsPropServerPage::MakeLoginEdits() {
     user_ = new QLineEdit(this);
-    SetCtrlId(user_, kIdcUser);
+    SetControlName(user_, kIdcUser);
     connect(user_, &QLineEdit::textEdited, this, [this] { OnUserEdited(); });
     password_ = new QLineEdit(this);
     password_->setEchoMode(QLineEdit::Password);
-    SetCtrlId(password_, kIdcPassword);
+    SetControlName(password_, kIdcPassword);
     connect(password_, &QLineEdit::textEdited, this, [this] { OnPasswordEdited(); });
 }
 

@@ -26,9 +26,9 @@ class CDsPropServerPage : public CDsPropPage {
     Q_OBJECT
 
 public:
-    static constexpr int kIdcAddress = 1273;
-    static constexpr int kIdcUser = 1332;
-    static constexpr int kIdcPassword = 1206;
+    static constexpr std::string_view kIdcAddress = "address";
+    static constexpr std::string_view kIdcUser = "user";
+    static constexpr std::string_view kIdcPassword = "password";
 
     // `server_editable`: the address and the user may change (the data source is editable or
     // no request uses it).

@@ -49,11 +49,11 @@ void CDsPropStdMain::OnInitDialog() {
                  MakeNumberEdit(kIdcThreads, DsFieldRange{.min = 1, .max = 20}));
     page->addLayout(form);
     recycle_ = new QCheckBox(QStringLiteral("Use Recycle Bin when deleting files"), this);
-    SetCtrlId(recycle_, kIdcRecycle);
+    SetControlName(recycle_, kIdcRecycle);
     preserve_tm_ = new QCheckBox(QStringLiteral("Preserve file update times"), this);
-    SetCtrlId(preserve_tm_, kIdcPreserveTm);
+    SetControlName(preserve_tm_, kIdcPreserveTm);
     resume_ = new QCheckBox(QStringLiteral("Resume transfers"), this);
-    SetCtrlId(resume_, kIdcResume);
+    SetControlName(resume_, kIdcResume);
     page->addWidget(recycle_);
     page->addWidget(preserve_tm_);
     page->addWidget(resume_);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "transfer/client/dsprop/ui/ds_ops.h"
@@ -19,10 +20,10 @@ class CDsPropStdMain : public CDsPropPage {
     Q_OBJECT
 
 public:
-    static constexpr int kIdcThreads = 1187;
-    static constexpr int kIdcRecycle = 1080;
-    static constexpr int kIdcPreserveTm = 1228;
-    static constexpr int kIdcResume = 1259;
+    static constexpr std::string_view kIdcThreads = "threads";
+    static constexpr std::string_view kIdcRecycle = "recycle";
+    static constexpr std::string_view kIdcPreserveTm = "preserveTm";
+    static constexpr std::string_view kIdcResume = "resume";
     CDsPropStdMain(KT_DsTreeNode* node, const KT_DsTree* tree);
     ~CDsPropStdMain() override;
     void OnInitDialog() override;

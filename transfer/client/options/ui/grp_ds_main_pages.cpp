@@ -59,7 +59,7 @@ CDsPropGrpDsMain::CDsPropGrpDsMain(KT_DsTreeNode* node)
       before_(values_),
       password_(RunningPassword()) {}
 
-bool CDsPropGrpDsMain::IsControlEnabled(int id) const {
+bool CDsPropGrpDsMain::IsControlEnabled(std::string_view id) const {
     if (id == kIdcRemoteAddr || id == kIdcRemoteSecret) return remote_ && remote_->isChecked();
     if (id == kIdcPassword) return GetOptionsHooks().tree && GetOptionsHooks().tree() != nullptr;
     return CDsPropPage::IsControlEnabled(id);
@@ -77,7 +77,7 @@ void CDsPropGrpDsMain::OnInitDialog() {
 
     auto* log_group = new QGroupBox(tr("Application log"), this);
     log_level_ = new QComboBox(log_group);
-    SetCtrlId(log_level_, kIdcLogLevel);
+    SetControlName(log_level_, kIdcLogLevel);
     for (int level = KT_LOG_OFF; level <= KT_LOG_DEBUG; ++level) {
         log_level_->addItem(
             QString::fromUtf16(KT_LogMan::log_level_str(static_cast<KT_LOG_LEVEL>(level))));
@@ -99,10 +99,10 @@ void CDsPropGrpDsMain::OnInitDialog() {
     remote_ = MakeCheck(this, kIdcRemoteCtrl, tr("Allow remote control"));
     connect(remote_, &QCheckBox::toggled, this, [this] { UpdateControls(); });
     remote_addr_ = new QLineEdit(remote_group);
-    SetCtrlId(remote_addr_, kIdcRemoteAddr);
+    SetControlName(remote_addr_, kIdcRemoteAddr);
     remote_addr_->setPlaceholderText(tr("localhost:7302"));
     remote_secret_ = new QLineEdit(remote_group);
-    SetCtrlId(remote_secret_, kIdcRemoteSecret);
+    SetControlName(remote_secret_, kIdcRemoteSecret);
     remote_secret_->setEchoMode(QLineEdit::Password);
     auto* remote_form = new QFormLayout(remote_group);
     remote_form->addRow(remote_);
@@ -174,9 +174,10 @@ bool CDsPropGrpDsMain::CheckRemote() {
     Take();
     const std::optional<std::string> error = options::RemoteCtrlError(values_);
     if (!error) return true;
-    const int id = options::ClassifyBindAddress(values_.remote_addr) == options::BindScope::Invalid
-                       ? kIdcRemoteAddr
-                       : kIdcRemoteSecret;
+    const std::string_view id =
+        options::ClassifyBindAddress(values_.remote_addr) == options::BindScope::Invalid
+            ? kIdcRemoteAddr
+            : kIdcRemoteSecret;
     ReportFieldError(id, this, FromStd(*error));
     return false;
 }
@@ -233,7 +234,7 @@ void CDsPropGrpDsBwt::OnInitDialog() {
         this);
     windows_label->setWordWrap(true);
     windows_edit_ = new QPlainTextEdit(this);
-    SetCtrlId(windows_edit_, kIdcWindows);
+    SetControlName(windows_edit_, kIdcWindows);
     auto* page = new QVBoxLayout(this);
     page->addWidget(intro);
     page->addLayout(form);
@@ -291,7 +292,7 @@ void CDsPropGrpDsSecurity::OnInitDialog() {
     SetHelpAnchor(QStringLiteral("#security"));
     auto* ca_group = new QGroupBox(tr("Trusted certification authorities"), this);
     ca_edit_ = new QLineEdit(ca_group);
-    SetCtrlId(ca_edit_, kIdcCaFile);
+    SetControlName(ca_edit_, kIdcCaFile);
     QPushButton* browse = MakeBrowseButton(this, kIdcCaBrowse);
     connect(browse, &QPushButton::clicked, this, [this] {
         if (!GetOptionsHooks().pick_file) return;
@@ -306,10 +307,10 @@ void CDsPropGrpDsSecurity::OnInitDialog() {
     ftps_ = MakeCheck(this, kIdcTrustFtps, tr("FTPS: trust only if listed in the database"));
     https_ = MakeCheck(this, kIdcTrustHttps, tr("HTTPS: trust only if listed in the database"));
     auto* certs = new QPushButton(tr("Trusted certificates"), this);
-    SetCtrlId(certs, kIdcTrustedCerts);
+    SetControlName(certs, kIdcTrustedCerts);
     connect(certs, &QPushButton::clicked, this, [this] { CDlgTrust::ShowCertificates(this); });
     auto* keys = new QPushButton(tr("Trusted public keys"), this);
-    SetCtrlId(keys, kIdcTrustedKeys);
+    SetControlName(keys, kIdcTrustedKeys);
     connect(keys, &QPushButton::clicked, this, [this] { CDlgTrust::ShowPublicKeys(this); });
 
     auto* page = new QVBoxLayout(this);
@@ -357,7 +358,7 @@ CDsPropGrpDsOwnCert::CDsPropGrpDsOwnCert(KT_DsTreeNode* node)
       key_(PathOf(KT_PATH_KEY_FILE)),
       pass_(PathOf(KT_PATH_KEY_PASS)) {}
 
-bool CDsPropGrpDsOwnCert::IsControlEnabled(int id) const {
+bool CDsPropGrpDsOwnCert::IsControlEnabled(std::string_view id) const {
     if (id == kIdcCertInfo) {
         const QString cert = cert_edit_ ? cert_edit_->text().trimmed() : QString();
         return !cert.isEmpty() && options::OwnFileAcceptable(cert.toStdString());
@@ -369,11 +370,11 @@ bool CDsPropGrpDsOwnCert::IsControlEnabled(int id) const {
 void CDsPropGrpDsOwnCert::OnInitDialog() {
     SetHelpAnchor(QStringLiteral("#owncert"));
     cert_edit_ = new QLineEdit(this);
-    SetCtrlId(cert_edit_, kIdcCert);
+    SetControlName(cert_edit_, kIdcCert);
     key_edit_ = new QLineEdit(this);
-    SetCtrlId(key_edit_, kIdcKey);
+    SetControlName(key_edit_, kIdcKey);
     pass_edit_ = new QLineEdit(this);
-    SetCtrlId(pass_edit_, kIdcPass);
+    SetControlName(pass_edit_, kIdcPass);
     pass_edit_->setEchoMode(QLineEdit::Password);
     const auto picker = [this](QLineEdit* edit, std::string_view filter) {
         if (!GetOptionsHooks().pick_file) return;
@@ -391,10 +392,10 @@ void CDsPropGrpDsOwnCert::OnInitDialog() {
     connect(cert_edit_, &QLineEdit::textChanged, this, [this] { UpdateControls(); });
     connect(key_edit_, &QLineEdit::textChanged, this, [this] { UpdateControls(); });
     auto* info = new QPushButton(tr("Certificate info"), this);
-    SetCtrlId(info, kIdcCertInfo);
+    SetControlName(info, kIdcCertInfo);
     connect(info, &QPushButton::clicked, this, &CDsPropGrpDsOwnCert::OnCertificateInfo);
     auto* create = new QPushButton(tr("New certificate"), this);
-    SetCtrlId(create, kIdcNewCert);
+    SetControlName(create, kIdcNewCert);
     connect(create, &QPushButton::clicked, this, &CDsPropGrpDsOwnCert::OnNewCertificate);
 
     auto* form = new QFormLayout;

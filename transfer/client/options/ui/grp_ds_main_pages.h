@@ -4,6 +4,8 @@
 // OK; a page never shown writes nothing.
 #pragma once
 
+#include <string_view>
+
 #include <QString>
 
 #include "transfer/client/dsprop/ui/ds_prop.h"
@@ -22,18 +24,18 @@ class CDsPropGrpDsMain : public CDsPropPage {
     Q_OBJECT
 
 public:
-    static constexpr int kIdcAutoUpdate = 1011;
-    static constexpr int kIdcBrowserInt = 1017;
-    static constexpr int kIdcPassword = 1099;
-    static constexpr int kIdcLogDays = 1164;
-    static constexpr int kIdcLogLevel = 1165;
-    static constexpr int kIdcRemoteCtrl = 1242;
-    static constexpr int kIdcRemoteAddr = 1243;
-    static constexpr int kIdcRemoteSecret = 1245;
+    static constexpr std::string_view kIdcAutoUpdate = "autoUpdate";
+    static constexpr std::string_view kIdcBrowserInt = "browserInt";
+    static constexpr std::string_view kIdcPassword = "password";
+    static constexpr std::string_view kIdcLogDays = "logDays";
+    static constexpr std::string_view kIdcLogLevel = "logLevel";
+    static constexpr std::string_view kIdcRemoteCtrl = "remoteCtrl";
+    static constexpr std::string_view kIdcRemoteAddr = "remoteAddr";
+    static constexpr std::string_view kIdcRemoteSecret = "remoteSecret";
 
     explicit CDsPropGrpDsMain(KT_DsTreeNode* node);
 
-    [[nodiscard]] bool IsControlEnabled(int id) const override;
+    [[nodiscard]] bool IsControlEnabled(std::string_view id) const override;
     void OnInitDialog() override;
     void Load() override;
     bool OnKillActive() override;
@@ -63,9 +65,9 @@ class CDsPropGrpDsBwt : public CDsPropPage {
     Q_OBJECT
 
 public:
-    static constexpr int kIdcDownload = 1028;
-    static constexpr int kIdcUpload = 1030;
-    static constexpr int kIdcWindows = 1032;
+    static constexpr std::string_view kIdcDownload = "download";
+    static constexpr std::string_view kIdcUpload = "upload";
+    static constexpr std::string_view kIdcWindows = "windows";
 
     explicit CDsPropGrpDsBwt(KT_DsTreeNode* node);
 
@@ -87,12 +89,12 @@ class CDsPropGrpDsSecurity : public CDsPropPage {
     Q_OBJECT
 
 public:
-    static constexpr int kIdcCaFile = 1210;
-    static constexpr int kIdcCaBrowse = 1122;
-    static constexpr int kIdcTrustFtps = 1318;
-    static constexpr int kIdcTrustHttps = 1319;
-    static constexpr int kIdcTrustedCerts = 1045;
-    static constexpr int kIdcTrustedKeys = 1149;
+    static constexpr std::string_view kIdcCaFile = "caFile";
+    static constexpr std::string_view kIdcCaBrowse = "caBrowse";
+    static constexpr std::string_view kIdcTrustFtps = "trustFtps";
+    static constexpr std::string_view kIdcTrustHttps = "trustHttps";
+    static constexpr std::string_view kIdcTrustedCerts = "trustedCerts";
+    static constexpr std::string_view kIdcTrustedKeys = "trustedKeys";
 
     explicit CDsPropGrpDsSecurity(KT_DsTreeNode* node);
 
@@ -115,17 +117,17 @@ class CDsPropGrpDsOwnCert : public CDsPropPage {
     Q_OBJECT
 
 public:
-    static constexpr int kIdcCert = 1211;
-    static constexpr int kIdcCertBrowse = 1123;
-    static constexpr int kIdcKey = 1214;
-    static constexpr int kIdcKeyBrowse = 1125;
-    static constexpr int kIdcPass = 1206;
-    static constexpr int kIdcCertInfo = 1037;
-    static constexpr int kIdcNewCert = 1003;
+    static constexpr std::string_view kIdcCert = "cert";
+    static constexpr std::string_view kIdcCertBrowse = "certBrowse";
+    static constexpr std::string_view kIdcKey = "key";
+    static constexpr std::string_view kIdcKeyBrowse = "keyBrowse";
+    static constexpr std::string_view kIdcPass = "pass";
+    static constexpr std::string_view kIdcCertInfo = "certInfo";
+    static constexpr std::string_view kIdcNewCert = "newCert";
 
     explicit CDsPropGrpDsOwnCert(KT_DsTreeNode* node);
 
-    [[nodiscard]] bool IsControlEnabled(int id) const override;
+    [[nodiscard]] bool IsControlEnabled(std::string_view id) const override;
     void OnInitDialog() override;
     void Load() override;
     bool OnKillActive() override;

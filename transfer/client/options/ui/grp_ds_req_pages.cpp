@@ -57,7 +57,7 @@ void CDsPropGrpDsReqMain::OnInitDialog() {
     form->addRow(tr("Number of temp. files simultaneously opened (0 = unlimited):"),
                  MakeNumberEdit(kIdcTempFiles, options::kRetriesRange));
     folder_edit_ = new QLineEdit(this);
-    SetCtrlId(folder_edit_, kIdcFolder);
+    SetControlName(folder_edit_, kIdcFolder);
     QPushButton* browse = MakeBrowseButton(this, kIdcFolderBrowse);
     connect(browse, &QPushButton::clicked, this, [this] {
         if (!GetOptionsHooks().pick_folder) return;
@@ -128,7 +128,7 @@ void CDsPropGrpDsReqRes::OnInitDialog() {
     for (const std::string_view kind : options::kResumeKinds)
         kinds << QString::fromLatin1(kind.data(), static_cast<qsizetype>(kind.size()));
     kinds_ = new CCheckCombo(kinds, group);
-    SetCtrlId(kinds_, kIdcKinds);
+    SetControlName(kinds_, kIdcKinds);
     auto* group_layout = new QVBoxLayout(group);
     group_layout->addWidget(new QLabel(tr("Resume requests of the following types:"), group));
     group_layout->addWidget(kinds_);
@@ -242,12 +242,12 @@ void CDsPropGrpDsReqAdv::OnInitDialog() {
     SetHelpAnchor(QStringLiteral("#requests-advanced"));
     auto* ended = new QGroupBox(tr("Terminated requests:"), this);
     auto* ended_form = new QFormLayout(ended);
-    const std::array<int, 3> ids = {kIdcCompleted, kIdcErroneous, kIdcCancelled};
+    const std::array<std::string_view, 3> ids = {kIdcCompleted, kIdcErroneous, kIdcCancelled};
     const std::array<QString, 3> labels = {tr("Completed requests"), tr("Errorneus requests"),
                                            tr("Cancelled requests")};
     for (std::size_t i = 0; i < combos_.size(); ++i) {
         combos_[i] = new QComboBox(ended);
-        SetCtrlId(combos_[i], ids[i]);
+        SetControlName(combos_[i], ids[i]);
         for (const std::string_view text : options::kEndActionTexts)
             combos_[i]->addItem(
                 QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));

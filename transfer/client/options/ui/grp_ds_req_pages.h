@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <array>
+#include <string_view>
 
 #include "transfer/client/dsprop/ui/ds_prop.h"
 #include "transfer/client/options/req_option_rules.h"
@@ -24,12 +25,12 @@ class CDsPropGrpDsReqMain : public CDsPropPage {
     Q_OBJECT
 
 public:
-    static constexpr int kIdcParallel = 1185;
-    static constexpr int kIdcRetries = 1181;
-    static constexpr int kIdcFileRetries = 1177;
-    static constexpr int kIdcTempFiles = 1183;
-    static constexpr int kIdcFolder = 1215;
-    static constexpr int kIdcFolderBrowse = 1126;
+    static constexpr std::string_view kIdcParallel = "parallel";
+    static constexpr std::string_view kIdcRetries = "retries";
+    static constexpr std::string_view kIdcFileRetries = "fileRetries";
+    static constexpr std::string_view kIdcTempFiles = "tempFiles";
+    static constexpr std::string_view kIdcFolder = "folder";
+    static constexpr std::string_view kIdcFolderBrowse = "folderBrowse";
     static constexpr const char* kRestartNotice =
         "The application must be restarted to use the new path for temporary files.";
 
@@ -48,8 +49,8 @@ class CDsPropGrpDsReqRes : public CDsPropPage {
     Q_OBJECT
 
 public:
-    static constexpr int kIdcShowList = 1246;
-    static constexpr int kIdcKinds = 1257;
+    static constexpr std::string_view kIdcShowList = "showList";
+    static constexpr std::string_view kIdcKinds = "kinds";
 
     explicit CDsPropGrpDsReqRes(KT_DsTreeNode* node);
 
@@ -68,11 +69,11 @@ class CDsPropGrpDsReqPar : public CDsPropPage {
     Q_OBJECT
 
 public:
-    static constexpr int kIdcForced = 1130;
-    static constexpr int kIdcSkip = 1287;
-    static constexpr int kIdcLength = 1059;
-    static constexpr int kIdcTime = 1060;
-    static constexpr int kIdcContent = 1053;
+    static constexpr std::string_view kIdcForced = "forced";
+    static constexpr std::string_view kIdcSkip = "skip";
+    static constexpr std::string_view kIdcLength = "length";
+    static constexpr std::string_view kIdcTime = "time";
+    static constexpr std::string_view kIdcContent = "content";
 
     explicit CDsPropGrpDsReqPar(KT_DsTreeNode* node);
 
@@ -95,12 +96,12 @@ class CDsPropGrpDsReqAdv : public CDsPropPage {
     Q_OBJECT
 
 public:
-    static constexpr int kIdcCompleted = 1251;
-    static constexpr int kIdcErroneous = 1250;
-    static constexpr int kIdcCancelled = 1249;
-    static constexpr int kIdcTruncate = 1142;
-    static constexpr int kIdcDays = 1140;
-    static constexpr int kIdcMax = 1141;
+    static constexpr std::string_view kIdcCompleted = "completed";
+    static constexpr std::string_view kIdcErroneous = "erroneous";
+    static constexpr std::string_view kIdcCancelled = "cancelled";
+    static constexpr std::string_view kIdcTruncate = "truncate";
+    static constexpr std::string_view kIdcDays = "days";
+    static constexpr std::string_view kIdcMax = "max";
 
     explicit CDsPropGrpDsReqAdv(KT_DsTreeNode* node);
 

@@ -77,7 +77,7 @@ CDsPropGrpDsUICtrl::CDsPropGrpDsUICtrl(KT_DsTreeNode* node)
     if (const KT_FileTransManOpts* opts = TransOptsOf(node)) panes_ = opts->pane_info();
 }
 
-bool CDsPropGrpDsUICtrl::IsControlEnabled(int id) const {
+bool CDsPropGrpDsUICtrl::IsControlEnabled(std::string_view id) const {
     if (id == kIdcLayouts && !ClientServices::Current().edit_pane_layouts) return false;
     return CDsPropPage::IsControlEnabled(id);
 }
@@ -106,7 +106,7 @@ void CDsPropGrpDsUICtrl::OnInitDialog() {
         });
     }
     auto* layouts = new QPushButton(tr("Window Layout"), this);
-    SetCtrlId(layouts, kIdcLayouts);
+    SetControlName(layouts, kIdcLayouts);
     connect(layouts, &QPushButton::clicked, this, [this] {
         if (const auto edit = ClientServices::Current().edit_pane_layouts) (void)edit(panes_, this);
     });
@@ -159,7 +159,7 @@ void CDsPropGrpDsUIBrowse::OnInitDialog() {
     }
     auto* format = new QGroupBox(tr("File list format"), this);
     time_format_ = new QComboBox(format);
-    SetCtrlId(time_format_, kIdcTimeFormat);
+    SetControlName(time_format_, kIdcTimeFormat);
     for (unsigned i = 0; i < 32; ++i) {
         const KT_String text = KT_FileData::tm_form_descr(i);
         if (!text.empty()) time_format_->addItem(ToQString(text), i);
@@ -217,19 +217,14 @@ int CDsPropGrpDsUIEdit::Selected() const {
                : -1;
 }
 
-bool CDsPropGrpDsUIEdit::IsControlEnabled(int id) const {
-    switch (id) {
-        case kIdcAdd:
-            return types_ &&
-                   options::CanAddEditRule(rules_, types_->currentText().toStdU16String());
-        case kIdcRemove:
-        case kIdcEditor:
-        case kIdcEditorBrowse:
-        case kIdcAutoResume:
-            return Selected() >= 0;
-        default:
-            return CDsPropPage::IsControlEnabled(id);
+bool CDsPropGrpDsUIEdit::IsControlEnabled(std::string_view id) const {
+    if (id == kIdcAdd) {
+        return types_ && options::CanAddEditRule(rules_, types_->currentText().toStdU16String());
     }
+    if (id == kIdcRemove || id == kIdcEditor || id == kIdcEditorBrowse || id == kIdcAutoResume) {
+        return Selected() >= 0;
+    }
+    return CDsPropPage::IsControlEnabled(id);
 }
 
 void CDsPropGrpDsUIEdit::OnInitDialog() {
@@ -238,15 +233,15 @@ void CDsPropGrpDsUIEdit::OnInitDialog() {
     types_ = new QComboBox(group);
     types_->setEditable(true);
     types_->setInsertPolicy(QComboBox::NoInsert);
-    SetCtrlId(types_, kIdcTypes);
+    SetControlName(types_, kIdcTypes);
     auto* add = new QPushButton(tr("Add"), group);
-    SetCtrlId(add, kIdcAdd);
+    SetControlName(add, kIdcAdd);
     auto* remove = new QPushButton(tr("Remove"), group);
-    SetCtrlId(remove, kIdcRemove);
+    SetControlName(remove, kIdcRemove);
     auto* editor_group =
         new QGroupBox(tr("Editor associated with the selected file type(s)"), group);
     editor_ = new QLineEdit(editor_group);
-    SetCtrlId(editor_, kIdcEditor);
+    SetControlName(editor_, kIdcEditor);
     QPushButton* browse = MakeBrowseButton(this, kIdcEditorBrowse);
     auto_resume_ = MakeCheck(this, kIdcAutoResume, tr("Automatically resume remote edit requests"));
 

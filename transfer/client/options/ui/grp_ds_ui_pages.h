@@ -7,6 +7,7 @@
 
 #include <array>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "core/kt_file_edit.h"
@@ -24,9 +25,9 @@ class CDsPropGrpDsUI : public CDsPropPage {
     Q_OBJECT
 
 public:
-    static constexpr int kIdcQuickConnTmp = 1240;
-    static constexpr int kIdcTips = 1290;
-    static constexpr int kIdcSounds = 1288;
+    static constexpr std::string_view kIdcQuickConnTmp = "quickConnTmp";
+    static constexpr std::string_view kIdcTips = "tips";
+    static constexpr std::string_view kIdcSounds = "sounds";
 
     explicit CDsPropGrpDsUI(KT_DsTreeNode* node);
 
@@ -48,13 +49,14 @@ class CDsPropGrpDsUICtrl : public CDsPropPage {
 
 public:
     // The boxes in the order of their values (options::kControlSwitches).
-    static constexpr std::array<int, 8> kIdcSwitches = {1334, 1090, 1089, 1248,
-                                                        1232, 1231, 1333, 1023};
-    static constexpr int kIdcLayouts = 1083;
+    static constexpr std::array<std::string_view, 8> kIdcSwitches = {
+        "preserveLayout", "newInstances", "selectActive",      "closeRequestInfo",
+        "promptDelete",   "promptCancel", "hideWhenMinimized", "minimizeBrowseWindows"};
+    static constexpr std::string_view kIdcLayouts = "layouts";
 
     explicit CDsPropGrpDsUICtrl(KT_DsTreeNode* node);
 
-    [[nodiscard]] bool IsControlEnabled(int id) const override;
+    [[nodiscard]] bool IsControlEnabled(std::string_view id) const override;
     void OnInitDialog() override;
     void Load() override;
     bool OnApply() override;
@@ -70,9 +72,11 @@ class CDsPropGrpDsUIBrowse : public CDsPropPage {
     Q_OBJECT
 
 public:
-    static constexpr std::array<int, 5> kIdcSwitches = {1334, 1335, 1020, 1019, 1024};
-    static constexpr int kIdcTimeFormat = 1022;
-    static constexpr int kIdcSizeInBytes = 1021;
+    static constexpr std::array<std::string_view, 5> kIdcSwitches = {
+        "preserveLayout", "preserveFilter", "dynamicSplitting", "expandDirectories",
+        "smallToolbarButtons"};
+    static constexpr std::string_view kIdcTimeFormat = "timeFormat";
+    static constexpr std::string_view kIdcSizeInBytes = "sizeInBytes";
 
     explicit CDsPropGrpDsUIBrowse(KT_DsTreeNode* node);
 
@@ -91,16 +95,16 @@ class CDsPropGrpDsUIEdit : public CDsPropPage {
     Q_OBJECT
 
 public:
-    static constexpr int kIdcTypes = 1129;
-    static constexpr int kIdcAdd = 1002;
-    static constexpr int kIdcRemove = 1244;
-    static constexpr int kIdcEditor = 1213;
-    static constexpr int kIdcEditorBrowse = 1121;
-    static constexpr int kIdcAutoResume = 1015;
+    static constexpr std::string_view kIdcTypes = "types";
+    static constexpr std::string_view kIdcAdd = "add";
+    static constexpr std::string_view kIdcRemove = "remove";
+    static constexpr std::string_view kIdcEditor = "editor";
+    static constexpr std::string_view kIdcEditorBrowse = "editorBrowse";
+    static constexpr std::string_view kIdcAutoResume = "autoResume";
 
     explicit CDsPropGrpDsUIEdit(KT_DsTreeNode* node);
 
-    [[nodiscard]] bool IsControlEnabled(int id) const override;
+    [[nodiscard]] bool IsControlEnabled(std::string_view id) const override;
     void OnInitDialog() override;
     void Load() override;
     bool OnApply() override;

@@ -14,10 +14,10 @@ KT_FileTransManOpts* TransOptsOf(KT_DsTreeNode* node) {
     return &static_cast<KT_DsTreeNodeGrpDs*>(group)->opts_trans();
 }
 
-QCheckBox* MakeCheck(CDsPropPage* page, int id, const QString& text, bool tristate) {
+QCheckBox* MakeCheck(CDsPropPage* page, std::string_view id, const QString& text, bool tristate) {
     auto* box = new QCheckBox(text, page);
     box->setTristate(tristate);
-    CDsPropPage::SetCtrlId(box, id);
+    CDsPropPage::SetControlName(box, id);
     return box;
 }
 
@@ -43,9 +43,9 @@ std::int32_t TriStateOf(const QCheckBox* box) {
     return 0;
 }
 
-QPushButton* MakeBrowseButton(CDsPropPage* page, int id) {
+QPushButton* MakeBrowseButton(CDsPropPage* page, std::string_view id) {
     auto* button = new QPushButton(QStringLiteral("..."), page);
-    CDsPropPage::SetCtrlId(button, id);
+    CDsPropPage::SetControlName(button, id);
     button->setFixedWidth(button->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 16);
     return button;
 }

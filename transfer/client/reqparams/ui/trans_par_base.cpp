@@ -27,12 +27,8 @@ void SetTopicProperties(QWidget& widget, const QString& topic) {
 
 }  // namespace
 
-QString ControlName(int id) {
-    return QStringLiteral("id%1").arg(id);
-}
-
-QLineEdit* DigitsEdit(int id) {
-    auto* edit = Named(new QLineEdit, id);
+QLineEdit* DigitsEdit(const char* name) {
+    auto* edit = Named(new QLineEdit, name);
     edit->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
     return edit;

@@ -95,7 +95,7 @@ private:
 };
 
 // An edit that takes digits only.
-[[nodiscard]] QLineEdit* DigitsEdit(int id);
+[[nodiscard]] QLineEdit* DigitsEdit(const char* name);
 
 // A three-state box that cycles unchecked, checked, third state, as the request options read:
 // one click turns an option on, the next asks for the undetermined state.
@@ -115,11 +115,11 @@ protected:
 // The boxes that store only on or off: the third state counts as on.
 [[nodiscard]] std::uint32_t OnOffValue(const QCheckBox* box);
 
-// The object name of a control id ("id<number>"), by which tests find controls.
-[[nodiscard]] QString ControlName(int id);
+// A control's object name ("sourcePath", "forced"...): the name by which its page and tests find
+// it, unique within its page.
 template <class W>
-W* Named(W* widget, int id) {
-    widget->setObjectName(ControlName(id));
+W* Named(W* widget, const char* name) {
+    widget->setObjectName(QLatin1StringView(name));
     return widget;
 }
 

@@ -19,8 +19,8 @@
 
 namespace tarvex {
 
-QComboBox* MakeCheckCombo(const QStringList& items, int id) {
-    auto* combo = Named(new QComboBox, id);
+QComboBox* MakeCheckCombo(const QStringList& items, const char* name) {
+    auto* combo = Named(new QComboBox, name);
     auto* model = new QStandardItemModel(combo);
     for (const QString& text : items) {
         auto* item = new QStandardItem(text);
@@ -53,8 +53,8 @@ KT_FileReqTransParamsCp* CTransParCpMain::cp() const {
     return static_cast<KT_FileReqTransParamsCp*>(params());
 }
 
-QCheckBox* CTransParCpMain::AddCheck(int id, const QString& text) {
-    auto* box = Named(new QCheckBox(text), id);
+QCheckBox* CTransParCpMain::AddCheck(const char* name, const QString& text) {
+    auto* box = Named(new QCheckBox(text), name);
     layout()->addWidget(box);
     return box;
 }
@@ -70,46 +70,50 @@ void CTransParCpMain::OnInitDialog() {
     if (dialog_ == 182) {
         auto* group = new QGroupBox(tr("Comparison method"));
         auto* inner = new QVBoxLayout(group);
-        for (auto [box, id, text] :
-             {std::tuple{&cmp_sizes_, 1059, tr("Compare file sizes")},
-              std::tuple{&cmp_times_, 1060, tr("Compare file update times")},
-              std::tuple{&cmp_bytes_, 1053, tr("Byte-by-byte comparison")}}) {
-            *box = Named(new QCheckBox(text), id);
+        for (auto [box, name, text] :
+             {std::tuple{&cmp_sizes_, "compareSizes", tr("Compare file sizes")},
+              std::tuple{&cmp_times_, "compareTimes", tr("Compare file update times")},
+              std::tuple{&cmp_bytes_, "compareBytes", tr("Byte-by-byte comparison")}}) {
+            *box = Named(new QCheckBox(text), name);
             inner->addWidget(*box);
         }
-        cmp_options_ = MakeCheckCombo({tr("Ignore Case"), tr("Ignore White Spaces")}, 1054);
+        cmp_options_ =
+            MakeCheckCombo({tr("Ignore Case"), tr("Ignore White Spaces")}, "compareOptions");
         inner->addWidget(cmp_options_);
         layout->addWidget(group);
     }
     if (dialog_ == 201) {
         layout->addWidget(new QLabel(tr("Search for:")));
-        search_ = Named(new QLineEdit, 1219);
+        search_ = Named(new QLineEdit, "search");
         search_->setMaxLength(static_cast<int>(KT_FileReqTransParamsCp::kReplField) - 1);
         layout->addWidget(search_);
         layout->addWidget(new QLabel(tr("Replace with:")));
-        replace_ = Named(new QLineEdit, 1218);
+        replace_ = Named(new QLineEdit, "replace");
         replace_->setMaxLength(static_cast<int>(KT_FileReqTransParamsCp::kReplField) - 1);
         layout->addWidget(replace_);
-        repl_case_ = AddCheck(1217, tr("Case sensitive"));
+        repl_case_ = AddCheck("replaceCase", tr("Case sensitive"));
     }
-    forced_ = Named(new CTriStateBox(tr("&Forced execution (don't prompt):")), 1130);
+    forced_ = Named(new CTriStateBox(tr("&Forced execution (don't prompt):")), "forced");
     layout->addWidget(forced_);
-    no_hist_ = AddCheck(1180, tr("Don't move to History upon completion:"));
+    no_hist_ = AddCheck("noHistory", tr("Don't move to History upon completion:"));
     if (dialog_ == 185) {
-        del_src_ = AddCheck(1081, tr("Delete the source file(s) upon transfer completion:"));
-        dtrans_ = AddCheck(1084, tr("Direct server-to-server transfer (FTP->FTP only):"));
-        preserve_ =
-            AddCheck(1228, tr("Preserve original file update times (local and SFTP only):"));
-        mfrag_ =
-            AddCheck(1173, tr("Allow multi-part downloads (available for binary transfers only):"));
+        del_src_ =
+            AddCheck("deleteSource", tr("Delete the source file(s) upon transfer completion:"));
+        dtrans_ =
+            AddCheck("directTransfer", tr("Direct server-to-server transfer (FTP->FTP only):"));
+        preserve_ = AddCheck("preserveTimes",
+                             tr("Preserve original file update times (local and SFTP only):"));
+        mfrag_ = AddCheck("multiPart",
+                          tr("Allow multi-part downloads (available for binary transfers only):"));
         layout->addWidget(new QLabel(tr("Preferred transfer mode:")));
-        tmode_ = Named(new QComboBox, 1303);
+        tmode_ = Named(new QComboBox, "transferMode");
         tmode_->addItems({tr("Default (use the global settings)"), tr("Binary"),
                           options_.ascii_emulated ? tr("ASCII (emulation)") : tr("ASCII")});
         layout->addWidget(tmode_);
     }
     if (dialog_ == 192)
-        sel_app_ = AddCheck(1269, tr("Prompt for an application to open the file(s) with:"));
+        sel_app_ = AddCheck("selectApplication",
+                            tr("Prompt for an application to open the file(s) with:"));
     layout->addStretch();
 
     KT_FileReqTransParamsCp* p = cp();
@@ -234,29 +238,31 @@ KT_FileReqTransParamsCp* CTransParCpOpMode::cp() const {
 void CTransParCpOpMode::OnInitDialog() {
     SetTopicFromSheet("#opmode");
     auto* layout = new QGridLayout(this);
-    mode_ = Named(new QComboBox, 1194);
+    mode_ = Named(new QComboBox, "mode");
     mode_->addItems({tr("NORMAL (copy selected files)"),
                      tr("SYNCHRO (copy source and delete redundant destination files)"),
                      tr("MIRROR NORMAL (periodically copy)"),
                      tr("MIRROR SYNCHRO (periodically synchronize)")});
     skip_ = Named(new CTriStateBox(tr("Skip files identical in name, time and length (or "
                                       "length only):")),
-                  1285);
+                  "skipIdentical");
     auto* timing = new QGroupBox(tr("Timing"));
     auto* timing_layout = new QGridLayout(timing);
     auto* radios = new QButtonGroup(this);
-    const std::pair<int, QString> radio_rows[] = {
-        {1301, tr("Wait")}, {1296, tr("Daily")}, {1302, tr("Weekly")}, {1298, tr("Monthly")}};
+    const std::pair<const char*, QString> radio_rows[] = {{"wait", tr("Wait")},
+                                                          {"daily", tr("Daily")},
+                                                          {"weekly", tr("Weekly")},
+                                                          {"monthly", tr("Monthly")}};
     for (int i = 0; i < 4; ++i) {
         radios_[i] = Named(new QRadioButton(radio_rows[i].second), radio_rows[i].first);
         radios->addButton(radios_[i], i);
         timing_layout->addWidget(radios_[i], 0, i);
     }
-    label_before_day_ = Named(new QLabel, 1075);
-    day_ = Named(new QComboBox, 1073);
-    label_after_day_ = Named(new QLabel, 1076);
-    label_time_ = Named(new QLabel, 1074);
-    time_ = Named(new QTimeEdit, 1297);
+    label_before_day_ = Named(new QLabel, "dayLabelBefore");
+    day_ = Named(new QComboBox, "day");
+    label_after_day_ = Named(new QLabel, "dayLabelAfter");
+    label_time_ = Named(new QLabel, "timeLabel");
+    time_ = Named(new QTimeEdit, "time");
     time_->setDisplayFormat(QStringLiteral("HH:mm:ss"));
     timing_layout->addWidget(label_before_day_, 1, 0);
     timing_layout->addWidget(day_, 1, 1);
@@ -264,8 +270,8 @@ void CTransParCpOpMode::OnInitDialog() {
     timing_layout->addWidget(label_time_, 2, 0);
     timing_layout->addWidget(time_, 2, 1);
     timing_layout->addWidget(new QLabel(tr("hour(s)")), 2, 2);
-    diff_label_ = Named(new QLabel(tr("Detect file differences using:")), 1057);
-    diff_ = MakeCheckCombo({tr("File size"), tr("Modification time"), tr("ETag")}, 1056);
+    diff_label_ = Named(new QLabel(tr("Detect file differences using:")), "differencesLabel");
+    diff_ = MakeCheckCombo({tr("File size"), tr("Modification time"), tr("ETag")}, "differences");
     layout->addWidget(new QLabel(tr("Operating mode:")), 0, 0);
     layout->addWidget(mode_, 0, 1);
     layout->addWidget(skip_, 1, 0, 1, 2);

@@ -20,7 +20,7 @@ class QTimeEdit;
 namespace tarvex {
 
 // A combo box whose items carry check boxes.
-QComboBox* MakeCheckCombo(const QStringList& items, int id);
+QComboBox* MakeCheckCombo(const QStringList& items, const char* name);
 [[nodiscard]] bool ItemChecked(const QComboBox* combo, int index);
 void SetItemChecked(QComboBox* combo, int index, bool checked);
 
@@ -44,7 +44,7 @@ protected:
 
 private:
     [[nodiscard]] KT_FileReqTransParamsCp* cp() const;
-    QCheckBox* AddCheck(int id, const QString& text);
+    QCheckBox* AddCheck(const char* name, const QString& text);
     void DelSrcClicked();
     void ForcedClicked();
     void CompareClicked(bool bytes_clicked);

@@ -27,21 +27,23 @@ namespace tarvex {
 
 namespace {
 
-QCheckBox* AddBox(QLayout* layout, int id, const QString& text) {
-    auto* box = Named(new QCheckBox(text), id);
+QCheckBox* AddBox(QLayout* layout, const char* name, const QString& text) {
+    auto* box = Named(new QCheckBox(text), name);
     layout->addWidget(box);
     return box;
 }
 
 QCheckBox* AddForced(QLayout* layout, const KT_FileReqTransParams& params) {
-    auto* box = Named(new CTriStateBox(QCheckBox::tr("&Forced execution (don't prompt):")), 1130);
+    auto* box =
+        Named(new CTriStateBox(QCheckBox::tr("&Forced execution (don't prompt):")), "forced");
     layout->addWidget(box);
     box->setCheckState(TriState(params.forced_exec()));
     return box;
 }
 
 QCheckBox* AddNoHist(QLayout* layout, const KT_FileReqTransParams& params) {
-    auto* box = AddBox(layout, 1180, QCheckBox::tr("Don't move to History upon completion:"));
+    auto* box =
+        AddBox(layout, "noHistory", QCheckBox::tr("Don't move to History upon completion:"));
     box->setChecked(params.no_hist());
     return box;
 }
@@ -57,14 +59,14 @@ void CTransParCrawlMain::OnInitDialog() {
     SetTopicFromSheet("#advanced");
     auto* layout = new QVBoxLayout(this);
     auto* p = static_cast<KT_FileReqTransParamsCrawl*>(params());
-    store_ = AddBox(layout, 1105, tr("Store the site map to the following file:"));
+    store_ = AddBox(layout, "storeSiteMap", tr("Store the site map to the following file:"));
     auto* group = new QGroupBox(tr("Destination file"));
     auto* grid = new QGridLayout(group);
-    format_ = Named(new QComboBox, 1104);
+    format_ = Named(new QComboBox, "siteMapFormat");
     format_->addItems({tr("Google Site Map"), tr("Text file (one URL per line)")});
-    path_ = Named(new QLineEdit, 1209);
+    path_ = Named(new QLineEdit, "siteMapPath");
     path_->setMaxLength(kExportPathMax);
-    browse_ = Named(new QToolButton, 1121);
+    browse_ = Named(new QToolButton, "browse");
     browse_->setText(QStringLiteral("..."));
     grid->addWidget(new QLabel(tr("Site map format:")), 0, 0);
     grid->addWidget(format_, 0, 1, 1, 2);
@@ -72,7 +74,7 @@ void CTransParCrawlMain::OnInitDialog() {
     grid->addWidget(path_, 1, 1);
     grid->addWidget(browse_, 1, 2);
     layout->addWidget(group);
-    web_only_ = AddBox(layout, 1193, tr("Include web pages only"));
+    web_only_ = AddBox(layout, "webPagesOnly", tr("Include web pages only"));
     no_hist_ = AddNoHist(layout, *p);
     layout->addStretch();
 
@@ -122,9 +124,9 @@ void CTransParLockMain::OnInitDialog() {
     forced_ = AddForced(layout, *params());
     no_hist_ = AddNoHist(layout, *params());
     auto* grid = new QGridLayout;
-    type_ = Named(new QComboBox, 1162);
+    type_ = Named(new QComboBox, "lockType");
     type_->addItems({tr("Exclusive lock"), tr("Shared lock")});
-    timeout_ = DigitsEdit(1161);
+    timeout_ = DigitsEdit("lockTimeout");
     grid->addWidget(new QLabel(tr("Lock type:")), 0, 0);
     grid->addWidget(type_, 0, 1);
     grid->addWidget(new QLabel(tr("Lock timeout (in secs, 0 = infinite):")), 1, 0);
@@ -162,9 +164,9 @@ void CTransParUnlockMain::OnInitDialog() {
     no_hist_ = AddNoHist(layout, *p);
     auto* group = new QGroupBox(tr("Remove"));
     auto* inner = new QVBoxLayout(group);
-    all_locks_ = Named(new QRadioButton(tr("all locks")), 1321);
-    selected_ = Named(new QRadioButton(tr("selected locks only:")), 1322);
-    list_ = Named(new QTreeWidget, 1151);
+    all_locks_ = Named(new QRadioButton(tr("all locks")), "allLocks");
+    selected_ = Named(new QRadioButton(tr("selected locks only:")), "selectedLocks");
+    list_ = Named(new QTreeWidget, "list");
     list_->setRootIsDecorated(false);
     list_->setSelectionMode(QAbstractItemView::MultiSelection);
     list_->setHeaderLabels({tr("Lock identifier")});
@@ -210,8 +212,8 @@ CTransParMkdirMain::CTransParMkdirMain(KT_FileReqTransParamsMkdir* params, KT_RE
 void CTransParMkdirMain::OnInitDialog() {
     SetTopicFromSheet("#main");
     auto* layout = new QVBoxLayout(this);
-    crparent_ =
-        AddBox(layout, 1071, tr("Automatically create parent directories (if don't exist):"));
+    crparent_ = AddBox(layout, "createParents",
+                       tr("Automatically create parent directories (if don't exist):"));
     crparent_->setChecked(static_cast<KT_FileReqTransParamsMkdir*>(params())->crparent());
     no_hist_ = AddNoHist(layout, *params());
     layout->addStretch();
@@ -235,8 +237,8 @@ void CTransParRmMain::OnInitDialog() {
     auto* layout = new QVBoxLayout(this);
     forced_ = AddForced(layout, *params());
     no_hist_ = AddNoHist(layout, *params());
-    at_once_ =
-        AddBox(layout, 1080, tr("Use Recycle Bin / Delete at Once  (My Computer / WebDAV only)"));
+    at_once_ = AddBox(layout, "deleteAtOnce",
+                      tr("Use Recycle Bin / Delete at Once  (My Computer / WebDAV only)"));
     at_once_->setChecked(static_cast<KT_FileReqTransParamsRm*>(params())->del_at_once());
     at_once_->setEnabled(recycle_allowed_);
     layout->addStretch();
@@ -259,20 +261,21 @@ void CTransParWatchMain::OnInitDialog() {
     auto* p = static_cast<KT_FileReqTransParamsWatch*>(params());
     auto* layout = new QVBoxLayout(this);
     auto* row = new QHBoxLayout;
-    interval_ = DigitsEdit(1299);
-    spin_ = Named(new QSpinBox, 1300);
+    interval_ = DigitsEdit("interval");
+    spin_ = Named(new QSpinBox, "intervalSpin");
     spin_->setRange(static_cast<int>(kWatchPollRange.min), static_cast<int>(kWatchPollRange.max));
     row->addWidget(new QLabel(tr("Polling interval (in minutes):")));
     row->addWidget(interval_);
     row->addWidget(spin_);
     layout->addLayout(row);
-    use_pwd_ = AddBox(layout, 1329, tr("Use the PWD command to check the current server status"));
+    use_pwd_ =
+        AddBox(layout, "usePwd", tr("Use the PWD command to check the current server status"));
     auto* group = new QGroupBox(tr("Server status notification"));
     auto* inner = new QVBoxLayout(group);
     inner->addWidget(
         new QLabel(tr("Send a notification message to the following e-mail adress "
                       "whenever the server status changes:")));
-    email_ = Named(new QLineEdit, 1098);
+    email_ = Named(new QLineEdit, "email");
     email_->setMaxLength(128);
     inner->addWidget(email_);
     layout->addWidget(group);

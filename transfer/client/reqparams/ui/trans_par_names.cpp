@@ -38,12 +38,12 @@ void CTransParConvNameBase::OnInitDialog() {
     int row = 0;
     for (int i = 0; i < texts.size(); ++i) {
         auto* radio = new QRadioButton(texts[i]);
-        if (i == 0) Named(radio, 1052);
+        if (i == 0) Named(radio, "firstConversion");
         radios_->addButton(radio, i);
         grid->addWidget(radio, row++, 0);
         if (i + first_ != KT_DST_REN_REPLACE) continue;
-        search_ = Named(new QLineEdit, 1219);
-        replace_ = Named(new QLineEdit, 1218);
+        search_ = Named(new QLineEdit, "search");
+        replace_ = Named(new QLineEdit, "replace");
         grid->addWidget(search_, row - 1, 1);
         grid->addWidget(new QLabel(tr("with:")), row - 1, 2);
         grid->addWidget(replace_, row - 1, 3);
@@ -92,11 +92,11 @@ void CTransParRenMain::OnInitDialog() {
     CTransParConvNameBase::OnInitDialog();
     auto* box = qobject_cast<QVBoxLayout*>(layout());
     if (dialog_ == 200) {
-        forced_ = Named(new CTriStateBox(tr("&Forced execution (don't prompt):")), 1130);
+        forced_ = Named(new CTriStateBox(tr("&Forced execution (don't prompt):")), "forced");
         forced_->setCheckState(TriState(params()->forced_exec()));
         box->insertWidget(0, forced_);
     }
-    no_hist_ = Named(new QCheckBox(tr("Don't move to History upon completion:")), 1180);
+    no_hist_ = Named(new QCheckBox(tr("Don't move to History upon completion:")), "noHistory");
     no_hist_->setChecked(params()->no_hist());
     box->insertWidget(dialog_ == 200 ? 1 : box->count() - 1, no_hist_);
     if (dialog_ == 200) box->addStretch();
@@ -116,20 +116,20 @@ CTransParRules::CTransParRules(KT_FileReqTransParams* params, KT_REQ_STAT status
     SetTreeImage(CImageStore::PageImage(CImageStore::kPageRules));
 }
 
-void CTransParRules::AddRule(Rule& rule, const QString& title, int types_id, int combo_id,
-                             int size_id) {
+void CTransParRules::AddRule(Rule& rule, const QString& title, const char* types_name,
+                             const char* rule_name, const char* size_name) {
     auto* group = new QGroupBox(title);
     auto* grid = new QGridLayout(group);
     grid->addWidget(new QLabel(tr("Comma-separated list of file types (e.g. \".tmp, *dummy*\"):")),
                     0, 0, 1, 3);
-    rule.types = Named(new QLineEdit, types_id);
+    rule.types = Named(new QLineEdit, types_name);
     grid->addWidget(rule.types, 1, 0, 1, 3);
-    rule.sz_type = Named(new QComboBox, combo_id);
+    rule.sz_type = Named(new QComboBox, rule_name);
     rule.sz_type->addItems({QStringLiteral("-----"), tr("Or the file size is smaller than"),
                             tr("And the file size is smaller than"),
                             tr("Or the file size is larger than"),
                             tr("And the file size is larger than")});
-    rule.sz = DigitsEdit(size_id);
+    rule.sz = DigitsEdit(size_name);
     grid->addWidget(rule.sz_type, 2, 0);
     grid->addWidget(rule.sz, 2, 1);
     grid->addWidget(new QLabel(tr("bytes")), 2, 2);
@@ -143,8 +143,10 @@ void CTransParRules::AddRule(Rule& rule, const QString& title, int types_id, int
 void CTransParRules::OnInitDialog() {
     SetTopic(QStringLiteral("html\\ovrwrtrules.htm"));
     auto* layout = new QVBoxLayout(this);
-    AddRule(ovrwrt_, tr("Always overwrite the following files (don't prompt):"), 1199, 1201, 1200);
-    AddRule(skip_, tr("Always skip the following files (don't prompt):"), 1284, 1286, 1285);
+    AddRule(ovrwrt_, tr("Always overwrite the following files (don't prompt):"), "overwriteTypes",
+            "overwriteSizeRule", "overwriteSize");
+    AddRule(skip_, tr("Always skip the following files (don't prompt):"), "skipTypes",
+            "skipSizeRule", "skipSize");
     layout->addStretch();
     if (!names_) return;
     Load(ovrwrt_, names_->rules_ovrwrt());

@@ -83,7 +83,8 @@ private:
         QComboBox* sz_type = nullptr;
         QLineEdit* sz = nullptr;
     };
-    void AddRule(Rule& rule, const QString& title, int types_id, int combo_id, int size_id);
+    void AddRule(Rule& rule, const QString& title, const char* types_name, const char* rule_name,
+                 const char* size_name);
     static void Load(const Rule& rule, const KT_DstFileRules& values);
     [[nodiscard]] static KT_DstFileRules Stored(const Rule& rule, const KT_DstFileRules& old);
 

@@ -30,8 +30,8 @@ namespace tarvex {
 
 namespace {
 
-QPushButton* Button(const QString& text, int id) {
-    return Named(new QPushButton(text), id);
+QPushButton* Button(const QString& text, const char* name) {
+    return Named(new QPushButton(text), name);
 }
 
 std::vector<KT_String> Names(const KTTL::KT_ListVal<KT_String>& list) {
@@ -79,24 +79,24 @@ const KT_PathMan* CTransParFileSet::Syntax(const KT_FileManId& id) const {
 void CTransParFileSet::OnInitDialog() {
     SetTopic(QStringLiteral("html\\transparfset.htm"));
     auto* layout = new QGridLayout(this);
-    src_box_ = Named(new QLineEdit, 1094);
+    src_box_ = Named(new QLineEdit, "sourceBox");
     src_box_->setReadOnly(true);
-    src_path_ = Named(new QLineEdit, 1216);
+    src_path_ = Named(new QLineEdit, "sourcePath");
     const bool two = dialog_ == kTwoSided;
     int row = 0;
     layout->addWidget(src_box_, row++, 0, 1, 4);
     layout->addWidget(new QLabel(two ? tr("Source path:") : tr("Path:")), row, 0);
     layout->addWidget(src_path_, row++, 1, 1, 3);
     if (two) {
-        dst_box_ = Named(new QLineEdit, 1091);
+        dst_box_ = Named(new QLineEdit, "destinationBox");
         dst_box_->setReadOnly(true);
-        dst_path_ = Named(new QLineEdit, 1212);
+        dst_path_ = Named(new QLineEdit, "destinationPath");
         layout->addWidget(dst_box_, row++, 0, 1, 4);
         layout->addWidget(new QLabel(tr("Destination path:")), row, 0);
         layout->addWidget(dst_path_, row++, 1, 1, 3);
     }
     if (dialog_ != kPathOnly) {
-        list_ = Named(new QTreeWidget, 1151);
+        list_ = Named(new QTreeWidget, "list");
         list_->setRootIsDecorated(false);
         list_->setAllColumnsShowFocus(true);
         list_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -109,19 +109,19 @@ void CTransParFileSet::OnInitDialog() {
         }
         list_->setHeaderLabels(columns);
         layout->addWidget(list_, row++, 0, 1, 4);
-        src_name_ = Named(new QLineEdit, 1128);
+        src_name_ = Named(new QLineEdit, "sourceName");
         layout->addWidget(src_name_, row, 0, 1, two ? 1 : 3);
         if (two) {
-            dst_name_ = Named(new QLineEdit, 1120);
+            dst_name_ = Named(new QLineEdit, "destinationName");
             layout->addWidget(new QLabel(QStringLiteral("=>")), row, 1);
             layout->addWidget(dst_name_, row, 2);
         }
         ++row;
         auto* buttons = new QHBoxLayout;
-        add_ = Button(tr("&Add"), 1002);
-        update_ = Button(tr("&Update"), 1172);
-        remove_ = Button(tr("&Remove"), 1244);
-        remove_all_ = Button(tr("R&emove All"), 1245);
+        add_ = Button(tr("&Add"), "add");
+        update_ = Button(tr("&Update"), "update");
+        remove_ = Button(tr("&Remove"), "remove");
+        remove_all_ = Button(tr("R&emove All"), "removeAll");
         for (QPushButton* b : {add_, update_, remove_, remove_all_}) buttons->addWidget(b);
         layout->addLayout(buttons, row++, 0, 1, 4);
     }
@@ -360,24 +360,24 @@ CTransParFilter::CTransParFilter(KT_FileReqTransParams* params, KT_REQ_STAT stat
 void CTransParFilter::OnInitDialog() {
     SetTopic(QStringLiteral("html\\transparff.htm"));
     auto* layout = new QGridLayout(this);
-    tabs_ = Named(new QTabBar, 1110);
-    types_ = Named(new CComboHist("FileFilterList"), 1111);
+    tabs_ = Named(new QTabBar, "filterTabs");
+    types_ = Named(new CComboHist("FileFilterList"), "fileTypes");
     types_->setEditable(true);
     // The patterns and the content text have fixed-length fields in the request's journal.
     types_->lineEdit()->setMaxLength(kContentTextMax);
-    content_ = Named(new QLineEdit, 1109);
+    content_ = Named(new QLineEdit, "content");
     content_->setMaxLength(kContentTextMax);
-    case_ = Named(new QCheckBox(tr("Case sensitive")), 1108);
-    test_tm_ = Named(new QCheckBox(tr("Modified between:")), 1116);
-    from_ = Named(new QDateEdit, 1117);
-    to_ = Named(new QDateEdit, 1118);
+    case_ = Named(new QCheckBox(tr("Case sensitive")), "caseSensitive");
+    test_tm_ = Named(new QCheckBox(tr("Modified between:")), "testTime");
+    from_ = Named(new QDateEdit, "dateFrom");
+    to_ = Named(new QDateEdit, "dateTo");
     for (QDateEdit* date : {from_, to_}) date->setCalendarPopup(true);
-    test_sz_ = Named(new QCheckBox(tr("Size between (bytes):")), 1113);
-    sz_from_ = DigitsEdit(1114);
-    sz_to_ = DigitsEdit(1115);
-    apply_ = Named(new QComboBox, 1107);
+    test_sz_ = Named(new QCheckBox(tr("Size between (bytes):")), "testSize");
+    sz_from_ = DigitsEdit("sizeFrom");
+    sz_to_ = DigitsEdit("sizeTo");
+    apply_ = Named(new QComboBox, "applyTo");
     apply_->addItems({tr("Files only"), tr("Directories only"), tr("Files and Directories")});
-    recursive_ = Named(new QCheckBox(tr("Recursively")), 1112);
+    recursive_ = Named(new QCheckBox(tr("Recursively")), "recursive");
     int row = 0;
     layout->addWidget(tabs_, row++, 0, 1, 4);
     layout->addWidget(new QLabel(tr("File types:")), row, 0);
@@ -517,10 +517,10 @@ bool CTransParSchedule::CanEditStart() const {
 void CTransParSchedule::OnInitDialog() {
     SetTopic(QStringLiteral("html\\transparschd.htm"));
     auto* layout = new QGridLayout(this);
-    start_at_ = Named(new QCheckBox(tr("Start the request at:")), 1265);
-    time_ = Named(new QTimeEdit, 1295);
+    start_at_ = Named(new QCheckBox(tr("Start the request at:")), "startAt");
+    time_ = Named(new QTimeEdit, "startTime");
     time_->setDisplayFormat(QStringLiteral("HH:mm:ss"));
-    calendar_ = Named(new QCalendarWidget, 1072);
+    calendar_ = Named(new QCalendarWidget, "calendar");
     layout->addWidget(start_at_, 0, 0);
     layout->addWidget(time_, 0, 1);
     layout->addWidget(calendar_, 1, 0, 1, 2);
@@ -570,7 +570,7 @@ CTransParName::CTransParName(KT_FileReqTransParams* params, KT_REQ_STAT status)
 void CTransParName::OnInitDialog() {
     SetTopic(QStringLiteral("html\\transparname.htm"));
     auto* layout = new QVBoxLayout(this);
-    name_ = Named(new QLineEdit, 1176);
+    name_ = Named(new QLineEdit, "name");
     name_->setMaxLength(kCustomNameMax);
     layout->addWidget(name_);
     layout->addStretch();
