@@ -39,14 +39,14 @@
 #include "qt_app.h"
 #include "requests/kt_req_params.h"
 #include "requests/kt_tmp_file_man.h"
-#include "transfer/client/start/service_mode.h"
 #include "transfer/client/dstree/ui/ds_tree_view.h"
 #include "transfer/client/main/ui/cmd_view.h"
 #include "transfer/client/main/ui/dlg_export_sm.h"
 #include "transfer/client/main/ui/dlg_layout_pane.h"
-#include "transfer/client/shell/ui/help_window.h"
 #include "transfer/client/main/ui/main_frame.h"
+#include "transfer/client/shell/ui/help_window.h"
 #include "transfer/client/shell/ui/tarvex_app.h"
+#include "transfer/client/start/service_mode.h"
 
 namespace main_frame_cmds_test {
 
@@ -279,25 +279,51 @@ TEST_F(FrameCommands, OptionsEditTheRootGroup) {
 }
 
 // The data-source pane is the data-source window: its selection and focus drive the commands.
-TEST_F(FrameCommands, TheDataSourceCommandsWorkOnTheDataSourceWindow) {
-    CMainFrame& frame = Make();
+// The main window shown with its data-source view holding the focus; null when it cannot be.
+CDsView* FocusedDsView(CMainFrame& frame) {
     frame.show();
     auto* pane = qobject_cast<CDsFrm*>(frame.DataSourcePane());
-    ASSERT_NE(pane, nullptr);
+    if (!pane) return nullptr;
     CDsView* view = pane->View();
+    QApplication::setActiveWindow(&frame);
+    view->setFocus();
+    if (!QTest::qWaitFor([view] { return QApplication::focusWidget() == view; }, 5000))
+        return nullptr;
+    return view;
+}
+
+TEST_F(FrameCommands, TheDataSourceCommandsWorkOnTheDataSourceWindow) {
+    CMainFrame& frame = Make();
+    CDsView* view = FocusedDsView(frame);
+    ASSERT_NE(view, nullptr) << "no data-source view with the focus";
     const KT_DsTreeNode* group = tvx_->tree().find(KT_DS_NODE_FTP, true);
     ASSERT_NE(group, nullptr);
     view->SelectNode(group->id());
-    QApplication::setActiveWindow(&frame);
-    view->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([view] { return QApplication::focusWidget() == view; }, 5000))
-        << "the data-source view did not take the focus";
     EXPECT_FALSE(Run(CMainFrame::kCmdDsHttp));  // not in an HTTP folder
     ASSERT_TRUE(Run(CMainFrame::kCmdDsNew));
     // The new data source waits for its name; no second one meanwhile.
     EXPECT_TRUE(view->IsEditingLabel());
     EXPECT_FALSE(Run(CMainFrame::kCmdDsNew));
     EXPECT_FALSE(Run(CMainFrame::kCmdQuickConnect));
+}
+
+// The toolbar follows the data-source selection as it changes, before any menu is opened.
+TEST_F(FrameCommands, TheToolbarFollowsTheDataSourceSelection) {
+    CMainFrame& frame = Make();
+    CDsView* view = FocusedDsView(frame);
+    ASSERT_NE(view, nullptr) << "no data-source view with the focus";
+    const KT_DsTreeNode* group = tvx_->tree().find(KT_DS_NODE_FTP, true);
+    const KT_DsTreeNode* local = tvx_->tree().find(KT_DS_NODE_STD, false);
+    ASSERT_NE(group, nullptr);
+    ASSERT_NE(local, nullptr);
+    const QAction* browse = frame.command(CMainFrame::kCmdToolBrowse);
+    ASSERT_NE(browse, nullptr);
+    view->SelectNode(local->id());
+    EXPECT_TRUE(browse->isEnabled()) << "a data source is selected";
+    view->SelectNode(group->id());
+    EXPECT_FALSE(browse->isEnabled()) << "a folder is selected";
+    view->SelectNode(local->id());
+    EXPECT_TRUE(browse->isEnabled()) << "a data source is selected again";
 }
 
 // ---- data-source commands

@@ -130,6 +130,12 @@ CMainFrame::~CMainFrame() {
         if (main_frame::UiValue("CtrlSave", 1) != 0) (void)SaveLayout();
     }
     if (tray_) tray_->hide();
+    // The panes go with the window's children, after this frame is gone: their selections must
+    // not reach it then.
+    if (auto* ds = qobject_cast<CDsFrm*>(DataSourcePane()))
+        disconnect(ds->View(), nullptr, this, nullptr);
+    if (CTransListFrm* transfer = TransferWnd(); transfer && transfer->List())
+        disconnect(transfer->List(), nullptr, this, nullptr);
     app_.restore_main_frame = nullptr;
     StopFlash();
     if (power_off_at_exit_ && hooks_.power_off) hooks_.power_off();
@@ -253,6 +259,10 @@ void CMainFrame::OnPaneCreated(QWidget* pane) {
         view.open_browse = [this](KT_DsTreeNode* node, bool reuse) {
             return hooks_.open_ds && hooks_.open_ds(node, reuse);
         };
+        // The toolbar's Browse and Properties follow the selected data source at once, not at
+        // the next message or menu.
+        connect(ds->View(), &QTreeWidget::itemSelectionChanged, this,
+                [this] { UpdateCommandStates(false); });
         ds->Attach(facade_);
         return;
     }
