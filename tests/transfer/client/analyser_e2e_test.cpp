@@ -42,11 +42,11 @@
 #include "analyser/app/website_creation.h"
 #include "analyser/common/reg_util.h"
 #include "analyser/logs/tarvex.h"
+#include "analyser/site/cls_settings.h"
 #include "analyser/ui/logs/form_log_set.h"
 #include "analyser/ui/logs/form_tarvex.h"
 #include "analyser/ui/logs/tarvex_ui.h"
 #include "analyser/ui/logs/uc_log_files.h"
-#include "analyser/site/cls_settings.h"
 #include "sshd_peer.h"
 #include "tarvex_process.h"
 #include "tests/analyser/common/message_boxes.h"
@@ -65,6 +65,38 @@ using tarvex_process::WaitFor;
 std::string FileText(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Whether the process runs (a zombie has ended).
+bool ProcessRuns(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return false;
+    const std::size_t close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
+}
+
+// Waits until the client the instance state below the test's runtime folder names has ended: a
+// client the analyser started (a pick's own tarvex) may still be closing when its QUIT has been
+// answered, and the next test's first command must not be handed to it.
+bool NoClientRuns(std::chrono::milliseconds limit) {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (!runtime) return true;
+    std::error_code ec;
+    std::vector<pid_t> pids;
+    for (auto it = fs::recursive_directory_iterator(runtime, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (it->path().filename() != "instance.state") continue;
+        std::istringstream lines(FileText(it->path()));
+        for (std::string line; std::getline(lines, line);)
+            if (line.starts_with("pid=")) pids.push_back(std::atoi(line.c_str() + 4));
+    }
+    return WaitFor(
+        [&pids] {
+            return std::none_of(pids.begin(), pids.end(),
+                                [](pid_t pid) { return pid > 0 && ProcessRuns(pid); });
+        },
+        limit);
 }
 
 // An X server of the test's own: Xvfb on the display number it chooses itself (-displayfd).
@@ -231,6 +263,7 @@ protected:
         ASSERT_TRUE(Tarvex::IsClientInstalled());
     }
     void TearDown() override {
+        EXPECT_TRUE(NoClientRuns(60s)) << "a client still runs after the test";
         if (!remote_logs_.empty()) fs::remove_all(remote_logs_);
         world_.reset();
     }
@@ -255,10 +288,11 @@ protected:
     std::unique_ptr<Client> StartKnowingThePassword() {
         const peers::VsftpdSetup& setup = peers::VsftpdPeers::get().setup();
         const std::string result = world_->Site().dir().str("reg-result");
-        auto client = std::make_unique<Client>(std::vector<std::string>{
-            "reg", "/Result=" + result, "/NoInfo", "/RdOnly", "/UseNew",
-            "ftp://" + setup.user + ":" + setup.password + "@" + Server() + remote_logs_,
-            Tarvex::DataSourceName(world_->Site().Site()->Id(), world_->Site().Set().Id)},
+        auto client = std::make_unique<Client>(
+            std::vector<std::string>{
+                "reg", "/Result=" + result, "/NoInfo", "/RdOnly", "/UseNew",
+                "ftp://" + setup.user + ":" + setup.password + "@" + Server() + remote_logs_,
+                Tarvex::DataSourceName(world_->Site().Site()->Id(), world_->Site().Set().Id)},
             world_->Site().dir().str("client-output.txt"));
         if (!ClientReady(client->pid())) {
             ADD_FAILURE() << "the client did not get ready: " << client->Report();
