@@ -175,8 +175,8 @@ std::int64_t KT_TmpFileMan::counter() const {
     return counter_;
 }
 
-bool KT_TmpFileMan::split_inside(const KT_String& full_name, KT_String& leaf, bool& sub) const {
-    KT_String folder;
+bool KT_TmpFileMan::split_inside(const KT_String& full_name, KT_String& leaf, bool& sub,
+                                 KT_String& folder) const {
     {
         KT_LockGuard guard(lock_);
         folder = str_path_log_;
@@ -193,19 +193,22 @@ bool KT_TmpFileMan::split_inside(const KT_String& full_name, KT_String& leaf, bo
 
 bool KT_TmpFileMan::inside(const KT_String& full_name) const {
     KT_String leaf;
+    KT_String folder;
     bool sub = false;
-    return split_inside(full_name, leaf, sub);
+    return split_inside(full_name, leaf, sub, folder);
 }
 
 bool KT_TmpFileMan::del_inside(const KT_String& full_name) const {
     KT_Stat st(KT_STAT_INIT);
     KT_String leaf;
+    KT_String folder;
     bool sub = false;
-    st = split_inside(full_name, leaf, sub);
+    st = split_inside(full_name, leaf, sub, folder);
     if (!st) return false;
     // The folder is opened without following a link and the file removed relative to it, so a
     // folder swapped for a link in between cannot send the deletion elsewhere.
-    const KT_String dir = sub ? str_path_log_ + kTempFolder : str_path_log_;
+    // The folder the name was checked against (the journal folder may be set again meanwhile).
+    const KT_String dir = sub ? folder + kTempFolder : folder;
     const int dfd =
         ::open(KT_File::native(dir).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     st = dfd >= 0;

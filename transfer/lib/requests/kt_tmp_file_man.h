@@ -71,15 +71,21 @@ public:
     [[nodiscard]] bool del_sub(const KT_String& sub_file) const;
 
     const KT_PathDef& path_log() const { return path_log_; }
-    // The journal folder with a trailing separator.
-    const KT_String& str_path_log() const { return str_path_log_; }
+    // The journal folder with a trailing separator (read under the lock: `init` may set it
+    // again while workers delete their journals).
+    KT_String str_path_log() const {
+        KT_LockGuard guard(lock_);
+        return str_path_log_;
+    }
     const KT_PathMan& man_path() const { return man_path_; }
     std::int64_t counter() const;
 
 private:
     // The folder's own name when `full_name` lies directly in it ("" otherwise); `sub` tells
-    // whether it lies in the temporary sub-folder.
-    bool split_inside(const KT_String& full_name, KT_String& leaf, bool& sub) const;
+    // whether it lies in the temporary sub-folder; `folder` is the journal folder it was
+    // checked against, read under the lock.
+    bool split_inside(const KT_String& full_name, KT_String& leaf, bool& sub,
+                      KT_String& folder) const;
 
     mutable KT_Lock lock_;
     std::int64_t counter_ = 0;
