@@ -1227,12 +1227,12 @@ TEST_P(FileManHttp, ASourceChangedWhileItIsSentIsSentAgain) {
     ASSERT_TRUE(names.append(KT_String(u"up.bin")));
     KT_FileTransQueue queue;
     queue.set_keep_finished(true);
-    auto* req = new KT_FileReqTransCp(&local_man, &man, KT_TransFileSet(path_of(src), names),
-                                      KT_TransFileSet(site_path(u"/changed"),
-                                                      KTTL::KT_ListVal<KT_String>()),
-                                      KT_FileReqTransParamsCp());
+    auto* req = new KT_FileReqTransCp(
+        &local_man, &man, KT_TransFileSet(path_of(src), names),
+        KT_TransFileSet(site_path(u"/changed"), KTTL::KT_ListVal<KT_String>()),
+        KT_FileReqTransParamsCp());
     // Slow enough that the source changes while it is sent.
-    KT_Session::set_bwt_speed_out(4000000);
+    KT_Session::set_bwt_speed_out(1000000);
     KT_FileReqObs obs;
     std::uint32_t id = 0;
     ASSERT_TRUE(queue.add(req, nullptr, &obs, KT_REQ_STAT_QUEUED, &id));
@@ -1265,8 +1265,8 @@ TEST_P(FileManHttp, ASourceChangedWhileItIsSentIsSentAgain) {
     // The journal tells why the first attempt failed (before or while it was sent, as the
     // rewrite and the PUT's start met).
     std::string needle;
-    for (const char16_t c : u"The source file " + std::u16string(kt_http_text(source).view()) +
-                                u" changed ") {
+    for (const char16_t c :
+         u"The source file " + std::u16string(kt_http_text(source).view()) + u" changed ") {
         needle.push_back(static_cast<char>(c & 0xFF));
         needle.push_back(static_cast<char>(c >> 8));
     }

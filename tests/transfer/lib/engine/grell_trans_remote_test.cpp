@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
-#include <cstdio>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -35,8 +35,8 @@
 #include "engine/kt_file_man_std.h"
 #include "engine/kt_file_trans_man.h"
 #include "engine/kt_grell_trans.h"
-#include "net/kt_session.h"
 #include "ftp_data_peers.h"
+#include "net/kt_session.h"
 #include "remote_man_fixture.h"
 #include "requests/kt_file_req_trans_cp.h"
 #include "requests/kt_req_tasks.h"
@@ -308,8 +308,8 @@ protected:
         (void)this->notes();
         KT_REQ_STAT status = KT_REQ_STAT_QUEUED;
         const std::size_t most = most_conns(port, [&] {
-            status = copy(*this->man_, this->dir_ + "/many", local_man_, local,
-                          scratch_.at("many.txt"));
+            status =
+                copy(*this->man_, this->dir_ + "/many", local_man_, local, scratch_.at("many.txt"));
         });
         EXPECT_NE(status, KT_REQ_STAT_CANCELLED);
         EXPECT_EQ(tree_of(local), want);
@@ -406,8 +406,8 @@ TEST_F(TransFtp, FilesOfTheAsciiListTravelAsText) {
     fs::create_directories(down);
     ASSERT_EQ(copy(*man_, dir_ + "/text", local_man_, down, scratch_.at("down.txt")),
               KT_REQ_STAT_READY);
-    EXPECT_EQ(tree_of(down), (std::map<std::string, std::string>{{"a.txt", "l1\nl2\n"},
-                                                                  {"b.bin", "x\r\ny\r\n"}}));
+    EXPECT_EQ(tree_of(down),
+              (std::map<std::string, std::string>{{"a.txt", "l1\nl2\n"}, {"b.bin", "x\r\ny\r\n"}}));
 
     const fs::path up = scratch_.at("local") / "up";
     fs::create_directories(up);
@@ -415,8 +415,8 @@ TEST_F(TransFtp, FilesOfTheAsciiListTravelAsText) {
     std::ofstream(up / "u.bin", std::ios::binary) << "p\nq\n";
     remote_dir("up");
     ASSERT_EQ(copy(local_man_, up, *man_, dir_ + "/up", scratch_.at("up.txt")), KT_REQ_STAT_READY);
-    EXPECT_EQ(tree_of(dir_ + "/up"), (std::map<std::string, std::string>{{"u.bin", "p\nq\n"},
-                                                                          {"u.txt", "p\r\nq\r\n"}}));
+    EXPECT_EQ(tree_of(dir_ + "/up"),
+              (std::map<std::string, std::string>{{"u.bin", "p\nq\n"}, {"u.txt", "p\r\nq\r\n"}}));
 
     man_->set_tmode(KT_FILE_MAN_TMODE_BINARY);
     const fs::path bin = scratch_.at("local") / "bin";
@@ -922,8 +922,8 @@ TEST_F(TransFtp, AKilledUploadGoesOnBehindWhatTheServerHolds) {
     c.opts.set_can_resume_put(true);
     man_->set_params(c);
     const std::string log = peer_->dir() + "/vsftpd.log";
-    for (const Between between : {Between::kNothing, Between::kOldForm,
-                                  Between::kSourceRewritten, Between::kSourceLonger}) {
+    for (const Between between : {Between::kNothing, Between::kOldForm, Between::kSourceRewritten,
+                                  Between::kSourceLonger}) {
         SCOPED_TRACE(static_cast<int>(between));
         const std::size_t before = slurp(log).size();
         const std::string content =
@@ -953,8 +953,8 @@ TEST_F(TransSftp, AKilledUploadGoesOnBehindWhatTheServerHolds) {
     KT_FileManSftpConn c = man_->params();
     c.opts.set_can_resume_put(true);
     man_->set_params(c);
-    for (const Between between : {Between::kNothing, Between::kOldForm,
-                                  Between::kSourceRewritten, Between::kSourceLonger}) {
+    for (const Between between : {Between::kNothing, Between::kOldForm, Between::kSourceRewritten,
+                                  Between::kSourceLonger}) {
         SCOPED_TRACE(static_cast<int>(between));
         const std::string content =
             killed_upload("sftp", "127.0.0.1:" + std::to_string(peer_->port()), setup_->user,
@@ -985,7 +985,7 @@ void TransRemote<Man>::source_changed_while_sent() {
         KT_TransFileSet(path_of(target.parent_path()), KTTL::KT_ListVal<KT_String>()),
         KT_FileReqTransParamsCp());
     // Slow enough that the source changes while it is sent.
-    KT_Session::set_bwt_speed_out(4000000);
+    KT_Session::set_bwt_speed_out(1000000);
     KT_FileReqObs obs;
     std::uint32_t id = 0;
     ASSERT_TRUE(queue_->add(req, nullptr, &obs, KT_REQ_STAT_QUEUED, &id));
@@ -998,9 +998,12 @@ void TransRemote<Man>::source_changed_while_sent() {
     // Rewritten in place at its length while the first half is on its way.
     const std::string second = sftptest::random_bytes(first.size(), 62);
     std::ofstream(source, std::ios::binary | std::ios::in) << second;
+    std::error_code ec;
+    const auto arrived = fs::file_size(target, ec);
     KT_Session::set_bwt_speed_out(0);
     obs.wait();
     EXPECT_TRUE(begun) << "the upload did not begin";
+    ASSERT_LT(arrived, first.size()) << "the upload ended before its source was rewritten";
     EXPECT_EQ(obs.status(), KT_REQ_STAT_READY) << ::testing::PrintToString(this->statuses());
     EXPECT_EQ(this->digest(slurp(target)), this->digest(second));
     EXPECT_TRUE(journal_holds(req->log().file_name(),
