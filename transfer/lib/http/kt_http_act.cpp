@@ -1,5 +1,7 @@
 #include "http/kt_http_act.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -297,7 +299,23 @@ bool KT_HttpActPut::make_body(KT_Stream& out, std::size_t room, bool& end) {
     const std::int64_t left = length_ - pos_;
     const std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(
         {left, static_cast<std::int64_t>(kBodyBlock), static_cast<std::int64_t>(room)}));
-    const std::size_t got = want ? std::fread(buf, 1, want, file_) : 0;
+    std::size_t got = 0;
+    if (mode_ != KT_TRANS_ASCII) {
+        // A binary body is read at its place in the file straight into the output's free
+        // space: one read call a block and no copy on its way to the socket (or to TLS).
+        if (want) {
+            unsigned char* at = out.extend(want);
+            if (!at) return fail("Out of memory.");
+            ssize_t n = -1;
+            do {
+                n = ::pread(::fileno(file_), at, want, static_cast<off_t>(start_ + pos_));
+            } while (n < 0 && errno == EINTR);
+            got = n > 0 ? static_cast<std::size_t>(n) : 0;
+            out.shrink_tail(want - got);
+        }
+    } else if (want) {
+        got = std::fread(buf, 1, want, file_);
+    }
     if (want && got == 0) {
         const KT_String why = log_ ? log_->send_ends(pos_, ::fileno(file_)) : KT_String();
         return fail(why.empty() ? std::string("Couldn't read the file.") : kt_http_utf8(why));
@@ -309,7 +327,6 @@ bool KT_HttpActPut::make_body(KT_Stream& out, std::size_t room, bool& end) {
         if (!why.empty()) return fail(kt_http_utf8(why));
     }
     if (mode_ != KT_TRANS_ASCII) {
-        if (got && !out.append(buf, got)) return fail("Out of memory.");
         end = pos_ >= length_;
     } else {
         std::size_t n = 0;

@@ -186,7 +186,8 @@ private:
     std::string lock_token_;
     // The most body bytes read from the file at once.
     static constexpr std::size_t kBodyBlock = 256 * 1024;
-    std::FILE* file_ = nullptr;  // unbuffered: each block is one read into buf_
+    std::FILE* file_ = nullptr;  // unbuffered; a binary body is read with pread
+                                 // straight into the output, a text body into buf_
     std::unique_ptr<unsigned char[]> buf_;
     std::int64_t start_ = 0;  // where the data begin in the file
     std::int64_t length_ = 0;

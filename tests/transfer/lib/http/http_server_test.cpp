@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "core/kt_file.h"
 #include "http/kt_html.h"
@@ -190,6 +191,26 @@ TEST_F(NginxTest, AsciiPutIsChunked) {
     Errors err;
     ASSERT_TRUE(httptest::put_from(*man, err, u"/t.txt", file("t.txt"), KT_TRANS_ASCII));
     EXPECT_EQ(httptest::read_file(www("t.txt")), text);
+}
+
+// A body of many blocks (its last one short) goes out byte for byte; one the server refuses while
+// it is sent (nginx answers 413 and closes) fails with the server's text and stores nothing.
+TEST_F(NginxTest, LargeBodyIsSentWholeOrFailsWithTheServersText) {
+    SUITE_READY(nginx());
+    const std::string data = httptest::random_bytes(3 * 1024 * 1024 + 4097, 11);
+    httptest::write_file(file("big.bin"), data);
+    auto man = httptest::make_man(nginx().peer->port());
+    Errors err;
+    ASSERT_TRUE(httptest::put_from(*man, err, u"/whole/big.bin", file("big.bin")))
+        << kt_http_utf8(man->last_err());
+    EXPECT_EQ(httptest::read_file(www("whole/big.bin")), data);
+
+    Errors refused;
+    EXPECT_FALSE(httptest::put_from(*man, refused, u"/small/big.bin", file("big.bin")));
+    EXPECT_EQ(man->status(), 413u);
+    ASSERT_FALSE(refused.texts.empty());
+    EXPECT_EQ(refused.texts[0], "HTTP: 413 Request Entity Too Large");
+    EXPECT_FALSE(std::filesystem::exists(www("small/big.bin")));
 }
 
 TEST_F(NginxTest, NotFoundIsReported) {
