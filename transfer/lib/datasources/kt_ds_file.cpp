@@ -1,6 +1,11 @@
 // The data-source file: the frame of `tarvex.ds` (one block of a comment, a NODE line and SET
 // lines per stored node, in pre-order), its start-up load with recovery of an interrupted save,
 // its save (to a new file renamed over the old one), the enciphered forms and the text export.
+//
+// Temporary data sources (those a copy of a URL makes for itself) live in `tarvex.temp.ds`
+// beside it, in the same form: making and removing one never rewrites the user's file of data
+// sources, and its removal is an unlink without a sync (one that comes back after a crash is
+// dropped at the next start like every temporary source nobody uses).
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +27,7 @@
 #include "datasources/kt_ds_tree.h"
 
 const char16_t KT_DsTree::kFileName[] = u"tarvex.ds";
+const char16_t KT_DsTree::kTempFileName[] = u"tarvex.temp.ds";
 
 namespace {
 
@@ -32,6 +38,21 @@ const char16_t kOldRootName[] = u"Korrin";
 const char16_t kRootName[] = u"Tarvex";
 // Keys of earlier versions, accepted and ignored.
 const char16_t* const kObsoleteKeys[] = {u"USE_REST_GET", u"USE_REST_PUT", u"AUTH_CMDS"};
+
+// A data source made for one request: it and everything below it go to the temporary file.
+bool temporary_ds(const KT_DsTreeNode* node) {
+    switch (node->type()) {
+        case KT_DS_NODE_STD:
+        case KT_DS_NODE_FTP:
+        case KT_DS_NODE_SFTP:
+        case KT_DS_NODE_HTTP: {
+            const KT_FileManOpts* o = node->opts();
+            return o && o->temporary();
+        }
+        default:
+            return false;
+    }
+}
 
 bool write_line(KT_Storage& storage, const KT_String& text) {
     return text.write_utf8(storage) && storage.write("\n", 1) == 1;
@@ -88,8 +109,9 @@ private:
 // One parse of a data-source file's content into the tree.
 class KT_DsFileParser {
 public:
-    KT_DsFileParser(KT_DsTree& tree, KT_Informer* informer, KT_ErrHandler* err)
-        : tree_(tree), informer_(informer), err_(err) {}
+    // `temp`: the temporary file, read after the data-source file into the loaded tree.
+    KT_DsFileParser(KT_DsTree& tree, KT_Informer* informer, KT_ErrHandler* err, bool temp = false)
+        : tree_(tree), informer_(informer), err_(err), temp_(temp) {}
 
     bool run(KT_Stream& content);
     // The parse failed at the password (cancelled, missing or wrong), not at the content.
@@ -111,6 +133,7 @@ private:
     KT_DsTree& tree_;
     KT_Informer* informer_;
     KT_ErrHandler* err_;
+    bool temp_;
     KT_DsLines* lines_ = nullptr;
     std::unique_ptr<KT_DsTreeNode> pending_;
     KT_DsTreeNode* parent_ = nullptr;
@@ -143,6 +166,16 @@ bool KT_DsFileParser::run(KT_Stream& content) {
 bool KT_DsFileParser::decipher(KT_Stream& content) {
     if (KT_DsCipher::form(content) == KT_DS_FORM_PLAIN) return true;
     pass_failed_ = true;
+    if (temp_) {
+        // Written under the password the data-source file was just read with: nobody is asked
+        // a second time.
+        KT_String why;
+        if (tree_.pass_.empty())
+            return fail(u"the file is enciphered and the data-source file is not");
+        if (!KT_DsCipher::decipher(content, tree_.pass_, why)) return fail(why);
+        pass_failed_ = false;
+        return true;
+    }
     if (!informer_) return fail(u"the file is enciphered and nobody can be asked its password");
     KT_PassAsk ask;
     if (informer_->prompt(KT_String(), KT_ANS_YES, KT_ASK_DS_PASSWORD, &ask) != KT_ANS_YES)
@@ -237,6 +270,18 @@ bool KT_DsFileParser::node_line(const KT_String& text) {
         }
         const KT_String missing =
             KT_String::format_impl(u"The parent folder \"%s\" doesn't exist.", names.at(i));
+        if (temp_) {
+            // Its folder went while the temporary file was not written (a crash between the
+            // two files): the source is dropped, its settings read and skipped.
+            KT_LogMan::singleton().log_format(
+                KT_LOG_WARN, u"%s: %s The temporary data source \"%s\" was dropped.",
+                KT_DsTree::temp_file_path(), lines_->error(missing), node->name());
+            pending_ = std::move(node);
+            pending_line_ = lines_->number();
+            parent_ = nullptr;
+            keep_ = false;
+            return true;
+        }
         if (!err_) return fail(missing);
         err_->set_err(2, lines_->error(missing));
         if (!parent) parent = tree_.root();
@@ -258,6 +303,12 @@ bool KT_DsFileParser::finish() {
         if (!parent_ || parent_ == tree_.root()) return true;
         tree_.create_node(parent_, node.get(), err_);
         return true;
+    }
+    if (temp_ && parent_) {
+        // Also in the data-source file (a crash between the writes of the two files while a
+        // source moved to the temporary file): the data-source file's copy stays.
+        for (const auto& child : parent_->list())
+            if (child->type() == node->type() && child->name() == node->name()) return true;
     }
     KT_ErrCapture capture;
     if (tree_.create(parent_, node.get(), 0, false, &capture)) return true;
@@ -287,6 +338,10 @@ std::unique_ptr<KT_DsTreeNode> KT_DsFileParser::make(const KT_String& word) cons
 
 KT_String KT_DsTree::file_path() {
     return KT_File::path(KT_PATH_USER_DATA, true) + kFileName;
+}
+
+KT_String KT_DsTree::temp_file_path() {
+    return KT_File::path(KT_PATH_USER_DATA, true) + kTempFileName;
 }
 
 bool KT_DsTree::set_autosave(bool on) {
@@ -411,30 +466,74 @@ bool KT_DsTree::load(KT_Informer* informer) {
     kept_pass_ = pass_;
     st = kept_.append(bytes);
     if (st) st = create_defaults();
+    if (st) load_temp();
     if (st) check_fvrts(root_.get());
     loaded_ = st;
     return st;
 }
 
-bool KT_DsTree::save_plain(KT_Storage& storage) const {
+void KT_DsTree::load_temp() {
+    const KT_String path = temp_file_path();
+    temp_kept_.clear();
+    temp_kept_form_ = KT_DS_FORM_PLAIN;
+    temp_kept_pass_ = KT_String();
+    temp_on_disk_ = KT_File::exists(path);
+    if (!temp_on_disk_) return;
+    KT_Stream content(4096);
+    KT_Stream bytes(4096);
+    KT_String error;
+    if (!read_all(path, content) || !bytes.append(content)) {
+        error = u"the file cannot be read";
+    } else {
+        const KT_DS_FORM form = KT_DsCipher::form(content);
+        std::vector<KT_DsTreeNode*> made;
+        made_ = &made;
+        KT_DsFileParser parser(*this, nullptr, nullptr, true);
+        const bool ok = parser.run(bytes);
+        made_ = nullptr;
+        if (ok) {
+            temp_kept_form_ = form;
+            temp_kept_pass_ = pass_;
+            if (temp_kept_.append(bytes)) return;
+            error = u"out of memory";
+        } else {
+            error = parser.error();
+        }
+        // The data-source file's nodes stay as they were read: what this file added goes again.
+        KT_DsTreePath p;
+        for (auto it = made.rbegin(); it != made.rend(); ++it)
+            if (path_of(*it, p)) remove(*it, false);
+    }
+    KT_LogMan::singleton().log_format(KT_LOG_ERROR, u"%s: %s", path, error);
+    // Its temporary sources are lost to this run; the next save removes the file, so the bytes
+    // are kept aside even for a password that does not open it.
+    if (content.length()) (void)keep_aside(path, content);
+}
+
+bool KT_DsTree::save_plain(KT_Storage& storage, KT_DS_FILE_PART part) const {
     KT_Stat st(KT_STAT_INIT);
-    std::function<bool(const KT_DsTreeNode*, const KT_String&)> node_block;
-    node_block = [&](const KT_DsTreeNode* node, const KT_String& parent_path) {
+    std::function<bool(const KT_DsTreeNode*, const KT_String&, bool)> node_block;
+    node_block = [&](const KT_DsTreeNode* node, const KT_String& parent_path, bool in_temp) {
         const KT_String word = node->save_type();
         if (node->name().empty() || word.empty()) return true;
         const KT_String path =
             parent_path.empty() ? node->name() : parent_path + u"|" + node->name();
-        if (!write_line(storage,
-                        KT_String::format_impl(u"### Node definition: %s ###", node->name())) ||
-            !write_line(storage,
-                        KT_String::format_impl(u"NODE: TYPE = %s NAME = %s", word, path)) ||
-            !node->save(this, storage) || storage.write("\n", 1) != 1)
+        const bool temp = in_temp || temporary_ds(node);
+        const bool wanted = part == KT_DS_FILE_ALL || (part == KT_DS_FILE_TEMP) == temp;
+        if (wanted &&
+            (!write_line(storage,
+                         KT_String::format_impl(u"### Node definition: %s ###", node->name())) ||
+             !write_line(storage,
+                         KT_String::format_impl(u"NODE: TYPE = %s NAME = %s", word, path)) ||
+             !node->save(this, storage) || storage.write("\n", 1) != 1))
             return false;
+        // The main file stops at a temporary source; the temporary file looks below every node.
+        if (temp && part == KT_DS_FILE_MAIN) return true;
         for (const auto& child : node->list())
-            if (!node_block(child.get(), path)) return false;
+            if (!node_block(child.get(), path, temp)) return false;
         return true;
     };
-    if (root_) st = node_block(root_.get(), KT_String());
+    if (root_) st = node_block(root_.get(), KT_String(), false);
     return st;
 }
 
@@ -452,27 +551,61 @@ bool KT_DsTree::save(KT_Storage& storage, bool text) const {
         };
         return export_node(root_.get());
     }
-    if (pass_.empty()) return save_plain(storage);
+    if (pass_.empty()) return save_plain(storage, KT_DS_FILE_ALL);
     KT_Stream plain(4096);
     KT_Stream out(4096);
-    KT_Stat st(save_plain(plain) && KT_DsCipher::encipher(plain, pass_, out), KT_STAT_AT);
+    KT_Stat st(save_plain(plain, KT_DS_FILE_ALL) && KT_DsCipher::encipher(plain, pass_, out),
+               KT_STAT_AT);
     if (st) st = storage.write(out.data(), out.length()) == out.length();
     return st;
 }
 
+namespace {
+
+// The bytes of a file of the tree: the plain form, or enciphered under the password.
+bool file_bytes(const KT_Stream& plain, const KT_String& pass, KT_Stream& out) {
+    return pass.empty() ? out.append(plain) : KT_DsCipher::encipher(plain, pass, out);
+}
+
+}  // namespace
+
 bool KT_DsTree::save() {
     if (!loaded_) return true;
     KT_Stream plain(4096);
-    KT_Stat st(save_plain(plain), KT_STAT_AT);
+    KT_Stream temp(4096);
+    KT_Stat st(save_plain(plain, KT_DS_FILE_MAIN) && save_plain(temp, KT_DS_FILE_TEMP),
+               KT_STAT_AT);
     if (!st) return false;
     const KT_DS_FORM form = pass_.empty() ? KT_DS_FORM_PLAIN : KT_DS_FORM_V2;
+    // The temporary file first: a crash between the two writes while a source moves out of the
+    // data-source file leaves it in both (the load keeps one), never in neither.
+    if (temp.length() == 0) {
+        if (temp_on_disk_) {
+            // No sync: a file a crash brings back only holds sources the next start drops.
+            std::error_code ec;
+            std::filesystem::remove(KT_File::native(temp_file_path()), ec);
+            st = !ec;
+            if (!st) return false;
+            temp_on_disk_ = false;
+            temp_kept_.clear();
+        }
+    } else if (!temp_on_disk_ || form != temp_kept_form_ || pass_ != temp_kept_pass_ ||
+               !(temp == temp_kept_)) {
+        KT_Stream out(4096);
+        st = file_bytes(temp, pass_, out);
+        // Synced: a restart after a kill needs the source to resume its request.
+        if (st) st = write_atomic(temp_file_path(), out);
+        if (!st) return false;
+        temp_on_disk_ = true;
+        temp_kept_.clear();
+        st = temp_kept_.append(temp);
+        temp_kept_form_ = form;
+        temp_kept_pass_ = pass_;
+        if (!st) return false;
+    }
     if (form == kept_form_ && pass_ == kept_pass_ && plain == kept_) return true;
     KT_Stream out(4096);
-    if (form == KT_DS_FORM_PLAIN) {
-        st = out.append(plain);
-    } else {
-        st = KT_DsCipher::encipher(plain, pass_, out);
-    }
+    st = file_bytes(plain, pass_, out);
     if (st) st = write_atomic(file_path(), out);
     if (!st) return false;
     kept_.clear();

@@ -3,9 +3,10 @@
 // and the favourites group; running file managers show as instance nodes below their data
 // source. No two nodes have equal identities; favourites name their target by identity.
 //
-// The tree lives in `tarvex.ds` in the user data folder (kt_ds_file.cpp): loaded once at
-// start-up, saved after each change of a stored node while autosave is on. A tree that did not
-// load is never written, so a file it could not read stays as it was.
+// The tree lives in `tarvex.ds` in the user data folder (kt_ds_file.cpp), its temporary data
+// sources in `tarvex.temp.ds` beside it: loaded once at start-up, saved after each change of a
+// stored node while autosave is on. A tree that did not load is never written, so a file it
+// could not read stays as it was.
 //
 // The tree has no lock: it is used by one thread at a time (the start-up thread for the load,
 // the user-interface thread afterwards).
@@ -41,6 +42,14 @@ inline constexpr std::uint8_t KT_TREE_FLAG_SHOW_ALL = 0x02;
 // The flag bit of new_ds that updates a data source of the same name in the last folder.
 inline constexpr std::uint8_t KT_TREE_FLAG_REPLACE = 0x10;
 
+// The nodes a plain form holds: all, those of the data-source file, or the temporary data
+// sources with everything below them (those of the temporary file).
+enum KT_DS_FILE_PART : std::uint8_t {
+    KT_DS_FILE_ALL = 0,
+    KT_DS_FILE_MAIN = 1,
+    KT_DS_FILE_TEMP = 2,
+};
+
 // The ancestors of a node from the root down.
 using KT_DsTreePath = std::vector<KT_DsTreeNode*>;
 
@@ -68,6 +77,8 @@ class KT_API KT_DsTree : public KT_DsTreeView {
 public:
     // The file's name; "Tarvex.DS" is read too when it is the only one.
     static const char16_t kFileName[];
+    // The file of the temporary data sources, beside it.
+    static const char16_t kTempFileName[];
     // The longest key and value of a SET line (and type word and path of a NODE line).
     static constexpr std::size_t kMaxKey = 4095;
     static constexpr std::size_t kMaxValue = 4194303;
@@ -96,7 +107,8 @@ public:
     // ---- the file (kt_ds_file.cpp)
     // The start-up load; false leaves the tree empty and unloaded (see last_error).
     bool load(KT_Informer* informer);
-    // Writes the file when its content changed (nothing while the tree is not loaded).
+    // Writes each file whose content changed (nothing while the tree is not loaded); the
+    // temporary file is removed when no temporary source is left.
     bool save();
     // Writes the tree in the file's form (or, with `text`, the text export) to another file.
     bool save(const KT_String& path, bool text);
@@ -116,6 +128,8 @@ public:
     const KT_String& damaged_copy() const { return damaged_copy_; }
     // The path of the data-source file.
     static KT_String file_path();
+    // The path of the file of the temporary data sources.
+    static KT_String temp_file_path();
 
     // ---- changes; each returns null or false on failure and reports to `err` (or the tree's)
     // Inserts a copy of the node below `parent` (null: as the root) and returns the copy.
@@ -170,8 +184,11 @@ protected:
     // it an import.
     bool load(KT_Stream& content, KT_Informer* informer, KT_ErrHandler* err);
     bool save(KT_Storage& storage, bool text) const;
-    // The plain form of the whole tree.
-    bool save_plain(KT_Storage& storage) const;
+    // The plain form of the nodes of one part of the tree.
+    bool save_plain(KT_Storage& storage, KT_DS_FILE_PART part) const;
+    // Reads the temporary file into the loaded tree; a file that cannot be read is logged and
+    // kept aside, and what it added goes again.
+    void load_temp();
     // Inserts a parsed node below `parent` (an import reports to `err`).
     bool create_node(KT_DsTreeNode* parent, const KT_DsTreeNode* node, KT_ErrHandler* err);
     // Makes the nodes that are missing after a load.
@@ -221,6 +238,11 @@ private:
     // written in the current form at its next save).
     std::uint8_t kept_form_ = 0;
     KT_String kept_pass_;
+    // The same of the temporary file, and whether there is one.
+    KT_Stream temp_kept_{4096};
+    std::uint8_t temp_kept_form_ = 0;
+    KT_String temp_kept_pass_;
+    bool temp_on_disk_ = false;
     std::unordered_multiset<std::size_t> ids_;
     // While an import runs: the nodes it inserted, removed again when it fails.
     std::vector<KT_DsTreeNode*>* made_ = nullptr;

@@ -318,4 +318,230 @@ TEST(DsFileTest, TextExportListsTheSites) {
               "NAME:Websites\r\nTYPE:FAVORITE\r\n\r\n");
 }
 
+// ---- the file of temporary data sources
+// -------------------------------------------------------------------------------------
+
+const std::string kTempFile = "tarvex.temp.ds";
+
+// A temporary FTP source as a copy of a URL makes it.
+KT_DsTreeNode* temp_site(KT_DsTree& tree, KT_DsTreeNode* where, const char16_t* name,
+                         const char16_t* user, const char16_t* pass) {
+    KT_DsTreeNodeFtp n;
+    n.set_name(name);
+    n.params_ftp().set_addr_dst(u"127.0.0.1:2199");
+    n.params_ftp().ldata_ftp().set_user(user);
+    n.params_ftp().ldata_ftp().set_pass(pass);
+    n.opts()->set_temporary(true);
+    return tree.create(where, &n, 0, true);
+}
+
+// The file's inode: a file rewritten through a rename gets a new one.
+ino_t inode(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+bool drop_temp(KT_DsTree& tree, const char16_t* name) {
+    bool removed = false;
+    KT_DsTreeNode* node = tree.find(name);
+    return node && tree.deltemp_node(node, removed) && removed;
+}
+
+TEST(DsTempFileTest, TemporarySourcesGoToTheirOwnFileAndTheLastOneRemovesIt) {
+    Loaded l(fixture("tree.ds"));
+    ASSERT_TRUE(l.ok) << u8(l.tree.last_error());
+    const std::string main_bytes = l.dir.read();
+    const ino_t main_inode = inode(l.dir.file());
+    KT_DsTreeNode* websites = l.tree.find(u"Websites");
+    KT_DsTreeNode* ftp = l.tree.find(KT_DS_NODE_FTP, true);
+    ASSERT_TRUE(temp_site(l.tree, websites, u"url1", u"alice", u"secret"));
+    ASSERT_TRUE(temp_site(l.tree, ftp, u"url2", u"bob", u"hidden"));
+    const std::string temp = l.dir.read(kTempFile);
+    EXPECT_NE(temp.find("NODE: TYPE = FTP NAME = Tarvex|Ftp|Websites|url1\n"), std::string::npos);
+    EXPECT_NE(temp.find("NODE: TYPE = FTP NAME = Tarvex|Ftp|url2\n"), std::string::npos);
+    EXPECT_NE(temp.find("SET TEMPORARY YES\n"), std::string::npos);
+    EXPECT_EQ(temp.find("Website3"), std::string::npos) << "only temporary sources";
+    struct stat st {};
+    ASSERT_EQ(::stat(l.dir.file(kTempFile).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    ASSERT_TRUE(drop_temp(l.tree, u"url1"));
+    EXPECT_EQ(l.dir.read(kTempFile).find("url1"), std::string::npos);
+    EXPECT_NE(l.dir.read(kTempFile).find("url2"), std::string::npos);
+    ASSERT_TRUE(drop_temp(l.tree, u"url2"));
+    EXPECT_FALSE(l.dir.exists(kTempFile));
+    EXPECT_FALSE(l.dir.exists(kTempFile + ".new"));
+    // The user's file was never written: same bytes, same inode.
+    EXPECT_EQ(l.dir.read(), main_bytes);
+    EXPECT_EQ(inode(l.dir.file()), main_inode);
+
+    // A change of a stored source still goes to the data-source file, not the temporary one.
+    KT_DsTreeNode* site = l.tree.find(u"Website3");
+    std::unique_ptr<KT_DsTreeNode> edit = l.tree.clone(site, false);
+    edit->set_comment(u"checked");
+    ASSERT_TRUE(l.tree.update(site, edit.get(), 0));
+    EXPECT_NE(l.dir.read().find("SET COMMENT checked\n"), std::string::npos);
+    EXPECT_FALSE(l.dir.exists(kTempFile));
+}
+
+TEST(DsTempFileTest, RestartLoadsTheTemporaryFileUnderItsParent) {
+    Loaded l(fixture("tree.ds"));
+    ASSERT_TRUE(l.ok);
+    ASSERT_TRUE(temp_site(l.tree, l.tree.find(u"Websites"), u"url1", u"alice", u"secret"));
+    const ino_t main_inode = inode(l.dir.file());
+    const ino_t temp_inode = inode(l.dir.file(kTempFile));
+
+    KT_DsTree again(nullptr);
+    l.pool.set_tree(&again);
+    ASSERT_TRUE(again.load(nullptr)) << u8(again.last_error());
+    auto* url = static_cast<KT_DsTreeNodeFtp*>(again.find(u"url1"));
+    ASSERT_TRUE(url);
+    EXPECT_EQ(again.parent(url), again.find(u"Websites"));
+    EXPECT_TRUE(url->opts()->temporary());
+    EXPECT_EQ(u8(url->params_ftp().ldata_ftp().user()), "alice");
+    EXPECT_EQ(u8(url->params_ftp().ldata_ftp().pass()), "secret");
+    // Nothing changed: neither file is written again.
+    ASSERT_TRUE(again.save());
+    EXPECT_EQ(inode(l.dir.file()), main_inode);
+    EXPECT_EQ(inode(l.dir.file(kTempFile)), temp_inode);
+
+    // The start's removal of unused temporary sources: one a request uses stays, the others go
+    // and with the last one the file.
+    ASSERT_TRUE(temp_site(again, again.find(KT_DS_NODE_FTP, true), u"url2", u"bob", u"x"));
+    l.pool.mans.emplace_back(url->id(), 1);
+    again.deltemp();
+    EXPECT_TRUE(again.find(u"url1"));
+    EXPECT_FALSE(again.find(u"url2"));
+    EXPECT_EQ(l.dir.read(kTempFile).find("url2"), std::string::npos);
+    l.pool.mans.clear();
+    again.deltemp();
+    EXPECT_FALSE(again.find(u"url1"));
+    EXPECT_FALSE(l.dir.exists(kTempFile));
+    EXPECT_EQ(inode(l.dir.file()), main_inode);
+}
+
+TEST(DsTempFileTest, WithAPassPhraseBothFilesAreEnciphered) {
+    Loaded l(fixture("tree.ds"));
+    ASSERT_TRUE(l.ok);
+    l.tree.set_pass(u"master");
+    ASSERT_TRUE(l.tree.save());
+    ASSERT_TRUE(temp_site(l.tree, l.tree.find(u"Websites"), u"url1", u"alice7", u"secret7"));
+    const std::string stored_pass = u8(KT_DsTreeNode::encipher(u"secret7"));
+    ASSERT_FALSE(stored_pass.empty());
+    for (const std::string& name : {std::string("tarvex.ds"), kTempFile}) {
+        const std::string bytes = l.dir.read(name);
+        EXPECT_EQ(bytes.compare(0, 6, "ENC-V2"), 0) << name;
+        for (const std::string& clear :
+             {std::string("alice7"), std::string("secret7"), stored_pass, std::string("url1"),
+              std::string("TEMPORARY"), std::string("logs")})
+            EXPECT_EQ(bytes.find(clear), std::string::npos) << name << ": " << clear;
+    }
+    // A restart asks for the password once and reads both files with it.
+    KT_DsTree again(nullptr);
+    l.pool.set_tree(&again);
+    PassInformer asked(KT_ANS_YES, u"master");
+    ASSERT_TRUE(again.load(&asked)) << u8(again.last_error());
+    EXPECT_EQ(asked.asked, 1);
+    auto* url = static_cast<KT_DsTreeNodeFtp*>(again.find(u"url1"));
+    ASSERT_TRUE(url);
+    EXPECT_EQ(u8(url->params_ftp().ldata_ftp().user()), "alice7");
+    // Without the password the temporary file is written plain too, the data-source file with it.
+    again.set_pass(KT_String());
+    ASSERT_TRUE(again.save());
+    EXPECT_NE(l.dir.read(kTempFile).find("USER alice7\n"), std::string::npos);
+    EXPECT_NE(l.dir.read().rfind("ENC-V2", 0), 0u);
+    EXPECT_NE(l.dir.read().find("USER logs\n"), std::string::npos);
+}
+
+TEST(DsTempFileTest, AnOldFileWithTemporarySourcesLoadsAndTheNextSaveMovesThem) {
+    const std::string fixture_bytes = fixture("tree.ds");
+    const std::string block =
+        "### Node definition: url1 ###\n"
+        "NODE: TYPE = FTP NAME = Tarvex|Ftp|Websites|url1\n"
+        "SET DST_ADDR 127.0.0.1:2199\nSET USER alice\nSET TEMPORARY YES\n\n";
+    const std::string anchor = "### Node definition: Mirror ###";
+    const std::size_t at = fixture_bytes.find(anchor);
+    ASSERT_NE(at, std::string::npos);
+    const std::string old = fixture_bytes.substr(0, at) + block + fixture_bytes.substr(at);
+    // The second: a crash between the two files' writes left the source in both.
+    for (const bool in_both : {false, true}) {
+        SCOPED_TRACE(in_both);
+        DataDir dir;
+        dir.write(old);
+        if (in_both)
+            dir.write(
+                "NODE: TYPE = FTP NAME = Tarvex|Ftp|Websites|url1\n"
+                "SET DST_ADDR 127.0.0.1:2199\nSET USER alice\nSET TEMPORARY YES\n",
+                kTempFile);
+        KT_DsTree tree(nullptr);
+        FakePool pool(&tree);
+        ASSERT_TRUE(tree.load(nullptr)) << u8(tree.last_error());
+        KT_DsTreeNode* url = tree.find(u"url1");
+        ASSERT_TRUE(url);
+        EXPECT_EQ(tree.parent(url), tree.find(u"Websites"));
+        EXPECT_EQ(tree.find(u"Websites")->list().size(), 2u);
+        EXPECT_EQ(dir.read(), old) << "read, not written";
+        ASSERT_TRUE(tree.save());
+        EXPECT_EQ(dir.read(), fixture_bytes);
+        EXPECT_EQ(dir.read(kTempFile),
+                  "### Node definition: url1 ###\n"
+                  "NODE: TYPE = FTP NAME = Tarvex|Ftp|Websites|url1\n"
+                  "SET DST_ADDR 127.0.0.1:2199\nSET USER alice\nSET TEMPORARY YES\n\n");
+    }
+}
+
+TEST(DsTempFileTest, AnUnreadableTemporaryFileIsSetAsideAndTheTreeLoads) {
+    const std::string good =
+        "NODE: TYPE = FTP NAME = Tarvex|Ftp|url1\nSET DST_ADDR a.example\nSET TEMPORARY YES\n";
+    const std::string rows[] = {
+        "garbage\n",
+        // The first source was inserted before the damage: it goes again.
+        good + "NODE: TYPE = WHAT NAME = Tarvex|Ftp|x\n",
+        good + "SET NO_SUCH_KEY 1\n",
+        // Enciphered while the data-source file is not: nobody is asked.
+        std::string(KT_DsCipher::kPrefixV2) + std::string(80, '\x01'),
+    };
+    for (const std::string& content : rows) {
+        SCOPED_TRACE(content.substr(0, 40));
+        DataDir dir;
+        dir.write(fixture("tree.ds"));
+        dir.write(content, kTempFile);
+        KT_DsTree tree(nullptr);
+        FakePool pool(&tree);
+        PassInformer informer(KT_ANS_YES, u"pw");
+        ASSERT_TRUE(tree.load(&informer)) << u8(tree.last_error());
+        EXPECT_EQ(informer.asked, 0);
+        EXPECT_TRUE(tree.find(u"Website3"));
+        EXPECT_FALSE(tree.find(u"url1"));
+        EXPECT_EQ(tree.find(KT_DS_NODE_FTP, true)->list().size(), 2u);
+        EXPECT_EQ(dir.read(kTempFile + ".damaged"), content);
+        // The next save removes the file it could not read; the data-source file stays.
+        ASSERT_TRUE(tree.save());
+        EXPECT_FALSE(dir.exists(kTempFile));
+        EXPECT_EQ(dir.read(), fixture("tree.ds"));
+    }
+}
+
+TEST(DsTempFileTest, ASourceWhoseFolderIsGoneIsDropped) {
+    DataDir dir;
+    dir.write(fixture("tree.ds"));
+    const std::string kept =
+        "### Node definition: url2 ###\n"
+        "NODE: TYPE = FTP NAME = Tarvex|Ftp|url2\nSET DST_ADDR b.example\nSET TEMPORARY YES\n\n";
+    dir.write(
+        "NODE: TYPE = FTP NAME = Tarvex|Ftp|Gone|url1\nSET DST_ADDR a.example\n"
+        "SET TEMPORARY YES\n\n" +
+            kept,
+        kTempFile);
+    KT_DsTree tree(nullptr);
+    FakePool pool(&tree);
+    ASSERT_TRUE(tree.load(nullptr)) << u8(tree.last_error());
+    EXPECT_FALSE(tree.find(u"url1"));
+    EXPECT_TRUE(tree.find(u"url2"));
+    EXPECT_FALSE(dir.exists(kTempFile + ".damaged"));
+    ASSERT_TRUE(tree.save());
+    EXPECT_EQ(dir.read(kTempFile), kept);
+    EXPECT_EQ(dir.read(), fixture("tree.ds"));
+}
+
 }  // namespace ds_file_test
