@@ -366,6 +366,20 @@ protected:
         return texts;
     }
 
+    // What the server's access log gained since `before` once it holds `want` (nginx writes a
+    // request's line after its last byte went out, so a client may be done before), or after
+    // five seconds without it.
+    static std::string logged_since(const std::string& access, std::size_t before,
+                                    const std::string& want) {
+        std::string lines;
+        for (int i = 0; i < 500; ++i) {
+            lines = httptest::read_file(access).substr(before);
+            if (lines.find(want) != std::string::npos) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return lines;
+    }
+
     std::string dir_;
     RecordingEh eh;
 };
@@ -647,7 +661,7 @@ TEST_F(FileManHttp, InterruptedDownloadResumesByteExact) {
                   KT_REQ_STAT_READY);
         ASSERT_TRUE(log->flush());
         const std::string stored = stored_data(*log, content.size());
-        const std::string lines = httptest::read_file(access).substr(log_before);
+        const std::string lines = logged_since(access, log_before, r.status);
         EXPECT_NE(lines.find(std::string("GET ") + kt_http_utf8(KT_String(r.path))),
                   std::string::npos)
             << lines;
@@ -754,7 +768,7 @@ TEST_F(FileManHttp, AKilledDownloadGoesOnFromItsJournal) {
     ASSERT_EQ(obs.status(), KT_REQ_STAT_READY);
     EXPECT_EQ(sha256_hex(httptest::read_file((down / "big.bin").string())), sha256_hex(content));
     // Only the rest was asked for.
-    const std::string lines = httptest::read_file(access).substr(log_before);
+    const std::string lines = logged_since(access, log_before, "\" 206 ");
     EXPECT_NE(lines.find("GET /kill/big.bin"), std::string::npos) << lines;
     EXPECT_NE(lines.find("\" 206 "), std::string::npos) << lines;
     (void)drain(man);
