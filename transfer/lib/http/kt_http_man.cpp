@@ -809,7 +809,8 @@ bool KT_HttpMan::exec(KT_ErrHandler* err, KT_HttpAct& act, KT_Stoppable* caller,
 }
 
 bool KT_HttpMan::can_chain() {
-    if (!opts_.persistent() || opts_.sz_unrel() ||
+    // A chain's waits are counted in header time-outs: none without one.
+    if (!opts_.persistent() || opts_.sz_unrel() || opts_.tmout_hdr_resp() == 0 ||
         (!secured() && proxy_.type() == KT_PROXY_HTTP_HTTP))
         return false;
     std::lock_guard guard(l_login_);
