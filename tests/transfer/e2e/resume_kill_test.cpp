@@ -246,8 +246,7 @@ protected:
     std::int64_t kept_bytes() const {
         std::int64_t bytes = 0;
         std::error_code ec;
-        for (const auto& e :
-             std::filesystem::recursive_directory_iterator(data_ + "/requests", ec))
+        for (const auto& e : std::filesystem::recursive_directory_iterator(data_ + "/requests", ec))
             if (e.is_regular_file(ec)) bytes += static_cast<std::int64_t>(e.file_size(ec));
         return bytes;
     }
@@ -490,7 +489,7 @@ TEST_F(ResumeKillSftpTest, Tree) {
 }
 
 // WebDAV (nginx): an upload starts over after a restart (a server keeps nothing of a PUT that
-// broke off), from the source where it is.
+// broke off), from the source where it is; a download goes on as over the other protocols.
 class ResumeKillDavTest : public ResumeKillServerTest {
 protected:
     void SetUp() override {
@@ -524,6 +523,10 @@ protected:
 
 TEST_F(ResumeKillDavTest, Upload) {
     single_upload();
+}
+// A tree comes down listed by PROPFIND and fetched by GETs chained on the kept connections.
+TEST_F(ResumeKillDavTest, TreeDownload) {
+    tree_download();
 }
 
 }  // namespace resume_kill_test

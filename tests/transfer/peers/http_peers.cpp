@@ -63,6 +63,12 @@ PeerSpec nginx_spec(const TestPki& pki, std::uint16_t tls_port) {
                              "      dav_methods PUT;\n"
                              "    }\n"
                              "    location /plain/ { autoindex on; }\n"
+                             // Bodies without a length: SSI sends them chunked.
+                             "    location /chunked/ {\n"
+                             "      dav_ext_methods PROPFIND OPTIONS;\n"
+                             "      ssi on;\n"
+                             "      ssi_types *;\n"
+                             "    }\n"
                              "    location /away/ { return 302 http://elsewhere.invalid/x; }\n"
                              "  }\n"
                              "}\n";
@@ -75,6 +81,7 @@ PeerSpec nginx_spec(const TestPki& pki, std::uint16_t tls_port) {
                   {"www/private/.keep", ""},
                   {"www/norange/.keep", ""},
                   {"www/plain/.keep", ""},
+                  {"www/chunked/.keep", ""},
                   {"tmp/body/.keep", ""}},
         .vars = {{"tls_port", std::to_string(tls_port)},
                  {"cert", pki.leaf_cert},

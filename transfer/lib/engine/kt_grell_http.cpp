@@ -544,6 +544,9 @@ bool copy_text(const KT_ComplPath& side, KT_String& text) {
 bool KT_GrellHttp::op_copy(KT_FileReqCopy* req) {
     KT_TransLogCp* log = req->log();
     if (!log) return false;
+    if (req->side() == KT_FileReqCopy::kSrc && !req->more().empty() && !req->frag() &&
+        req->cmp_type() == 0 && http_.can_chain())
+        return copy_many(req);
     if (req->side() != KT_FileReqCopy::kDst || log->keeps_data() || log->src_direct() ||
         !req->same_ds())
         return KT_Grell::op_copy(req);
@@ -573,16 +576,102 @@ bool KT_GrellHttp::copy_get(KT_GrellCopy& copy) {
             ? std::make_unique<KT_HttpActGet>(copy.frag, copy.mode, src, copy.log, token)
             : std::make_unique<KT_HttpActGet>(copy.mode, src, copy.offset, copy.log, size, token);
     (void)exec_act(req, *act);
+    got(copy, *act, src);
+    return true;
+}
+
+void KT_GrellHttp::got(KT_GrellCopy& copy, const KT_HttpActGet& act, const KT_String& src) {
+    KT_FileReqCopy* req = copy.req;
     // A source that redirects or ignores ranges is fetched in one piece next time; what the
     // response said of ranges holds for the folder's next listing.
-    if (act->redirects() > 0 || act->range_ignored()) copy.log->refuse_parts();
-    if (act->range_ignored())
+    if (act.redirects() > 0 || act.range_ignored()) copy.log->refuse_parts();
+    if (act.range_ignored())
         man_->note_ranges(src, false);
-    else if (req->executed() && act->redirects() == 0)
-        man_->note_ranges(src, act->sends_ranges());
+    else if (req->executed() && act.redirects() == 0)
+        man_->note_ranges(src, act.sends_ranges());
     // The size the server announced for the file, or what arrived of one of unknown size.
-    if (req->executed()) copy.moved = act->size() >= 0 ? act->size() : act->position();
-    return true;
+    if (req->executed()) copy.moved = act.size() >= 0 ? act.size() : act.position();
+}
+
+bool KT_GrellHttp::copy_many(KT_FileReqCopy* req) {
+    // One file a step: the first is this request's own, then the files handed over with it.
+    struct Step {
+        KT_FileReqCopy* req = nullptr;
+        KT_GrellCopy copy;
+        KT_String src;
+        std::unique_ptr<KT_HttpActGet> act;  // its GET in the chain
+        KT_String error;
+        bool begun = false;
+        bool carried = true;  // copy_begin and copy_get could carry it out
+        bool ended = false;   // its GET ended in the chain
+    };
+    std::vector<Step> steps;
+    steps.reserve(req->more().size() + 1);
+    steps.emplace_back().req = req;
+    for (const auto& more : req->more()) {
+        if (more->processed()) continue;
+        more->reset_executed();
+        steps.emplace_back().req = more.get();
+    }
+    std::vector<KT_HttpAct*> acts;
+    std::vector<Step*> chained;
+    for (Step& step : steps) {
+        if (step.req->stopped() || req->stopped()) {
+            step.req->set_executed(false);
+            continue;
+        }
+        const int go = copy_begin(step.req, step.copy);
+        step.carried = go >= 0;
+        if (go <= 0) {
+            if (go < 0) step.req->set_executed(false);
+            continue;
+        }
+        step.begun = true;
+        // Whole files from their start go in the chain; a resumed one goes on its own.
+        if (step.copy.frag || step.copy.offset != 0 || !copy_text(step.req->src(), step.src))
+            continue;
+        const KT_FileData& entry = step.copy.log->src();
+        step.act = std::make_unique<KT_HttpActGet>(
+            step.copy.mode, step.src, 0, step.copy.log, entry.valid_size() ? entry.size() : -1,
+            parent_token(step.req->parent(), step.req->src().path()));
+        acts.push_back(step.act.get());
+        chained.push_back(&step);
+    }
+    const std::size_t ended = http_.exec_chain(&req->eh(), acts, req);
+    for (std::size_t i = 0; i < ended; ++i) {
+        Step& step = *chained[i];
+        step.ended = true;
+        got(step.copy, *step.act, step.src);
+    }
+    // What the chain did not end goes one file at a time, with the requests' own rounds and
+    // reports; this request's own file last, so that the manager's last error is its own.
+    const auto one = [&](Step& step) {
+        if (!step.begun || step.ended) return false;
+        if (step.req->stopped() || req->stopped()) {
+            step.req->set_executed(false);
+            return false;
+        }
+        if (!copy_get(step.copy)) step.carried = false;
+        step.error = http_.last_err();
+        return !step.req->executed() && !step.req->stopped() && !step.error.empty();
+    };
+    for (std::size_t i = 1; i < steps.size(); ++i) {
+        // A failure nobody reported reaches the file's error handler, as exec_req does for
+        // this request's own file.
+        KT_ErrSeen seen;
+        if (one(steps[i]) && seen.last().empty()) steps[i].req->eh().set_err(1, steps[i].error);
+    }
+    (void)one(steps[0]);
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        Step& step = steps[i];
+        if (step.begun && step.carried && !copy_end(step.copy)) step.carried = false;
+        if (i == 0) continue;
+        // The files handed over end here, each with its own result; the first ends as the
+        // request does.
+        end_req(step.req, step.carried, step.error);
+        end_more(step.req);
+    }
+    return steps[0].carried;
 }
 
 bool KT_GrellHttp::copy_put(KT_GrellCopy& copy) {

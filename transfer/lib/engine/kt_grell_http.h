@@ -65,6 +65,12 @@ protected:
     // (WebDAV COPY); otherwise the base's download or upload.
     bool op_copy(KT_FileReqCopy* req) override;
     bool copy_get(KT_GrellCopy& copy) override;
+    // The downloads of a copy request and the files handed over with it, whole from their
+    // start, chained on the connection (KT_HttpMan::exec_chain); what the chain did not end is
+    // fetched one file at a time as copy_get does. Each file ends with its own result.
+    bool copy_many(KT_FileReqCopy* req);
+    // copy_get's end after the file's GET: what the response told of ranges, the bytes moved.
+    void got(KT_GrellCopy& copy, const KT_HttpActGet& act, const KT_String& src);
     bool copy_put(KT_GrellCopy& copy) override;
     bool op_crawl(KT_FileReqCrawl* req) override;
     bool op_uman(KT_FileReqUMan* req) override;

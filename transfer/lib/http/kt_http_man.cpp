@@ -304,7 +304,8 @@ bool KT_HttpMan::add_auth(KT_HttpAct& act, const std::string& target, KT_HttpHdr
     return true;
 }
 
-bool KT_HttpMan::build_request(KT_HttpAct& act, const std::string& target, std::string& bytes) {
+bool KT_HttpMan::build_request(KT_HttpAct& act, const std::string& target, std::string& bytes,
+                               std::vector<std::string>* lines) {
     const bool via_proxy = !secured() && proxy_.type() == KT_PROXY_HTTP_HTTP;
     const bool absolute = target.find("://") != std::string::npos;
     const std::string line_target = via_proxy && !absolute ? origin() + target : target;
@@ -340,6 +341,10 @@ bool KT_HttpMan::build_request(KT_HttpAct& act, const std::string& target, std::
     if (!ok) return false;
     std::vector<std::string> log;
     bytes = hdr.as_str(&log);
+    if (lines) {
+        *lines = std::move(log);
+        return true;
+    }
     for (const std::string& l : log) log_out(l);
     return true;
 }
@@ -372,22 +377,7 @@ bool KT_HttpMan::run_once(KT_HttpAct& act, const std::string& target) {
     }
     {
         std::lock_guard guard(l_act_);
-        cur_ = &act;
-        resp_.reset(act.method() == "HEAD");
-        resp_.set_sizes_unreliable(opts_.sz_unrel());
-        req_bytes_ = std::move(bytes);
-        body_pending_ = act.has_body();
-        finished_ = false;
-        reusable_ = false;
-        body_refused_ = false;
-        dropped_ = 0;
-        status_ = 0;
-        reason_.clear();
-        outcome_ = KT_HTTP_OUT_ERROR;
-        result_ = KT_HTTP_RES_NONE;
-        location_ = KT_String();
-        ctype_.clear();
-        challenges_.clear();
+        start_locked(act, std::move(bytes));
     }
     if (KT_Session* s = first_session()) s->wake_up();
     // A request without a body is sent at once: its answer is waited for from here, which spares
@@ -413,6 +403,7 @@ bool KT_HttpMan::end_request(bool& reusable) {
     std::lock_guard guard(l_act_);
     finished_ = true;
     cur_ = nullptr;
+    chain_ = nullptr;
     body_pending_ = false;
     req_bytes_.clear();
     reusable = reusable_;
@@ -449,11 +440,68 @@ bool KT_HttpMan::sess_input(KT_Stream& in) {
     if (resp_.done()) {
         reusable_ = resp_.reusable() && !body_pending_ && in.empty();
         in.clear();
+        // The next request of a chain goes out with the session's next output (KT_HttpSess asks
+        // for it right after the input); the worker sleeps on.
+        if (chain_ && chain_next()) return true;
         finished_ = true;
         sent_ev_.set();
         hdr_ev_.set();
         done_ev_.set();
+    } else if (head_seen_) {
+        // Set once the input is taken, not from on_head: a response that ends in the same input
+        // (a small file) wakes the worker once, not for its header and again for its end.
+        hdr_ev_.set();
     }
+    return true;
+}
+
+void KT_HttpMan::chain_start(std::size_t at) {
+    ChainItem& item = (*chain_)[at];
+    chain_at_ = at;
+    for (const std::string& l : item.log) log_out(l);
+    start_locked(*item.act, std::move(item.bytes));
+}
+
+void KT_HttpMan::start_locked(KT_HttpAct& act, std::string bytes) {
+    cur_ = &act;
+    resp_.reset(act.method() == "HEAD");
+    resp_.set_sizes_unreliable(opts_.sz_unrel());
+    req_bytes_ = std::move(bytes);
+    body_pending_ = act.has_body();
+    finished_ = false;
+    reusable_ = false;
+    body_refused_ = false;
+    dropped_ = 0;
+    status_ = 0;
+    reason_.clear();
+    outcome_ = KT_HTTP_OUT_ERROR;
+    result_ = KT_HTTP_RES_NONE;
+    location_ = KT_String();
+    ctype_.clear();
+    challenges_.clear();
+    head_seen_ = false;
+    cookie_taken_ = false;
+}
+
+bool KT_HttpMan::chain_next() {
+    // Only a plain success ends here: anything else is answered by exec, with its rounds and
+    // reports, when the caller runs the file again.
+    if (result_ != KT_HTTP_RES_ACCEPTED || status_ < 200 || status_ >= 300 || body_refused_ ||
+        !cur_->error().empty())
+        return false;
+    KT_HttpAct* act = cur_;
+    cur_ = nullptr;
+    act->finish(true);
+    const bool ok = act->error().empty();
+    act->set_success(ok);
+    if (!ok) return false;
+    ++chain_ended_;
+    // The requests built ahead would go without a cookie or an authentication value that came
+    // now: the chain ends, and the caller's next requests are built with them.
+    if (!reusable_ || cookie_taken_ || !auth_info_.empty() || chain_ended_ >= chain_->size() ||
+        stopped())
+        return false;
+    chain_start(chain_ended_);
     return true;
 }
 
@@ -505,14 +553,17 @@ bool KT_HttpMan::on_head(const KT_HttpRespHead& head, bool& no_body) {
         sess_log(kt_http_text(">>> " + masked_field(f)), false);
     status_ = head.status;
     reason_ = head.reason;
+    head_seen_ = true;
     if (const std::string* loc = head.field("Location")) location_ = kt_http_text(*loc);
     if (const std::string* ct = head.field("Content-Type")) ctype_ = *ct;
     if (const std::string* tok = head.field("Lock-Token")) set_lock_token(kt_http_text(*tok));
     if (opts_.cookies()) {
         for (const std::string& v : head.fields_of("Set-Cookie")) {
             KT_HttpCookie c;
-            if (kt_http_parse_cookie(v, cookie_host_, cookie_path_, now_s(), c))
+            if (kt_http_parse_cookie(v, cookie_host_, cookie_path_, now_s(), c)) {
                 cookies_.set(c, now_s());
+                cookie_taken_ = true;
+            }
         }
     }
     const bool www = head.status == 401;
@@ -533,7 +584,6 @@ bool KT_HttpMan::on_head(const KT_HttpRespHead& head, bool& no_body) {
         body_pending_ = false;
         sent_ev_.set();
     }
-    hdr_ev_.set();
     if (!accepted) {
         body_refused_ = true;
         return true;
@@ -756,6 +806,98 @@ bool KT_HttpMan::exec(KT_ErrHandler* err, KT_HttpAct& act, KT_Stoppable* caller,
     if (caller) caller->stop_unreg(this);
     err_ = nullptr;
     return ok;
+}
+
+bool KT_HttpMan::can_chain() {
+    // A chain's waits are counted in header time-outs: none without one.
+    if (!opts_.persistent() || opts_.sz_unrel() || opts_.tmout_hdr_resp() == 0 ||
+        (!secured() && proxy_.type() == KT_PROXY_HTTP_HTTP))
+        return false;
+    std::lock_guard guard(l_login_);
+    return login_.auth_type() == KT_HTTP_AUTH_NONE || login_.auth_type() == KT_HTTP_AUTH_BASIC;
+}
+
+std::size_t KT_HttpMan::exec_chain(KT_ErrHandler* err, const std::vector<KT_HttpAct*>& acts,
+                                   KT_Stoppable* caller) {
+    if (!err || acts.empty() || !can_chain()) return 0;
+    stop_reset();
+    if (caller) caller->stop_reg(this);
+    err_ = err;
+    no_conn_ = false;
+    {
+        std::lock_guard guard(l_err_);
+        last_err_ = KT_String();
+    }
+    std::vector<ChainItem> items;
+    items.reserve(acts.size());
+    if (connect_now()) {
+        for (KT_HttpAct* act : acts) {
+            act->set_success(false);
+            ChainItem item;
+            item.act = act;
+            if (act->has_body() || !act->prepare()) break;
+            // Built here in the order they are sent, each as exec would build it.
+            if (!build_request(*act, act->target(), item.bytes, &item.log)) break;
+            items.push_back(std::move(item));
+        }
+    } else {
+        no_conn_ = true;
+    }
+    std::size_t ended = 0;
+    if (!items.empty()) {
+        sent_ev_.reset();
+        hdr_ev_.reset();
+        done_ev_.reset();
+        {
+            std::lock_guard guard(l_act_);
+            chain_ = &items;
+            chain_ended_ = 0;
+            chain_start(0);
+        }
+        if (KT_Session* s = first_session()) s->wake_up();
+        // Each response's header is bounded as exec bounds it: a wait that ends without the
+        // chain having moved and without the header of the request in flight times out.
+        std::size_t seen_at = SIZE_MAX;
+        bool timed_out = false;
+        while (!stopped()) {
+            if (!done_ev_.wait(opts_.tmout_hdr_resp())) break;
+            std::lock_guard guard(l_act_);
+            if (finished_) break;
+            const bool head = resp_.state() != KT_HttpResp::State::status &&
+                              resp_.state() != KT_HttpResp::State::fields;
+            if (!head && chain_at_ == seen_at) {
+                timed_out = true;
+                break;
+            }
+            seen_at = head ? SIZE_MAX : chain_at_;
+        }
+        KT_HttpAct* open = nullptr;
+        bool reusable = false;
+        bool done = false;
+        {
+            std::lock_guard guard(l_act_);
+            open = cur_;
+            ended = chain_ended_;
+            done = resp_.done() && !timed_out && !stopped();
+            finished_ = true;
+            cur_ = nullptr;
+            chain_ = nullptr;
+            body_pending_ = false;
+            req_bytes_.clear();
+            reusable = reusable_;
+        }
+        // The action the chain stopped at is run again by the caller with a new one.
+        if (open) open->finish(false);
+        if (!done || !reusable) close_conn();
+        if (!auth_info_.empty()) {
+            std::lock_guard guard(l_login_);
+            kt_http_digest_info(login_, auth_info_);
+            auth_info_.clear();
+        }
+    }
+    if (caller) caller->stop_unreg(this);
+    err_ = nullptr;
+    return ended;
 }
 
 bool KT_HttpMan::open(KT_ErrHandler* err, KT_Stoppable* caller) {

@@ -10,6 +10,11 @@
 // a redirection leads to (the manager connects there without them), never Basic over plain HTTP
 // unless the options allow it, never a scheme the server did not offer.
 //
+// `exec_chain` runs several plain actions (GETs of whole files) back to back on the kept
+// connection: the session thread sends each next request as soon as the response before it has
+// ended complete and accepted, so the worker is woken once for them all instead of twice a
+// request, and the requests follow each other without waiting for the worker.
+//
 // Threads: the worker thread calls `exec` and the settings; the session thread parses the response
 // (KT_HttpResp) and calls the current action under the action lock. Lock order: the login lock and
 // the action lock are never held together; the error lock is innermost. Logs show every header
@@ -29,11 +34,11 @@
 #include "http/kt_http_act.h"
 #include "http/kt_http_auth.h"
 #include "http/kt_http_cookie.h"
-#include "options/kt_http_opts.h"
 #include "http/kt_http_resp.h"
 #include "http/kt_http_sess.h"
 #include "net/kt_comm.h"
 #include "net/kt_login.h"
+#include "options/kt_http_opts.h"
 #include "options/kt_proxy_opts.h"
 
 enum KT_HTTP_OUTCOME : std::uint32_t {
@@ -82,6 +87,19 @@ public:
     // status() and last_err(). With `report`, a failure is reported as "HTTP: <error>" unless
     // the caller was stopped.
     bool exec(KT_ErrHandler* err, KT_HttpAct& act, KT_Stoppable* caller, bool report);
+    // Runs actions without a request body one after the other on one connection (see above). The
+    // chain stops at the first response that is not a complete accepted one (a refusal, a
+    // redirection, an authentication round, a cookie or authentication value to take, a
+    // connection that cannot be kept, a failed store), at a stop and at a header that does not
+    // come in time. Returns how many actions, from the first, ended that way (each finished, its
+    // success flag set); the others were finished unused or never sent, and nothing was reported:
+    // the caller runs them again through `exec` with new actions. Only where `can_chain` allows.
+    std::size_t exec_chain(KT_ErrHandler* err, const std::vector<KT_HttpAct*>& acts,
+                           KT_Stoppable* caller);
+    // Whether requests can be built ahead of their turn: kept connections, no proxy in the
+    // request line, and no credentials or Basic ones (nothing that changes from one request to
+    // the next).
+    bool can_chain();
     // Connects when there is no connection yet, without sending a request; whether a connection
     // is there. A failure leaves its text in last_err() and marks no_conn().
     bool open(KT_ErrHandler* err, KT_Stoppable* caller);
@@ -135,7 +153,10 @@ private:
     bool has_conn();
     // One request and its response; false when the action's header could not be built.
     bool run_once(KT_HttpAct& act, const std::string& target);
-    bool build_request(KT_HttpAct& act, const std::string& target, std::string& bytes);
+    // The request's bytes and, in `log`, its header lines as the connection log shows them (null:
+    // logged at once).
+    bool build_request(KT_HttpAct& act, const std::string& target, std::string& bytes,
+                       std::vector<std::string>* log = nullptr);
     bool add_auth(KT_HttpAct& act, const std::string& target, KT_HttpHdr& hdr);
     bool wait_for(KT_Event& ev, unsigned ms);
     // Ends the request's part of the session: whether the response is complete, and whether
@@ -153,6 +174,13 @@ private:
     bool follow(std::string& target, std::vector<std::string>& seen, unsigned& count);
     void set_err(const std::string& text);
     void log_out(const std::string& line);
+    // Under the action lock: makes the action with its request's bytes the current request.
+    void start_locked(KT_HttpAct& act, std::string bytes);
+    // Under the action lock: makes the chain's item `at` the current request.
+    void chain_start(std::size_t at);
+    // Under the action lock, at the end of a response of a chain: whether the next request may
+    // follow; the ended action is finished when it was accepted.
+    bool chain_next();
     std::string host_only() const;
 
     // settings
@@ -175,6 +203,17 @@ private:
     KT_Event done_ev_{false, true};
     KT_HttpAct* cur_ = nullptr;
     KT_HttpResp resp_;
+    // A chain of requests built ahead (exec_chain): each with its bytes and logged lines.
+    struct ChainItem {
+        KT_HttpAct* act = nullptr;
+        std::string bytes;
+        std::vector<std::string> log;
+    };
+    std::vector<ChainItem>* chain_ = nullptr;
+    std::size_t chain_at_ = 0;     // the item being run
+    std::size_t chain_ended_ = 0;  // items ended complete, accepted and finished
+    bool head_seen_ = false;       // the current response's header arrived (hdr_ev_ is due)
+    bool cookie_taken_ = false;    // the current response set a cookie
     std::string req_bytes_;
     bool body_pending_ = false;
     bool finished_ = true;

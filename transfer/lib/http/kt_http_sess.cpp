@@ -6,12 +6,16 @@ KT_HttpSess::KT_HttpSess(KT_Socket& socket, KT_CommBase* owner, const KT_InetAdd
     set_report(kReportRun | kReportSpeed);
 }
 
-bool KT_HttpSess::process_in(KT_Stream& in, KT_Stream&) {
+bool KT_HttpSess::process_in(KT_Stream& in, KT_Stream& out) {
     if (!host_) {
         in.clear();
         return false;
     }
-    return host_->sess_input(in);
+    if (!host_->sess_input(in)) return false;
+    // A response that ended may have let the next request of a chain in: it leaves now, not
+    // after the next wait for the socket.
+    if (!host_->sess_output(out)) return false;
+    return out.empty() || flush_out(out);
 }
 
 bool KT_HttpSess::process_out(KT_Stream& out) {

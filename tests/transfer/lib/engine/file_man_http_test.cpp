@@ -366,6 +366,20 @@ protected:
         return texts;
     }
 
+    // What the server's access log gained since `before` once it holds `want` (nginx writes a
+    // request's line after its last byte went out, so a client may be done before), or after
+    // five seconds without it.
+    static std::string logged_since(const std::string& access, std::size_t before,
+                                    const std::string& want) {
+        std::string lines;
+        for (int i = 0; i < 500; ++i) {
+            lines = httptest::read_file(access).substr(before);
+            if (lines.find(want) != std::string::npos) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return lines;
+    }
+
     std::string dir_;
     RecordingEh eh;
 };
@@ -647,7 +661,7 @@ TEST_F(FileManHttp, InterruptedDownloadResumesByteExact) {
                   KT_REQ_STAT_READY);
         ASSERT_TRUE(log->flush());
         const std::string stored = stored_data(*log, content.size());
-        const std::string lines = httptest::read_file(access).substr(log_before);
+        const std::string lines = logged_since(access, log_before, r.status);
         EXPECT_NE(lines.find(std::string("GET ") + kt_http_utf8(KT_String(r.path))),
                   std::string::npos)
             << lines;
@@ -754,7 +768,7 @@ TEST_F(FileManHttp, AKilledDownloadGoesOnFromItsJournal) {
     ASSERT_EQ(obs.status(), KT_REQ_STAT_READY);
     EXPECT_EQ(sha256_hex(httptest::read_file((down / "big.bin").string())), sha256_hex(content));
     // Only the rest was asked for.
-    const std::string lines = httptest::read_file(access).substr(log_before);
+    const std::string lines = logged_since(access, log_before, "\" 206 ");
     EXPECT_NE(lines.find("GET /kill/big.bin"), std::string::npos) << lines;
     EXPECT_NE(lines.find("\" 206 "), std::string::npos) << lines;
     (void)drain(man);
@@ -1205,6 +1219,110 @@ TEST_P(FileManHttp, ACopyRequestCarriesAWebDavTreeDownAndBack) {
     }
     EXPECT_EQ(left, 0u);
     (void)drain(man);
+}
+
+// The small files of a folder come down chained on each kept connection, several workers at once:
+// every regular file byte-exact whether its body has a length or is chunked (nginx's SSI sends
+// /chunked/ without one), and over HTTPS too. A file the server refuses in the middle of a chain
+// (a FIFO: listed, but nginx answers its GET with 404) fails on its own with the server's answer,
+// each time the request tries it again, until the request skips it; the files around it arrive.
+TEST_F(FileManHttp, SmallFilesComeDownChainedWithEachFileItsOwnResult) {
+    PEER_READY();
+    std::map<std::string, std::map<std::string, std::string>> original;
+    for (const std::string dir : {"chain", "chunked", "chaintls"}) {
+        make_dir(dir);
+        for (int i = 0; i < 40; ++i) {
+            const std::string name = "f" + std::to_string(i) + ".txt";
+            // Lengths from empty to a few blocks of the socket; text without SSI commands.
+            std::string content(static_cast<std::size_t>((i * 977) % 9000), char('a' + i % 26));
+            if (!content.empty()) content[0] = 'A';
+            original[dir][name] = content;
+            httptest::write_file(www(dir + "/" + name), content);
+        }
+    }
+    ASSERT_EQ(::mkfifo(www("chain/f20.pipe").c_str(), 0666), 0);
+    open_content();
+    own_journal_folder();
+    if (HasFatalFailure()) return;
+    TlsTrust trust(peer().pki->ca_cert, local("trusted-certs.bin"));
+    KT_FileManStd local_man;
+    KT_FileTransQueue queue;
+    const auto copy = [&](KT_FileManHttp& man, const std::string& dir) {
+        const std::filesystem::path down = local("down-" + dir);
+        std::filesystem::create_directories(down);
+        KT_FileReqTransParamsCp params;
+        params.set_id_ret(kt_http_text(local(dir + ".txt")));
+        auto* req = new KT_FileReqTransCp(
+            &man, &local_man,
+            KT_TransFileSet(site_path(u"/" + std::u16string(dir.begin(), dir.end())),
+                            KTTL::KT_ListVal<KT_String>()),
+            KT_TransFileSet(path_of(down.string()), KTTL::KT_ListVal<KT_String>()), params);
+        KT_FileReqObs obs;
+        std::uint32_t id = 0;
+        EXPECT_TRUE(queue.add(req, nullptr, &obs, KT_REQ_STAT_QUEUED, &id));
+        obs.wait();
+        return obs.status();
+    };
+    // The texts of the workers' "Error" statuses.
+    const auto errors = [](KT_FileManHttp& man) {
+        std::vector<std::string> out;
+        while (KT_Msg* msg = man.informer().pop()) {
+            if (auto* g = dynamic_cast<KT_MsgGrellNtf*>(msg);
+                g && g->ntf() == KT_GRELL_STATUS && g->status() == u"Error")
+                out.push_back(kt_http_utf8(g->error()));
+            (void)man.process_ntf(msg);
+            KT_Informer::destroy(msg);
+        }
+        return out;
+    };
+    // The regular files that arrived, each with whether its content is the original's.
+    const auto arrived = [&](const std::string& dir) {
+        std::vector<std::string> out;
+        for (const auto& e : std::filesystem::directory_iterator(local("down-" + dir))) {
+            const std::string name = e.path().filename().string();
+            const auto it = original[dir].find(name);
+            const bool same =
+                it != original[dir].end() && httptest::read_file(e.path().string()) == it->second;
+            out.push_back(name + (same ? "" : " (differs)"));
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    const auto all = [&](const std::string& dir) {
+        std::vector<std::string> out;
+        for (const auto& [name, content] : original[dir]) out.push_back(name);
+        return out;
+    };
+
+    KT_FileManHttp man;
+    KT_FileManParamsHttp p = site_params(port(), u"/");
+    p.opts_http().set_ngrells(3);  // two workers for copies
+    man.set_params(p);
+    EXPECT_EQ(copy(man, "chain"), KT_REQ_STAT_READY);
+    EXPECT_EQ(arrived("chain"), all("chain"));
+    const std::string report = httptest::read_file(local("chain.txt"));
+    EXPECT_NE(report.find("The file f20.pipe is skipped after 4 failed attempts."),
+              std::string::npos)
+        << report;
+    const std::vector<std::string> refused = errors(man);
+    EXPECT_FALSE(refused.empty());
+    for (const std::string& text : refused)
+        EXPECT_NE(text.find("404 Not Found"), std::string::npos) << text;
+
+    EXPECT_EQ(copy(man, "chunked"), KT_REQ_STAT_READY) << httptest::read_file(local("chunked.txt"));
+    EXPECT_EQ(arrived("chunked"), all("chunked"));
+    EXPECT_EQ(errors(man), std::vector<std::string>());
+
+    KT_FileManHttp tls;
+    KT_FileManParamsHttp t = site_params(peer().tls_port, u"/");
+    t.set_addr_dst(KT_String::format_impl(u"localhost:%u", unsigned{peer().tls_port}));
+    t.set_security(1);
+    t.opts_http().set_ngrells(3);
+    tls.set_params(t);
+    EXPECT_EQ(copy(tls, "chaintls"), KT_REQ_STAT_READY)
+        << httptest::read_file(local("chaintls.txt"));
+    EXPECT_EQ(arrived("chaintls"), all("chaintls"));
+    EXPECT_EQ(errors(tls), std::vector<std::string>());
 }
 
 // An upload reads its source where it is; one rewritten while it is sent fails with the reason

@@ -228,4 +228,90 @@ TEST_F(ScriptTest, StopEndsTheRequest) {
     EXPECT_FALSE(again.success());
 }
 
+// GETs chained on one connection: the session sends each next request when the response before
+// it ended complete and accepted. The chain ends at anything else, and what it did not end is
+// told by the count (the caller fetches it again one at a time); nothing is reported.
+TEST_F(ScriptTest, AChainStopsWhereAResponseIsNotAPlainSuccess) {
+    struct Row {
+        const char* name;
+        std::vector<std::u16string> paths;
+        std::size_t ended;
+        bool reconnects;  // the connection was dropped: the next request connects anew
+    };
+    const Row rows[] = {
+        {"plain successes", {u"/noreason", u"/noreason", u"/noreason"}, 3, false},
+        {"a refusal", {u"/noreason", u"/none", u"/noreason"}, 1, false},
+        {"a redirection", {u"/noreason", u"/redirect-a", u"/noreason"}, 1, false},
+        // The requests built ahead would go without the cookie: it ends the chain after it.
+        {"a cookie", {u"/noreason", u"/set-cookie", u"/echo-cookie"}, 2, false},
+        {"a body cut by a bad chunk", {u"/noreason", u"/chunk-overflow", u"/noreason"}, 1, true},
+        // More bytes than the length: complete, but the connection cannot be kept.
+        {"a surplus", {u"/short-length", u"/noreason"}, 1, true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        man_ = httptest::make_man(peer()->port());
+        std::vector<std::unique_ptr<KT_TransLogCp>> logs;
+        std::vector<std::unique_ptr<KT_HttpActGet>> gets;
+        std::vector<KT_HttpAct*> acts;
+        for (std::size_t i = 0; i < r.paths.size(); ++i) {
+            logs.push_back(
+                KT_TransLogCp::local(kt_http_text(file("c" + std::to_string(i))), KT_FileData()));
+            gets.push_back(std::make_unique<KT_HttpActGet>(
+                KT_TRANS_BINARY, KT_String(std::u16string_view(r.paths[i])), 0, logs.back().get()));
+            acts.push_back(gets.back().get());
+        }
+        ASSERT_TRUE(man_->can_chain());
+        EXPECT_EQ(man_->exec_chain(&err_, acts, nullptr), r.ended);
+        for (std::size_t i = 0; i < r.paths.size(); ++i) {
+            logs[i]->close_data();
+            EXPECT_EQ(gets[i]->success(), i < r.ended) << i;
+        }
+        EXPECT_EQ(httptest::read_file(file("c0")), r.paths[0] == u"/noreason" ? "ok" : "01234");
+        EXPECT_EQ(man_->connects(), 1u);
+        EXPECT_EQ(get(u"/noreason"), "ok");
+        EXPECT_EQ(man_->connects(), r.reconnects ? 2u : 1u);
+        EXPECT_TRUE(err_.texts.empty());
+    }
+    // The cookie the chain ended at goes with the next request.
+    EXPECT_EQ(get(u"/echo-cookie"), "cookie=none");
+    man_ = httptest::make_man(peer()->port());
+    auto log = KT_TransLogCp::local(kt_http_text(file("cookie")), KT_FileData());
+    KT_HttpActGet set(KT_TRANS_BINARY, KT_String(u"/set-cookie"), 0, log.get());
+    std::vector<KT_HttpAct*> one{&set};
+    EXPECT_EQ(man_->exec_chain(&err_, one, nullptr), 1u);
+    EXPECT_EQ(get(u"/echo-cookie"), "cookie=sid=abc123");
+    // A header that does not come in time ends the chain, as it ends a single request.
+    man_->opts().set_tmout_hdr_resp(1);
+    KT_HttpActGet hang(KT_TRANS_BINARY, KT_String(u"/hang"), 0, log.get());
+    std::vector<KT_HttpAct*> hung{&hang};
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(man_->exec_chain(&err_, hung, nullptr), 0u);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(8));
+    EXPECT_FALSE(hang.success());
+    EXPECT_EQ(get(u"/noreason"), "ok");
+    // A stop of the caller ends the chain at once; nothing is reported.
+    man_->opts().set_tmout_hdr_resp(10);
+    KT_Stoppable caller;
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        caller.stop(KT_STOP_2);
+    });
+    KT_HttpActGet stopped(KT_TRANS_BINARY, KT_String(u"/hang"), 0, log.get());
+    std::vector<KT_HttpAct*> held{&stopped};
+    const auto t1 = std::chrono::steady_clock::now();
+    EXPECT_EQ(man_->exec_chain(&err_, held, &caller), 0u);
+    stopper.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - t1, std::chrono::seconds(5));
+    EXPECT_TRUE(err_.texts.empty());
+    EXPECT_EQ(get(u"/noreason"), "ok");
+    // Credentials that change from one request to the next are not built ahead.
+    man_->set_login_data(KT_HttpLoginData(KT_String(u"u"), KT_String(u"p")));
+    KT_HttpLoginData digest = man_->login_data();
+    digest.set_auth_type(KT_HTTP_AUTH_DIGEST);
+    man_->set_login_data(digest);
+    EXPECT_FALSE(man_->can_chain());
+    EXPECT_EQ(man_->exec_chain(&err_, one, nullptr), 0u);
+}
+
 }  // namespace http_script_test
