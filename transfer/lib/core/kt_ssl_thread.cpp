@@ -7,7 +7,18 @@
 #include <openssl/err.h>
 #include <openssl/rand.h>
 
+namespace {
+
+// Whether this thread's generator was stirred since the thread started or its state was freed.
+thread_local bool t_stirred = false;
+
+}  // namespace
+
 void kt_ssl_thr_init() {
+    // A pooled thread runs many bodies (every data connection of a folder's files is one): the
+    // stir, a reseed that reads the system's generator, is needed once per thread, not per body.
+    if (t_stirred) return;
+    t_stirred = true;
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     unsigned char buf[8];
@@ -20,4 +31,5 @@ void kt_ssl_thr_init() {
 
 void kt_ssl_thr_cleanup() {
     OPENSSL_thread_stop();
+    t_stirred = false;
 }
