@@ -1609,12 +1609,14 @@ bool KT_GrellTrans::run_batch(KT_FileReqTransCp& req, Level& level,
             step.src_ok = false;
         }
     };
-    // Between a server and the local file system each file's destination side starts as soon as
-    // its own source side has ended, in the order the files were started, so that the local
-    // placement or the upload of one file overlaps the transfers of the next. Within one data
-    // source (a local copy, a copy on one server) every source is read before anything is
-    // written, as a destination may be one of the batch's sources.
-    const bool overlap = req.man_src() != req.man_dst();
+    // A download into the local file system places each file (its local side: a rename, or a
+    // copy of the data kept) as soon as its own source side has ended, in the order the files
+    // were started, so that the placement of one file overlaps the transfers of the next. Every
+    // other copy reads all its sources before anything is written: within one data source a
+    // destination may be one of the batch's sources, and an upload's destination sides go to
+    // the server's connections together.
+    const bool overlap = dynamic_cast<KT_FileManStd*>(req.man_dst()) &&
+                         !dynamic_cast<KT_FileManStd*>(req.man_src());
     if (!overlap)
         for (FileStep* step : started) src_end(*step);
     std::vector<FileStep*> writing;
