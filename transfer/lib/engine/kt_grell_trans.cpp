@@ -1591,33 +1591,46 @@ bool KT_GrellTrans::run_batch(KT_FileReqTransCp& req, Level& level,
         }
         if (!bundler.flush()) ok = false;
     }
-    for (FileStep* step : started) {
-        step->obs.wait();
-        step->src_ok = step->obs.status() == KT_REQ_STAT_READY;
-        for (const auto& obs : step->frag_obs) {
+    // The end of a file's source side: whether its data are all there.
+    const auto src_end = [&](FileStep& step) {
+        step.obs.wait();
+        step.src_ok = step.obs.status() == KT_REQ_STAT_READY;
+        for (const auto& obs : step.frag_obs) {
             obs->wait();
-            step->src_ok = step->src_ok && obs->status() == KT_REQ_STAT_READY;
+            step.src_ok = step.src_ok && obs->status() == KT_REQ_STAT_READY;
         }
-        step->frag_obs.clear();
-        if (step->src_ok && step->sub && step->sub->multi_frag())
-            step->src_ok = step->sub->frags().all_done();
-        if (write_faulted(req, *step, false)) step->src_ok = false;
-        if (step->sub && step->sub->multi_frag() && step->sub->parts_refused()) {
+        step.frag_obs.clear();
+        if (step.src_ok && step.sub && step.sub->multi_frag())
+            step.src_ok = step.sub->frags().all_done();
+        if (write_faulted(req, step, false)) step.src_ok = false;
+        if (step.sub && step.sub->multi_frag() && step.sub->parts_refused()) {
             // The source would not send parts: the file is fetched whole when tried again.
-            whole_.push_back(step->src_path);
-            step->src_ok = false;
+            whole_.push_back(step.src_path);
+            step.src_ok = false;
         }
-    }
+    };
+    // A download into the local file system places each file (its local side: a rename, or a
+    // copy of the data kept) as soon as its own source side has ended, in the order the files
+    // were started, so that the placement of one file overlaps the transfers of the next. Every
+    // other copy reads all its sources before anything is written: within one data source a
+    // destination may be one of the batch's sources, and an upload's destination sides go to
+    // the server's connections together.
+    const bool overlap = dynamic_cast<KT_FileManStd*>(req.man_dst()) &&
+                         !dynamic_cast<KT_FileManStd*>(req.man_src());
+    if (!overlap)
+        for (FileStep* step : started) src_end(*step);
     std::vector<FileStep*> writing;
     {
         const auto bundled = [&](const FileStep& step) {
-            return step.src_ok && !step.compare && !step.direct && CopyBundler::fits(*step.entry);
+            return !step.compare && !step.direct && CopyBundler::fits(*step.entry) &&
+                   (overlap || step.src_ok);
         };
         CopyBundler bundler(
             req, *req.man_dst(),
             static_cast<std::size_t>(std::count_if(
                 started.begin(), started.end(), [&](const FileStep* s) { return bundled(*s); })));
         for (FileStep* step : started) {
+            if (overlap) src_end(*step);
             if (!ok || !step->src_ok || req.stopped()) {
                 release_direct(req, *step);
                 continue;

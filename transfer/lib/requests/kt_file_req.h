@@ -119,6 +119,9 @@ public:
     bool busy_reg() const { return busy_reg_.load(); }
     // Whether the queue counts the request as active (neither paused nor ended) at present.
     bool counted_active() const { return counted_active_.load(); }
+    // Carried by another request (a file handed over with a copy): bound to a queue but never in
+    // it, so its status changes give the queue's thread nothing to do.
+    bool carried() const { return carried_.load(); }
     // True when the queue exists and compares names case-sensitively.
     bool case_sens() const;
     const char16_t* op() const;
@@ -144,6 +147,7 @@ public:
     void set_req_reg(bool on) { req_reg_ = on; }
     void set_busy_reg(bool on) { busy_reg_ = on; }
     void set_counted_active(bool on) { counted_active_ = on; }
+    void set_carried(bool on) { carried_ = on; }
     void set_dupl_found(bool on) { dupl_found_ = on; }
     void set_dupl_of(std::uint32_t id) { dupl_of_ = id; }
     void set_restored(bool on) { restored_ = on; }
@@ -300,6 +304,7 @@ private:
     std::atomic<bool> req_reg_{false};
     std::atomic<bool> busy_reg_{true};
     std::atomic<bool> counted_active_{false};
+    std::atomic<bool> carried_{false};
     std::atomic<bool> executed_{false};
     std::atomic<bool> final_fail_{false};
     std::atomic<bool> fast_proc_{false};

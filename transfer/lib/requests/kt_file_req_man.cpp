@@ -444,7 +444,9 @@ void KT_FileReqMan::update_reg(KT_FileReq* req) {
             }
         }
     }
-    wake_event_.set();
+    // A file carried by a copy request is not in the queue: the thread has nothing to look at
+    // (the copy that carries it ends, and wakes the thread, once all its files have ended).
+    if (!req->carried()) wake_event_.set();
 }
 
 std::uint32_t KT_FileReqMan::nreg() {

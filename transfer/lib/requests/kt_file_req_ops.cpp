@@ -247,6 +247,7 @@ void KT_FileReqCopy::add_more(KT_FileReqQueue& queue, std::unique_ptr<KT_FileReq
     // Bound to the copy that made it, as this one is: stopped with it, and found below its
     // folders by the local worker.
     KT_FileReq* parent = more->parent();
+    more->set_carried(true);
     more->set_data(&queue, parent, obs, false);
     more_.push_back(std::move(more));
 }

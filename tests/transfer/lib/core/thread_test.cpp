@@ -62,6 +62,73 @@ TEST(KtEvent, SetWakesWaiterOnAnotherThread) {
     t.join();
 }
 
+// Two threads hand the turn to each other through two auto-reset events many times: a set that
+// finds its waiter between its look at the signal and its sleep must still wake it (a lost
+// wake-up shows as a wait that runs out of time), and a set never lets a waiter through twice.
+TEST(KtEvent, HandOversBackAndForthLoseNoWakeUp) {
+    KT_Event ping(false, false);
+    KT_Event pong(false, false);
+    constexpr int kRounds = 20000;
+    std::atomic<int> lost{0};
+    std::thread other([&] {
+        for (int i = 0; i < kRounds; ++i) {
+            if (ping.wait(5000)) ++lost;
+            pong.set();
+        }
+    });
+    for (int i = 0; i < kRounds; ++i) {
+        ping.set();
+        if (pong.wait(5000)) ++lost;
+    }
+    other.join();
+    EXPECT_EQ(lost.load(), 0);
+    EXPECT_TRUE(ping.wait(0)) << "every signal was taken by exactly one wait";
+    EXPECT_TRUE(pong.wait(0));
+}
+
+// An auto-reset event holds one signal however often it is set, and a manual-reset one wakes
+// every waiter with one set.
+TEST(KtEvent, SignalsDoNotCountAndAManualSetWakesAll) {
+    KT_Event once(false, false);
+    once.set();
+    once.set();
+    EXPECT_FALSE(once.wait(0));
+    EXPECT_TRUE(once.wait(0)) << "two sets make one signal";
+
+    KT_Event all(false, true);
+    std::atomic<int> woken{0};
+    std::atomic<int> started{0};
+    std::vector<std::thread> waiters;
+    for (int i = 0; i < 4; ++i)
+        waiters.emplace_back([&] {
+            ++started;
+            if (!all.wait(10000)) ++woken;
+        });
+    while (started.load() < 4) std::this_thread::yield();
+    all.set();
+    for (auto& t : waiters) t.join();
+    EXPECT_EQ(woken.load(), 4);
+    EXPECT_FALSE(all.wait(0)) << "a manual-reset event stays signalled";
+}
+
+// The waiter owns the event and deletes it as soon as its wait returns, while the setting thread
+// may still be inside set() (a finished worker object going away): the signalling call keeps what
+// it uses alive. ThreadSanitizer and the address checks see a use after the deletion.
+TEST(KtEvent, AWaiterMayDeleteTheEventWhileTheSetterIsInside) {
+    for (int i = 0; i < 300; ++i) {
+        auto* e = new KT_Event(false, i % 2 == 0);
+        std::atomic<bool> waiting{false};
+        std::thread waiter([&] {
+            waiting = true;
+            EXPECT_FALSE(e->wait(5000));
+            delete e;
+        });
+        while (!waiting.load()) std::this_thread::yield();
+        e->set();
+        waiter.join();
+    }
+}
+
 TEST(KtLock, DoubleUnlockLetsExactlyOneIn) {
     KT_Lock lock;
     lock.unlock();
@@ -108,6 +175,30 @@ TEST(KtLock, MutualExclusion) {
     }
     for (auto& t : threads) t.join();
     EXPECT_EQ(counter, 8000);
+}
+
+// Threads that hold the lock across a yield, so that the others sleep in lock() and are handed
+// it by unlock() on the slow path: never two inside, and every increment counted.
+TEST(KtLock, ContendedHandOversKeepMutualExclusion) {
+    KT_Lock lock;
+    std::atomic<int> inside{0};
+    std::atomic<int> overlaps{0};
+    long counter = 0;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 6; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 1500; ++i) {
+                KT_LockGuard guard(lock);
+                if (inside.fetch_add(1) != 0) ++overlaps;
+                ++counter;
+                if (i % 8 == 0) std::this_thread::yield();
+                inside.fetch_sub(1);
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(overlaps.load(), 0);
+    EXPECT_EQ(counter, 9000);
 }
 
 class Node : public KT_Stoppable {

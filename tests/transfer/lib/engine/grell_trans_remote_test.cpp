@@ -326,6 +326,53 @@ protected:
         for (const std::string& e : errors) EXPECT_NE(e.find(reason), std::string::npos) << e;
     }
 
+    // A file's local placement does not wait for the batch's other downloads: a cancel that
+    // arrives once the first files are in place, while the others are still fetched, ends the
+    // request cancelled, leaves every placed file whole and nothing half-written under its
+    // name, and nothing of the request in the journal folder.
+    void cancel_after_first_placed() {
+        const fs::path local = scratch_.at("local");
+        const fs::path requests = scratch_.at("requests");
+        this->remote_dir("placed");
+        constexpr int kFiles = 60;
+        std::map<std::string, std::string> want;
+        for (int i = 0; i < kFiles; ++i) {
+            const std::string name = "p" + std::to_string(i);
+            want[name] = sftptest::random_bytes(static_cast<std::size_t>(96 << 10) + 131 * i,
+                                                900u + static_cast<unsigned>(i));
+            this->remote_file("placed/" + name, want[name]);
+        }
+        queue_ = std::make_unique<KT_FileTransQueue>();
+        auto* req = new KT_FileReqTransCp(
+            this->man_.get(), &local_man_,
+            KT_TransFileSet(path_of(this->dir_ + "/placed"), KTTL::KT_ListVal<KT_String>()),
+            KT_TransFileSet(path_of(local), KTTL::KT_ListVal<KT_String>()),
+            KT_FileReqTransParamsCp());
+        KT_FileReqObs obs;
+        std::uint32_t id = 0;
+        ASSERT_TRUE(queue_->add(req, nullptr, &obs, KT_REQ_STAT_QUEUED, &id));
+        const bool placed = nettest::eventually(
+            [&] {
+                std::error_code ec;
+                for (const auto& e : fs::directory_iterator(local, ec))
+                    if (e.is_regular_file(ec) && e.path().filename().string()[0] == 'p')
+                        return true;
+                return false;
+            },
+            60000);
+        ASSERT_TRUE(queue_->add_task(KT_FileReqTaskCancel(id, false, true)));
+        ASSERT_TRUE(obs.done(60000)) << "the cancelled request ended";
+        ASSERT_TRUE(placed) << "a file was placed before the request ended";
+        EXPECT_EQ(obs.status(), KT_REQ_STAT_CANCELLED);
+        const auto arrived = tree_of(local);
+        EXPECT_GE(arrived.size(), 1u);
+        for (const auto& [name, data] : arrived) {
+            ASSERT_TRUE(want.count(name)) << "only the files' own names: " << name;
+            EXPECT_TRUE(data == want[name]) << name;
+        }
+        EXPECT_EQ(leftovers_after_wait(requests), 0u);
+    }
+
     Scratch scratch_;
     KT_FileManStd local_man_;
     std::unique_ptr<KT_FileTransQueue> queue_;
@@ -392,6 +439,14 @@ TEST_F(TransSftp, ACancelAmongFilesInFlightStopsThemAll) {
     EXPECT_LT(arrived.size(), static_cast<std::size_t>(kFiles));
     for (const auto& [name, data] : arrived) EXPECT_TRUE(data == content) << name;
     EXPECT_EQ(leftovers_after_wait(scratch_.at("requests")), 0u);
+}
+
+TEST_F(TransFtp, ACancelOnceTheFirstFilesArePlacedLeavesThemWhole) {
+    cancel_after_first_placed();
+}
+
+TEST_F(TransSftp, ACancelOnceTheFirstFilesArePlacedLeavesThemWhole) {
+    cancel_after_first_placed();
 }
 
 TEST_F(TransFtp, FilesOfTheAsciiListTravelAsText) {
