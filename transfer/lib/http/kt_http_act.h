@@ -188,6 +188,7 @@ private:
     static constexpr std::size_t kBodyBlock = 256 * 1024;
     std::FILE* file_ = nullptr;  // unbuffered: each block is one read into buf_
     std::unique_ptr<unsigned char[]> buf_;
+    std::size_t buf_size_ = 0;
     std::int64_t start_ = 0;  // where the data begin in the file
     std::int64_t length_ = 0;
     std::int64_t pos_ = 0;

@@ -138,6 +138,9 @@ private:
     bool build_request(KT_HttpAct& act, const std::string& target, std::string& bytes);
     bool add_auth(KT_HttpAct& act, const std::string& target, KT_HttpHdr& hdr);
     bool wait_for(KT_Event& ev, unsigned ms);
+    // The answer to a request with a body, the header's time limit counted from the body's end;
+    // true when it ran out or the caller was stopped.
+    bool wait_answer();
     // Ends the request's part of the session: whether the response is complete, and whether
     // the connection can carry the next request.
     bool end_request(bool& reusable);
@@ -177,6 +180,8 @@ private:
     KT_HttpResp resp_;
     std::string req_bytes_;
     bool body_pending_ = false;
+    // When the last body bytes were handed to the session (KT_Time::clock_ms).
+    std::atomic<std::int64_t> body_end_ms_{0};
     bool finished_ = true;
     bool reusable_ = false;
     bool body_refused_ = false;
