@@ -335,7 +335,9 @@ bool KT_HttpActPut::make_body(KT_Stream& out, std::size_t room, bool& end) {
             end = true;
         }
     }
-    if (log_) log_->progress(pos_);
+    // The body's end is told by the file's end (its sub-journal's completion reports it): a
+    // small file sent in one block reports nothing more.
+    if (log_ && pos_ < length_) log_->progress(pos_);
     return true;
 }
 
