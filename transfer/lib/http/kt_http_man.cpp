@@ -353,7 +353,7 @@ bool KT_HttpMan::wait_for(KT_Event& ev, unsigned ms) {
 bool KT_HttpMan::wait_answer() {
     // The whole answer is waited for in one wait; it wakes before that only when the header's
     // time limit has passed, to see whether it counts yet: not while the body is still being
-    // sent, and from the body's end on.
+    // sent (its end is then waited for), and from the body's end on.
     const unsigned limit = opts_.tmout_hdr_resp();
     unsigned slice = limit;
     for (;;) {
@@ -362,11 +362,14 @@ bool KT_HttpMan::wait_answer() {
         if (stopped()) return true;
         // The header came: the rest of the answer takes as long as it takes.
         if (!hdr_ev_.wait(0)) return wait_for(done_ev_, KT_INFINITE);
-        if (sent_ev_.wait(0)) {
-            slice = limit;
+        if (sent_ev_.wait(0) && wait_for(sent_ev_, KT_INFINITE)) return true;
+        const std::int64_t end = body_end_ms_.load();
+        if (end == 0) {
+            // The body did not end as sent: a failure or a close, whose answer is being ended.
+            slice = std::max(limit, 1u);
             continue;
         }
-        const std::int64_t waited = KT_Time::clock_ms() - body_end_ms_.load();
+        const std::int64_t waited = KT_Time::clock_ms() - end;
         if (waited >= static_cast<std::int64_t>(limit)) return true;
         slice = static_cast<unsigned>(static_cast<std::int64_t>(limit) - waited);
     }
@@ -399,6 +402,7 @@ bool KT_HttpMan::run_once(KT_HttpAct& act, const std::string& target) {
         resp_.set_sizes_unreliable(opts_.sz_unrel());
         req_bytes_ = std::move(bytes);
         body_pending_ = act.has_body();
+        body_end_ms_.store(0);
         finished_ = false;
         reusable_ = false;
         body_refused_ = false;
