@@ -1619,10 +1619,13 @@ bool KT_GrellTrans::run_batch(KT_FileReqTransCp& req, Level& level,
         }
     };
     for (auto& step : batch) {
-        if (req.stopped()) break;
+        // A destination side that could not be started ends the batch as a source side would.
+        if (!ok || req.stopped()) break;
         std::unique_ptr<KT_FileReqCopy> held;
-        ok = start_side(req, *step, true, src_bundled(*step) ? &held : nullptr);
-        if (!ok) break;
+        if (!start_side(req, *step, true, src_bundled(*step) ? &held : nullptr)) {
+            ok = false;
+            break;
+        }
         started.push_back(step.get());
         if (held && !src_bundler.add(std::move(held), step->obs)) {
             ok = false;
