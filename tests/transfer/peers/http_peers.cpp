@@ -95,6 +95,7 @@ PeerSpec apache_spec(const TestPki& pki, std::uint16_t tls_port) {
         "Listen 127.0.0.1:{port}\nListen 127.0.0.1:{tls_port}\n"
         "PidFile {dir}/apache.pid\nDefaultRuntimeDir {dir}\nMutex file:{dir}\n"
         "ErrorLog {dir}/error.log\nLogLevel warn\n"
+        "CustomLog {dir}/access.log \"%h %l %u %t \\\"%r\\\" %>s %b\"\n"
         // Several server processes, as Apache runs anywhere: a client may hold a kept-alive
         // connection while it opens another (a second worker, a second manager), which a single
         // process (-X) would serve only once the first connection's keep-alive time ran out.

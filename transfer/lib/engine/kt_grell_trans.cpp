@@ -200,6 +200,9 @@ bool local_day(std::int64_t t, std::tm& out) {
 constexpr std::int64_t kBundleFileMax = 1024 * 1024;
 // The most files one request carries.
 constexpr std::size_t kBundleFilesMax = 16;
+// A batch's files pass from their source side to their destination side in stretches of this
+// many (KT_GrellTrans::run_batch).
+constexpr std::size_t kBatchPassOn = 4 * kBundleFilesMax;
 
 // One side of a batch's small files gathered into copy requests of several files each: as many
 // a request as spread the files evenly over the workers the manager gives copies (its workers
@@ -1566,83 +1569,84 @@ bool KT_GrellTrans::run_batch(KT_FileReqTransCp& req, Level& level,
         ~Forget() { cache.reset(); }
     } forget{batch_};
     // Every child that was queued is waited for before the steps can go, whatever happens.
-    // Small files go to the workers several at a time (CopyBundler); every file held for a
-    // bundle is queued before the waits begin.
+    // Small files go to the workers several at a time (CopyBundler). A file's destination side
+    // starts once its source side has ended, while the source sides of the files after it are
+    // still being started: every kBatchPassOn files started, the sources queued so far go out and
+    // the files one such stretch behind pass on to their destination, so that the destination's
+    // connections work while the rest of the batch is prepared.
     bool ok = true;
     std::vector<FileStep*> started;
-    {
-        const auto bundled = [&](const FileStep& step) {
-            return !step.compare && !is_direct(req) && CopyBundler::fits(*step.entry);
-        };
-        CopyBundler bundler(req, *req.man_src(),
-                            static_cast<std::size_t>(std::count_if(
-                                batch.begin(), batch.end(),
-                                [&](const std::unique_ptr<FileStep>& s) { return bundled(*s); })));
-        for (auto& step : batch) {
-            if (req.stopped()) break;
-            std::unique_ptr<KT_FileReqCopy> held;
-            ok = start_side(req, *step, true, bundled(*step) ? &held : nullptr);
-            if (!ok) break;
-            started.push_back(step.get());
-            if (held && !bundler.add(std::move(held), step->obs)) {
-                ok = false;
-                break;
-            }
-        }
-        if (!bundler.flush()) ok = false;
-    }
-    // The end of a file's source side: whether its data are all there.
-    const auto src_end = [&](FileStep& step) {
-        step.obs.wait();
-        step.src_ok = step.obs.status() == KT_REQ_STAT_READY;
-        for (const auto& obs : step.frag_obs) {
-            obs->wait();
-            step.src_ok = step.src_ok && obs->status() == KT_REQ_STAT_READY;
-        }
-        step.frag_obs.clear();
-        if (step.src_ok && step.sub && step.sub->multi_frag())
-            step.src_ok = step.sub->frags().all_done();
-        if (write_faulted(req, step, false)) step.src_ok = false;
-        if (step.sub && step.sub->multi_frag() && step.sub->parts_refused()) {
-            // The source would not send parts: the file is fetched whole when tried again.
-            whole_.push_back(step.src_path);
-            step.src_ok = false;
-        }
-    };
-    // A download into the local file system places each file (its local side: a rename, or a
-    // copy of the data kept) as soon as its own source side has ended, in the order the files
-    // were started, so that the placement of one file overlaps the transfers of the next. Every
-    // other copy reads all its sources before anything is written: within one data source a
-    // destination may be one of the batch's sources, and an upload's destination sides go to
-    // the server's connections together.
-    const bool overlap = dynamic_cast<KT_FileManStd*>(req.man_dst()) &&
-                         !dynamic_cast<KT_FileManStd*>(req.man_src());
-    if (!overlap)
-        for (FileStep* step : started) src_end(*step);
     std::vector<FileStep*> writing;
-    {
-        const auto bundled = [&](const FileStep& step) {
-            return !step.compare && !step.direct && CopyBundler::fits(*step.entry) &&
-                   (overlap || step.src_ok);
-        };
-        CopyBundler bundler(
-            req, *req.man_dst(),
-            static_cast<std::size_t>(std::count_if(
-                started.begin(), started.end(), [&](const FileStep* s) { return bundled(*s); })));
-        for (FileStep* step : started) {
-            if (overlap) src_end(*step);
+    const auto src_bundled = [&](const FileStep& step) {
+        return !step.compare && !is_direct(req) && CopyBundler::fits(*step.entry);
+    };
+    const auto dst_bundled = [&](const FileStep& step) {
+        return step.src_ok && !step.compare && !step.direct && CopyBundler::fits(*step.entry);
+    };
+    const auto bundled_files = static_cast<std::size_t>(
+        std::count_if(batch.begin(), batch.end(),
+                      [&](const std::unique_ptr<FileStep>& s) { return src_bundled(*s); }));
+    CopyBundler src_bundler(req, *req.man_src(), bundled_files);
+    CopyBundler dst_bundler(req, *req.man_dst(), bundled_files);
+    // Only a copy between a server and the local file system passes files on early: within one
+    // data source a destination may be one of the batch's later sources, so such a copy reads
+    // all its sources before anything is written.
+    const bool pass_early = (dynamic_cast<KT_FileManStd*>(req.man_dst()) != nullptr) !=
+                            (dynamic_cast<KT_FileManStd*>(req.man_src()) != nullptr);
+    std::size_t passed = 0;  // files of `started` whose source side was waited for
+    const auto pass_on = [&](std::size_t upto) {
+        for (; passed < upto; ++passed) {
+            FileStep* step = started[passed];
+            step->obs.wait();
+            step->src_ok = step->obs.status() == KT_REQ_STAT_READY;
+            for (const auto& obs : step->frag_obs) {
+                obs->wait();
+                step->src_ok = step->src_ok && obs->status() == KT_REQ_STAT_READY;
+            }
+            step->frag_obs.clear();
+            if (step->src_ok && step->sub && step->sub->multi_frag())
+                step->src_ok = step->sub->frags().all_done();
+            if (write_faulted(req, *step, false)) step->src_ok = false;
+            if (step->sub && step->sub->multi_frag() && step->sub->parts_refused()) {
+                // The source would not send parts: the file is fetched whole when tried again.
+                whole_.push_back(step->src_path);
+                step->src_ok = false;
+            }
             if (!ok || !step->src_ok || req.stopped()) {
                 release_direct(req, *step);
                 continue;
             }
             std::unique_ptr<KT_FileReqCopy> held;
-            ok = start_side(req, *step, false, bundled(*step) ? &held : nullptr);
+            ok = start_side(req, *step, false, dst_bundled(*step) ? &held : nullptr);
             if (ok) writing.push_back(step);
             if (!ok) release_direct(req, *step);
-            if (held && !bundler.add(std::move(held), step->obs)) ok = false;
+            if (held && !dst_bundler.add(std::move(held), step->obs)) ok = false;
         }
-        if (!bundler.flush()) ok = false;
+    };
+    for (auto& step : batch) {
+        // A destination side that could not be started ends the batch as a source side would.
+        if (!ok || req.stopped()) break;
+        std::unique_ptr<KT_FileReqCopy> held;
+        if (!start_side(req, *step, true, src_bundled(*step) ? &held : nullptr)) {
+            ok = false;
+            break;
+        }
+        started.push_back(step.get());
+        if (held && !src_bundler.add(std::move(held), step->obs)) {
+            ok = false;
+            break;
+        }
+        if (pass_early && started.size() % kBatchPassOn == 0) {
+            if (!src_bundler.flush()) {
+                ok = false;
+                break;
+            }
+            pass_on(started.size() - kBatchPassOn);
+        }
     }
+    if (!src_bundler.flush()) ok = false;
+    pass_on(started.size());
+    if (!dst_bundler.flush()) ok = false;
     for (FileStep* step : writing) {
         step->obs.wait();
         step->dst_ok = step->obs.status() == KT_REQ_STAT_READY;

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -242,8 +243,6 @@ bool KT_HttpActPut::open_file() {
     // The body is read in blocks as large as the session takes at once, straight into buf_:
     // stdio's own buffer would split each block into two reads and copy it once more.
     (void)std::setvbuf(file_, nullptr, _IONBF, 0);
-    if (!buf_) buf_.reset(new (std::nothrow) unsigned char[kBodyBlock]);
-    if (!buf_) return fail("Out of memory.");
     start_ = log_ ? log_->data_offset() : 0;
     if (log_ && log_->src_direct()) {
         // The source read where it is: exactly the size recorded when its transfer began, from
@@ -259,6 +258,15 @@ bool KT_HttpActPut::open_file() {
     }
     if (length_ < 0 || std::fseek(file_, static_cast<long>(start_), SEEK_SET) != 0)
         return fail("Couldn't read the file.");
+    // A small file's buffer is as large as the file: most uploads of a tree are a few
+    // kilobytes, and a block each would be taken and touched anew for every one of them.
+    const std::size_t want =
+        static_cast<std::size_t>(std::clamp<std::int64_t>(length_, 1, kBodyBlock));
+    if (!buf_ || buf_size_ < want) {
+        buf_.reset(new (std::nothrow) unsigned char[want]);
+        buf_size_ = buf_ ? want : 0;
+    }
+    if (!buf_) return fail("Out of memory.");
     return true;
 }
 
@@ -298,7 +306,7 @@ bool KT_HttpActPut::make_body(KT_Stream& out, std::size_t room, bool& end) {
     unsigned char* buf = buf_.get();
     const std::int64_t left = length_ - pos_;
     const std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(
-        {left, static_cast<std::int64_t>(kBodyBlock), static_cast<std::int64_t>(room)}));
+        {left, static_cast<std::int64_t>(buf_size_), static_cast<std::int64_t>(room)}));
     std::size_t got = 0;
     if (mode_ != KT_TRANS_ASCII) {
         // A binary body is read at its place in the file straight into the output's free
@@ -344,7 +352,9 @@ bool KT_HttpActPut::make_body(KT_Stream& out, std::size_t room, bool& end) {
             end = true;
         }
     }
-    if (log_) log_->progress(pos_);
+    // The body's end is told by the file's end (its sub-journal's completion reports it): a
+    // small file sent in one block reports nothing more.
+    if (log_ && pos_ < length_) log_->progress(pos_);
     return true;
 }
 

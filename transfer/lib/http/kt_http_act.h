@@ -189,6 +189,7 @@ private:
     std::FILE* file_ = nullptr;  // unbuffered; a binary body is read with pread
                                  // straight into the output, a text body into buf_
     std::unique_ptr<unsigned char[]> buf_;
+    std::size_t buf_size_ = 0;
     std::int64_t start_ = 0;  // where the data begin in the file
     std::int64_t length_ = 0;
     std::int64_t pos_ = 0;

@@ -355,6 +355,31 @@ bool KT_HttpMan::wait_for(KT_Event& ev, unsigned ms) {
     return timed_out || stopped();
 }
 
+bool KT_HttpMan::wait_answer() {
+    // The whole answer is waited for in one wait; it wakes before that only when the header's
+    // time limit has passed, to see whether it counts yet: not while the body is still being
+    // sent (its end is then waited for), and from the body's end on.
+    const unsigned limit = opts_.tmout_hdr_resp();
+    unsigned slice = limit;
+    for (;;) {
+        if (stopped()) return true;
+        if (!done_ev_.wait(slice)) return stopped();
+        if (stopped()) return true;
+        // The header came: the rest of the answer takes as long as it takes.
+        if (!hdr_ev_.wait(0)) return wait_for(done_ev_, KT_INFINITE);
+        if (sent_ev_.wait(0) && wait_for(sent_ev_, KT_INFINITE)) return true;
+        const std::int64_t end = body_end_ms_.load();
+        if (end == 0) {
+            // The body did not end as sent: a failure or a close, whose answer is being ended.
+            slice = std::max(limit, 1u);
+            continue;
+        }
+        const std::int64_t waited = KT_Time::clock_ms() - end;
+        if (waited >= static_cast<std::int64_t>(limit)) return true;
+        slice = static_cast<unsigned>(static_cast<std::int64_t>(limit) - waited);
+    }
+}
+
 bool KT_HttpMan::run_once(KT_HttpAct& act, const std::string& target) {
     act.set_success(true);
     status_ = 0;
@@ -382,11 +407,10 @@ bool KT_HttpMan::run_once(KT_HttpAct& act, const std::string& target) {
     if (KT_Session* s = first_session()) s->wake_up();
     // A request without a body is sent at once: its answer is waited for from here, which spares
     // the worker a wake-up per request. A body may take long to send; the answer's time counts
-    // from its end.
-    bool timed_out = act.has_body() ? wait_for(sent_ev_, KT_INFINITE) : false;
-    if (!timed_out) timed_out = wait_for(hdr_ev_, opts_.tmout_hdr_resp());
+    // from its end, and the worker waits for the whole answer at once (one wake-up a request).
+    bool timed_out = act.has_body() ? wait_answer() : wait_for(hdr_ev_, opts_.tmout_hdr_resp());
     if (timed_out && !stopped()) set_err("The server did not answer in time.");
-    if (!timed_out) timed_out = wait_for(done_ev_, KT_INFINITE);
+    if (!timed_out && !act.has_body()) timed_out = wait_for(done_ev_, KT_INFINITE);
     bool reusable = false;
     const bool done = end_request(reusable) && !timed_out;
     if (!act.error().empty()) set_err(act.error());
@@ -468,6 +492,7 @@ void KT_HttpMan::start_locked(KT_HttpAct& act, std::string bytes) {
     resp_.set_sizes_unreliable(opts_.sz_unrel());
     req_bytes_ = std::move(bytes);
     body_pending_ = act.has_body();
+    body_end_ms_.store(0);
     finished_ = false;
     reusable_ = false;
     body_refused_ = false;
@@ -526,6 +551,7 @@ bool KT_HttpMan::sess_output(KT_Stream& out) {
         }
         if (end) {
             body_pending_ = false;
+            body_end_ms_.store(KT_Time::clock_ms());
             sent_ev_.set();
         }
     }

@@ -159,6 +159,9 @@ private:
                        std::vector<std::string>* log = nullptr);
     bool add_auth(KT_HttpAct& act, const std::string& target, KT_HttpHdr& hdr);
     bool wait_for(KT_Event& ev, unsigned ms);
+    // The answer to a request with a body, the header's time limit counted from the body's end;
+    // true when it ran out or the caller was stopped.
+    bool wait_answer();
     // Ends the request's part of the session: whether the response is complete, and whether
     // the connection can carry the next request.
     bool end_request(bool& reusable);
@@ -216,6 +219,8 @@ private:
     bool cookie_taken_ = false;    // the current response set a cookie
     std::string req_bytes_;
     bool body_pending_ = false;
+    // When the last body bytes were handed to the session (KT_Time::clock_ms).
+    std::atomic<std::int64_t> body_end_ms_{0};
     bool finished_ = true;
     bool reusable_ = false;
     bool body_refused_ = false;

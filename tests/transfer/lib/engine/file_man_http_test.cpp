@@ -1204,10 +1204,32 @@ TEST_P(FileManHttp, ACopyRequestCarriesAWebDavTreeDownAndBack) {
     EXPECT_EQ(files_below(down), expected);
     EXPECT_EQ(httptest::read_file(local("down.txt")), "1.0\r\n1\r\nReady\r\n");
 
+    const std::string access = peer().peer->dir() + "/access.log";
+    const std::size_t log_before = httptest::read_file(access).size();
     ASSERT_EQ(copy(local_man, path_of(down), man, site_path(u"/cpback"), "up.txt"),
               KT_REQ_STAT_READY);
     EXPECT_EQ(files_below(www("cpback")), expected);
     EXPECT_EQ(httptest::read_file(local("up.txt")), "1.0\r\n1\r\nReady\r\n");
+    // What the upload asked of the server: one PUT a file, one MKCOL a new folder, and the
+    // listings of the folders, none of them per file. A server writes its log line after its
+    // answer: the lines are waited for.
+    std::map<std::string, int> asked;
+    for (int i = 0; i < 500; ++i) {
+        asked.clear();
+        std::istringstream lines(httptest::read_file(access).substr(log_before));
+        for (std::string line; std::getline(lines, line);) {
+            const std::size_t q = line.find('"');
+            if (q != std::string::npos) ++asked[line.substr(q + 1, line.find(' ', q) - q - 1)];
+        }
+        if (asked["PUT"] >= static_cast<int>(original.size())) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(asked["PUT"], static_cast<int>(original.size())) << ::testing::PrintToString(asked);
+    EXPECT_EQ(asked["MKCOL"], 3) << ::testing::PrintToString(asked);
+    EXPECT_EQ(asked["HEAD"], 0) << ::testing::PrintToString(asked);
+    // The top folder's probe, listing and the batch's check; a listing and a check of each
+    // folder made.
+    EXPECT_LE(asked["PROPFIND"], 3 + 2 * 3) << ::testing::PrintToString(asked);
     // Ended requests go with their journals and sub-journals.
     std::size_t left = 0;
     for (int i = 0; i < 500; ++i) {

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -656,6 +657,23 @@ TEST_F(GrellTrans, AFileThatKeepsFailingIsSkippedAndTheRestCopied) {
     EXPECT_EQ(req->log().status(KT_PathDefDir(path_of(src() / "pipe"), false), nullptr, nullptr,
                                 nullptr, nullptr, nullptr),
               KT_CP_SKIP_ERRORS);
+}
+
+// A batch larger than one stretch: its files pass from their source side to their destination
+// side while the later ones are still being started; a failing file among them is skipped alone.
+TEST_F(GrellTrans, ALargeBatchPassesItsFilesOnInStretches) {
+    for (int i = 0; i < 150; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "f%03d.txt", i);
+        write(src() / name, std::string(static_cast<std::size_t>(i) * 37 + 1, 'a' + i % 26));
+    }
+    ASSERT_EQ(::mkfifo((src() / "f100.pipe").c_str(), 0600), 0);
+    queue.set_keep_finished(true);
+    KT_FileReqTransCp* req = make(KT_FileReqTransParamsCp());
+    ASSERT_EQ(run(req), KT_REQ_STAT_READY);
+    EXPECT_EQ(tree(dst()), tree(src()));  // the regular files, all 150
+    EXPECT_FALSE(fs::exists(dst() / "f100.pipe"));
+    EXPECT_TRUE(journal_has(*req, u"The file f100.pipe is skipped after 4 failed attempts."));
 }
 
 TEST_F(GrellTrans, AFreshRequestWritesItsWarningsInOrder) {

@@ -9,6 +9,7 @@
 
 #include "http_peer_util.h"
 #include "http_peers.h"
+#include "net/kt_session.h"
 #include "net_test_util.h"
 
 namespace http_script_test {
@@ -205,6 +206,51 @@ TEST_F(ScriptTest, HeaderTimeOut) {
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(8));
     EXPECT_EQ(kt_http_utf8(man_->last_err()), "The server did not answer in time.");
     EXPECT_EQ(get(u"/noreason"), "ok");
+}
+
+// A PUT's answer is waited for in one wait; the header's time limit counts from the body's end.
+TEST_F(ScriptTest, PutWithoutAnswerTimesOut) {
+    man_->opts().set_tmout_hdr_resp(1);
+    httptest::write_file(file("up.bin"), std::string(40000, 'u'));
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_FALSE(httptest::put_from(*man_, err_, u"/hang", file("up.bin")));
+    const auto took = std::chrono::steady_clock::now() - t0;
+    EXPECT_GE(took, std::chrono::milliseconds(900));
+    EXPECT_LT(took, std::chrono::seconds(8));
+    EXPECT_EQ(kt_http_utf8(man_->last_err()), "The server did not answer in time.");
+    // The connection that timed out is not used again.
+    EXPECT_EQ(get(u"/noreason"), "ok");
+}
+
+// A refused upload fails with the server's status, whatever its body says, and the connection
+// carries the next request.
+TEST_F(ScriptTest, RefusedPutFailsWithTheStatus) {
+    httptest::write_file(file("up.bin"), std::string(20000, 'r'));
+    for (const auto& [path, status] : {std::pair{u"/refuse-403", 403u},
+                                       std::pair{u"/refuse-409", 409u},
+                                       std::pair{u"/refuse-507", 507u}}) {
+        SCOPED_TRACE(status);
+        EXPECT_FALSE(httptest::put_from(*man_, err_, path, file("up.bin")));
+        EXPECT_EQ(man_->status(), status);
+        EXPECT_EQ(man_->result(), KT_HTTP_RES_REJECTED);
+        EXPECT_EQ(get(u"/noreason"), "ok");
+    }
+    EXPECT_EQ(man_->connects(), 1u);
+}
+
+TEST_F(ScriptTest, PutBodyLongerThanTheHeaderTimeLimitIsAnswered) {
+    man_->opts().set_tmout_hdr_resp(1);
+    // About three seconds of sending at the limit, three times the header's time limit.
+    httptest::write_file(file("slow.bin"), std::string(3u << 20, 's'));
+    KT_Session::set_bwt_speed_out(1u << 20);
+    struct Unlimit {
+        ~Unlimit() { KT_Session::set_bwt_speed_out(0); }
+    } unlimit;
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_TRUE(httptest::put_from(*man_, err_, u"/noreason", file("slow.bin")))
+        << kt_http_utf8(man_->last_err());
+    EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(1500));
+    EXPECT_EQ(man_->status(), 200u);
 }
 
 // A stop of the caller ends the wait at once; nothing is reported.

@@ -254,6 +254,11 @@ def serve(sock, port):
                 conn.send("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\n0123456789AB")
                 if "close" in ",".join(headers.get("connection", [])).lower():
                     return
+            elif path in ("/refuse-403", "/refuse-409", "/refuse-507"):
+                # An upload refused after its body came: the reason in the status line and the body.
+                status = int(path[-3:])
+                reason = {403: "Forbidden", 409: "Conflict", 507: "Insufficient Storage"}[status]
+                conn.reply(status, ("refused: " + reason).encode(), reason=reason)
             elif path == "/hang":
                 # Reads the request and never answers (the client gives up or is stopped).
                 conn.sock.settimeout(30)
