@@ -213,7 +213,8 @@ std::unique_ptr<KT_TransLogCp> KT_TransLogCp::direct(const KT_String& file_name,
 }
 
 std::unique_ptr<KT_TransLogCp> KT_TransLogCp::bare(const KT_String& data_file,
-                                                   const KT_FileData& src, std::int64_t placed) {
+                                                   const KT_FileData& src, std::int64_t placed,
+                                                   int data_fd) {
     std::unique_ptr<KT_TransLogCp> log(
         new KT_TransLogCp(nullptr, KT_String(), src, KT_PathDefDir(), KT_PathDefDir()));
     log->file_name_ = data_file;
@@ -222,6 +223,7 @@ std::unique_ptr<KT_TransLogCp> KT_TransLogCp::bare(const KT_String& data_file,
     log->mode_ = kKeepsData;
     log->flags_ = 0;
     log->set_data_file(data_file);
+    log->dfd_ = data_fd;
     if (placed >= 0) {
         log->state_ = kComplete;
         log->stored_ = placed;

@@ -175,8 +175,9 @@ public:
     // A bare sub-journal (see above): single-stream, the data in `data_file` (made empty by the
     // caller, named in the form of bare_leaf), nothing written but the data. With `placed` >= 0 it
     // stands for a file an earlier run placed already: state complete, that stored length.
+    // `data_fd`, when given, is the data area open for reading and writing, taken over.
     static std::unique_ptr<KT_TransLogCp> bare(const KT_String& data_file, const KT_FileData& src,
-                                               std::int64_t placed = -1);
+                                               std::int64_t placed = -1, int data_fd = -1);
     // A sub-journal without a file of its own writing into `local_file` (its present length is
     // the stored length).
     static std::unique_ptr<KT_TransLogCp> local(const KT_String& local_file,

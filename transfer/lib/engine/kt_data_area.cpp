@@ -40,15 +40,21 @@ int open_root_dir(const KT_PathMan& rules, const KT_PathDef& root, const KT_Path
 
 // A new empty file of the hidden data-area form (with `bare`, the bare form) in the open folder
 // `dir` (named `dir_text`, ending in a separator): its full name, empty when none could be made.
-KT_String make_in(int dir, const KT_String& dir_text, bool bare = false) {
+// With `keep`, the new file stays open for reading and writing and its descriptor goes there.
+KT_String make_in(int dir, const KT_String& dir_text, bool bare = false, int* keep = nullptr) {
     for (int tries = 0; tries < 16; ++tries) {
         const std::uint64_t number = next_number();
         const KT_String leaf =
             bare ? KT_TransLogCp::bare_leaf(number) : KT_TransLogCp::data_leaf(number);
         const int fd = ::openat(dir, KT_File::native(leaf).c_str(),
-                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+                                (keep ? O_RDWR : O_WRONLY) | O_CREAT | O_EXCL | O_NOFOLLOW |
+                                    O_CLOEXEC,
+                                0644);
         if (fd >= 0) {
-            ::close(fd);
+            if (keep)
+                *keep = fd;
+            else
+                ::close(fd);
             return dir_text + leaf;
         }
         if (errno != EEXIST) return {};
@@ -97,7 +103,7 @@ void KT_DataAreaPlace::forget() {
     beside_ = false;
 }
 
-KT_String KT_DataAreaPlace::make_bare() {
+KT_String KT_DataAreaPlace::make_bare(int* fd) {
     if (fd_ < 0) return {};
     const KT_String folder = KT_TmpFileMan::singleton().str_path_log() +
                              KT_String(KT_TmpFileMan::kPartFolder);
@@ -114,17 +120,18 @@ KT_String KT_DataAreaPlace::make_bare() {
             part_fd_ = part.release();
     }
     if (part_fd_ < 0) return {};
-    return make_in(part_fd_, folder + u"/", true);
+    return make_in(part_fd_, folder + u"/", true, fd);
 }
 
 KT_String KT_DataAreaPlace::make(const KT_PathMan& rules, const KT_PathDef& root,
-                                 const KT_PathDef& dst, bool bare) {
+                                 const KT_PathDef& dst, bool bare, int* fd) {
+    if (fd) *fd = -1;
     KT_PathDef dir(dst);
     if (dst.entries() < 2 || !kt_plain_name(dst.last()) || !dir.remove_last()) return {};
     const bool same = !fd_text_.empty() && dir == dir_ && root == root_;
     if (same && !beside_) {
         if (bare) {
-            const KT_String made = make_bare();
+            const KT_String made = make_bare(fd);
             if (!made.empty()) return made;
         }
         const KT_String made = make_in(fd_, fd_text_);
@@ -155,7 +162,7 @@ KT_String KT_DataAreaPlace::make(const KT_PathMan& rules, const KT_PathDef& root
             const KT_String text = temp + u"/";
             // The journal folder is the program's own: kept open for the batch.
             fd_ = journals.release();
-            const KT_String made = bare ? make_bare() : KT_String();
+            const KT_String made = bare ? make_bare(fd) : KT_String();
             const KT_String data = made.empty() ? make_in(fd_, text) : made;
             if (!data.empty()) {
                 fd_text_ = text;

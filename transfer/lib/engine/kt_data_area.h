@@ -59,15 +59,17 @@ public:
 
     // With `bare`, a data area that goes in the journal folder is made in its sub-folder
     // "part" under the bare form (KT_TransLogCp::bare_leaf) when that folder is there, on the
-    // same file system; the caller tells by the name (KT_TmpFileMan::is_bare_area).
+    // same file system; the caller tells by the name (KT_TmpFileMan::is_bare_area). With `fd`,
+    // a bare data area stays open for reading and writing and its descriptor goes there (-1
+    // for any other).
     KT_String make(const KT_PathMan& rules, const KT_PathDef& root, const KT_PathDef& dst,
-                   bool bare = false);
+                   bool bare = false, int* fd = nullptr);
 
 private:
     void forget();
     // A bare data area in the journal folder's "part" (opened once, while fd_ is open); empty
     // when none can be made there.
-    KT_String make_bare();
+    KT_String make_bare(int* fd);
 
     KT_PathDef root_;
     KT_PathDef dir_;

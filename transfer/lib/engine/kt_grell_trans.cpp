@@ -1,6 +1,7 @@
 #include "engine/kt_grell_trans.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -1481,20 +1482,23 @@ bool KT_GrellTrans::start_side(KT_FileReqTransCp& req, FileStep& step, bool src_
             // one piece has that data area alone, named by its copy record (no sub-journal).
             KT_String data;
             bool bare = false;
+            int data_fd = -1;
             if (!step.direct && !step.compare && log.fileop() == KT_FILEOP_NONE &&
                 log.phase() == KT_TransLogTransCp::kTransfer &&
                 dynamic_cast<KT_FileManStd*>(req.man_dst())) {
                 const bool small = step.frag_size == 0 && !text && step.entry->valid_size() &&
                                    step.entry->size() <= KT_TransLogCp::kBareMax;
                 data = batch.place.make(req.man_dst()->opts().man_path(), req.dst_set().path(),
-                                        step.dst_path, small);
-                bare = small && tmp.is_bare_area(data);
+                                        step.dst_path, small, &data_fd);
+                bare = small && data_fd >= 0 && tmp.is_bare_area(data);
             }
             if (bare) {
+                // The data area made stays open for the data (the sub-journal takes it over).
                 step.sub_file = data;
-                step.sub = KT_TransLogCp::bare(data, *step.entry);
+                step.sub = KT_TransLogCp::bare(data, *step.entry, -1, data_fd);
                 step.bare_log = &log;
             } else {
+                if (data_fd >= 0) ::close(data_fd);
                 // The new sub-journal's file stays open and is written at once (kept() takes
                 // it).
                 int fresh = -1;
