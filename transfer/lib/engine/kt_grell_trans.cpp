@@ -1439,8 +1439,8 @@ bool KT_GrellTrans::start_side(KT_FileReqTransCp& req, FileStep& step, bool src_
                 return false;
             }
         }
-        const bool named =
-            !bare_rec && !step.direct && tmp.inside(rec.sub) && KT_File::exists(rec.sub);
+        const bool named = !bare_rec && !step.direct && tmp.inside(rec.sub) &&
+                           !tmp.in_part(rec.sub) && KT_File::exists(rec.sub);
         if (named && rec.status == KT_CP_RUNNING && !resumable(rec, *step.entry)) {
             // The source changed since that run: its sub-journal is of no use any more, and the
             // record names the new one from now on.

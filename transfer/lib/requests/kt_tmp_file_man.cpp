@@ -213,6 +213,13 @@ bool KT_TmpFileMan::is_bare_area(const KT_String& full_name) const {
            KT_TransLogCp::is_bare_leaf(leaf);
 }
 
+bool KT_TmpFileMan::in_part(const KT_String& full_name) const {
+    KT_String leaf;
+    KT_String folder;
+    const char16_t* sub = nullptr;
+    return split_inside(full_name, leaf, sub, folder) && sub == kPartFolder;
+}
+
 bool KT_TmpFileMan::del_inside(const KT_String& full_name) const {
     KT_Stat st(KT_STAT_INIT);
     KT_String leaf;
@@ -257,7 +264,7 @@ bool KT_TmpFileMan::del_data(const KT_String& data_file) const {
 bool KT_TmpFileMan::del_sub(const KT_String& sub_file) const {
     if (!inside(sub_file)) return false;
     // A bare data area holds downloaded bytes: never read as a sub-journal.
-    if (is_bare_area(sub_file)) return del_inside(sub_file);
+    if (in_part(sub_file)) return del_inside(sub_file);
     const KT_String data = KT_TransLogCp::data_file_of(sub_file);
     // The sub-journal goes even when its data area cannot: it is what names the data area, and
     // a later run never finds it again.

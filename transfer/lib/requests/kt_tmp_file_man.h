@@ -75,13 +75,16 @@ public:
     // data-area form (KT_TransLogCp::is_data_leaf), removed relative to its folder, never a
     // link's target. An absent file counts as deleted; false for any other name.
     [[nodiscard]] bool del_data(const KT_String& data_file) const;
-    // Deletes the sub-journal `sub_file` (inside the folder) and the data area it names. A bare
-    // data area (is_bare_area) is deleted as it is, never read.
+    // Deletes the sub-journal `sub_file` (inside the folder) and the data area it names. A file
+    // of the sub-folder "part" (a bare data area) is deleted as it is, never read.
     [[nodiscard]] bool del_sub(const KT_String& sub_file) const;
     // Whether `full_name` is a bare data area: directly in the sub-folder "part" of the journal
     // folder, its leaf 16 lower-case hexadecimal digits and ".part" (KT_TransLogCp::bare_leaf).
     // Sub-journals are never made there, so a name of this form is never read as one.
     bool is_bare_area(const KT_String& full_name) const;
+    // Whether `full_name` lies directly in the sub-folder "part" (whatever its leaf): nothing
+    // there is ever read as a sub-journal.
+    bool in_part(const KT_String& full_name) const;
 
     const KT_PathDef& path_log() const { return path_log_; }
     // The journal folder with a trailing separator (read under the lock: `init` may set it

@@ -669,16 +669,20 @@ TEST_F(GrellTrans, ABareDataAreaIsToldByItsExactNameAndNeverRead) {
     // outside. Deleting it as a record's subordinate name takes it alone.
     const fs::path victim = scratch.at("outside") / ".tvx-00000000000000ab.part";
     write(victim, "victim");
-    const KT_String planted = log + KT_String(u"part/00000000000000cd.part");
-    {
-        auto sub = KT_TransLogCp::kept(planted, KT_FileData(), false, KT_TRANS_BINARY,
-                                       KT_TRANS_BINARY, 0, native_of(victim));
-        ASSERT_TRUE(sub && sub->valid());
+    // Nor is any other file of part/ read as a sub-journal.
+    for (const char16_t* leaf : {u"part/00000000000000cd.part", u"part/f.bin"}) {
+        const KT_String planted = log + KT_String(leaf);
+        {
+            auto sub = KT_TransLogCp::kept(planted, KT_FileData(), false, KT_TRANS_BINARY,
+                                           KT_TRANS_BINARY, 0, native_of(victim));
+            ASSERT_TRUE(sub && sub->valid());
+        }
+        EXPECT_EQ(KT_TransLogCp::data_file_of(planted), native_of(victim)) << "it reads as one";
+        EXPECT_TRUE(tmp.in_part(planted));
+        EXPECT_TRUE(tmp.del_sub(planted));
+        EXPECT_FALSE(fs::exists(KT_File::native(planted)));
+        EXPECT_EQ(read(victim), "victim");
     }
-    EXPECT_EQ(KT_TransLogCp::data_file_of(planted), native_of(victim)) << "it reads as one";
-    EXPECT_TRUE(tmp.del_sub(planted));
-    EXPECT_FALSE(fs::exists(KT_File::native(planted)));
-    EXPECT_EQ(read(victim), "victim");
 }
 
 // A small file copied in one piece has no sub-journal: its copy record names its data area in the
