@@ -212,6 +212,26 @@ std::unique_ptr<KT_TransLogCp> KT_TransLogCp::direct(const KT_String& file_name,
     return log;
 }
 
+std::unique_ptr<KT_TransLogCp> KT_TransLogCp::bare(const KT_String& data_file,
+                                                   const KT_FileData& src, std::int64_t placed,
+                                                   int data_fd) {
+    std::unique_ptr<KT_TransLogCp> log(
+        new KT_TransLogCp(nullptr, KT_String(), src, KT_PathDefDir(), KT_PathDefDir()));
+    log->file_name_ = data_file;
+    log->own_file_ = false;
+    log->bare_ = true;
+    log->mode_ = kKeepsData;
+    log->flags_ = 0;
+    log->set_data_file(data_file);
+    log->dfd_ = data_fd;
+    if (placed >= 0) {
+        log->state_ = kComplete;
+        log->stored_ = placed;
+    }
+    log->valid_ = !data_file.empty();
+    return log;
+}
+
 std::unique_ptr<KT_TransLogCp> KT_TransLogCp::local(const KT_String& local_file,
                                                     const KT_FileData& src) {
     std::unique_ptr<KT_TransLogCp> log(
@@ -255,7 +275,7 @@ void KT_TransLogCp::init_link(std::uint32_t id, const KT_String& stored_name) {
 // ---- the file --------------------------------------------------------------------------------
 
 bool KT_TransLogCp::open_file() {
-    if (fd_ >= 0) return true;
+    if (fd_ >= 0 || bare_) return true;
     if (own_file_) {
         if (file_name_.empty()) return false;
         // Journals are the user's alone and never reached through a link.
@@ -301,6 +321,19 @@ KT_String KT_TransLogCp::data_file_of(const KT_String& sub_file) {
 
 KT_String KT_TransLogCp::data_leaf(std::uint64_t number) {
     return KT_String::format_impl(u".tvx-%016llx.part", static_cast<unsigned long long>(number));
+}
+
+KT_String KT_TransLogCp::bare_leaf(std::uint64_t number) {
+    return KT_String::format_impl(u"%016llx.part", static_cast<unsigned long long>(number));
+}
+
+bool KT_TransLogCp::is_bare_leaf(const KT_String& leaf) {
+    const std::u16string_view v = leaf.view();
+    constexpr std::u16string_view tail = u".part";
+    if (v.size() != 16 + tail.size() || v.substr(16) != tail) return false;
+    for (const char16_t c : v.substr(0, 16))
+        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'))) return false;
+    return true;
 }
 
 bool KT_TransLogCp::is_data_leaf(const KT_String& leaf) {
@@ -577,7 +610,7 @@ bool KT_TransLogCp::read_blocks(std::int64_t file_size) {
 
 bool KT_TransLogCp::set_link(std::uint32_t id, const KT_String& stored_name) {
     std::lock_guard io(io_);
-    if (!open_file()) return false;
+    if (bare_ || !open_file()) return false;
     KT_Stream out(64);
     KT_Stat st(out.write_le(id), KT_STAT_AT);
     if (st) st = KT_CLenStr<KT_TransLogHead::kNameField>::write_bin(out, stored_name);
@@ -923,7 +956,7 @@ bool KT_TransLogCp::read_kept(std::int64_t k, unsigned char* buf, std::size_t ro
     got = 0;
     if (!keeps_data() || !multi_frag()) {
         const std::int64_t left = std::max<std::int64_t>(0, stored_ - k);
-        const bool bounded = (own_file_ && keeps_data()) || src_direct();
+        const bool bounded = ((own_file_ || bare_) && keeps_data()) || src_direct();
         const std::int64_t take = bounded ? std::min<std::int64_t>(left, static_cast<std::int64_t>(room))
                                           : static_cast<std::int64_t>(room);
         return dread(buf, static_cast<std::size_t>(take), data_offset() + k, got);

@@ -41,6 +41,11 @@
 // A sub-journal without a file of its own (local()) sends the data straight to a local file
 // (the data are not kept); its state lives in memory only.
 //
+// A bare one (bare()) has no file either: a small file fetched in one piece keeps its data in a
+// data area of its own, which the copy record names in place of a sub-journal; state, flags and
+// the stored length live in memory only. A run that finds the data area gone takes it as placed
+// (renamed into the destination); one that finds it still there fetches the file anew.
+//
 // Locking: lock() is the sub-journal's lock as the transfers take it around their steps; the
 // operations themselves are safe to call with or without it (an inner mutex guards the file and
 // the fields), so the connections of a multi-part download may store their fragments at once.
@@ -167,6 +172,12 @@ public:
                                                  KT_TRANS_MODE src_mode = KT_TRANS_BINARY,
                                                  KT_TRANS_MODE dst_mode = KT_TRANS_BINARY,
                                                  int fresh_fd = -1);
+    // A bare sub-journal (see above): single-stream, the data in `data_file` (made empty by the
+    // caller, named in the form of bare_leaf), nothing written but the data. With `placed` >= 0 it
+    // stands for a file an earlier run placed already: state complete, that stored length.
+    // `data_fd`, when given, is the data area open for reading and writing, taken over.
+    static std::unique_ptr<KT_TransLogCp> bare(const KT_String& data_file, const KT_FileData& src,
+                                               std::int64_t placed = -1, int data_fd = -1);
     // A sub-journal without a file of its own writing into `local_file` (its present length is
     // the stored length).
     static std::unique_ptr<KT_TransLogCp> local(const KT_String& local_file,
@@ -260,6 +271,14 @@ public:
     // ".part". `is_data_leaf` tells whether a name has that form.
     static KT_String data_leaf(std::uint64_t number);
     static bool is_data_leaf(const KT_String& leaf);
+    // The leaf name of a bare data area (in the journal folder's sub-folder "part"): 16 hex
+    // digits and ".part", short enough for a copy record's name field. `is_bare_leaf` tells
+    // whether a name has exactly that form.
+    static KT_String bare_leaf(std::uint64_t number);
+    static bool is_bare_leaf(const KT_String& leaf);
+    // Files of at most this size, fetched in one piece to the local file system, go bare.
+    static constexpr std::int64_t kBareMax = 256 << 10;
+    bool is_bare() const { return bare_; }
     // Makes the data durable: its file's data (fdatasync), or with `whole_fs` the whole file
     // system it lies on (syncfs, one durable point for a batch of files). A failure is recorded
     // as a write fault.
@@ -406,7 +425,8 @@ private:
     KT_String data_file_;
     int dfd_ = -1;
     bool valid_ = false;
-    bool own_file_ = true;  // false: local(), no journal file
+    bool own_file_ = true;  // false: local() or bare(), no journal file
+    bool bare_ = false;     // bare(): the data area alone
     std::uint32_t link_id_ = 0;
     KT_String link_name_;
     int fd_ = -1;

@@ -38,15 +38,23 @@ int open_root_dir(const KT_PathMan& rules, const KT_PathDef& root, const KT_Path
     return kt_open_below(root_text, root, dir);
 }
 
-// A new empty file of the hidden data-area form in the open folder `dir` (named `dir_text`,
-// ending in a separator): its full name, empty when none could be made.
-KT_String make_in(int dir, const KT_String& dir_text) {
+// A new empty file of the hidden data-area form (with `bare`, the bare form) in the open folder
+// `dir` (named `dir_text`, ending in a separator): its full name, empty when none could be made.
+// With `keep`, the new file stays open for reading and writing and its descriptor goes there.
+KT_String make_in(int dir, const KT_String& dir_text, bool bare = false, int* keep = nullptr) {
     for (int tries = 0; tries < 16; ++tries) {
-        const KT_String leaf = KT_TransLogCp::data_leaf(next_number());
+        const std::uint64_t number = next_number();
+        const KT_String leaf =
+            bare ? KT_TransLogCp::bare_leaf(number) : KT_TransLogCp::data_leaf(number);
         const int fd = ::openat(dir, KT_File::native(leaf).c_str(),
-                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+                                (keep ? O_RDWR : O_WRONLY) | O_CREAT | O_EXCL | O_NOFOLLOW |
+                                    O_CLOEXEC,
+                                0644);
         if (fd >= 0) {
-            ::close(fd);
+            if (keep)
+                *keep = fd;
+            else
+                ::close(fd);
             return dir_text + leaf;
         }
         if (errno != EEXIST) return {};
@@ -86,18 +94,46 @@ KT_DataAreaPlace::~KT_DataAreaPlace() {
 void KT_DataAreaPlace::forget() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
+    if (part_fd_ >= 0) ::close(part_fd_);
+    part_fd_ = -1;
+    part_tried_ = false;
     fd_text_.clear();
     dir_.clear();
     root_.clear();
     beside_ = false;
 }
 
+KT_String KT_DataAreaPlace::make_bare(int* fd) {
+    if (fd_ < 0) return {};
+    const KT_String folder = KT_TmpFileMan::singleton().str_path_log() +
+                             KT_String(KT_TmpFileMan::kPartFolder);
+    if (!part_tried_) {
+        part_tried_ = true;
+        // The program's own folder, beside temp/ (which lies on the destination's file system):
+        // kept open for the batch when it is a folder on that same file system.
+        KT_Fd part(::open(KT_File::native(folder).c_str(),
+                          O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        struct stat temp {};
+        struct stat here {};
+        if (part.ok() && ::fstat(fd_, &temp) == 0 && ::fstat(part.get(), &here) == 0 &&
+            temp.st_dev == here.st_dev)
+            part_fd_ = part.release();
+    }
+    if (part_fd_ < 0) return {};
+    return make_in(part_fd_, folder + u"/", true, fd);
+}
+
 KT_String KT_DataAreaPlace::make(const KT_PathMan& rules, const KT_PathDef& root,
-                                 const KT_PathDef& dst) {
+                                 const KT_PathDef& dst, bool bare, int* fd) {
+    if (fd) *fd = -1;
     KT_PathDef dir(dst);
     if (dst.entries() < 2 || !kt_plain_name(dst.last()) || !dir.remove_last()) return {};
     const bool same = !fd_text_.empty() && dir == dir_ && root == root_;
     if (same && !beside_) {
+        if (bare) {
+            const KT_String made = make_bare(fd);
+            if (!made.empty()) return made;
+        }
         const KT_String made = make_in(fd_, fd_text_);
         if (!made.empty()) return made;
         // The journal folder's temporary folder refused it: the destination's folder is tried
@@ -124,15 +160,21 @@ KT_String KT_DataAreaPlace::make(const KT_PathMan& rules, const KT_PathDef& root
         if (journals.get() >= 0 && ::fstat(journals.get(), &there) == 0 &&
             there.st_dev == here.st_dev) {
             const KT_String text = temp + u"/";
-            const KT_String made = make_in(journals.get(), text);
-            if (!made.empty()) {
-                // The journal folder is the program's own: kept open for the batch.
-                fd_ = journals.release();
+            // The journal folder is the program's own: kept open for the batch.
+            fd_ = journals.release();
+            const KT_String made = bare ? make_bare(fd) : KT_String();
+            const KT_String data = made.empty() ? make_in(fd_, text) : made;
+            if (!data.empty()) {
                 fd_text_ = text;
                 dir_ = dir;
                 root_ = root;
-                return made;
+                return data;
             }
+            ::close(fd_);
+            fd_ = -1;
+            if (part_fd_ >= 0) ::close(part_fd_);
+            part_fd_ = -1;
+            part_tried_ = false;
         }
     }
     KT_String dir_text;

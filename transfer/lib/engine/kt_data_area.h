@@ -57,14 +57,25 @@ public:
     KT_DataAreaPlace& operator=(const KT_DataAreaPlace&) = delete;
     ~KT_DataAreaPlace();
 
-    KT_String make(const KT_PathMan& rules, const KT_PathDef& root, const KT_PathDef& dst);
+    // With `bare`, a data area that goes in the journal folder is made in its sub-folder
+    // "part" under the bare form (KT_TransLogCp::bare_leaf) when that folder is there, on the
+    // same file system; the caller tells by the name (KT_TmpFileMan::is_bare_area). With `fd`,
+    // a bare data area stays open for reading and writing and its descriptor goes there (-1
+    // for any other).
+    KT_String make(const KT_PathMan& rules, const KT_PathDef& root, const KT_PathDef& dst,
+                   bool bare = false, int* fd = nullptr);
 
 private:
     void forget();
+    // A bare data area in the journal folder's "part" (opened once, while fd_ is open); empty
+    // when none can be made there.
+    KT_String make_bare(int* fd);
 
     KT_PathDef root_;
     KT_PathDef dir_;
     int fd_ = -1;          // the journal folder's temp/, open (not beside_)
+    int part_fd_ = -1;     // its part/, open once a bare data area was asked for
+    bool part_tried_ = false;
     KT_String fd_text_;    // the folder the data areas of dir_ are made in, ending in a separator
     bool beside_ = false;  // the destination's own folder (else the journal folder's temp/)
 };

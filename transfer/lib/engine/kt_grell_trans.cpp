@@ -1,6 +1,10 @@
 #include "engine/kt_grell_trans.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <ctime>
 #include <string>
 #include <system_error>
@@ -289,10 +293,16 @@ struct KT_GrellTrans::FileStep {
     }
 
     // Closes the sub-journal and deletes its file and its data area (gone already when it was
-    // renamed to the destination).
+    // renamed to the destination). A bare data area is named by the file's copy record: it goes
+    // once the record is done or no longer names it, so that a run that finds it gone can take
+    // the file as placed. One renamed into place leaves the record as it is.
     void drop() {
         const KT_TmpFileMan& tmp = KT_TmpFileMan::singleton();
-        if (sub && !sub_file.empty()) {
+        if (bare_log) {
+            const bool present = sub && sub->data_present();
+            sub.reset();
+            if (present && (done || withdraw_name())) (void)tmp.del_inside(sub_file);
+        } else if (sub && !sub_file.empty()) {
             const KT_String data = sub->data_apart() && sub->data_present() ? sub->data_file()
                                                                             : KT_String();
             sub.reset();
@@ -303,7 +313,24 @@ struct KT_GrellTrans::FileStep {
             if (!sub_file.empty()) (void)tmp.del_sub(sub_file);
         }
         sub_file.clear();
+        bare_log = nullptr;
         placed = false;
+    }
+
+    // A file that failed: the copy record no longer names its bare data area, which goes
+    // (renamed into place or not, the file is fetched anew).
+    void withdraw() {
+        if (!bare_log) return;
+        sub.reset();
+        if (withdraw_name()) (void)KT_TmpFileMan::singleton().del_inside(sub_file);
+        sub_file.clear();
+        bare_log = nullptr;
+        placed = false;
+    }
+
+    // The copy record stops naming the bare data area (the journal written first).
+    bool withdraw_name() {
+        return bare_log->del_sublog(KT_PathDefDir(src_path, false), false);
     }
 
     std::unique_ptr<KT_FileData> entry;
@@ -331,6 +358,10 @@ struct KT_GrellTrans::FileStep {
     // only carries the source server's data address.
     bool direct = false;
     std::uint8_t checks = 0;
+    // The copy record names a bare data area (no sub-journal file): the journal holding it.
+    KT_TransLogTransCp* bare_log = nullptr;
+    // The copy record says the file is done.
+    bool done = false;
 };
 
 KT_GrellTrans::KT_GrellTrans(KT_Informer* informer) : KT_Grell(informer) {
@@ -1392,8 +1423,27 @@ bool KT_GrellTrans::start_side(KT_FileReqTransCp& req, FileStep& step, bool src_
         // The sub-journal of an earlier run that stopped during this file's transfer: the
         // download goes on behind the bytes it holds, an upload behind what the server holds.
         // Only a file inside the journal folder is taken, whatever the record names.
-        const bool named = !step.direct && KT_TmpFileMan::singleton().inside(rec.sub) &&
-                           KT_File::exists(rec.sub);
+        // A record naming a bare data area (a small file fetched without a sub-journal): gone,
+        // it was renamed into place by a run that ended before its record was done; still
+        // there, what it holds is not known to be whole, and it goes before the file is fetched
+        // anew. It is never read as a sub-journal.
+        const KT_TmpFileMan& tmp = KT_TmpFileMan::singleton();
+        const bool bare_rec = !step.direct && tmp.is_bare_area(rec.sub);
+        if (bare_rec) {
+            struct stat info {};
+            const bool gone = ::lstat(KT_File::native(rec.sub).c_str(), &info) != 0 &&
+                              errno == ENOENT;
+            if (gone && resumable(rec, *step.entry) && step.entry->valid_size() && !upload) {
+                step.sub_file = rec.sub;
+                step.sub = KT_TransLogCp::bare(rec.sub, *step.entry, step.entry->size());
+                step.bare_log = &log;
+                step.placed = true;
+            } else if (!log.del_sublog(key, false)) {
+                return false;
+            }
+        }
+        const bool named = !bare_rec && !step.direct && tmp.inside(rec.sub) &&
+                           !tmp.in_part(rec.sub) && KT_File::exists(rec.sub);
         if (named && rec.status == KT_CP_RUNNING && !resumable(rec, *step.entry)) {
             // The source changed since that run: its sub-journal is of no use any more, and the
             // record names the new one from now on.
@@ -1418,11 +1468,6 @@ bool KT_GrellTrans::start_side(KT_FileReqTransCp& req, FileStep& step, bool src_
             }
         }
         if (!step.sub) {
-            // The new sub-journal's file stays open and is written at once (kept() takes it).
-            int fresh = -1;
-            step.sub_file = KT_TmpFileMan::singleton().tmp_name(
-                KT_PATH_REQUESTS, step.entry->name(), nullptr, &fresh);
-            if (!KT_Stat(!step.sub_file.empty(), KT_STAT_AT)) return false;
             // Each side's transfer mode for the file: the request's own, else its manager's
             // setting (ASCII for the extensions of its list). Text goes in one piece.
             const KT_TRANS_MODE own = req.log().params().tmode();
@@ -1436,20 +1481,46 @@ bool KT_GrellTrans::start_side(KT_FileReqTransCp& req, FileStep& step, bool src_
                                  ? 0
                                  : frag_size_for(req, *step.entry, step.src_path);
             // A plain copy to the local file system gets a data area of its own on the
-            // destination's file system, renamed into place at the end.
+            // destination's file system, renamed into place at the end. A small file fetched in
+            // one piece has that data area alone, named by its copy record (no sub-journal).
             KT_String data;
+            bool bare = false;
+            int data_fd = -1;
             if (!step.direct && !step.compare && log.fileop() == KT_FILEOP_NONE &&
                 log.phase() == KT_TransLogTransCp::kTransfer &&
-                dynamic_cast<KT_FileManStd*>(req.man_dst()))
+                dynamic_cast<KT_FileManStd*>(req.man_dst())) {
+                const bool small = step.frag_size == 0 && !text && step.entry->valid_size() &&
+                                   step.entry->size() <= KT_TransLogCp::kBareMax;
                 data = batch.place.make(req.man_dst()->opts().man_path(), req.dst_set().path(),
-                                        step.dst_path);
-            step.sub = upload ? KT_TransLogCp::direct(step.sub_file, *step.entry, src_file,
-                                                      src_mode, dst_mode, fresh)
-                              : KT_TransLogCp::kept(step.sub_file, *step.entry,
-                                                    step.frag_size > 0, src_mode, dst_mode,
-                                                    step.frag_size, data, fresh);
-            if ((!step.sub || !step.sub->valid()) && !data.empty())
-                (void)KT_TmpFileMan::singleton().del_data(data);
+                                        step.dst_path, small, &data_fd);
+                bare = small && data_fd >= 0 && tmp.is_bare_area(data);
+            }
+            if (bare) {
+                // The data area made stays open for the data (the sub-journal takes it over).
+                step.sub_file = data;
+                step.sub = KT_TransLogCp::bare(data, *step.entry, -1, data_fd);
+                step.bare_log = &log;
+            } else {
+                if (data_fd >= 0) ::close(data_fd);
+                // The new sub-journal's file stays open and is written at once (kept() takes
+                // it).
+                int fresh = -1;
+                step.sub_file = KT_TmpFileMan::singleton().tmp_name(
+                    KT_PATH_REQUESTS, step.entry->name(), nullptr, &fresh);
+                if (!KT_Stat(!step.sub_file.empty(), KT_STAT_AT)) {
+                    if (!data.empty()) (void)tmp.del_data(data);
+                    return false;
+                }
+                step.sub = upload ? KT_TransLogCp::direct(step.sub_file, *step.entry, src_file,
+                                                          src_mode, dst_mode, fresh)
+                                  : KT_TransLogCp::kept(step.sub_file, *step.entry,
+                                                        step.frag_size > 0, src_mode, dst_mode,
+                                                        step.frag_size, data, fresh);
+            }
+            if ((!step.sub || !step.sub->valid()) && !data.empty()) {
+                (void)tmp.del_data(data);
+                step.bare_log = nullptr;
+            }
         } else if (step.sub->multi_frag()) {
             // What a restart still lacks goes in pieces as large as the first start's: the
             // part size it stored, or what the settings give now where that is larger
@@ -1457,8 +1528,11 @@ bool KT_GrellTrans::start_side(KT_FileReqTransCp& req, FileStep& step, bool src_
             step.frag_size =
                 std::max(step.sub->part_size(), frag_size_for(req, *step.entry, step.src_path));
         }
-        if (!set_rec(log, key, step.dst_path, KT_CP_RUNNING, step.entry.get(), step.sub_file))
+        if (!set_rec(log, key, step.dst_path, KT_CP_RUNNING, step.entry.get(), step.sub_file)) {
+            // A bare data area the record may not name: it goes, no record relies on it.
+            if (step.bare_log && !step.placed) step.withdraw();
             return false;
+        }
         // The file's progress goes to the request (its record and its progress text).
         step.sub->set_owner(&req, key);
         if (step.placed) {
@@ -1839,9 +1913,10 @@ bool KT_GrellTrans::finish(KT_FileReqTransCp& req, FileStep& step) {
             }
         }
     }
-    step.drop();
     const KT_PathDefDir key(step.src_path, false);
     if (step.checks != 0) {
+        step.withdraw();
+        step.drop();
         bool skip = false;
         if (!user_skips(req, step.src_path, *step.entry, skip)) return false;
         if (skip) return set_rec(log, key, step.dst_path, KT_CP_SKIP_USER, step.entry.get());
@@ -1858,7 +1933,11 @@ bool KT_GrellTrans::finish(KT_FileReqTransCp& req, FileStep& step) {
                          limit);
         return set_rec(req.log(), key, step.dst_path, KT_CP_SKIP_ERRORS, step.entry.get());
     }
+    // The record first, then the sub-journal: a run ended in between finds the file done, never
+    // a placed file without its record.
     if (!set_rec(log, key, step.dst_path, status, step.entry.get(), KT_String(), out)) return false;
+    step.done = true;
+    step.drop();
     if (status == KT_CP_DONE) done_.push_back(key);
     // The file operation works on the fetched file (a conversion rewrites it); its length and
     // time are recorded so that only a file changed afterwards is written back.

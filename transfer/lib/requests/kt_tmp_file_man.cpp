@@ -95,6 +95,8 @@ bool KT_TmpFileMan::init() {
     const KT_String dir = KT_File::path(KT_PATH_REQUESTS, false);
     st = !dir.empty() && ensure_private_dir(KT_File::native(dir));
     if (st) st = ensure_private_dir(KT_File::native(dir + u"/" + kTempFolder));
+    // Optional: without it no data area is made there (KT_DataAreaPlace finds no folder).
+    if (st) (void)ensure_private_dir(KT_File::native(dir + u"/" + kPartFolder));
     KT_PathDef path;
     if (st) st = tmp_dir(KT_PATH_REQUESTS, path, true);
     // At least one name beyond the root.
@@ -175,17 +177,22 @@ std::int64_t KT_TmpFileMan::counter() const {
     return counter_;
 }
 
-bool KT_TmpFileMan::split_inside(const KT_String& full_name, KT_String& leaf, bool& sub,
-                                 KT_String& folder) const {
+bool KT_TmpFileMan::split_inside(const KT_String& full_name, KT_String& leaf,
+                                 const char16_t*& sub, KT_String& folder) const {
     {
         KT_LockGuard guard(lock_);
         folder = str_path_log_;
     }
+    sub = nullptr;
     if (folder.length() < 2 || !full_name.begins_with(folder, true)) return false;
     KT_String rest = full_name.part(folder.length(), full_name.length());
-    const KT_String temp = KT_String(kTempFolder) + u"/";
-    sub = rest.begins_with(temp, true);
-    if (sub) rest = rest.part(temp.length(), rest.length());
+    for (const char16_t* one : {kTempFolder, kPartFolder}) {
+        const KT_String prefix = KT_String(one) + u"/";
+        if (!rest.begins_with(prefix, true)) continue;
+        sub = one;
+        rest = rest.part(prefix.length(), rest.length());
+        break;
+    }
     if (rest.empty() || rest.contains(u'/') || rest == u"." || rest == u"..") return false;
     leaf = rest;
     return true;
@@ -194,21 +201,36 @@ bool KT_TmpFileMan::split_inside(const KT_String& full_name, KT_String& leaf, bo
 bool KT_TmpFileMan::inside(const KT_String& full_name) const {
     KT_String leaf;
     KT_String folder;
-    bool sub = false;
+    const char16_t* sub = nullptr;
     return split_inside(full_name, leaf, sub, folder);
+}
+
+bool KT_TmpFileMan::is_bare_area(const KT_String& full_name) const {
+    KT_String leaf;
+    KT_String folder;
+    const char16_t* sub = nullptr;
+    return split_inside(full_name, leaf, sub, folder) && sub == kPartFolder &&
+           KT_TransLogCp::is_bare_leaf(leaf);
+}
+
+bool KT_TmpFileMan::in_part(const KT_String& full_name) const {
+    KT_String leaf;
+    KT_String folder;
+    const char16_t* sub = nullptr;
+    return split_inside(full_name, leaf, sub, folder) && sub == kPartFolder;
 }
 
 bool KT_TmpFileMan::del_inside(const KT_String& full_name) const {
     KT_Stat st(KT_STAT_INIT);
     KT_String leaf;
     KT_String folder;
-    bool sub = false;
+    const char16_t* sub = nullptr;
     st = split_inside(full_name, leaf, sub, folder);
     if (!st) return false;
     // The folder is opened without following a link and the file removed relative to it, so a
     // folder swapped for a link in between cannot send the deletion elsewhere.
     // The folder the name was checked against (the journal folder may be set again meanwhile).
-    const KT_String dir = sub ? folder + kTempFolder : folder;
+    const KT_String dir = sub ? folder + sub : folder;
     const int dfd =
         ::open(KT_File::native(dir).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     st = dfd >= 0;
@@ -241,6 +263,8 @@ bool KT_TmpFileMan::del_data(const KT_String& data_file) const {
 
 bool KT_TmpFileMan::del_sub(const KT_String& sub_file) const {
     if (!inside(sub_file)) return false;
+    // A bare data area holds downloaded bytes: never read as a sub-journal.
+    if (in_part(sub_file)) return del_inside(sub_file);
     const KT_String data = KT_TransLogCp::data_file_of(sub_file);
     // The sub-journal goes even when its data area cannot: it is what names the data area, and
     // a later run never finds it again.

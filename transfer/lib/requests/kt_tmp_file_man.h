@@ -8,8 +8,13 @@
 // in its sub-folder "temp": every name is created at once, exclusively and without following a
 // link, so no other user can take it or redirect it between the choice and the use.
 //
+// A small file downloaded in one piece has no sub-journal: its copy record names its data area
+// alone, a file of the sub-folder "part" named by 16 hexadecimal digits and ".part"
+// (is_bare_area). Nothing else is ever made there, and such a file is never read: it holds what
+// was downloaded.
+//
 // Journals name files inside the folder relative to it; del_inside() deletes only a file directly
-// in the folder, whatever a (damaged) journal says.
+// in the folder or in one of its two sub-folders, whatever a (damaged) journal says.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +30,8 @@ class KT_API KT_TmpFileMan {
 public:
     // The sub-folder of the journal folder that holds temporary files.
     static constexpr const char16_t* kTempFolder = u"temp";
+    // The sub-folder of the bare data areas (see above).
+    static constexpr const char16_t* kPartFolder = u"part";
 
     static KT_TmpFileMan& singleton();
 
@@ -35,7 +42,8 @@ public:
 
     // Reads the journal folder from the program-folder table (filled before), creates it and its
     // temporary sub-folder with mode 0700 when missing, and refuses a folder that is a link or not
-    // a directory. The counter starts again at 0. False when the folder cannot be used.
+    // a directory. The counter starts again at 0. False when the folder cannot be used. The
+    // sub-folder of bare data areas is made too; without it files keep their sub-journals.
     [[nodiscard]] bool init();
 
     // The folder of a program-folder type as a path, with the syntax's root prefix when asked.
@@ -67,8 +75,16 @@ public:
     // data-area form (KT_TransLogCp::is_data_leaf), removed relative to its folder, never a
     // link's target. An absent file counts as deleted; false for any other name.
     [[nodiscard]] bool del_data(const KT_String& data_file) const;
-    // Deletes the sub-journal `sub_file` (inside the folder) and the data area it names.
+    // Deletes the sub-journal `sub_file` (inside the folder) and the data area it names. A file
+    // of the sub-folder "part" (a bare data area) is deleted as it is, never read.
     [[nodiscard]] bool del_sub(const KT_String& sub_file) const;
+    // Whether `full_name` is a bare data area: directly in the sub-folder "part" of the journal
+    // folder, its leaf 16 lower-case hexadecimal digits and ".part" (KT_TransLogCp::bare_leaf).
+    // Sub-journals are never made there, so a name of this form is never read as one.
+    bool is_bare_area(const KT_String& full_name) const;
+    // Whether `full_name` lies directly in the sub-folder "part" (whatever its leaf): nothing
+    // there is ever read as a sub-journal.
+    bool in_part(const KT_String& full_name) const;
 
     const KT_PathDef& path_log() const { return path_log_; }
     // The journal folder with a trailing separator (read under the lock: `init` may set it
@@ -81,10 +97,10 @@ public:
     std::int64_t counter() const;
 
 private:
-    // The folder's own name when `full_name` lies directly in it ("" otherwise); `sub` tells
-    // whether it lies in the temporary sub-folder; `folder` is the journal folder it was
-    // checked against, read under the lock.
-    bool split_inside(const KT_String& full_name, KT_String& leaf, bool& sub,
+    // The folder's own name when `full_name` lies directly in it ("" otherwise); `sub` names
+    // the sub-folder it lies in (kTempFolder, kPartFolder, else null for the folder itself);
+    // `folder` is the journal folder it was checked against, read under the lock.
+    bool split_inside(const KT_String& full_name, KT_String& leaf, const char16_t*& sub,
                       KT_String& folder) const;
 
     mutable KT_Lock lock_;

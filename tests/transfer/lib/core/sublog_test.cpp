@@ -854,6 +854,50 @@ TEST_F(SubLogDirect, ADirectSourceOfAnotherFormIsRefusedOnReading) {
     EXPECT_FALSE(kept.restore());
 }
 
+// A bare sub-journal writes its data area and nothing else: state, flags and the stored length
+// live in memory; the data area's descriptor handed over is the one written.
+TEST_F(SubLog, ABareJournalWritesOnlyItsDataArea) {
+    const std::string leaf = "0123456789abcdef.part";
+    const int fd = open_out(leaf);
+    ASSERT_GE(fd, 0);
+    auto log = KT_TransLogCp::bare(name(leaf), entry(u"small.bin", 6, KT_FD_SZ_EXACT), -1, fd);
+    ASSERT_TRUE(log && log->valid());
+    EXPECT_TRUE(log->is_bare());
+    EXPECT_TRUE(log->data_apart());
+    EXPECT_FALSE(log->multi_frag());
+    ASSERT_TRUE(log->set_state(KT_TransLogCp::kReceiving));
+    ASSERT_TRUE(log->store_data(0, "abc", 3));
+    ASSERT_TRUE(log->store_data(3, "def", 3));
+    ASSERT_TRUE(log->set_flags(0, KT_TransLogCp::kWritten));
+    ASSERT_TRUE(log->flush());
+    EXPECT_EQ(log->size(), 6);
+    EXPECT_EQ(read(leaf), "abcdef");
+    EXPECT_FALSE(log->set_link(1, KT_String(u"tvx-0000000000000001.tmp")));
+    log->close_data();
+    EXPECT_EQ(read(leaf), "abcdef");
+    std::size_t files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir_.path()))
+        files += e.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(files, 1u);
+    // One standing for a file placed by an earlier run: complete, the listed length.
+    auto placed = KT_TransLogCp::bare(name("fedcba9876543210.part"),
+                                      entry(u"small.bin", 6, KT_FD_SZ_EXACT), 6);
+    EXPECT_EQ(placed->state(), KT_TransLogCp::kComplete);
+    EXPECT_EQ(placed->size(), 6);
+    EXPECT_FALSE(placed->data_present());
+}
+
+TEST(SubLogDataLeaf, TheBareNameFormIsExact) {
+    EXPECT_EQ(KT_TransLogCp::bare_leaf(0xab), KT_String(u"00000000000000ab.part"));
+    EXPECT_EQ(KT_TransLogCp::bare_leaf(~std::uint64_t{0}).length(), 21u);
+    EXPECT_TRUE(KT_TransLogCp::is_bare_leaf(KT_TransLogCp::bare_leaf(~std::uint64_t{0})));
+    for (const char16_t* other :
+         {u"", u".tvx-00000000000000ab.part", u"00000000000000ab.part2", u"00000000000000aB.part",
+          u"0000000000000ab.part", u"00000000000000ab.tmp", u"../000000000000ab.part"})
+        EXPECT_FALSE(KT_TransLogCp::is_bare_leaf(KT_String(other)))
+            << KT_File::native(KT_String(other));
+}
+
 TEST(SubLogDataLeaf, TheHiddenNameFormIsExact) {
     EXPECT_EQ(KT_TransLogCp::data_leaf(0xab), KT_String(u".tvx-00000000000000ab.part"));
     EXPECT_TRUE(KT_TransLogCp::is_data_leaf(KT_TransLogCp::data_leaf(~std::uint64_t{0})));

@@ -16,9 +16,11 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "copy_child.h"
 #include "core/kt_file.h"
 #include "core/kt_trans_log_cp.h"
 #include "engine/kt_file_man_std.h"
@@ -641,6 +643,188 @@ TEST_F(GrellTrans, ADataAreaIsDeletedOnlyInItsOwnForm) {
     EXPECT_TRUE(tmp.del_sub(sub));
     EXPECT_FALSE(fs::exists(area));
     EXPECT_FALSE(fs::exists(KT_File::native(sub)));
+}
+
+// A bare data area is told by its place and its whole name, never by what it holds: nothing
+// else in the journal folder has that form, and one holding a sub-journal is deleted unread.
+TEST_F(GrellTrans, ABareDataAreaIsToldByItsExactNameAndNeverRead) {
+    KT_TmpFileMan& tmp = KT_TmpFileMan::singleton();
+    const KT_String log = tmp.str_path_log();
+    const std::vector<std::pair<std::u16string, bool>> names = {
+        {u"part/0123456789abcdef.part", true},
+        {u"temp/0123456789abcdef.part", false},   // a sub-journal's place
+        {u"0123456789abcdef.part", false},        // the folder itself
+        {u"part/0123456789ABCDEF.part", false},   // upper case
+        {u"part/0123456789abcde.part", false},    // 15 digits
+        {u"part/0123456789abcdef.parts", false},
+        {u"part/.tvx-0123456789abcdef.part", false},
+        {u"part/x/0123456789abcdef.part", false},
+        {u"part/../0123456789abcdef.part", false},
+    };
+    for (const auto& [name, bare] : names)
+        EXPECT_EQ(tmp.is_bare_area(log + KT_String(name.c_str())), bare)
+            << KT_File::native(KT_String(name.c_str()));
+    EXPECT_FALSE(tmp.is_bare_area(native_of(dst() / "0123456789abcdef.part")));
+
+    // A look-alike: a bare data area holding the bytes of a sub-journal that names a data area
+    // outside. Deleting it as a record's subordinate name takes it alone.
+    const fs::path victim = scratch.at("outside") / ".tvx-00000000000000ab.part";
+    write(victim, "victim");
+    // Nor is any other file of part/ read as a sub-journal.
+    for (const char16_t* leaf : {u"part/00000000000000cd.part", u"part/f.bin"}) {
+        const KT_String planted = log + KT_String(leaf);
+        {
+            auto sub = KT_TransLogCp::kept(planted, KT_FileData(), false, KT_TRANS_BINARY,
+                                           KT_TRANS_BINARY, 0, native_of(victim));
+            ASSERT_TRUE(sub && sub->valid());
+        }
+        EXPECT_EQ(KT_TransLogCp::data_file_of(planted), native_of(victim)) << "it reads as one";
+        EXPECT_TRUE(tmp.in_part(planted));
+        EXPECT_TRUE(tmp.del_sub(planted));
+        EXPECT_FALSE(fs::exists(KT_File::native(planted)));
+        EXPECT_EQ(read(victim), "victim");
+    }
+}
+
+// A small file copied in one piece has no sub-journal: its copy record names its data area in the
+// journal folder's part/. The states a kill leaves behind at each point of such a file, each
+// restarted from its journal in a new queue:
+//   before data / mid-data: the data area is there, empty or part-written, the destination
+//     absent: it goes and the file is fetched anew;
+//   after placement, before the record: the data area is gone (renamed into place), the record
+//     in progress: the file is taken as placed, never fetched again;
+//   after the record: done, never fetched again;
+//   a planted look-alike: the data area holds a sub-journal naming a file outside, which stays
+//     where it is, untouched.
+// The sources are rewritten between the kill and the restart with their lengths and times kept,
+// so a file fetched again shows the new bytes and one kept shows the old.
+TEST_F(GrellTrans, ASmallFileRecordedByItsDataAreaAloneResumesFromEveryKillPoint) {
+    const std::vector<std::string> files = {"a.bin", "b.bin", "c.bin"};
+    std::map<std::string, std::string> old_bytes;
+    std::map<std::string, std::string> new_bytes;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        old_bytes[files[i]] = std::string(3000 + 1000 * i, static_cast<char>('a' + i));
+        new_bytes[files[i]] = std::string(3000 + 1000 * i, static_cast<char>('A' + i));
+        write(src() / files[i], old_bytes[files[i]]);
+    }
+    // One file a batch: when the second batch's files are placed and made durable, the first is
+    // done, the second placed with its record in progress, the third not begun. The on-disk
+    // state there is what SIGKILL leaves: it is copied as it stands.
+    const fs::path snap = scratch.at("snapshot");
+    int batches = 0;
+    queue.set_ntmpfiles(1);
+    queue.set_batch_hook([&] {
+        if (++batches != 2) return;
+        fs::create_directories(snap);
+        fs::copy(scratch.at("requests"), snap / "requests", fs::copy_options::recursive);
+        fs::copy(dst(), snap / "dst", fs::copy_options::recursive);
+    });
+    // A top request names what it copies (its journal is read back only then).
+    KTTL::KT_ListVal<KT_String> names;
+    for (const auto& f : files) ASSERT_TRUE(names.append(native_of(f)));
+    auto* first = new KT_FileReqTransCp(
+        &src_man, &dst_man, KT_TransFileSet(path_of(src()), names),
+        KT_TransFileSet(path_of(dst()), KTTL::KT_ListVal<KT_String>()), KT_FileReqTransParamsCp());
+    first->set_man_ids(copy_child::man_id(u"left"), copy_child::man_id(u"right"));
+    ASSERT_EQ(run(first), KT_REQ_STAT_READY);
+    queue.set_batch_hook({});
+    ASSERT_TRUE(fs::exists(snap / "requests")) << "no second batch";
+    ASSERT_FALSE(fs::exists(snap / "dst" / "c.bin"));
+    ASSERT_EQ(read(snap / "dst" / "b.bin"), old_bytes["b.bin"]);
+    std::size_t in_temp = 0;
+    for (const auto& e : fs::directory_iterator(snap / "requests" / "temp"))
+        in_temp += e.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(in_temp, 0u) << "a small file had a sub-journal";
+    fs::path journal;
+    for (const auto& e : fs::directory_iterator(snap / "requests"))
+        if (e.is_regular_file()) journal = scratch.at("requests") / e.path().filename();
+    ASSERT_FALSE(journal.empty());
+
+    // Rewritten sources, same lengths and times.
+    for (const auto& f : files) {
+        struct stat info {};
+        ASSERT_EQ(::stat((src() / f).c_str(), &info), 0);
+        write(src() / f, new_bytes[f]);
+        const struct timespec times[2] = {info.st_atim, info.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, (src() / f).c_str(), times, 0), 0);
+    }
+    const fs::path victim = scratch.at("outside") / ".tvx-00000000000000ab.part";
+
+    enum class Kill { kBeforeData, kMidData, kPlaced, kPlanted };
+    struct Case {
+        const char* what;
+        Kill kill;
+        bool b_fetched_again;
+    };
+    const Case cases[] = {
+        {"before data", Kill::kBeforeData, true},
+        {"mid-data", Kill::kMidData, true},
+        {"after placement, before the record", Kill::kPlaced, false},
+        {"a planted look-alike", Kill::kPlanted, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(scratch.at("requests"));
+        fs::remove_all(dst());
+        fs::copy(snap / "requests", scratch.at("requests"), fs::copy_options::recursive);
+        fs::copy(snap / "dst", dst(), fs::copy_options::recursive);
+        write(victim, "victim");
+        ASSERT_TRUE(KT_TmpFileMan::singleton().init());
+
+        std::unique_ptr<KT_FileReq> restored(KT_FileReqTransCp::make(native_of(journal)));
+        ASSERT_TRUE(restored->trans_ops()->journal()->restore());
+        auto* cp = dynamic_cast<KT_FileReqTransCp*>(restored.get());
+        ASSERT_NE(cp, nullptr);
+        KT_String sub;
+        EXPECT_EQ(cp->log().status(KT_PathDefDir(path_of(src() / "a.bin"), false), nullptr,
+                                   nullptr, nullptr, nullptr, nullptr),
+                  KT_CP_DONE);
+        ASSERT_EQ(cp->log().status(KT_PathDefDir(path_of(src() / "b.bin"), false), &sub, nullptr,
+                                   nullptr, nullptr, nullptr),
+                  KT_CP_RUNNING);
+        ASSERT_TRUE(KT_TmpFileMan::singleton().is_bare_area(sub)) << KT_File::native(sub);
+        const fs::path area = KT_File::native(sub);
+        ASSERT_FALSE(fs::exists(area));
+        // The state an earlier kill leaves: the data area made and named, the destination not
+        // there yet.
+        if (c.kill != Kill::kPlaced) {
+            fs::remove(dst() / "b.bin");
+            write(area, c.kill == Kill::kMidData ? old_bytes["b.bin"].substr(0, 1500) : "");
+        }
+        if (c.kill == Kill::kPlanted) {
+            fs::remove(area);
+            auto planted = KT_TransLogCp::kept(sub, KT_FileData(), false, KT_TRANS_BINARY,
+                                               KT_TRANS_BINARY, 0, native_of(victim));
+            ASSERT_TRUE(planted && planted->valid());
+        }
+
+        copy_child::ManLookup lookup;
+        lookup.mans = {{copy_child::man_id(u"left"), &src_man},
+                       {copy_child::man_id(u"right"), &dst_man}};
+        ASSERT_TRUE(restored->trans_ops()->bind_mans(lookup));
+        KT_FileTransQueue again;
+        again.set_ntmpfiles(1);
+        KT_FileReqObs obs;
+        std::uint32_t id = 0;
+        ASSERT_TRUE(again.add(restored.release(), nullptr, &obs, KT_REQ_STAT_QUEUED, &id));
+        obs.wait();
+        ASSERT_EQ(obs.status(), KT_REQ_STAT_READY);
+
+        // (Compared whole, reported by their first byte: old files are lower case, new upper.)
+        const auto first_byte = [&](const char* f) { return read(dst() / f).substr(0, 1); };
+        EXPECT_TRUE(read(dst() / "a.bin") == old_bytes["a.bin"])
+            << "a done file was fetched again: " << first_byte("a.bin");
+        EXPECT_TRUE(read(dst() / "b.bin") ==
+                    (c.b_fetched_again ? new_bytes["b.bin"] : old_bytes["b.bin"]))
+            << first_byte("b.bin");
+        EXPECT_TRUE(read(dst() / "c.bin") == new_bytes["c.bin"]) << first_byte("c.bin");
+        EXPECT_EQ(read(victim), "victim");
+        for (const auto& e : fs::directory_iterator(dst()))
+            EXPECT_TRUE(e.path().filename() == "a.bin" || e.path().filename() == "b.bin" ||
+                        e.path().filename() == "c.bin")
+                << e.path();
+        EXPECT_TRUE(eventually([&] { return leftovers() == 0; })) << "a data area stayed";
+    }
 }
 
 TEST_F(GrellTrans, AFileThatKeepsFailingIsSkippedAndTheRestCopied) {
