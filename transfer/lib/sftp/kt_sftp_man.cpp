@@ -193,6 +193,9 @@ std::unique_ptr<KT_SftpMsg> KT_SftpActRen::first_msg() {
 
 KT_SshChannelSftp::KT_SshChannelSftp(KT_SftpMan& man) : KT_SshChannel("sftp"), man_(man) {
     pending_.reserve(KT_SftpReply::kMaxPacket + 4);
+    // The requests of a transfer in flight (about 4 MiB) wait here for the window: the buffer
+    // stays, so it is not given back and allocated again at every request.
+    out().keep(8u << 20);
 }
 
 void KT_SshChannelSftp::closed() {
