@@ -1,6 +1,7 @@
 #include "sftp/kt_sftp_trans.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -380,6 +381,9 @@ bool KT_SftpActPut::init() {
         return false;
     }
     opened_ = true;
+    // Binary blocks are read straight into the requests: no stdio buffer in between, one read
+    // call a block.
+    if (mode_ == KT_TRANS_BINARY) (void)std::setvbuf(file_.stream(), nullptr, _IONBF, 0);
     src_pos_ = offset_;
     // A source read where it is must still be the file whose transfer began.
     if (!src_fault(sublog_->send_begins(::fileno(file_.stream())))) return false;
