@@ -16,7 +16,8 @@
 //   sudo build/release/bench/transfer/rktstd_copy_pair_bench [runs] [MiB] [files] [protocols]
 // defaults 5, 1024, 2000 and "ftp,http,sftp" (scripts/bench-copy-pair builds and runs it).
 // The environment variable TVX_RUN names another tvx-run than this build's; PAIR_CASES keeps only
-// the cases it names (any of "download-big,upload-big,download-tree,upload-tree").
+// the cases it names (any of "download-big,upload-big,download-tree,upload-tree"); REF_RUN names
+// a program that runs the reference's command line (a profiler's wrapper, as TVX_RUN can be).
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -145,6 +146,13 @@ struct Pair {
     std::uint64_t bytes = 0;
 };
 
+// The reference's command line behind REF_RUN's program when it is set.
+std::vector<std::string> with_ref_run(std::vector<std::string> argv) {
+    const char* wrapper = std::getenv("REF_RUN");
+    if (wrapper && *wrapper) argv.insert(argv.begin(), wrapper);
+    return argv;
+}
+
 struct Gates {
     bool pass = true;
     void run(const Pair& p, int runs, const std::string& log) {
@@ -153,7 +161,7 @@ struct Gates {
         for (int r = 0; r < runs; ++r) {
             for (int side = 0; side < 2; ++side) {
                 p.reset();
-                const Cost c = run_timed(side == 0 ? p.ours : p.theirs, log);
+                const Cost c = run_timed(side == 0 ? p.ours : with_ref_run(p.theirs), log);
                 const std::uint64_t got = c.wall < 0 ? 0 : p.arrived();
                 if (c.wall < 0 || got != p.bytes) {
                     std::printf("%s: %s %s (%llu of %llu bytes arrived): FAIL\n", p.name.c_str(),

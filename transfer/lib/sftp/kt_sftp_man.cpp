@@ -193,6 +193,9 @@ std::unique_ptr<KT_SftpMsg> KT_SftpActRen::first_msg() {
 
 KT_SshChannelSftp::KT_SshChannelSftp(KT_SftpMan& man) : KT_SshChannel("sftp"), man_(man) {
     pending_.reserve(KT_SftpReply::kMaxPacket + 4);
+    // The requests of a transfer in flight (about 4 MiB) wait here for the window: the buffer
+    // stays, so it is not given back and allocated again at every request.
+    out().keep(8u << 20);
 }
 
 void KT_SshChannelSftp::closed() {
@@ -272,6 +275,13 @@ bool KT_SshChannelSftp::process_out() {
 bool KT_SshChannelSftp::send_list(KT_SftpMsgList& list) {
     for (const std::unique_ptr<KT_SftpMsg>& msg : list) {
         KT_Stream& o = out();
+        // An upload's WRITEs in flight (about 4 MiB) get their room at the first of them, so the
+        // buffer does not grow through copies into fresh pages.
+        constexpr std::size_t kWriteRoom = (4u << 20) + (256u << 10);
+        if (msg->type() == KT_SFTP_WRITE && o.capacity() < kWriteRoom && o.length() < kWriteRoom) {
+            const std::size_t more = kWriteRoom - o.length();
+            if (o.extend(more)) o.shrink_tail(more);
+        }
         const std::size_t start = o.length();
         KT_SshWriter w(o);
         w.u32(0);

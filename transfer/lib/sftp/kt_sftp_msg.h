@@ -231,18 +231,28 @@ private:
 
 class KT_API KT_SftpMsgWrite : public KT_SftpMsg {
 public:
-    KT_SftpMsgWrite(std::string_view handle, std::uint64_t offset, std::string data)
-        : KT_SftpMsg(KT_SFTP_WRITE), handle_(handle), offset_(offset), data_(std::move(data)) {}
+    // The first n bytes of `data` are written (a buffer the sender read into, taken over).
+    KT_SftpMsgWrite(std::string_view handle, std::uint64_t offset,
+                    std::unique_ptr<unsigned char[]> data, std::size_t n)
+        : KT_SftpMsg(KT_SFTP_WRITE),
+          handle_(handle),
+          offset_(offset),
+          data_(std::move(data)),
+          n_(n) {}
     bool log_always() const override { return false; }
     KT_String text() const override { return KT_String(u"WRITE"); }
 
 protected:
-    void write_fields(KT_SshWriter& w) const override { w.str(handle_).u64(offset_).str(data_); }
+    void write_fields(KT_SshWriter& w) const override {
+        w.str(handle_).u64(offset_).str(
+            std::string_view(reinterpret_cast<const char*>(data_.get()), data_ ? n_ : 0));
+    }
 
 private:
     std::string handle_;
     std::uint64_t offset_;
-    std::string data_;
+    std::unique_ptr<unsigned char[]> data_;
+    std::size_t n_;
 };
 
 // An extended request that names itself only (OpenSSH's "limits@openssh.com").

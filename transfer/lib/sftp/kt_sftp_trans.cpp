@@ -1,6 +1,9 @@
 #include "sftp/kt_sftp_trans.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 #include "core/kt_err_handler.h"
@@ -378,6 +381,9 @@ bool KT_SftpActPut::init() {
         return false;
     }
     opened_ = true;
+    // Binary blocks are read straight into the requests: no stdio buffer in between, one read
+    // call a block.
+    if (mode_ == KT_TRANS_BINARY) (void)std::setvbuf(file_.stream(), nullptr, _IONBF, 0);
     src_pos_ = offset_;
     // A source read where it is must still be the file whose transfer began.
     if (!src_fault(sublog_->send_begins(::fileno(file_.stream())))) return false;
@@ -460,9 +466,10 @@ bool KT_SftpActPut::pump(KT_SftpMsgList& out) {
     const KT_FileData& src = sublog_->src();
     const bool size_known = src.flags() & KT_FD_SZ_EXACT;
     while (!done_ && in_flight(out) < limit) {
-        // Read straight into the request's data; ASCII mode converts it afterwards.
-        std::string data(block, '\0');
-        auto* buf = reinterpret_cast<unsigned char*>(data.data());
+        // Read straight into the request's data (a buffer that is not cleared first: every byte
+        // sent was read); ASCII mode converts it afterwards.
+        auto data = std::make_unique_for_overwrite<unsigned char[]>(block);
+        unsigned char* buf = data.get();
         std::size_t n = 0;
         if (sublog_->multi_frag()) {
             KT_FileFrag* frag = nullptr;
@@ -496,13 +503,14 @@ bool KT_SftpActPut::pump(KT_SftpMsgList& out) {
         std::size_t conv_n = 0;
         const unsigned char* conv = conv_.read(buf, n, conv_n, mode_);
         if (!conv) return false;
-        if (conv == buf) {
-            data.resize(conv_n);
-        } else {
-            data.assign(reinterpret_cast<const char*>(conv), conv_n);
+        if (conv != buf) {
+            // The conversion's own buffer (line ends may have grown it).
+            data =
+                std::make_unique_for_overwrite<unsigned char[]>(std::max<std::size_t>(conv_n, 1));
+            if (conv_n > 0) std::memcpy(data.get(), conv, conv_n);
         }
         out.push_back(std::make_unique<KT_SftpMsgWrite>(
-            handle_, static_cast<std::uint64_t>(offset_), std::move(data)));
+            handle_, static_cast<std::uint64_t>(offset_), std::move(data), conv_n));
         offset_ += static_cast<std::int64_t>(conv_n);
         sublog_->progress(offset_);
         if (sublog_->multi_frag() && size_known && offset_ >= src.size()) done_ = true;

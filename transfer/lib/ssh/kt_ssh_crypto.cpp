@@ -203,11 +203,23 @@ bool KT_SshCipherImpl::update(std::size_t n, const unsigned char* in, unsigned c
 
 bool KT_SshCipherImpl::seal(const unsigned char* aad, const unsigned char* in, std::size_t n,
                             unsigned char* out, unsigned char* tag) {
+    return seal_begin(aad) && seal_part(in, n, out) && seal_end(tag);
+}
+
+bool KT_SshCipherImpl::seal_begin(const unsigned char* aad) {
     unsigned char last[8];
     if (!ctx_ || !def_.aead() || !encrypt_) return false;
     if (EVP_CIPHER_CTX_ctrl(ctx_, EVP_CTRL_GCM_IV_GEN, 1, last) != 1) return false;
-    if (EVP_Cipher(ctx_, nullptr, aad, 4) < 0) return false;
-    if (n > 0 && EVP_Cipher(ctx_, out, in, static_cast<unsigned>(n)) < 0) return false;
+    return EVP_Cipher(ctx_, nullptr, aad, 4) >= 0;
+}
+
+bool KT_SshCipherImpl::seal_part(const unsigned char* in, std::size_t n, unsigned char* out) {
+    if (!ctx_ || !def_.aead() || !encrypt_) return false;
+    return n == 0 || EVP_Cipher(ctx_, out, in, static_cast<unsigned>(n)) >= 0;
+}
+
+bool KT_SshCipherImpl::seal_end(unsigned char* tag) {
+    if (!ctx_ || !def_.aead() || !encrypt_) return false;
     if (EVP_Cipher(ctx_, nullptr, nullptr, 0) < 0) return false;
     return EVP_CIPHER_CTX_ctrl(ctx_, EVP_CTRL_GCM_GET_TAG, 16, tag) == 1;
 }

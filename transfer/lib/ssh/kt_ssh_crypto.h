@@ -76,6 +76,12 @@ public:
     // the IV moves on by one per packet. open fails on a wrong tag.
     [[nodiscard]] bool seal(const unsigned char* aad, const unsigned char* in, std::size_t n,
                             unsigned char* out, unsigned char* tag);
+    // The same in parts, so that a packet's header, data and padding are encrypted from where
+    // they lie: seal_begin (the next IV, the additional data), seal_part over consecutive parts
+    // of any length, seal_end (the tag).
+    [[nodiscard]] bool seal_begin(const unsigned char* aad);
+    [[nodiscard]] bool seal_part(const unsigned char* in, std::size_t n, unsigned char* out);
+    [[nodiscard]] bool seal_end(unsigned char* tag);
     [[nodiscard]] bool open(const unsigned char* aad, const unsigned char* in, std::size_t n,
                             unsigned char* out, const unsigned char* tag);
 

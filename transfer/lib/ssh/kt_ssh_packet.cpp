@@ -39,6 +39,22 @@ std::uint32_t KT_SshDirParams::block() const {
     return b < 8 ? 8 : b;
 }
 
+KT_SshDirParams::~KT_SshDirParams() {
+    OPENSSL_cleanse(pad_pool_, sizeof pad_pool_);
+}
+
+bool KT_SshDirParams::padding(unsigned char* out, std::size_t n) {
+    if (n > 255) return false;
+    if (pad_left_ < n) {
+        if (RAND_bytes(pad_pool_, static_cast<int>(kPadPool)) != 1) return false;
+        pad_left_ = kPadPool;
+    }
+    // Taken from the end, so every byte is used once.
+    pad_left_ -= n;
+    std::memcpy(out, pad_pool_ + pad_left_, n);
+    return true;
+}
+
 std::uint32_t KT_SshDirParams::trailer() const {
     if (aead()) return cipher->def().tag_len();
     return mac ? mac->mac_len() : 0;
@@ -74,8 +90,13 @@ bool KT_SshPacket::write(KT_SshDirParams& dir, const unsigned char* head, std::s
     put32(p, packet_len);
     p[4] = static_cast<unsigned char>(pad);
     if (head_n > 0) std::memcpy(p + 5, head, head_n);
-    if (body_n > 0) std::memcpy(p + 5 + head_n, body, body_n);
-    if (RAND_bytes(p + 5 + n, static_cast<int>(pad)) != 1) {
+    // The data are encrypted from where they lie when the cipher takes a packet in parts of any
+    // length (GCM, or a stream cipher whose MAC covers the encrypted packet); else copied first.
+    const bool parts =
+        body_n > 0 && dir.cipher &&
+        (dir.aead() || (dir.etm() && dir.cipher->def().mode == KT_SshCipherMode::kStream));
+    if (body_n > 0 && !parts) std::memcpy(p + 5 + head_n, body, body_n);
+    if (!dir.padding(p + 5 + n, pad)) {
         out.shrink_tail(wire);
         return false;
     }
@@ -85,11 +106,23 @@ bool KT_SshPacket::write(KT_SshDirParams& dir, const unsigned char* head, std::s
     unsigned char* tail = p + 4 + packet_len;
     bool ok = true;
     const char16_t* why = nullptr;
-    if (dir.aead()) {
+    if (dir.aead() && parts) {
+        KT_SshCipherImpl& c = *dir.cipher;
+        ok = c.seal_begin(p) && c.seal_part(enc, 1 + head_n, enc) &&
+             c.seal_part(body, body_n, enc + 1 + head_n) &&
+             c.seal_part(enc + 1 + n, pad, enc + 1 + n) && c.seal_end(tail);
+        why = kEncryptFailed;
+    } else if (dir.aead()) {
         ok = dir.cipher->seal(p, enc, packet_len, enc, tail);
         why = kEncryptFailed;
     } else if (dir.etm()) {
-        ok = !dir.cipher || dir.cipher->update(packet_len, enc, enc);
+        if (parts) {
+            KT_SshCipherImpl& c = *dir.cipher;
+            ok = c.update(1 + head_n, enc, enc) && c.update(body_n, body, enc + 1 + head_n) &&
+                 c.update(pad, enc + 1 + n, enc + 1 + n);
+        } else {
+            ok = !dir.cipher || dir.cipher->update(packet_len, enc, enc);
+        }
         why = kEncryptFailed;
         if (ok) {
             ok = dir.mac->compute(seq, p, 4 + packet_len, tail);

@@ -8,6 +8,8 @@
 //
 // Reading decrypts in place in the input stream and hands out the payload where it lies, so a
 // received packet is decrypted once and copied nowhere; `consume` then drops it from the input.
+// Writing with AES-GCM or a stream cipher (CTR) encrypts the payload's data from where it lies
+// straight into the output; other forms copy it there first.
 // Lengths are checked before anything is decrypted or allocated, MACs are compared in constant
 // time, and padding comes from OpenSSL's generator.
 #pragma once
@@ -27,7 +29,7 @@ public:
     static constexpr std::uint32_t kMaxPacket = 256 * 1024;
 
     KT_SshDirParams() = default;
-    virtual ~KT_SshDirParams() = default;
+    virtual ~KT_SshDirParams();
     KT_SshDirParams(const KT_SshDirParams&) = delete;
     KT_SshDirParams& operator=(const KT_SshDirParams&) = delete;
 
@@ -48,6 +50,14 @@ public:
     bool etm() const { return mac && mac->etm(); }
     // Bytes after the packet: the MAC or the tag.
     std::uint32_t trailer() const;
+    // n random bytes of padding (n at most 255). They come from OpenSSL's generator a few
+    // kilobytes at a time: a draw for each packet cost more than the packet's encryption.
+    [[nodiscard]] bool padding(unsigned char* out, std::size_t n);
+
+private:
+    static constexpr std::size_t kPadPool = 4096;
+    unsigned char pad_pool_[kPadPool] = {};
+    std::size_t pad_left_ = 0;
 };
 
 class KT_API KT_SshPacket {

@@ -155,6 +155,9 @@ bool KT_SshSess::send_unimplemented(std::uint32_t seq, KT_Stream& out) {
 // ---- input -------------------------------------------------------------------------------------
 
 bool KT_SshSess::process_in(KT_Stream& in, KT_Stream& out) {
+    // A packet cut at the end of a pass waits here for its rest: the buffer stays, so a stream
+    // of large packets does not allocate it again and again.
+    in.keep(4 * KT_Session::kRecvPerPass);
     const bool ok = read_in(in, out);
     // Counted from the end of the handling: a question to the user inside it (a host key, a
     // password) is not the server's silence.
@@ -856,6 +859,8 @@ bool KT_SshSess::send_channel_data(KT_SshChannel& ch, KT_Stream& out) {
 // Produces what is due: identification and offer, the service request, a new key exchange
 // after kRekeyBytes, and (outside a key exchange) window adjustments and channel data.
 bool KT_SshSess::fill(KT_Stream& out) {
+    // Up to kOutHigh and a packet wait here for the socket: the buffer that holds them stays.
+    out.keep(4 * kOutHigh);
     if (!ident_sent_) {
         ident_sent_ = true;
         if (!send_ident(out) || !send_kexinit(out)) return false;

@@ -495,6 +495,40 @@ TEST_F(SftpSshdTest, UploadsAndResumedUploads) {
     EXPECT_EQ(st.st_size, 0);
 }
 
+// Both ways byte-exact at the sizes where the pipeline changes step: the channel's 32 KiB
+// packets, the 255 KiB requests sshd's limits allow, the requests in flight; with the ciphers
+// whose packets are encrypted from where the data lie (GCM, CTR with an encrypt-then-MAC) and
+// one whose data are copied first; an ASCII upload too.
+TEST_F(SftpSshdTest, TransfersAreExactAcrossThePipelinesSteps) {
+    const std::size_t block = 255 * 1024;
+    const std::size_t sizes[] = {1,         32767, 32768,     32769,
+                                 block - 1, block, block + 1, 16 * block + 1};
+    const char* lines[] = {"Ciphers aes128-gcm@openssh.com",
+                           "Ciphers aes128-ctr\nMACs hmac-sha2-256-etm@openssh.com",
+                           "Ciphers aes128-ctr\nMACs hmac-sha2-256"};
+    unsigned seed = 300;
+    for (const char* line : lines) {
+        SCOPED_TRACE(line);
+        PEER_START(sshd, peers::sshd_spec(setup_, peers::SshdConfig::kDefaults, line));
+        Client c(sshd->port(), setup_.user, setup_.password);
+        for (const std::size_t size : sizes) {
+            SCOPED_TRACE(size);
+            EXPECT_TRUE(round_trip(c, size, ++seed)) << c.error();
+        }
+        // Local files end their lines with LF here: ASCII mode sends them as they are.
+        std::string text;
+        for (int i = 0; text.size() < 2 * block + 100; ++i)
+            text += "line " + std::to_string(i % 10000 + 10000) + "\n";
+        const std::string local = local_ + "/text" + std::to_string(seed);
+        std::ofstream(local, std::ios::binary) << text;
+        auto log = KT_TransLogCp::local(ku(local), KT_FileDataExt());
+        const std::string remote = setup_.work + "/text" + std::to_string(seed);
+        KT_SftpActPut put(log.get(), KT_TRANS_ASCII, ku(local), ku(remote), 0);
+        ASSERT_TRUE(c.run(put)) << c.error();
+        EXPECT_TRUE(read_file(remote) == text);
+    }
+}
+
 TEST_F(SftpSshdTest, SimpleActions) {
     PEER_START(sshd, peers::sshd_spec(setup_, peers::SshdConfig::kDefaults));
     Client c(sshd->port(), setup_.user, setup_.password);

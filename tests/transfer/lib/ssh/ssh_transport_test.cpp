@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/kt_init.h"
 #include "ssh/kt_ssh_crypto.h"
@@ -243,51 +244,99 @@ TEST(SshPacketTest, LengthLimits) {
     }
 }
 
-// Every cipher with every MAC: a stream of packets cut at every third byte reads back whole,
-// and a changed byte of the MAC or tag is refused.
-TEST(SshPacketTest, EveryAlgorithmRoundTrips) {
+// Calls `body` with a link of every cipher and MAC pair OpenSSL provides here (AEAD ciphers
+// without a MAC), the pair named in the trace.
+template <typename Body>
+void each_pair(Body body) {
     for (const KT_SshCipherDef& cipher : KT_SshCipherDef::table()) {
         if (!cipher.available()) continue;
         for (const KT_SshMacDef& mac : KT_SshMacDef::table()) {
             if (!mac.available() || (cipher.aead() && !mac.null())) continue;
             SCOPED_TRACE(std::string(cipher.name) + " " + mac.name);
             Link link(cipher.null() ? nullptr : cipher.name, mac.null() ? nullptr : mac.name);
-            KT_Stream wire(4096);
-            KT_String err;
-            std::string payloads[3] = {std::string(1, '\x5e'), std::string(100, 'x'),
-                                       std::string(5000, 'y')};
-            for (const std::string& pl : payloads) {
-                ASSERT_TRUE(KT_SshPacket::write(link.out,
-                                                reinterpret_cast<const unsigned char*>(pl.data()),
-                                                pl.size(), wire, err));
-            }
-            KT_Stream in(4096);
-            KT_SshPacket p;
-            std::size_t got = 0;
-            for (std::size_t pos = 0; pos < wire.length(); pos += 3) {
-                ASSERT_TRUE(
-                    in.append(wire.data() + pos, std::min<std::size_t>(3, wire.length() - pos)));
-                for (;;) {
-                    const auto r = p.read(link.in, in, err);
-                    ASSERT_NE(r, KT_SshPacket::Result::kError) << kt_low_bytes(err);
-                    if (r == KT_SshPacket::Result::kNeedMore) break;
-                    EXPECT_EQ(
-                        std::string(reinterpret_cast<const char*>(p.payload()), p.payload_len()),
-                        payloads[got]);
-                    ++got;
-                    ASSERT_TRUE(p.consume(in));
-                }
-            }
-            EXPECT_EQ(got, 3u);
-            if (link.out.trailer() == 0) continue;
-            KT_Stream bad(256);
-            ASSERT_TRUE(KT_SshPacket::write(link.out, reinterpret_cast<const unsigned char*>("z"),
-                                            1, bad, err));
-            bad.data()[bad.length() - 1] ^= 1;
-            EXPECT_EQ(p.read(link.in, bad, err), KT_SshPacket::Result::kError);
-            EXPECT_EQ(err, KT_String(u"Invalid MAC received."));
+            body(link);
         }
     }
+}
+
+// Every cipher with every MAC: a stream of packets cut at every third byte reads back whole,
+// and a changed byte of the MAC or tag is refused.
+TEST(SshPacketTest, EveryAlgorithmRoundTrips) {
+    each_pair([](Link& link) {
+        KT_Stream wire(4096);
+        KT_String err;
+        std::string payloads[3] = {std::string(1, '\x5e'), std::string(100, 'x'),
+                                   std::string(5000, 'y')};
+        for (const std::string& pl : payloads) {
+            ASSERT_TRUE(KT_SshPacket::write(
+                link.out, reinterpret_cast<const unsigned char*>(pl.data()), pl.size(), wire, err));
+        }
+        KT_Stream in(4096);
+        KT_SshPacket p;
+        std::size_t got = 0;
+        for (std::size_t pos = 0; pos < wire.length(); pos += 3) {
+            ASSERT_TRUE(
+                in.append(wire.data() + pos, std::min<std::size_t>(3, wire.length() - pos)));
+            for (;;) {
+                const auto r = p.read(link.in, in, err);
+                ASSERT_NE(r, KT_SshPacket::Result::kError) << kt_low_bytes(err);
+                if (r == KT_SshPacket::Result::kNeedMore) break;
+                EXPECT_EQ(std::string(reinterpret_cast<const char*>(p.payload()), p.payload_len()),
+                          payloads[got]);
+                ++got;
+                ASSERT_TRUE(p.consume(in));
+            }
+        }
+        EXPECT_EQ(got, 3u);
+        if (link.out.trailer() == 0) return;
+        KT_Stream bad(256);
+        ASSERT_TRUE(KT_SshPacket::write(link.out, reinterpret_cast<const unsigned char*>("z"), 1,
+                                        bad, err));
+        bad.data()[bad.length() - 1] ^= 1;
+        EXPECT_EQ(p.read(link.in, bad, err), KT_SshPacket::Result::kError);
+        EXPECT_EQ(err, KT_String(u"Invalid MAC received."));
+    });
+}
+
+// A payload given as a message header and its data (how channel data go out: encrypted from
+// where the data lie with GCM and CTR, copied first with the other forms) reads back whole for
+// every cipher and MAC, at data lengths around the cipher's blocks and OpenSSL's bulk sizes,
+// and the padding's random bytes keep coming over many packets.
+TEST(SshPacketTest, HeaderAndDataInTwoPartsRoundTrip) {
+    const std::size_t lengths[] = {1, 6, 7, 15, 16, 17, 95, 96, 287, 288, 289, 5000, 32768};
+    each_pair([&](Link& link) {
+        KT_Stream wire(4096);
+        KT_String err;
+        std::vector<std::string> sent;
+        const unsigned char head[9] = {94, 0, 0, 0, 7, 0, 0, 0, 1};
+        for (int round = 0; round < 30; ++round) {
+            for (const std::size_t n : lengths) {
+                std::string data(n, '\0');
+                for (std::size_t i = 0; i < n; ++i)
+                    data[i] =
+                        static_cast<char>((i * 31 + n + static_cast<std::size_t>(round)) & 0xFF);
+                ASSERT_TRUE(KT_SshPacket::write(link.out, head, sizeof head,
+                                                reinterpret_cast<const unsigned char*>(data.data()),
+                                                n, wire, err));
+                sent.push_back(std::string(reinterpret_cast<const char*>(head), sizeof head) +
+                               data);
+            }
+        }
+        KT_SshPacket p;
+        std::size_t got = 0;
+        for (;;) {
+            const auto r = p.read(link.in, wire, err);
+            ASSERT_NE(r, KT_SshPacket::Result::kError) << kt_low_bytes(err);
+            if (r == KT_SshPacket::Result::kNeedMore) break;
+            ASSERT_LT(got, sent.size());
+            ASSERT_EQ(std::string(reinterpret_cast<const char*>(p.payload()), p.payload_len()),
+                      sent[got]);
+            ++got;
+            ASSERT_TRUE(p.consume(wire));
+        }
+        EXPECT_EQ(got, sent.size());
+        EXPECT_TRUE(wire.empty());
+    });
 }
 
 TEST(SshPacketTest, ZlibKeepsOneStreamPerDirection) {
