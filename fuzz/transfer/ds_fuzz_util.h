@@ -18,7 +18,7 @@ public:
     // The tree in the file's plain form.
     std::string text() const {
         KT_Stream out(4096);
-        if (!save_plain(out)) std::abort();
+        if (!save_plain(out, KT_DS_FILE_ALL)) std::abort();
         return std::string(
             reinterpret_cast<const char*>(out.data() ? out.data()
                                                      : reinterpret_cast<const unsigned char*>("")),
