@@ -53,6 +53,7 @@
 #include "datasources/kt_ds_tree.h"
 #include "facade/kt_cmd_proc.h"
 #include "facade/kt_tvx.h"
+#include "net/kt_thread_net.h"
 #include "net/kt_tls.h"
 #include "requests/kt_file_req_info.h"
 #include "requests/kt_file_req_info_man.h"
@@ -581,6 +582,9 @@ int main(int argc, char** argv) {
         KT_LogMan::singleton().set_sink(&log_to_stderr, nullptr);
         KT_LogMan::singleton().set_log_level(KT_LOG_DEBUG);
     }
+    // No window shows a connection's log here: its lines are neither formatted nor queued
+    // (with --verbose the program log still receives every protocol line).
+    KT_ThreadNet::set_conn_log(false);
     if (!prepare(o)) return usage("the folders could not be set");
     if (!KT_Tvx::init(u"C.UTF-8", KT_String(KT_Tvx::kFtpSystDef))) {
         std::fprintf(stderr, "tvx-run: the library did not start\n");

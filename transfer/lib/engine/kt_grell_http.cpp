@@ -10,6 +10,7 @@
 #include "http/kt_http_dav.h"
 #include "net/kt_file_man_base.h"
 #include "net/kt_sess_msg.h"
+#include "net/kt_thread_net.h"
 #include "requests/kt_file_req_ops.h"
 #include "requests/kt_req_trans_ops.h"
 #include "requests/kt_trans_log_trans.h"
@@ -58,6 +59,7 @@ void KT_GrellHttp::set_id(std::uint32_t id) {
 }
 
 void KT_GrellHttp::sess_log(const char16_t* text) {
+    if (!KT_ThreadNet::conn_log()) return;
     if (KT_Informer* inf = informer())
         inf->send(
             new KT_MsgSessLog(id(), KT_SessLogInfo(KT_SESS_LOG_STATUS, KT_String(text), false)));
@@ -65,6 +67,7 @@ void KT_GrellHttp::sess_log(const char16_t* text) {
 
 void KT_GrellHttp::raw_listing(std::string_view body) {
     KT_Informer* inf = informer();
+    if (!inf || !KT_ThreadNet::conn_log()) return;
     std::u16string text;
     for (const char c : body)
         if (c != '\r' && c != '\n') text.push_back(static_cast<unsigned char>(c));

@@ -376,9 +376,11 @@ void KT_FtpMan::ctrl_closing(unsigned gen) {
 }
 
 bool KT_FtpMan::cmd(const KT_String& command, const KT_String* log_text) {
-    const KT_String shown = KT_String(u"<<< ") + (log_text ? *log_text : command);
-    log_line(KT_LOG_DEBUG, shown);
-    post_log(KT_SESS_LOG_SENT, KT_LogMan::mask_secrets(shown));
+    if (line_wanted(KT_LOG_DEBUG)) {
+        const KT_String shown = KT_String(u"<<< ") + (log_text ? *log_text : command);
+        log_line(KT_LOG_DEBUG, shown);
+        post_log(KT_SESS_LOG_SENT, KT_LogMan::mask_secrets(shown));
+    }
     const std::string bytes = line_bytes(command, utf8_mode()) + "\r\n";
     return send_raw_all(bytes.data(), bytes.size());
 }
@@ -839,9 +841,11 @@ bool KT_FtpCtrlSess::process_line(bool&) {
     for (char16_t c : line().view()) bytes += static_cast<char>(c & 0xFF);
     const bool utf8 = man_->utf8_mode();
     const KT_String text = kt_ftp_line_text(bytes, utf8);
-    const KT_String shown = KT_String(u">>> ") + text;
-    log_line(KT_LOG_DEBUG, shown);
-    post_log(KT_SESS_LOG_RECV, shown);
+    if (line_wanted(KT_LOG_DEBUG)) {
+        const KT_String shown = KT_String(u">>> ") + text;
+        log_line(KT_LOG_DEBUG, shown);
+        post_log(KT_SESS_LOG_RECV, shown);
+    }
     reader_.set_utf8(utf8);
     switch (reader_.feed_text(text)) {
         case KT_FtpLine::kReply:

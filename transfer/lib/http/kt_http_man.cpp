@@ -340,7 +340,8 @@ bool KT_HttpMan::build_request(KT_HttpAct& act, const std::string& target, std::
     }
     if (!ok) return false;
     std::vector<std::string> log;
-    bytes = hdr.as_str(&log);
+    // The header lines are gathered for the connection log only when it goes anywhere.
+    bytes = hdr.as_str(line_wanted(KT_LOG_DEBUG) ? &log : nullptr);
     if (lines) {
         *lines = std::move(log);
         return true;
@@ -570,13 +571,17 @@ void KT_HttpMan::sess_closed() {
     done_ev_.set();
 }
 
-bool KT_HttpMan::on_head(const KT_HttpRespHead& head, bool& no_body) {
+void KT_HttpMan::log_head(const KT_HttpRespHead& head) {
     sess_log(
         kt_http_text(">>> HTTP/" + std::to_string(head.major) + "." + std::to_string(head.minor) +
                      " " + std::to_string(head.status) + " " + head.reason),
         false);
     for (const KT_HttpField& f : head.fields)
         sess_log(kt_http_text(">>> " + masked_field(f)), false);
+}
+
+bool KT_HttpMan::on_head(const KT_HttpRespHead& head, bool& no_body) {
+    if (line_wanted(KT_LOG_DEBUG)) log_head(head);
     status_ = head.status;
     reason_ = head.reason;
     head_seen_ = true;

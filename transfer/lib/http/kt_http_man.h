@@ -146,6 +146,8 @@ protected:
 
 private:
     bool on_head(const KT_HttpRespHead& head, bool& no_body) override;
+    // The answer's status line and fields to the connection log.
+    void log_head(const KT_HttpRespHead& head);
     bool on_body(const unsigned char* bytes, std::size_t count) override;
 
     bool connect_now();

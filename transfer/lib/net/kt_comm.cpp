@@ -18,9 +18,14 @@
 // ---- KT_ThreadNet ----------------------------------------------------------------------------
 
 void KT_ThreadNet::post_log(KT_SESS_LOG kind, const KT_String& text, bool err) {
+    if (kind != KT_SESS_LOG_KEEP_ALIVE && !conn_log()) return;
     KT_Informer* inf = informer();
     if (!inf) return;
     inf->send(std::make_unique<KT_MsgSessLog>(id(), KT_SessLogInfo(kind, text, err)).release());
+}
+
+bool KT_ThreadNet::line_wanted(KT_LOG_LEVEL level) {
+    return (conn_log() && informer() != nullptr) || KT_LogMan::singleton().log(level);
 }
 
 void KT_ThreadNet::log_line(KT_LOG_LEVEL level, const KT_String& text) const {

@@ -3,6 +3,7 @@
 // the count of open network operations at the owning file manager.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "core/kt_export.h"
@@ -22,10 +23,21 @@ public:
     virtual std::uint32_t id() const = 0;
     virtual bool use_ipv6() = 0;
 
-    // A connection-log line to the informer, when there is one.
+    // A connection-log line to the informer, when there is one and connection logs are kept.
     void post_log(KT_SESS_LOG kind, const KT_String& text, bool err = false);
+    // Whether connection-log lines are kept for the process's windows (on unless a host that
+    // never shows them switches it off). A "Keep alive" line is posted either way: it drives the
+    // file manager's keep-alive.
+    static void set_conn_log(bool on) { conn_log_.store(on, std::memory_order_relaxed); }
+    static bool conn_log() { return conn_log_.load(std::memory_order_relaxed); }
+    // Whether a protocol line at `level` goes anywhere: to the informer or to the program log.
+    // Callers check it before formatting a line.
+    bool line_wanted(KT_LOG_LEVEL level);
     // "[<id>] <text>" to the program log.
     void log_line(KT_LOG_LEVEL level, const KT_String& text) const;
+
+private:
+    static inline std::atomic<bool> conn_log_{true};
 };
 
 // Counts one network operation for the lifetime of the guard.

@@ -226,8 +226,9 @@ public:
     bool reg_child(KT_FileReq* child, bool running) override;
 
     // ---- progress, reported by the per-file sub-journals
-    // Records the entry's progress in the journal and, at most every 250 ms unless the entry is
-    // finished or its percentage unknown, the top request's progress text: the bytes done of the
+    // Records the entry's progress in the journal (a position short of the size at most every
+    // 250 ms) and, at most every 250 ms unless the entry is finished or its percentage unknown,
+    // the top request's progress text: the bytes done of the
     // entries of every journal of the family and, when their total is known, the percentage
     // ("12.5 MB, 40%").
     void sub_progress(const KT_PathDefDir& src, std::int32_t percent, std::int64_t count,

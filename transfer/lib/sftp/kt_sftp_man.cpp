@@ -298,6 +298,7 @@ bool KT_SshChannelSftp::send_list(KT_SftpMsgList& list) {
 }
 
 void KT_SshChannelSftp::log_in(const KT_SftpReply& reply) {
+    if (!man_.line_wanted(KT_LOG_DEBUG)) return;
     const KT_String text = reply.text();
     if (text.empty() || (!reply.log_always() && text == last_in_)) return;
     const KT_String line = KT_String(u">>> ") + text;
@@ -307,6 +308,7 @@ void KT_SshChannelSftp::log_in(const KT_SftpReply& reply) {
 }
 
 void KT_SshChannelSftp::log_out(const KT_SftpMsg& msg) {
+    if (!man_.line_wanted(KT_LOG_DEBUG)) return;
     const KT_String text = msg.text();
     if (text.empty() || (!msg.log_always() && text == last_out_)) return;
     const KT_String line = KT_String(u"<<< ") + text;

@@ -32,8 +32,10 @@
 #include "http/kt_http_dav.h"
 #include "http_peer_util.h"
 #include "http_peers.h"
+#include "log_capture.h"
 #include "net/kt_http_hdr.h"
 #include "net/kt_session.h"
+#include "net/kt_thread_net.h"
 #include "net/kt_tls.h"
 #include "net/kt_trust.h"
 #include "requests/kt_file_req_ops.h"
@@ -866,6 +868,53 @@ TEST_P(FileManHttp, BrowseListingFillsTheTree) {
     EXPECT_EQ(dir->find(KT_String(u"f.txt"))->fdc().size(), 4);
     ASSERT_NE(dir->find(KT_String(u"sub")), nullptr);
     EXPECT_TRUE(dir->find(KT_String(u"sub"))->is_dir());
+}
+
+// The connection log of a listing, kept or not: switched on, the window's log holds the status
+// lines and each request and answer line as sent and received; switched off, no line reaches it,
+// while the program log at its finest still gets every protocol line.
+TEST_P(FileManHttp, ProtocolLinesReachTheConnectionLogOnlyWhenItIsKept) {
+    PEER_READY();
+    make_dir("tree");
+    httptest::write_file(www("tree/f.txt"), "1234");
+    open_content();
+    struct Case {
+        bool kept;
+        KT_LOG_LEVEL program_level;
+    };
+    for (const Case c : {Case{true, KT_LOG_INFO}, Case{false, KT_LOG_INFO},
+                         Case{false, KT_LOG_DEBUG}}) {
+        SCOPED_TRACE(::testing::Message() << "kept " << c.kept << ", level " << c.program_level);
+        LogCapture program(c.program_level);
+        KT_ThreadNet::set_conn_log(c.kept);
+        KT_FileManHttp man;
+        man.set_params(site_params(port(), u"/"));
+        const KT_REQ_STAT st =
+            run(man, new KT_FileReqScan(eh, site_path(u"/tree"), nullptr, false, true));
+        KT_ThreadNet::set_conn_log(true);
+        EXPECT_EQ(st, KT_REQ_STAT_READY);
+        (void)drain(man);
+        const KT_GrellInfo* info = man.grell_info().at(1);
+        ASSERT_NE(info, nullptr);
+        std::size_t sent = 0;
+        std::size_t answers = 0;
+        std::size_t status = 0;
+        for (const KT_SessLogInfo& l : info->list_log()) {
+            const std::string text = kt_http_utf8(l.msg());
+            sent += l.type() == KT_SESS_LOG_SENT && text.starts_with("<<< ");
+            answers += l.type() == KT_SESS_LOG_RECV && text.starts_with(">>> HTTP/1.1 ");
+            status += l.type() == KT_SESS_LOG_STATUS;
+        }
+        EXPECT_EQ(sent > 0, c.kept);
+        EXPECT_EQ(answers > 0, c.kept);
+        EXPECT_EQ(status > 0, c.kept);
+        if (!c.kept) {
+            EXPECT_TRUE(info->list_log().empty());
+        }
+        EXPECT_EQ(program.count_containing("] <<< ") > 0, c.program_level == KT_LOG_DEBUG);
+        EXPECT_EQ(program.count_containing("] >>> HTTP/1.1 ") > 0,
+                  c.program_level == KT_LOG_DEBUG);
+    }
 }
 
 // A WebDAV lock hands its token to the observer; the token releases it again, an empty one fails,

@@ -986,11 +986,19 @@ TEST_F(GrellTrans, ALogQueryReachesTheCopyRequestsJournal) {
 }
 
 // The per-file sub-journals report to the request: each copied file's record ends finished with
-// its bytes counted, and while the request runs its progress text shows the bytes done.
+// its bytes counted, and while the request runs its progress text shows the bytes done. Small
+// files ending within the same 250 ms still count whole: the bytes the request reached at its end
+// are every byte copied.
 TEST_F(GrellTrans, FilesReportTheirProgressToTheRequest) {
     const std::string big(3 << 20, 'p');
     write(src() / "big.bin", big);
     write(src() / "small.txt", "abc");
+    std::int64_t smalls = 0;
+    for (int i = 0; i < 40; ++i) {
+        const std::string bytes(static_cast<std::size_t>(100 + i * 37), 's');
+        write(src() / ("s" + std::to_string(i) + ".bin"), bytes);
+        smalls += static_cast<std::int64_t>(bytes.size());
+    }
     queue.set_keep_finished(true);
     KT_FileReqTransParamsCp params;
     KT_FileReqTransCp* req = make(params);
@@ -1006,9 +1014,14 @@ TEST_F(GrellTrans, FilesReportTheirProgressToTheRequest) {
     std::int64_t done = 0;
     std::int64_t total = 0;
     req->log().sum_sz(done, total, true, 0);
-    EXPECT_EQ(done, static_cast<std::int64_t>(big.size() + 3));
-    // The request's own progress text is cleared once it has ended.
+    const std::int64_t copied = static_cast<std::int64_t>(big.size() + 3) + smalls;
+    EXPECT_EQ(done, copied);
+    // The request's own progress text is cleared once it has ended; the bytes it reached stay.
     EXPECT_TRUE(req->prog().empty());
+    std::int64_t reached = -1;
+    std::int64_t of = -1;
+    req->prog_bytes(reached, of);
+    EXPECT_EQ(reached, copied);
 }
 
 // The request's progress text: the bytes done and, with a known total, the percentage; a report
@@ -1032,6 +1045,12 @@ TEST_F(GrellTrans, TheProgressTextShowsTheBytesAndThePercentage) {
     // Too soon for another report of the same file in progress.
     ASSERT_TRUE(req->update_prog(key, 50, 500, 1000));
     EXPECT_EQ(std::u16string(req->prog().view()), first);
+    // A whole count short of the file's end is recorded at once; the text waits for the end.
+    ASSERT_TRUE(req->update_prog(key, 100, 1000, 1000));
+    EXPECT_EQ(std::u16string(req->prog().view()), first);
+    KT_TransLogFileGrpFopCp rec;
+    ASSERT_TRUE(req->log().record(key, rec));
+    EXPECT_EQ(rec.transferred, 1000);
     // A finished file is reported at once.
     ASSERT_TRUE(req->update_prog(key, KT_TransLogCp::kProgDone, 1000, 1000));
     EXPECT_NE(std::u16string(req->prog().view()).find(u"100%"), std::u16string::npos);

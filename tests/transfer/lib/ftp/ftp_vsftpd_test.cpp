@@ -10,6 +10,8 @@
 #include "ftp/kt_ftp_login.h"
 #include "ftp_script_peer.h"
 #include "ftp_test_client.h"
+#include "log_capture.h"
+#include "net/kt_thread_net.h"
 #include "options/kt_trans_opts.h"
 #include "vsftpd_peer.h"
 
@@ -78,6 +80,24 @@ TEST_F(FtpVsftpdTest, LoginNegotiatesOnce) {
     EXPECT_TRUE(c->man.utf8_mode());
     EXPECT_TRUE(c->informer.has("Detected server type: UNIX."));
     EXPECT_LT(line_at(*c, ">>> 220"), line_at(*c, "<<< USER")) << "the welcome comes first";
+    EXPECT_TRUE(c->errors.texts().empty());
+}
+
+// With the connection log not kept, the session works as before and no line reaches the
+// informer; the program log at its finest still gets every command and reply.
+TEST_F(FtpVsftpdTest, WithoutAConnectionLogNoLineIsPostedAndTheProgramLogStillHasThem) {
+    VSFTPD(peer, "plain");
+    struct NoConnLog {
+        NoConnLog() { KT_ThreadNet::set_conn_log(false); }
+        ~NoConnLog() { KT_ThreadNet::set_conn_log(true); }
+    } off;
+    LogCapture program(KT_LOG_DEBUG);
+    auto c = client(*peer);
+    EXPECT_EQ(c->pwd(), setup().work);
+    EXPECT_EQ(c->man.conn_state(), KT_FTP_LOGGED_ON);
+    EXPECT_TRUE(c->informer.lines().empty());
+    EXPECT_GT(program.count_containing("] <<< PWD"), 0u);
+    EXPECT_GT(program.count_containing("] >>> 257"), 0u);
     EXPECT_TRUE(c->errors.texts().empty());
 }
 
