@@ -114,6 +114,18 @@ void KT_Grell::finish() {
     req->set_status(result, false, data);
 }
 
+std::vector<KT_FileReqCopy*> KT_Grell::files_to_carry(KT_FileReqCopy* req) {
+    std::vector<KT_FileReqCopy*> files;
+    files.reserve(req->more().size() + 1);
+    files.push_back(req);
+    for (const auto& more : req->more()) {
+        if (more->processed()) continue;
+        more->reset_executed();
+        files.push_back(more.get());
+    }
+    return files;
+}
+
 void KT_Grell::run_more(KT_FileReq* req) {
     auto* lead = req->type() == KT_REQ_TYPE_COPY ? static_cast<KT_FileReqCopy*>(req) : nullptr;
     if (!lead || lead->more().empty()) return;

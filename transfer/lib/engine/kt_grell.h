@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "core/kt_event.h"
 #include "core/kt_export.h"
@@ -69,11 +70,11 @@ struct KT_API KT_GrellCopy {
     KT_String remote;             // the file on this worker's server
     KT_String name;               // the file as status texts name it
     KT_TRANS_MODE mode = KT_TRANS_BINARY;
-    std::int64_t offset = 0;           // where the transfer starts (not for fragments)
-    KT_FileComparator* cmp = nullptr;  // compare instead of writing (upload side)
-    std::int64_t moved = -1;           // bytes moved, after the step; -1 unknown
-    bool get = false;                  // the download side
-    bool whole = true;                 // a download of the whole file, not a fragment
+    std::int64_t offset = 0;                     // where the transfer starts (not for fragments)
+    KT_FileComparator* cmp = nullptr;            // compare instead of writing (upload side)
+    std::int64_t moved = -1;                     // bytes moved, after the step; -1 unknown
+    bool get = false;                            // the download side
+    bool whole = true;                           // a download of the whole file, not a fragment
     std::unique_ptr<KT_FileComparator> own_cmp;  // the comparator `cmp` points to
 };
 
@@ -132,6 +133,9 @@ protected:
     void run_more(KT_FileReq* req);
     // Ends a file handed over with a copy with the worker's result of it (`result_`).
     void end_more(KT_FileReqCopy* more);
+    // A copy request and the files handed over with it that have not ended yet, in order, each
+    // made ready to run again: the files a worker carries out together.
+    static std::vector<KT_FileReqCopy*> files_to_carry(KT_FileReqCopy* req);
     // A status notification of this worker (kind 1).
     void send_status(const KT_String& status, const KT_String& detail);
 

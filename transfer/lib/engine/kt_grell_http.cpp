@@ -609,13 +609,9 @@ bool KT_GrellHttp::copy_many(KT_FileReqCopy* req) {
         bool ended = false;   // its GET ended in the chain
     };
     std::vector<Step> steps;
-    steps.reserve(req->more().size() + 1);
-    steps.emplace_back().req = req;
-    for (const auto& more : req->more()) {
-        if (more->processed()) continue;
-        more->reset_executed();
-        steps.emplace_back().req = more.get();
-    }
+    const std::vector<KT_FileReqCopy*> files = files_to_carry(req);
+    steps.reserve(files.size());
+    for (KT_FileReqCopy* file : files) steps.emplace_back().req = file;
     std::vector<KT_HttpAct*> acts;
     std::vector<Step*> chained;
     for (Step& step : steps) {

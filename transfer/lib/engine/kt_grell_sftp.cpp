@@ -285,13 +285,9 @@ bool KT_GrellSftp::op_copy(KT_FileReqCopy* req) {
         bool carried = true;  // copy_begin could carry it out
     };
     std::vector<Step> steps;
-    steps.reserve(req->more().size() + 1);
-    steps.emplace_back().req = req;
-    for (const auto& more : req->more()) {
-        if (more->processed()) continue;
-        more->reset_executed();
-        steps.emplace_back().req = more.get();
-    }
+    const std::vector<KT_FileReqCopy*> files = files_to_carry(req);
+    steps.reserve(files.size());
+    for (KT_FileReqCopy* file : files) steps.emplace_back().req = file;
     std::vector<KT_SftpAct*> acts;
     std::vector<std::size_t> at(steps.size(), SIZE_MAX);
     bool get = false;
