@@ -789,16 +789,18 @@ bool KT_HttpMan::follow(std::string& target, std::vector<std::string>& seen, uns
     return true;
 }
 
-bool KT_HttpMan::exec(KT_ErrHandler* err, KT_HttpAct& act, KT_Stoppable* caller, bool report) {
-    if (!err) return false;
+void KT_HttpMan::begin_call(KT_ErrHandler* err, KT_Stoppable* caller) {
     stop_reset();
     if (caller) caller->stop_reg(this);
     err_ = err;
     no_conn_ = false;
-    {
-        std::lock_guard guard(l_err_);
-        last_err_ = KT_String();
-    }
+    std::lock_guard guard(l_err_);
+    last_err_ = KT_String();
+}
+
+bool KT_HttpMan::exec(KT_ErrHandler* err, KT_HttpAct& act, KT_Stoppable* caller, bool report) {
+    if (!err) return false;
+    begin_call(err, caller);
     const KT_String saved_server = server_;
     const std::uint32_t saved_tls = tls_mode_;
     std::string target = act.target();
@@ -851,14 +853,7 @@ bool KT_HttpMan::can_chain() {
 std::size_t KT_HttpMan::exec_chain(KT_ErrHandler* err, const std::vector<KT_HttpAct*>& acts,
                                    KT_Stoppable* caller) {
     if (!err || acts.empty() || !can_chain()) return 0;
-    stop_reset();
-    if (caller) caller->stop_reg(this);
-    err_ = err;
-    no_conn_ = false;
-    {
-        std::lock_guard guard(l_err_);
-        last_err_ = KT_String();
-    }
+    begin_call(err, caller);
     std::vector<ChainItem> items;
     items.reserve(acts.size());
     if (connect_now()) {
@@ -933,13 +928,7 @@ std::size_t KT_HttpMan::exec_chain(KT_ErrHandler* err, const std::vector<KT_Http
 
 bool KT_HttpMan::open(KT_ErrHandler* err, KT_Stoppable* caller) {
     if (!err) return false;
-    stop_reset();
-    if (caller) caller->stop_reg(this);
-    err_ = err;
-    {
-        std::lock_guard guard(l_err_);
-        last_err_ = KT_String();
-    }
+    begin_call(err, caller);
     const bool ok = connect_now();
     no_conn_ = !ok;
     if (caller) caller->stop_unreg(this);

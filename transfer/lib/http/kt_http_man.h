@@ -151,6 +151,9 @@ private:
     bool on_body(const unsigned char* bytes, std::size_t count) override;
 
     bool connect_now();
+    // The start of a call from a worker (exec, exec_chain, open): its stop, its error handler,
+    // no error yet.
+    void begin_call(KT_ErrHandler* err, KT_Stoppable* caller);
     void close_conn();
     bool has_conn();
     // One request and its response; false when the action's header could not be built.
