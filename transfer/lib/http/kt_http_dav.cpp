@@ -1,7 +1,9 @@
 #include "http/kt_http_dav.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string_view>
 
@@ -29,6 +31,8 @@ using xercesc::DOMNode;
 constexpr const char16_t* kDav = u"DAV:";
 // Entity expansions allowed in an answer: WebDAV bodies use none beyond the predefined ones.
 constexpr XMLSize_t kDavEntityLimit = 64;
+// The most room made ahead for an answer from the length its header announces.
+constexpr std::size_t kDavReserveMax = 16u << 20;
 
 // Every external resource (DTD, external entity) resolves to nothing: no file and no network
 // access, whatever the answer asks for.
@@ -66,13 +70,22 @@ std::string xml_escape(const std::string& s) {
 // A document type declaration anywhere (ASCII letters of UTF-8 or UTF-16 text, NUL bytes
 // skipped).
 bool has_doctype(const std::string& body) {
-    static const char kWord[] = "<!doctype";
-    std::size_t matched = 0;
-    for (char c : body) {
-        if (c == '\0') continue;
-        const char l = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        matched = l == kWord[matched] ? matched + 1 : (l == kWord[0] ? 1 : 0);
-        if (matched == sizeof kWord - 1) return true;
+    // Only a '<' can start the word: the search goes from one to the next (a listing of
+    // thousands of members is most of a megabyte), each followed by the rest of the word in any
+    // case, NUL bytes skipped (the word in UTF-16).
+    static constexpr std::string_view kRest = "!doctype";
+    const char* at = body.data();
+    const char* const end = at + body.size();
+    while ((at = static_cast<const char*>(
+                std::memchr(at, '<', static_cast<std::size_t>(end - at)))) != nullptr) {
+        ++at;
+        std::size_t matched = 0;
+        for (const char* c = at; c < end && matched < kRest.size(); ++c) {
+            if (*c == '\0') continue;
+            if (std::tolower(static_cast<unsigned char>(*c)) != kRest[matched]) break;
+            ++matched;
+        }
+        if (matched == kRest.size()) return true;
     }
     return false;
 }
@@ -441,6 +454,9 @@ bool kt_dav_read_multistatus(const std::string& body, const KT_String& charset,
         return false;
     }
     std::vector<KT_HttpDavItem> items;
+    // Room for about as many members as the body can hold (a response takes some 300 bytes and
+    // more), so that a listing of thousands is not moved again and again as it grows.
+    items.reserve(std::min<std::size_t>(body.size() / 256, 1u << 16));
     MultistatusReader reader(dir, want_self, items);
     bool parsed = false;
     try {
@@ -463,6 +479,7 @@ bool kt_dav_read_multistatus(const std::string& body, const KT_String& charset,
         xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(body.data()),
                                           body.size(), u"multistatus", false);
         if (!charset.empty()) source.setEncoding(charset.data());
+        source.setCopyBufToStream(false);  // the body outlives the parse: read it where it is
         parser->parse(source);
         parsed = reader.errors() == 0 && parser->getErrorCount() == 0;
     } catch (const xercesc::XMLException&) {
@@ -560,6 +577,12 @@ bool KT_HttpActDav::on_head(const KT_HttpRespHead& head, bool&) {
     if (const std::string* ct = head.field("Content-Type")) ctype_ = *ct;
     if (head.content_length > static_cast<std::int64_t>(kMaxBody))
         return fail("The server's answer is too large.");
+    // A listing of a large folder comes in many blocks: one allocation for the announced length
+    // (up to a bound: what is announced is not yet received).
+    if (head.content_length > 0)
+        response_.reserve(response_.size() +
+                          std::min<std::size_t>(static_cast<std::size_t>(head.content_length),
+                                                kDavReserveMax));
     return true;
 }
 
@@ -607,6 +630,7 @@ void KT_HttpActPropfind::finish(bool ok) {
         (void)fail(error);
         return;
     }
+    items_.reserve(all.size());
     for (KT_HttpDavItem& item : all) {
         if (ranges_ && !item.entry.is_dir()) item.entry.add_flags(KT_FD_MULTI_FRAG);
         if (!item.self && store_) {

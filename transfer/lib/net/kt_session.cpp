@@ -270,6 +270,11 @@ bool KT_Session::read_all(bool& fin) {
         meter_in_ += static_cast<std::int64_t>(n);
         count_in(static_cast<std::int64_t>(n));
         budget -= n;
+        // A plain socket that gave less than asked has nothing more queued: asking again would
+        // only answer EAGAIN (a system call per response of a small file). What arrives later,
+        // the end of the stream too, wakes the next poll. TLS reads a record at a time, so a
+        // short read says nothing there.
+        if (!tls_active_ && n < want) break;
     }
     return true;
 }
@@ -400,8 +405,12 @@ bool KT_Session::pass(bool& active) {
     // poll: on a connection where the peer says nothing first, a waiting poll would only hold
     // the start back by its whole time (about 20 ms a connection).
     if (starts_now) wait_ms = 0;
-    if (!socket_.poll(rd, wr, ex, wait_ms, wake_.fd())) return fail(KT_String(u"Socket error."));
-    wake_.drain();
+    // The wake-up is drained only when it was set: most passes of a busy connection end their
+    // wait on the socket, and a wake set after the poll stays for the next one.
+    bool woken = false;
+    if (!socket_.poll(rd, wr, ex, wait_ms, wake_.fd(), &woken))
+        return fail(KT_String(u"Socket error."));
+    if (woken) wake_.drain();
     if (tls_active_ && tls_->pending() && allow_in_ != 0 && !paused_now && !fin_seen_) rd = true;
     if (!rd && !wr) post_totals(true);
     if (ex) return fail(KT_String(u"Socket error."));

@@ -327,7 +327,8 @@ bool KT_Socket::peer_uid(unsigned& uid) {
     return true;
 }
 
-bool KT_Socket::poll(bool& read, bool& write, bool& except, int timeout_ms, int wake_fd) {
+bool KT_Socket::poll(bool& read, bool& write, bool& except, int timeout_ms, int wake_fd,
+                     bool* woken) {
     last_err_ = 0;
     hung_up_ = false;
     pollfd fds[2] = {};
@@ -344,6 +345,7 @@ bool KT_Socket::poll(bool& read, bool& write, bool& except, int timeout_ms, int 
     const bool asked_write = write;
     const bool asked_except = except;
     read = write = except = false;
+    if (woken) *woken = rc > 0 && n > 1 && (fds[1].revents & POLLIN) != 0;
     KT_Stat st(rc >= 0 || fail(), KT_STAT_AT);
     if (!st || rc == 0) return st;
     const short got = fds[0].revents;

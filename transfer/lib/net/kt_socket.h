@@ -148,9 +148,10 @@ public:
     // Waits up to `timeout_ms` (-1: without limit) for the asked conditions; `wake_fd`, when not
     // -1, also ends the wait when readable. Each flag comes back true only when it was asked and
     // holds; the read flag also reports a hang-up (the next read gives the end of the stream).
-    // False when poll failed.
+    // `woken`, when given, says whether `wake_fd` was readable (only then has it anything to
+    // drain). False when poll failed.
     [[nodiscard]] bool poll(bool& read, bool& write, bool& except, int timeout_ms,
-                            int wake_fd = kInvalid);
+                            int wake_fd = kInvalid, bool* woken = nullptr);
     // Whether the last poll found the connection closed in both directions (POLLHUP, asked or
     // not): nothing sent any more reaches the peer.
     bool hung_up() const { return hung_up_; }

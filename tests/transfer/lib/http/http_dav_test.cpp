@@ -62,6 +62,8 @@ TEST(HttpDavTest, BadBodiesRefused) {
               "xmlns:D=\"DAV:\"/>",
               "doctype"},
              {"<?xml version=\"1.0\"?><!doctype m SYSTEM \"http://evil/x.dtd\"><m/>", "doctype"},
+             {"<<!DocType m SYSTEM \"x.dtd\"><m/>", "doctype after a '<'"},
+             {std::string("<\0!\0D\0O\0C\0T\0Y\0P\0E\0 \0m\0>\0", 24), "doctype in UTF-16"},
              {"<D:multistatus xmlns:D=\"DAV:\">", "parse"},
              {"<D:prop xmlns:D=\"DAV:\"/>", "multistatus"},
              {"<multistatus/>", "multistatus"}}) {

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "local_servers.h"
 #include "log_capture.h"
@@ -113,6 +114,36 @@ TEST(SessionTest, PeerCloseEndsWithoutError) {
     EXPECT_TRUE(informer.has_line("FIN received"));
     EXPECT_TRUE(nettest::eventually([&] { return client.running_sessions() == 0; }));
     EXPECT_FALSE(client.err());
+}
+
+// A peer that sends in pieces, the last one followed at once by its close: every byte is read
+// (a read that got less than it asked for goes back to waiting, it does not drop the rest) and
+// the end of the stream is seen after the last byte, without an error.
+TEST(SessionTest, PiecesAndAnEndRightBehindTheLastAreAllRead) {
+    const std::vector<std::string> pieces = {"first", std::string(300 * 1024, 'm'), "x",
+                                             std::string(5000, 'n'), "the last piece"};
+    std::string all;
+    for (const std::string& p : pieces) all += p;
+    nettest::RecordingInformer informer;
+    nettest::TestConnector client;
+    client.set_informer(&informer);
+    peers::LocalServer server([&](int fd) {
+        std::size_t sent = 0;
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            if (!peers::write_all(fd, pieces[i])) return;
+            sent += pieces[i].size();
+            // Each piece but the last is taken before the next leaves, so that the session
+            // reads them apart; the last goes out with the close.
+            if (i + 1 < pieces.size() && !client.inbox.wait_size(sent, 10000)) return;
+        }
+    });
+    ASSERT_TRUE(server.ok());
+    ASSERT_TRUE(client.open(server.port()));
+    ASSERT_TRUE(client.inbox.wait_size(all.size(), 10000)) << client.inbox.data().size();
+    EXPECT_TRUE(informer.wait([&] { return informer.has_line("FIN received"); }));
+    EXPECT_TRUE(nettest::eventually([&] { return client.running_sessions() == 0; }));
+    EXPECT_EQ(client.inbox.data(), all);
+    EXPECT_FALSE(client.err()) << client.last_err();
 }
 
 // Bytes queued just before the shutdown request still reach the peer before the close.
