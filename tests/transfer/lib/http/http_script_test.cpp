@@ -238,14 +238,19 @@ TEST_F(ScriptTest, RefusedPutFailsWithTheStatus) {
     EXPECT_EQ(man_->connects(), 1u);
 }
 
+// A header time limit of 1 s and a body "slow.bin" that takes about three seconds to send at the
+// bandwidth limit this sets for its life.
+struct SlowBody {
+    SlowBody(KT_HttpMan& man, const std::string& path) {
+        man.opts().set_tmout_hdr_resp(1);
+        httptest::write_file(path, std::string(3u << 20, 's'));
+        KT_Session::set_bwt_speed_out(1u << 20);
+    }
+    ~SlowBody() { KT_Session::set_bwt_speed_out(0); }
+};
+
 TEST_F(ScriptTest, PutBodyLongerThanTheHeaderTimeLimitIsAnswered) {
-    man_->opts().set_tmout_hdr_resp(1);
-    // About three seconds of sending at the limit, three times the header's time limit.
-    httptest::write_file(file("slow.bin"), std::string(3u << 20, 's'));
-    KT_Session::set_bwt_speed_out(1u << 20);
-    struct Unlimit {
-        ~Unlimit() { KT_Session::set_bwt_speed_out(0); }
-    } unlimit;
+    const SlowBody slow(*man_, file("slow.bin"));
     const auto t0 = std::chrono::steady_clock::now();
     EXPECT_TRUE(httptest::put_from(*man_, err_, u"/noreason", file("slow.bin")))
         << kt_http_utf8(man_->last_err());
@@ -407,15 +412,9 @@ TEST_F(ScriptTest, ChainedPutsStopWhereAnAnswerIsNotAPlainSuccess) {
         EXPECT_EQ(man_->connects(), 1u);
         EXPECT_TRUE(err_.texts.empty());
     }
-    // About three seconds of sending at the limit, three times the header's time limit.
     man_ = httptest::make_man(peer()->port());
-    man_->opts().set_tmout_hdr_resp(1);
-    httptest::write_file(file("slow.bin"), std::string(3u << 20, 's'));
     {
-        KT_Session::set_bwt_speed_out(1u << 20);
-        struct Unlimit {
-            ~Unlimit() { KT_Session::set_bwt_speed_out(0); }
-        } unlimit;
+        const SlowBody held(*man_, file("slow.bin"));
         KT_HttpActPut slow(nullptr, KT_TRANS_BINARY, kt_http_text(file("slow.bin")),
                            KT_String(u"/noreason"));
         KT_HttpActPut next(nullptr, KT_TRANS_BINARY, kt_http_text(file("small.bin")),
