@@ -384,6 +384,30 @@ protected:
         check(c, kill_and_finish(c));
     }
 
+    // A tree of small files up to the server: every file whole at the end, whatever the kills
+    // cut (a file sent but not yet recorded as sent goes again).
+    void tree_upload() {
+        limit_bandwidth(1500);
+        const std::string local = dir_ + "/tree-up";
+        const std::string remote = work() + "/tree-dst";
+        std::filesystem::create_directories(local + "/a/b");
+        std::filesystem::create_directories(remote);
+        give(remote);
+        Case c{.name = "tree upload",
+               .line = "CP /Binary \"" + local + "\" \"" + at(remote) + "/\"",
+               .files = {},
+               .server_path = remote,
+               .download = false};
+        for (unsigned i = 0; i < tree_files_; ++i) {
+            const std::string sub = i % 3 == 0 ? "" : (i % 3 == 1 ? "/a" : "/a/b");
+            const std::string name = sub + "/f" + std::to_string(i) + ".log";
+            std::ofstream(local + name, std::ios::binary)
+                << sftptest::random_bytes(20000 + 97 * (i % 300), i);
+            c.files.emplace_back(local + name, remote + "/tree-up" + name);
+        }
+        check(c, kill_and_finish(c));
+    }
+
     // What a kill may cost a download: the bytes in flight when it lands, in the sockets (some
     // MiB on the loopback) and received but not yet on the disk. Far below a file sent again
     // from its start.
@@ -527,6 +551,10 @@ TEST_F(ResumeKillDavTest, Upload) {
 // A tree comes down listed by PROPFIND and fetched by GETs chained on the kept connections.
 TEST_F(ResumeKillDavTest, TreeDownload) {
     tree_download();
+}
+// A tree goes up by PUTs chained on the kept connections, its folders made by MKCOL.
+TEST_F(ResumeKillDavTest, TreeUpload) {
+    tree_upload();
 }
 
 }  // namespace resume_kill_test
