@@ -370,14 +370,7 @@ protected:
                .server_path = remote,
                .download = true,
                .per_kill = kInFlight};
-        std::filesystem::create_directories(remote + "/a/b");
-        for (unsigned i = 0; i < tree_files_; ++i) {
-            const std::string sub = i % 3 == 0 ? "" : (i % 3 == 1 ? "/a" : "/a/b");
-            const std::string name = sub + "/f" + std::to_string(i) + ".log";
-            std::ofstream(remote + name, std::ios::binary)
-                << sftptest::random_bytes(20000 + 97 * (i % 300), i);
-            c.files.emplace_back(remote + name, local + "/tree" + name);
-        }
+        make_tree(remote, local + "/tree", c);
         for (const auto& e : std::filesystem::recursive_directory_iterator(remote))
             give(e.path().string());
         give(remote);
@@ -390,7 +383,6 @@ protected:
         limit_bandwidth(1500);
         const std::string local = dir_ + "/tree-up";
         const std::string remote = work() + "/tree-dst";
-        std::filesystem::create_directories(local + "/a/b");
         std::filesystem::create_directories(remote);
         give(remote);
         Case c{.name = "tree upload",
@@ -398,14 +390,21 @@ protected:
                .files = {},
                .server_path = remote,
                .download = false};
+        make_tree(local, remote + "/tree-up", c);
+        check(c, kill_and_finish(c));
+    }
+
+    // The test tree's files of 20-49 KB in `from` and its folders a and a/b, each with where it
+    // must arrive below `to`.
+    void make_tree(const std::string& from, const std::string& to, Case& c) const {
+        std::filesystem::create_directories(from + "/a/b");
         for (unsigned i = 0; i < tree_files_; ++i) {
             const std::string sub = i % 3 == 0 ? "" : (i % 3 == 1 ? "/a" : "/a/b");
             const std::string name = sub + "/f" + std::to_string(i) + ".log";
-            std::ofstream(local + name, std::ios::binary)
+            std::ofstream(from + name, std::ios::binary)
                 << sftptest::random_bytes(20000 + 97 * (i % 300), i);
-            c.files.emplace_back(local + name, remote + "/tree-up" + name);
+            c.files.emplace_back(from + name, to + name);
         }
-        check(c, kill_and_finish(c));
     }
 
     // What a kill may cost a download: the bytes in flight when it lands, in the sockets (some
