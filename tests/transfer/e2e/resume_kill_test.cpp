@@ -370,18 +370,41 @@ protected:
                .server_path = remote,
                .download = true,
                .per_kill = kInFlight};
-        std::filesystem::create_directories(remote + "/a/b");
-        for (unsigned i = 0; i < tree_files_; ++i) {
-            const std::string sub = i % 3 == 0 ? "" : (i % 3 == 1 ? "/a" : "/a/b");
-            const std::string name = sub + "/f" + std::to_string(i) + ".log";
-            std::ofstream(remote + name, std::ios::binary)
-                << sftptest::random_bytes(20000 + 97 * (i % 300), i);
-            c.files.emplace_back(remote + name, local + "/tree" + name);
-        }
+        make_tree(remote, local + "/tree", c);
         for (const auto& e : std::filesystem::recursive_directory_iterator(remote))
             give(e.path().string());
         give(remote);
         check(c, kill_and_finish(c));
+    }
+
+    // A tree of small files up to the server: every file whole at the end, whatever the kills
+    // cut (a file sent but not yet recorded as sent goes again).
+    void tree_upload() {
+        limit_bandwidth(1500);
+        const std::string local = dir_ + "/tree-up";
+        const std::string remote = work() + "/tree-dst";
+        std::filesystem::create_directories(remote);
+        give(remote);
+        Case c{.name = "tree upload",
+               .line = "CP /Binary \"" + local + "\" \"" + at(remote) + "/\"",
+               .files = {},
+               .server_path = remote,
+               .download = false};
+        make_tree(local, remote + "/tree-up", c);
+        check(c, kill_and_finish(c));
+    }
+
+    // The test tree's files of 20-49 KB in `from` and its folders a and a/b, each with where it
+    // must arrive below `to`.
+    void make_tree(const std::string& from, const std::string& to, Case& c) const {
+        std::filesystem::create_directories(from + "/a/b");
+        for (unsigned i = 0; i < tree_files_; ++i) {
+            const std::string sub = i % 3 == 0 ? "" : (i % 3 == 1 ? "/a" : "/a/b");
+            const std::string name = sub + "/f" + std::to_string(i) + ".log";
+            std::ofstream(from + name, std::ios::binary)
+                << sftptest::random_bytes(20000 + 97 * (i % 300), i);
+            c.files.emplace_back(from + name, to + name);
+        }
     }
 
     // What a kill may cost a download: the bytes in flight when it lands, in the sockets (some
@@ -527,6 +550,10 @@ TEST_F(ResumeKillDavTest, Upload) {
 // A tree comes down listed by PROPFIND and fetched by GETs chained on the kept connections.
 TEST_F(ResumeKillDavTest, TreeDownload) {
     tree_download();
+}
+// A tree goes up by PUTs chained on the kept connections, its folders made by MKCOL.
+TEST_F(ResumeKillDavTest, TreeUpload) {
+    tree_upload();
 }
 
 }  // namespace resume_kill_test

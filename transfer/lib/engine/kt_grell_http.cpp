@@ -547,8 +547,8 @@ bool copy_text(const KT_ComplPath& side, KT_String& text) {
 bool KT_GrellHttp::op_copy(KT_FileReqCopy* req) {
     KT_TransLogCp* log = req->log();
     if (!log) return false;
-    if (req->side() == KT_FileReqCopy::kSrc && !req->more().empty() && !req->frag() &&
-        req->cmp_type() == 0 && http_.can_chain())
+    if (!req->more().empty() && !req->frag() && req->cmp_type() == 0 &&
+        (req->side() == KT_FileReqCopy::kSrc || puts_all(req)) && http_.can_chain())
         return copy_many(req);
     if (req->side() != KT_FileReqCopy::kDst || log->keeps_data() || log->src_direct() ||
         !req->same_ds())
@@ -596,17 +596,29 @@ void KT_GrellHttp::got(KT_GrellCopy& copy, const KT_HttpActGet& act, const KT_St
     if (req->executed()) copy.moved = act.size() >= 0 ? act.size() : act.position();
 }
 
+bool KT_GrellHttp::puts_all(KT_FileReqCopy* req) {
+    // A copy within one data source whose data are not kept is the server's own (COPY).
+    const auto puts = [](const KT_FileReqCopy& file) {
+        const KT_TransLogCp* log = file.log();
+        return file.side() == KT_FileReqCopy::kDst && log &&
+               (log->keeps_data() || log->src_direct() || !file.same_ds());
+    };
+    return puts(*req) && std::all_of(req->more().begin(), req->more().end(),
+                                     [&](const auto& more) { return puts(*more); });
+}
+
 bool KT_GrellHttp::copy_many(KT_FileReqCopy* req) {
     // One file a step: the first is this request's own, then the files handed over with it.
+    const bool get = req->side() == KT_FileReqCopy::kSrc;
     struct Step {
         KT_FileReqCopy* req = nullptr;
         KT_GrellCopy copy;
-        KT_String src;
-        std::unique_ptr<KT_HttpActGet> act;  // its GET in the chain
+        KT_String src;                    // the file on the server (source, or destination)
+        std::unique_ptr<KT_HttpAct> act;  // its GET or PUT in the chain
         KT_String error;
         bool begun = false;
-        bool carried = true;  // copy_begin and copy_get could carry it out
-        bool ended = false;   // its GET ended in the chain
+        bool carried = true;  // copy_begin and copy_get (copy_put) could carry it out
+        bool ended = false;   // its request ended in the chain
     };
     std::vector<Step> steps;
     const std::vector<KT_FileReqCopy*> files = files_to_carry(req);
@@ -627,12 +639,19 @@ bool KT_GrellHttp::copy_many(KT_FileReqCopy* req) {
         }
         step.begun = true;
         // Whole files from their start go in the chain; a resumed one goes on its own.
-        if (step.copy.frag || step.copy.offset != 0 || !copy_text(step.req->src(), step.src))
+        const KT_ComplPath& remote = get ? step.req->src() : step.req->dst();
+        if (step.copy.frag || step.copy.offset != 0 || step.copy.cmp ||
+            !copy_text(remote, step.src))
             continue;
+        const KT_String token = parent_token(step.req->parent(), remote.path());
         const KT_FileData& entry = step.copy.log->src();
-        step.act = std::make_unique<KT_HttpActGet>(
-            step.copy.mode, step.src, 0, step.copy.log, entry.valid_size() ? entry.size() : -1,
-            parent_token(step.req->parent(), step.req->src().path()));
+        if (get)
+            step.act = std::make_unique<KT_HttpActGet>(step.copy.mode, step.src, 0, step.copy.log,
+                                                       entry.valid_size() ? entry.size() : -1,
+                                                       token);
+        else
+            step.act = std::make_unique<KT_HttpActPut>(step.copy.log, step.copy.mode,
+                                                       step.copy.log->file(), step.src, token);
         acts.push_back(step.act.get());
         chained.push_back(&step);
     }
@@ -640,7 +659,10 @@ bool KT_GrellHttp::copy_many(KT_FileReqCopy* req) {
     for (std::size_t i = 0; i < ended; ++i) {
         Step& step = *chained[i];
         step.ended = true;
-        got(step.copy, *step.act, step.src);
+        if (get)
+            got(step.copy, static_cast<const KT_HttpActGet&>(*step.act), step.src);
+        else
+            put(step.copy, step.src);
     }
     // What the chain did not end goes one file at a time, with the requests' own rounds and
     // reports; this request's own file last, so that the manager's last error is its own.
@@ -650,7 +672,7 @@ bool KT_GrellHttp::copy_many(KT_FileReqCopy* req) {
             step.req->set_executed(false);
             return false;
         }
-        if (!copy_get(step.copy)) step.carried = false;
+        if (!(get ? copy_get(step.copy) : copy_put(step.copy))) step.carried = false;
         step.error = http_.last_err();
         return !step.req->executed() && !step.req->stopped() && !step.error.empty();
     };
@@ -686,11 +708,15 @@ bool KT_GrellHttp::copy_put(KT_GrellCopy& copy) {
     }
     KT_HttpActPut act(copy.log, copy.mode, copy.log->file(), dst,
                       parent_token(req->parent(), req->dst().path()));
-    if (!exec_act(req, act) || req->stopped()) return true;
-    copy.moved = copy.log->size();
-    KT_PathDef dir = parent_of(req->dst().path());
-    if (!man_->path_allowed(dir)) (void)man_->ntf_pool(KT_MAN_NTF_DOC_ADD, dst);
+    if (exec_act(req, act) && !req->stopped()) put(copy, dst);
     return true;
+}
+
+void KT_GrellHttp::put(KT_GrellCopy& copy, const KT_String& dst) {
+    copy.moved = copy.log->size();
+    // A file put into a folder that cannot be listed becomes one of the documents.
+    if (!man_->path_allowed(parent_of(copy.req->dst().path())))
+        (void)man_->ntf_pool(KT_MAN_NTF_DOC_ADD, dst);
 }
 
 KT_String KT_GrellHttp::parent_token(KT_FileReq* parent, const KT_PathDef& path) {

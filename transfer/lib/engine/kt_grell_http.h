@@ -65,13 +65,18 @@ protected:
     // (WebDAV COPY); otherwise the base's download or upload.
     bool op_copy(KT_FileReqCopy* req) override;
     bool copy_get(KT_GrellCopy& copy) override;
-    // The downloads of a copy request and the files handed over with it, whole from their
-    // start, chained on the connection (KT_HttpMan::exec_chain); what the chain did not end is
-    // fetched one file at a time as copy_get does. Each file ends with its own result.
+    // The downloads or uploads of a copy request and the files handed over with it, whole from
+    // their start, chained on the connection (KT_HttpMan::exec_chain); what the chain did not
+    // end is fetched or sent one file at a time as copy_get and copy_put do. Each file ends with
+    // its own result.
     bool copy_many(KT_FileReqCopy* req);
+    // Whether the request and every file handed over with it are uploads with PUT.
+    static bool puts_all(KT_FileReqCopy* req);
     // copy_get's end after the file's GET: what the response told of ranges, the bytes moved.
     void got(KT_GrellCopy& copy, const KT_HttpActGet& act, const KT_String& src);
     bool copy_put(KT_GrellCopy& copy) override;
+    // copy_put's end after a PUT that succeeded: the bytes moved, the document it made.
+    void put(KT_GrellCopy& copy, const KT_String& dst);
     bool op_crawl(KT_FileReqCrawl* req) override;
     bool op_uman(KT_FileReqUMan* req) override;
     bool op_lock(KT_FileReqLock* req) override;

@@ -1,5 +1,7 @@
 #include "http/kt_http_act.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -230,36 +232,41 @@ KT_HttpActPut::KT_HttpActPut(KT_TransLogCp* log, KT_TRANS_MODE mode, const KT_St
       lock_token_(kt_http_utf8(lock_token)) {}
 
 KT_HttpActPut::~KT_HttpActPut() {
-    if (file_) std::fclose(file_);
+    close_file();
+}
+
+void KT_HttpActPut::close_file() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
 }
 
 bool KT_HttpActPut::open_file() {
-    if (file_) std::fclose(file_);
-    const KT_String name = log_ ? log_->file() : local_;
-    file_ = std::fopen(kt_http_utf8(name).c_str(), "rb");
-    if (!file_)
-        return fail("Couldn't open the file " + kt_http_utf8(name) + " for reading (" +
-                    std::strerror(errno) + ").");
-    // The body is read in blocks as large as the session takes at once, straight into buf_:
-    // stdio's own buffer would split each block into two reads and copy it once more.
-    (void)std::setvbuf(file_, nullptr, _IONBF, 0);
+    close_file();
+    const std::string name = kt_http_utf8(log_ ? log_->file() : local_);
+    // Only ever read, and never waited on: a FIFO put in the file's place is not a file to send.
+    fd_ = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd_ < 0)
+        return fail("Couldn't open the file " + name + " for reading (" + std::strerror(errno) +
+                    ").");
     start_ = log_ ? log_->data_offset() : 0;
     if (log_ && log_->src_direct()) {
         // The source read where it is: exactly the size recorded when its transfer began, from
         // the file that was recorded.
-        const KT_String why = log_->send_begins(::fileno(file_));
+        const KT_String why = log_->send_begins(fd_);
         if (!why.empty()) return fail(kt_http_utf8(why));
         length_ = log_->size();
     } else if (log_ && log_->keeps_data()) {
         length_ = log_->size();
     } else {
-        if (std::fseek(file_, 0, SEEK_END) != 0) return fail("Couldn't read the file.");
-        length_ = std::ftell(file_);
+        struct stat info {};
+        if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode))
+            return fail("Couldn't read the file.");
+        length_ = info.st_size;
     }
-    if (length_ < 0 || std::fseek(file_, static_cast<long>(start_), SEEK_SET) != 0)
-        return fail("Couldn't read the file.");
-    // A small file's buffer is as large as the file: most uploads of a tree are a few
-    // kilobytes, and a block each would be taken and touched anew for every one of them.
+    if (length_ < 0) return fail("Couldn't read the file.");
+    if (mode_ != KT_TRANS_ASCII) return true;
+    // A text body's buffer is as large as the file at most: most uploads of a tree are a few
+    // kilobytes.
     const std::size_t want =
         static_cast<std::size_t>(std::clamp<std::int64_t>(length_, 1, kBodyBlock));
     if (!buf_ || buf_size_ < want) {
@@ -302,41 +309,39 @@ std::int64_t KT_HttpActPut::body_length() const {
 
 bool KT_HttpActPut::make_body(KT_Stream& out, std::size_t room, bool& end) {
     end = false;
-    if (!file_ || !buf_) return fail("The file is not open.");
-    unsigned char* buf = buf_.get();
+    const bool ascii = mode_ == KT_TRANS_ASCII;
+    if (fd_ < 0 || (ascii && !buf_)) return fail("The file is not open.");
     const std::int64_t left = length_ - pos_;
     const std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(
-        {left, static_cast<std::int64_t>(buf_size_), static_cast<std::int64_t>(room)}));
+        {left, static_cast<std::int64_t>(ascii ? buf_size_ : kBodyBlock),
+         static_cast<std::int64_t>(room)}));
     std::size_t got = 0;
-    if (mode_ != KT_TRANS_ASCII) {
+    if (want) {
         // A binary body is read at its place in the file straight into the output's free
         // space: one read call a block and no copy on its way to the socket (or to TLS).
-        if (want) {
-            unsigned char* at = out.extend(want);
-            if (!at) return fail("Out of memory.");
-            ssize_t n = -1;
-            do {
-                n = ::pread(::fileno(file_), at, want, static_cast<off_t>(start_ + pos_));
-            } while (n < 0 && errno == EINTR);
-            got = n > 0 ? static_cast<std::size_t>(n) : 0;
-            out.shrink_tail(want - got);
-        }
-    } else if (want) {
-        got = std::fread(buf, 1, want, file_);
+        unsigned char* at = ascii ? buf_.get() : out.extend(want);
+        if (!at) return fail("Out of memory.");
+        ssize_t n = -1;
+        do {
+            n = ::pread(fd_, at, want, static_cast<off_t>(start_ + pos_));
+        } while (n < 0 && errno == EINTR);
+        got = n > 0 ? static_cast<std::size_t>(n) : 0;
+        if (!ascii) out.shrink_tail(want - got);
     }
     if (want && got == 0) {
-        const KT_String why = log_ ? log_->send_ends(pos_, ::fileno(file_)) : KT_String();
+        const KT_String why = log_ ? log_->send_ends(pos_, fd_) : KT_String();
         return fail(why.empty() ? std::string("Couldn't read the file.") : kt_http_utf8(why));
     }
     pos_ += static_cast<std::int64_t>(got);
     if (pos_ >= length_ && log_) {
         // The last bytes: the source must not have moved while it was read.
-        const KT_String why = log_->send_ends(pos_, ::fileno(file_));
+        const KT_String why = log_->send_ends(pos_, fd_);
         if (!why.empty()) return fail(kt_http_utf8(why));
     }
-    if (mode_ != KT_TRANS_ASCII) {
+    if (!ascii) {
         end = pos_ >= length_;
     } else {
+        unsigned char* buf = buf_.get();
         std::size_t n = 0;
         const unsigned char* conv = got ? conv_.read(buf, got, n, mode_) : buf;
         if (!conv) return fail("Out of memory.");
@@ -360,27 +365,28 @@ bool KT_HttpActPut::make_body(KT_Stream& out, std::size_t room, bool& end) {
 
 std::string KT_HttpActPut::body_hash(KT_HttpBodyHash& hash) {
     // auth-int covers the body as sent: hash the file once before the request.
-    if (!file_ && !open_file()) return hash.hex();
+    if (fd_ < 0 && !open_file()) return hash.hex();
     unsigned char buf[64 * 1024];
     KT_AConv hash_conv;
-    std::int64_t left = length_;
-    while (left > 0) {
-        const std::size_t n = std::fread(
-            buf, 1, static_cast<std::size_t>(std::min<std::int64_t>(left, sizeof buf)), file_);
-        if (n == 0) break;
-        std::size_t m = n;
-        const unsigned char* conv = hash_conv.read(buf, n, m, mode_);
-        (void)hash.update(conv ? conv : buf, conv ? m : n);
-        left -= static_cast<std::int64_t>(n);
+    std::int64_t done = 0;
+    while (done < length_) {
+        const ssize_t n =
+            ::pread(fd_, buf, static_cast<std::size_t>(std::min<std::int64_t>(
+                                  length_ - done, static_cast<std::int64_t>(sizeof buf))),
+                    static_cast<off_t>(start_ + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        const auto got = static_cast<std::size_t>(n);
+        std::size_t m = got;
+        const unsigned char* conv = hash_conv.read(buf, got, m, mode_);
+        (void)hash.update(conv ? conv : buf, conv ? m : got);
+        done += n;
     }
-    (void)std::fseek(file_, static_cast<long>(start_), SEEK_SET);
     return hash.hex();
 }
 
 void KT_HttpActPut::finish(bool) {
-    if (file_) std::fclose(file_);
-    file_ = nullptr;
-    if (!log_) return;
-    KT_LockGuard guard(log_->lock());
-    log_->close_data();
+    // The sub-journal stays open: the copy's end records its state in it next, and the copy
+    // request closes it when it ends.
+    close_file();
 }

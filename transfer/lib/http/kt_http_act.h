@@ -177,6 +177,7 @@ public:
 
 private:
     bool open_file();
+    void close_file();
 
     KT_AConv conv_;
     KT_TransLogCp* log_;
@@ -186,8 +187,9 @@ private:
     std::string lock_token_;
     // The most body bytes read from the file at once.
     static constexpr std::size_t kBodyBlock = 256 * 1024;
-    std::FILE* file_ = nullptr;  // unbuffered; a binary body is read with pread
-                                 // straight into the output, a text body into buf_
+    // Read with pread at the body's place: a binary body straight into the output, a text body
+    // into buf_ (only a text body has one) for its line ends to be converted.
+    int fd_ = -1;
     std::unique_ptr<unsigned char[]> buf_;
     std::size_t buf_size_ = 0;
     std::int64_t start_ = 0;  // where the data begin in the file

@@ -856,12 +856,13 @@ std::size_t KT_HttpMan::exec_chain(KT_ErrHandler* err, const std::vector<KT_Http
     begin_call(err, caller);
     std::vector<ChainItem> items;
     items.reserve(acts.size());
+    // An action the chain does not end, sent or not, has not succeeded.
+    for (KT_HttpAct* act : acts) act->set_success(false);
     if (connect_now()) {
         for (KT_HttpAct* act : acts) {
-            act->set_success(false);
             ChainItem item;
             item.act = act;
-            if (act->has_body() || !act->prepare()) break;
+            if (!act->prepare()) break;
             // Built here in the order they are sent, each as exec would build it.
             if (!build_request(*act, act->target(), item.bytes, &item.log)) break;
             items.push_back(std::move(item));
@@ -882,15 +883,31 @@ std::size_t KT_HttpMan::exec_chain(KT_ErrHandler* err, const std::vector<KT_Http
         }
         if (KT_Session* s = first_session()) s->wake_up();
         // Each response's header is bounded as exec bounds it: a wait that ends without the
-        // chain having moved and without the header of the request in flight times out.
+        // chain having moved and without the header of the request in flight times out; for a
+        // request with a body, once the limit has passed since the body's end.
+        const unsigned limit = opts_.tmout_hdr_resp();
+        unsigned slice = limit;
         std::size_t seen_at = SIZE_MAX;
         bool timed_out = false;
         while (!stopped()) {
-            if (!done_ev_.wait(opts_.tmout_hdr_resp())) break;
+            if (!done_ev_.wait(slice)) break;
             std::lock_guard guard(l_act_);
             if (finished_) break;
+            slice = limit;
             const bool head = resp_.state() != KT_HttpResp::State::status &&
                               resp_.state() != KT_HttpResp::State::fields;
+            const std::int64_t body_end = body_end_ms_.load();
+            if (!head && (body_pending_ || body_end != 0)) {
+                seen_at = SIZE_MAX;
+                if (body_pending_) continue;
+                const std::int64_t waited = KT_Time::clock_ms() - body_end;
+                if (waited >= static_cast<std::int64_t>(limit)) {
+                    timed_out = true;
+                    break;
+                }
+                slice = static_cast<unsigned>(static_cast<std::int64_t>(limit) - waited);
+                continue;
+            }
             if (!head && chain_at_ == seen_at) {
                 timed_out = true;
                 break;

@@ -10,10 +10,10 @@
 // a redirection leads to (the manager connects there without them), never Basic over plain HTTP
 // unless the options allow it, never a scheme the server did not offer.
 //
-// `exec_chain` runs several plain actions (GETs of whole files) back to back on the kept
-// connection: the session thread sends each next request as soon as the response before it has
-// ended complete and accepted, so the worker is woken once for them all instead of twice a
-// request, and the requests follow each other without waiting for the worker.
+// `exec_chain` runs several plain actions (GETs or PUTs of whole files) back to back on the kept
+// connection: the session thread sends each next request (and its body) as soon as the response
+// before it has ended complete and accepted, so the worker is woken once for them all instead of
+// once or twice a request, and the requests follow each other without waiting for the worker.
 //
 // Threads: the worker thread calls `exec` and the settings; the session thread parses the response
 // (KT_HttpResp) and calls the current action under the action lock. Lock order: the login lock and
@@ -87,13 +87,14 @@ public:
     // status() and last_err(). With `report`, a failure is reported as "HTTP: <error>" unless
     // the caller was stopped.
     bool exec(KT_ErrHandler* err, KT_HttpAct& act, KT_Stoppable* caller, bool report);
-    // Runs actions without a request body one after the other on one connection (see above). The
-    // chain stops at the first response that is not a complete accepted one (a refusal, a
-    // redirection, an authentication round, a cookie or authentication value to take, a
-    // connection that cannot be kept, a failed store), at a stop and at a header that does not
-    // come in time. Returns how many actions, from the first, ended that way (each finished, its
-    // success flag set); the others were finished unused or never sent, and nothing was reported:
-    // the caller runs them again through `exec` with new actions. Only where `can_chain` allows.
+    // Runs actions one after the other on one connection (see above). The chain stops at the
+    // first response that is not a complete accepted one (a refusal, a redirection, an
+    // authentication round, a cookie or authentication value to take, a connection that cannot
+    // be kept, a failed store or a body that could not be read), at a stop and at a header that
+    // does not come in time (counted from the end of the request's body). Returns how many
+    // actions, from the first, ended that way (each finished, its success flag set); the others
+    // were finished unused or never sent, and nothing was reported: the caller runs them again
+    // through `exec` with new actions. Only where `can_chain` allows.
     std::size_t exec_chain(KT_ErrHandler* err, const std::vector<KT_HttpAct*>& acts,
                            KT_Stoppable* caller);
     // Whether requests can be built ahead of their turn: kept connections, no proxy in the

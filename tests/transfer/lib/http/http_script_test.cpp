@@ -238,14 +238,19 @@ TEST_F(ScriptTest, RefusedPutFailsWithTheStatus) {
     EXPECT_EQ(man_->connects(), 1u);
 }
 
+// A header time limit of 1 s and a body "slow.bin" that takes about three seconds to send at the
+// bandwidth limit this sets for its life.
+struct SlowBody {
+    SlowBody(KT_HttpMan& man, const std::string& path) {
+        man.opts().set_tmout_hdr_resp(1);
+        httptest::write_file(path, std::string(3u << 20, 's'));
+        KT_Session::set_bwt_speed_out(1u << 20);
+    }
+    ~SlowBody() { KT_Session::set_bwt_speed_out(0); }
+};
+
 TEST_F(ScriptTest, PutBodyLongerThanTheHeaderTimeLimitIsAnswered) {
-    man_->opts().set_tmout_hdr_resp(1);
-    // About three seconds of sending at the limit, three times the header's time limit.
-    httptest::write_file(file("slow.bin"), std::string(3u << 20, 's'));
-    KT_Session::set_bwt_speed_out(1u << 20);
-    struct Unlimit {
-        ~Unlimit() { KT_Session::set_bwt_speed_out(0); }
-    } unlimit;
+    const SlowBody slow(*man_, file("slow.bin"));
     const auto t0 = std::chrono::steady_clock::now();
     EXPECT_TRUE(httptest::put_from(*man_, err_, u"/noreason", file("slow.bin")))
         << kt_http_utf8(man_->last_err());
@@ -358,6 +363,79 @@ TEST_F(ScriptTest, AChainStopsWhereAResponseIsNotAPlainSuccess) {
     man_->set_login_data(digest);
     EXPECT_FALSE(man_->can_chain());
     EXPECT_EQ(man_->exec_chain(&err_, one, nullptr), 0u);
+}
+
+// PUTs chained the same way: the session sends each next request and its body when the answer
+// before it ended a plain success. A refusal after the body, or a source that cannot be opened
+// (the chain is built up to it), ends the chain; the header's time limit counts from the end of
+// each body, so a body held back by the bandwidth limit longer than that is still answered, and an
+// answer that never comes ends the chain.
+TEST_F(ScriptTest, ChainedPutsStopWhereAnAnswerIsNotAPlainSuccess) {
+    httptest::write_file(file("small.bin"), "small body");
+    struct Row {
+        const char* name;
+        std::vector<std::u16string> paths;
+        std::vector<std::string> files;
+        std::size_t ended;
+    };
+    const Row rows[] = {
+        {"plain successes",
+         {u"/noreason", u"/noreason", u"/noreason"},
+         {"small.bin", "small.bin", "small.bin"},
+         3},
+        {"a refusal",
+         {u"/noreason", u"/refuse-403", u"/noreason"},
+         {"small.bin", "small.bin", "small.bin"},
+         1},
+        {"a source that is gone",
+         {u"/noreason", u"/noreason", u"/noreason"},
+         {"small.bin", "gone.bin", "small.bin"},
+         1},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        man_ = httptest::make_man(peer()->port());
+        std::vector<std::unique_ptr<KT_HttpActPut>> puts;
+        std::vector<KT_HttpAct*> acts;
+        for (std::size_t i = 0; i < r.paths.size(); ++i) {
+            puts.push_back(std::make_unique<KT_HttpActPut>(
+                nullptr, KT_TRANS_BINARY, kt_http_text(file(r.files[i])),
+                KT_String(std::u16string_view(r.paths[i]))));
+            acts.push_back(puts.back().get());
+        }
+        ASSERT_TRUE(man_->can_chain());
+        EXPECT_EQ(man_->exec_chain(&err_, acts, nullptr), r.ended);
+        for (std::size_t i = 0; i < r.paths.size(); ++i)
+            EXPECT_EQ(puts[i]->success(), i < r.ended) << i;
+        // A refusal of a whole request leaves the connection to the next one.
+        EXPECT_EQ(get(u"/noreason"), "ok");
+        EXPECT_EQ(man_->connects(), 1u);
+        EXPECT_TRUE(err_.texts.empty());
+    }
+    man_ = httptest::make_man(peer()->port());
+    {
+        const SlowBody held(*man_, file("slow.bin"));
+        KT_HttpActPut slow(nullptr, KT_TRANS_BINARY, kt_http_text(file("slow.bin")),
+                           KT_String(u"/noreason"));
+        KT_HttpActPut next(nullptr, KT_TRANS_BINARY, kt_http_text(file("small.bin")),
+                           KT_String(u"/noreason"));
+        const std::vector<KT_HttpAct*> both{&slow, &next};
+        const auto t0 = std::chrono::steady_clock::now();
+        EXPECT_EQ(man_->exec_chain(&err_, both, nullptr), 2u);
+        EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(1500));
+        EXPECT_TRUE(slow.success());
+        EXPECT_TRUE(next.success());
+    }
+    // An answer that never comes ends the chain once the limit has passed after the body.
+    KT_HttpActPut hang(nullptr, KT_TRANS_BINARY, kt_http_text(file("small.bin")),
+                       KT_String(u"/hang"));
+    const std::vector<KT_HttpAct*> hung{&hang};
+    const auto t1 = std::chrono::steady_clock::now();
+    EXPECT_EQ(man_->exec_chain(&err_, hung, nullptr), 0u);
+    EXPECT_LT(std::chrono::steady_clock::now() - t1, std::chrono::seconds(8));
+    EXPECT_FALSE(hang.success());
+    EXPECT_EQ(get(u"/noreason"), "ok");
+    EXPECT_TRUE(err_.texts.empty());
 }
 
 }  // namespace http_script_test

@@ -213,6 +213,67 @@ TEST_F(NginxTest, LargeBodyIsSentWholeOrFailsWithTheServersText) {
     EXPECT_FALSE(std::filesystem::exists(www("small/big.bin")));
 }
 
+// PUTs chained on one kept connection arrive byte for byte, over HTTP and HTTPS, each sent by the
+// session as the answer before it ends; a body the server refuses while it is sent (413, and nginx
+// closes) ends the chain there with nothing stored of it, and what follows goes on a new
+// connection.
+TEST_F(NginxTest, ChainedPutsArriveWholeAndARefusalEndsTheChain) {
+    SUITE_READY(nginx());
+    for (const bool tls : {false, true}) {
+        SCOPED_TRACE(tls ? "HTTPS" : "HTTP");
+        const std::u16string dir = tls ? u"/chaintls/" : u"/chainput/";
+        ::mkdir(www(kt_http_utf8(KT_String(std::u16string_view(dir))).substr(1)).c_str(), 0777);
+        peers::open_for_web_user(*nginx().peer);
+        struct File {
+            std::u16string path;
+            std::size_t size;
+        };
+        const std::vector<File> files = {{dir + u"a.bin", 0},      {dir + u"b.bin", 1},
+                                         {dir + u"c.bin", 70000},  {u"/small/d.bin", 70000},
+                                         {dir + u"e.bin", 300000}, {dir + u"f.bin", 9}};
+        std::vector<std::string> data;
+        std::vector<std::unique_ptr<KT_HttpActPut>> puts;
+        std::vector<KT_HttpAct*> acts;
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            data.push_back(httptest::random_bytes(files[i].size, 40 + static_cast<unsigned>(i)));
+            const std::string local = file("p" + std::to_string(i));
+            httptest::write_file(local, data.back());
+            puts.push_back(std::make_unique<KT_HttpActPut>(
+                nullptr, KT_TRANS_BINARY, kt_http_text(local),
+                KT_String(std::u16string_view(files[i].path))));
+            acts.push_back(puts.back().get());
+        }
+        const auto www_of = [&](std::size_t i) {
+            return www(kt_http_utf8(KT_String(std::u16string_view(files[i].path))).substr(1));
+        };
+        auto man = tls ? httptest::make_man(nginx().tls_port, nginx().ctx.get())
+                       : httptest::make_man(nginx().peer->port());
+        Errors err;
+        ASSERT_TRUE(man->can_chain());
+        EXPECT_EQ(man->exec_chain(&err, acts, nullptr), 3u);
+        EXPECT_TRUE(err.texts.empty());
+        for (std::size_t i = 0; i < 3; ++i) {
+            EXPECT_TRUE(puts[i]->success()) << i;
+            EXPECT_EQ(httptest::read_file(www_of(i)), data[i]) << i;
+        }
+        EXPECT_FALSE(puts[3]->success());
+        EXPECT_FALSE(std::filesystem::exists(www_of(3)));
+        EXPECT_EQ(man->connects(), 1u);
+        // The caller sends the rest again one at a time: the refusal is reported with its status.
+        KT_HttpActPut again(nullptr, KT_TRANS_BINARY, kt_http_text(file("p3")),
+                            KT_String(std::u16string_view(files[3].path)));
+        EXPECT_TRUE(man->exec(&err, again, nullptr, true));
+        EXPECT_FALSE(again.success());
+        ASSERT_EQ(err.texts.size(), 1u);
+        EXPECT_EQ(err.texts[0], "HTTP: 413 Request Entity Too Large");
+        const std::vector<KT_HttpAct*> rest{puts[4].get(), puts[5].get()};
+        EXPECT_EQ(man->exec_chain(&err, rest, nullptr), 2u);
+        for (std::size_t i = 4; i < files.size(); ++i)
+            EXPECT_EQ(httptest::read_file(www_of(i)), data[i]) << i;
+        EXPECT_FALSE(std::filesystem::exists(www_of(3)));
+    }
+}
+
 TEST_F(NginxTest, NotFoundIsReported) {
     SUITE_READY(nginx());
     auto man = httptest::make_man(nginx().peer->port());
