@@ -226,9 +226,9 @@ TEST_F(ScriptTest, PutWithoutAnswerTimesOut) {
 // carries the next request.
 TEST_F(ScriptTest, RefusedPutFailsWithTheStatus) {
     httptest::write_file(file("up.bin"), std::string(20000, 'r'));
-    for (const auto& [path, status] : {std::pair{u"/refuse-403", 403u},
-                                       std::pair{u"/refuse-409", 409u},
-                                       std::pair{u"/refuse-507", 507u}}) {
+    for (const auto& [path, status] :
+         {std::pair{u"/refuse-403", 403u}, std::pair{u"/refuse-409", 409u},
+          std::pair{u"/refuse-507", 507u}}) {
         SCOPED_TRACE(status);
         EXPECT_FALSE(httptest::put_from(*man_, err_, path, file("up.bin")));
         EXPECT_EQ(man_->status(), status);
@@ -238,12 +238,13 @@ TEST_F(ScriptTest, RefusedPutFailsWithTheStatus) {
     EXPECT_EQ(man_->connects(), 1u);
 }
 
-// A header time limit of 1 s and a body "slow.bin" that takes about three seconds to send at the
-// bandwidth limit this sets for its life.
+// A header time limit of 2 s and a body "slow.bin" that takes about four seconds to send at the
+// bandwidth limit this sets for its life. (With a 1 s limit a loaded two-core machine sometimes
+// took longer than that between the body's end and the script's answer.)
 struct SlowBody {
     SlowBody(KT_HttpMan& man, const std::string& path) {
-        man.opts().set_tmout_hdr_resp(1);
-        httptest::write_file(path, std::string(3u << 20, 's'));
+        man.opts().set_tmout_hdr_resp(2);
+        httptest::write_file(path, std::string(4u << 20, 's'));
         KT_Session::set_bwt_speed_out(1u << 20);
     }
     ~SlowBody() { KT_Session::set_bwt_speed_out(0); }
@@ -254,7 +255,7 @@ TEST_F(ScriptTest, PutBodyLongerThanTheHeaderTimeLimitIsAnswered) {
     const auto t0 = std::chrono::steady_clock::now();
     EXPECT_TRUE(httptest::put_from(*man_, err_, u"/noreason", file("slow.bin")))
         << kt_http_utf8(man_->last_err());
-    EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(1500));
+    EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(3000));
     EXPECT_EQ(man_->status(), 200u);
 }
 
@@ -422,7 +423,7 @@ TEST_F(ScriptTest, ChainedPutsStopWhereAnAnswerIsNotAPlainSuccess) {
         const std::vector<KT_HttpAct*> both{&slow, &next};
         const auto t0 = std::chrono::steady_clock::now();
         EXPECT_EQ(man_->exec_chain(&err_, both, nullptr), 2u);
-        EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(1500));
+        EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(3000));
         EXPECT_TRUE(slow.success());
         EXPECT_TRUE(next.success());
     }

@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "core/kt_file.h"
 #include "http/kt_html.h"
@@ -238,9 +240,9 @@ TEST_F(NginxTest, ChainedPutsArriveWholeAndARefusalEndsTheChain) {
             data.push_back(httptest::random_bytes(files[i].size, 40 + static_cast<unsigned>(i)));
             const std::string local = file("p" + std::to_string(i));
             httptest::write_file(local, data.back());
-            puts.push_back(std::make_unique<KT_HttpActPut>(
-                nullptr, KT_TRANS_BINARY, kt_http_text(local),
-                KT_String(std::u16string_view(files[i].path))));
+            puts.push_back(
+                std::make_unique<KT_HttpActPut>(nullptr, KT_TRANS_BINARY, kt_http_text(local),
+                                                KT_String(std::u16string_view(files[i].path))));
             acts.push_back(puts.back().get());
         }
         const auto www_of = [&](std::size_t i) {
@@ -375,8 +377,8 @@ TEST_F(NginxTest, HttpsTrustOnlyIfListed) {
     SUITE_READY(nginx());
     httptest::write_file(www("listed.txt"), "listed");
     const std::string store = peers::temp_dir("http-trust");
-    ASSERT_TRUE(KT_File::set_path(KT_PATH_TRUST_CERTS,
-                                  KT_File::from_native(store + "/trusted-certs.bin")));
+    ASSERT_TRUE(
+        KT_File::set_path(KT_PATH_TRUST_CERTS, KT_File::from_native(store + "/trusted-certs.bin")));
     KT_SSLSessImpl::man_cert().clear();
     const bool was = KT_FileTransManOpts::trexpl_https();
     struct Restore {
@@ -498,9 +500,14 @@ TEST_F(NginxTest, RequestLineVersionFromTheOptions) {
         Errors err;
         const std::u16string path(u"/" + std::u16string(name.begin(), name.end()));
         EXPECT_TRUE(httptest::get_to(*man, err, path, file("ver.out"))) << r.line;
-        EXPECT_NE(httptest::read_file(nginx().peer->dir() + "/access.log").find(r.line),
-                  std::string::npos)
-            << r.line;
+        // nginx writes its log line after the answer has gone out.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        bool logged = false;
+        while (!(logged = httptest::read_file(nginx().peer->dir() + "/access.log").find(r.line) !=
+                          std::string::npos) &&
+               std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_TRUE(logged) << r.line;
     }
 }
 
