@@ -44,6 +44,11 @@ bool KT_SyncBehind::wait(std::uint64_t ticket, KT_String& why) {
     return true;
 }
 
+void KT_SyncBehind::settled(const KT_String& shared) {
+    std::lock_guard guard(lock_);
+    doubt_.erase(shared);
+}
+
 void KT_SyncBehind::set_before_job(std::function<void()> hook) {
     std::lock_guard guard(lock_);
     before_job_ = std::move(hook);

@@ -44,6 +44,8 @@ public:
     // reason when that job failed, or a shared file's last job up to it did. Ticket 0 returns
     // at once.
     bool wait(std::uint64_t ticket, KT_String& why);
+    // A shared file was made durable, or removed, by its owner itself: it is no longer in doubt.
+    void settled(const KT_String& shared);
     // Tests: runs on the writer's thread before each job (null: none); how many callers are
     // waiting now.
     void set_before_job(std::function<void()> hook);

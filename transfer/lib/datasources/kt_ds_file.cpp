@@ -639,6 +639,7 @@ bool KT_DsTree::save() {
             std::filesystem::remove(KT_File::native(temp_file_path()), ec);
             st = !ec;
             if (!st) return false;
+            KT_SyncBehind::singleton().settled(temp_file_path());
             temp_on_disk_ = false;
             temp_kept_.clear();
         }
@@ -652,6 +653,7 @@ bool KT_DsTree::save() {
         // for both. A file that holds other sources is replaced only once the new one is synced.
         if (st && temp_on_disk_) {
             st = write_atomic(temp_file_path(), out);
+            if (st) KT_SyncBehind::singleton().settled(temp_file_path());
         } else if (st) {
             temp_ticket_ = write_new_behind(temp_file_path(), out);
             st = temp_ticket_ != 0;
