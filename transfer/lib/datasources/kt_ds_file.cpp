@@ -5,10 +5,15 @@
 // Temporary data sources (those a copy of a URL makes for itself) live in `tarvex.temp.ds`
 // beside it, in the same form: making and removing one never rewrites the user's file of data
 // sources, and its removal is an unlink without a sync (one that comes back after a crash is
-// dropped at the next start like every temporary source nobody uses).
+// dropped at the next start like every temporary source nobody uses). When there is no such
+// file yet, the new one is synced by the durable writer: a copy of a URL logs in meanwhile and its
+// transfer worker waits for that sync (through the request's journal, queued after it) before it
+// changes anything at the destination.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -18,6 +23,7 @@
 #include "core/kt_informer.h"
 #include "core/kt_log.h"
 #include "core/kt_stat.h"
+#include "core/kt_sync_behind.h"
 #include "datasources/kt_ds_cipher.h"
 #include "datasources/kt_ds_fvrt.h"
 #include "datasources/kt_ds_groups.h"
@@ -404,6 +410,46 @@ bool write_atomic(const KT_String& path, const KT_Stream& content) {
     return st;
 }
 
+// The temporary file when there is none yet: written beside `path` and renamed into place at
+// once, its sync handed to the durable writer. Nothing another request relies on can be lost
+// (there was no file); a power loss before the sync leaves at worst an unreadable file, which the
+// next start sets aside, and the request that made it changed nothing yet (its worker waits for
+// the sync). Returns the job's ticket, 0 when the file could not be written.
+std::uint64_t write_new_behind(const KT_String& path, const KT_Stream& content) {
+    const std::string temp = KT_File::native(path + u".new");
+    const std::string target = KT_File::native(path);
+    const int fd =
+        ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    bool ok = fd >= 0;
+    const auto* p = content.data();
+    std::size_t left = content.length();
+    while (ok && left > 0) {
+        const ssize_t w = ::write(fd, p, left);
+        if (w < 0 && errno == EINTR) continue;
+        ok = w > 0;
+        if (ok) {
+            p += w;
+            left -= static_cast<std::size_t>(w);
+        }
+    }
+    if (ok) ok = ::rename(temp.c_str(), target.c_str()) == 0;
+    if (!ok) {
+        if (fd >= 0) ::close(fd);
+        (void)::unlink(temp.c_str());
+        return 0;
+    }
+    return KT_SyncBehind::singleton().defer(
+        [fd, path](KT_String& why) {
+            const bool done = ::fsync(fd) == 0;
+            if (!done)
+                why.format(u"The file %s could not be written (%s).", path,
+                           KT_ErrHandler::last_err());
+            ::close(fd);
+            return done;
+        },
+        path);
+}
+
 // A copy of an unreadable file beside it, under a name not used yet; returns that name.
 KT_String keep_aside(const KT_String& path, const KT_Stream& content) {
     for (unsigned i = 0; i < 100; ++i) {
@@ -520,12 +566,11 @@ bool KT_DsTree::save_plain(KT_Storage& storage, KT_DS_FILE_PART part) const {
             parent_path.empty() ? node->name() : parent_path + u"|" + node->name();
         const bool temp = in_temp || temporary_ds(node);
         const bool wanted = part == KT_DS_FILE_ALL || (part == KT_DS_FILE_TEMP) == temp;
-        if (wanted &&
-            (!write_line(storage,
-                         KT_String::format_impl(u"### Node definition: %s ###", node->name())) ||
-             !write_line(storage,
-                         KT_String::format_impl(u"NODE: TYPE = %s NAME = %s", word, path)) ||
-             !node->save(this, storage) || storage.write("\n", 1) != 1))
+        if (wanted && (!write_line(storage, KT_String::format_impl(u"### Node definition: %s ###",
+                                                                   node->name())) ||
+                       !write_line(storage, KT_String::format_impl(u"NODE: TYPE = %s NAME = %s",
+                                                                   word, path)) ||
+                       !node->save(this, storage) || storage.write("\n", 1) != 1))
             return false;
         // The main file stops at a temporary source; the temporary file looks below every node.
         if (temp && part == KT_DS_FILE_MAIN) return true;
@@ -573,28 +618,46 @@ bool KT_DsTree::save() {
     if (!loaded_) return true;
     KT_Stream plain(4096);
     KT_Stream temp(4096);
-    KT_Stat st(save_plain(plain, KT_DS_FILE_MAIN) && save_plain(temp, KT_DS_FILE_TEMP),
-               KT_STAT_AT);
+    KT_Stat st(save_plain(plain, KT_DS_FILE_MAIN) && save_plain(temp, KT_DS_FILE_TEMP), KT_STAT_AT);
     if (!st) return false;
     const KT_DS_FORM form = pass_.empty() ? KT_DS_FORM_PLAIN : KT_DS_FORM_V2;
+    // The pending write of the temporary file ends before the file changes again; false when it
+    // failed (its content is in doubt).
+    const auto temp_written = [this] {
+        KT_String why;
+        const bool ok = KT_SyncBehind::singleton().wait(temp_ticket_, why);
+        temp_ticket_ = 0;
+        return ok;
+    };
     // The temporary file first: a crash between the two writes while a source moves out of the
     // data-source file leaves it in both (the load keeps one), never in neither.
     if (temp.length() == 0) {
         if (temp_on_disk_) {
+            (void)temp_written();
             // No sync: a file a crash brings back only holds sources the next start drops.
             std::error_code ec;
             std::filesystem::remove(KT_File::native(temp_file_path()), ec);
             st = !ec;
             if (!st) return false;
+            KT_SyncBehind::singleton().settled(temp_file_path());
             temp_on_disk_ = false;
             temp_kept_.clear();
         }
     } else if (!temp_on_disk_ || form != temp_kept_form_ || pass_ != temp_kept_pass_ ||
                !(temp == temp_kept_)) {
+        (void)temp_written();
         KT_Stream out(4096);
         st = file_bytes(temp, pass_, out);
-        // Synced: a restart after a kill needs the source to resume its request.
-        if (st) st = write_atomic(temp_file_path(), out);
+        // Synced (a restart after a power loss needs the source to resume its request). A new
+        // file is synced behind: the request's journal is queued after it and its worker waits
+        // for both. A file that holds other sources is replaced only once the new one is synced.
+        if (st && temp_on_disk_) {
+            st = write_atomic(temp_file_path(), out);
+            if (st) KT_SyncBehind::singleton().settled(temp_file_path());
+        } else if (st) {
+            temp_ticket_ = write_new_behind(temp_file_path(), out);
+            st = temp_ticket_ != 0;
+        }
         if (!st) return false;
         temp_on_disk_ = true;
         temp_kept_.clear();
@@ -604,6 +667,8 @@ bool KT_DsTree::save() {
         if (!st) return false;
     }
     if (form == kept_form_ && pass_ == kept_pass_ && plain == kept_) return true;
+    st = temp_written();
+    if (!st) return false;
     KT_Stream out(4096);
     st = file_bytes(plain, pass_, out);
     if (st) st = write_atomic(file_path(), out);

@@ -5,8 +5,9 @@
 //
 // The tree lives in `tarvex.ds` in the user data folder (kt_ds_file.cpp), its temporary data
 // sources in `tarvex.temp.ds` beside it: loaded once at start-up, saved after each change of a
-// stored node while autosave is on. A tree that did not load is never written, so a file it
-// could not read stays as it was.
+// stored node while autosave is on. The temporary file's sync goes to the durable writer
+// (KT_SyncBehind): the request that needs it waits for it before it changes anything. A tree that
+// did not load is never written, so a file it could not read stays as it was.
 //
 // The tree has no lock: it is used by one thread at a time (the start-up thread for the load,
 // the user-interface thread afterwards).
@@ -243,6 +244,9 @@ private:
     std::uint8_t temp_kept_form_ = 0;
     KT_String temp_kept_pass_;
     bool temp_on_disk_ = false;
+    // The durable writer's job that syncs the temporary file and renames it into place (0: none
+    // pending); every later change of the files waits for it.
+    std::uint64_t temp_ticket_ = 0;
     std::unordered_multiset<std::size_t> ids_;
     // While an import runs: the nodes it inserted, removed again when it fails.
     std::vector<KT_DsTreeNode*>* made_ = nullptr;

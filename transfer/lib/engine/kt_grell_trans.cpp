@@ -35,6 +35,16 @@
 
 namespace {
 
+// The request's journal and the temporary data sources queued before it were handed to the
+// durable writer while the managers connected, logged in and listed; they are on the disk before
+// the walk changes anything at the destination (a restart after a power loss resumes from them).
+bool durable_start(KT_FileReqTransCp& req) {
+    KT_String why;
+    if (req.log().durable(why)) return true;
+    req.eh().set_err(2, why);
+    return false;
+}
+
 constexpr std::int64_t kDay = 86400;
 // A long wait is computed again at least this often (seconds).
 constexpr std::int64_t kMaxWait = 3600;
@@ -810,7 +820,9 @@ bool KT_GrellTrans::list_level(KT_FileReqTransCp& req, Level& level) {
         if (!KT_FileManSync::path_exists(level.dst, req, dst, found)) return false;
         if (!req.executed()) return true;
         if (!found && !writes) level.dst_absent = true;
-        if (!found && writes && !KT_FileManSync::make_dir(req, dst, level.dst, true)) return false;
+        if (!found && writes &&
+            (!durable_start(req) || !KT_FileManSync::make_dir(req, dst, level.dst, true)))
+            return false;
         if (!req.executed()) return true;
         level.dst_known = true;
     }
@@ -820,7 +832,7 @@ bool KT_GrellTrans::list_level(KT_FileReqTransCp& req, Level& level) {
 }
 
 bool KT_GrellTrans::walk_round(KT_FileReqTransCp& req, Level& level) {
-    if (!list_level(req, level)) return false;
+    if (!list_level(req, level) || !durable_start(req)) return false;
     if (!req.executed() || req.stopped()) return true;
     // Forced execution answers questions; it does not make a source that is not there a
     // success, so the names are checked whatever it says.

@@ -521,6 +521,10 @@ bool KT_FileReqTransCp::req_preadd() {
     KT_Stat st(!name.empty(), KT_STAT_AT);
     if (st) {
         log_.set_file_name(name);
+        // A request of its own logs in while its journal (and the temporary data source queued
+        // before it) are made durable; its worker waits for them before the walk. A subfolder's
+        // journal is written while the walk goes on: it is synced here.
+        log_.set_sync_behind(!is_child());
         st = log_.create();
     }
     if (st) log_.set_tm_started();

@@ -1,8 +1,11 @@
 #include "requests/kt_trans_log.h"
 
+#include <unistd.h>
+
 #include "core/kt_clen_str.h"
 #include "core/kt_file.h"
 #include "core/kt_stat.h"
+#include "core/kt_sync_behind.h"
 #include "requests/kt_tmp_file_man.h"
 
 // ---- KT_TransLogName -----------------------------------------------------------------------
@@ -99,14 +102,43 @@ bool KT_TransLog::create_locked(KT_String& failure) {
     st = head.write_bin(out);
     if (st) st = out.length() == kHeader;
     if (st) st = write_data(out);
-    // The body reaches the disk before the type byte commits it.
     if (st) st = file_.pwrite_all(0, out.data(), out.length());
-    if (st) st = file_.sync();
     const std::uint8_t t = type();
-    if (st) st = file_.pwrite_all(kTypePos, &t, 1);
+    ticket_ = 0;
+    if (st && sync_behind_) {
+        // Body and type byte are written at once and synced behind; the request's worker waits
+        // for the sync before it changes anything, so a power loss before it leaves at worst an
+        // unreadable journal of a request that did nothing yet. The writer keeps a descriptor of
+        // its own: the journal may close its file, or the request end and delete it, first.
+        st = file_.pwrite_all(kTypePos, &t, 1);
+        const int fd = st ? ::dup(file_.fd()) : -1;
+        st = fd >= 0;
+        if (st)
+            ticket_ = KT_SyncBehind::singleton().defer([fd, name = file_name_](KT_String& why) {
+                const bool ok = ::fdatasync(fd) == 0;
+                if (!ok)
+                    why.format(u"The journal %s could not be written (%s).", name,
+                               KT_ErrHandler::last_err());
+                ::close(fd);
+                return ok;
+            });
+    } else {
+        // The body reaches the disk before the type byte commits it.
+        if (st) st = file_.sync();
+        if (st) st = file_.pwrite_all(kTypePos, &t, 1);
+    }
     valid_ = st;
     if (!st || autoclose()) file_.close();
     return st;
+}
+
+bool KT_TransLog::durable(KT_String& why) {
+    std::uint64_t ticket = 0;
+    {
+        std::lock_guard guard(lock_);
+        ticket = ticket_;
+    }
+    return KT_SyncBehind::singleton().wait(ticket, why);
 }
 
 bool KT_TransLog::read_header(KT_TransLogIn& in, std::uint8_t& type_byte, bool& magic_ok) {

@@ -85,6 +85,13 @@ public:
     // Writes a new journal (the header, the body of write_data) and commits it. A file that cannot
     // be opened reports "Couldn't open the file %s for writing (%s)." to `eh` with code 2.
     [[nodiscard]] bool create(KT_ErrHandler* eh);
+    // With `on`, create leaves the body's sync and the commit to the durable writer
+    // (KT_SyncBehind) and returns once the body is written: a request's own journal, whose worker
+    // calls durable() before it changes anything.
+    void set_sync_behind(bool on) { sync_behind_ = on; }
+    // Waits for the durable writer's jobs up to this journal's commit (at once when create left
+    // none); false with the reason when one of them failed.
+    [[nodiscard]] bool durable(KT_String& why);
     // Reads a journal back. With `type_out` only the header is read and its type byte returned
     // (true also for an uncommitted journal); without it the whole journal is read and must carry
     // this journal's type. `magic_ok` tells whether the magic matched. Never reports to the user.
@@ -136,6 +143,8 @@ private:
     bool read_header(KT_TransLogIn& in, std::uint8_t& type, bool& magic_ok);
 
     bool valid_ = false;
+    bool sync_behind_ = false;
+    std::uint64_t ticket_ = 0;  // the durable writer's job of the last create (0: none)
     std::uint32_t id_ = 0;
     std::uint32_t id_master_ = 0;
     KT_TransLogName link_name_;

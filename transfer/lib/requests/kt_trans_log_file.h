@@ -29,6 +29,7 @@ public:
     [[nodiscard]] bool open(const KT_String& name);
     void close();
     bool opened() const { return fd_ >= 0; }
+    int fd() const { return fd_; }
 
     [[nodiscard]] bool pwrite_all(std::int64_t at, const void* bytes, std::size_t n);
     // Reserves `n` bytes from `at` in one step (they read as zeros and the file grows to hold

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cctype>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -29,6 +31,7 @@
 
 #include "copy_child.h"
 #include "core/kt_file.h"
+#include "core/kt_sync_behind.h"
 #include "core/kt_trans_log_cp.h"
 #include "engine/kt_file_man_ftp.h"
 #include "engine/kt_file_man_sftp.h"
@@ -387,6 +390,64 @@ TEST_F(TransFtp, CopiesATreeFromTheServerAndBack) {
 
 TEST_F(TransSftp, CopiesATreeFromTheServerAndBack) {
     round_trip();
+}
+
+// A request's start makes its journal durable (and the temporary data sources queued before it)
+// while the worker connects, logs in and lists: held back here, the worker gets as far as the
+// listings of both folders and waits there, with nothing at the destination yet; once the writes
+// have ended the copy goes on. A durable write of a file the requests rely on that failed fails
+// the next request with its reason, and nothing is made at the destination, not even its folder.
+TEST_F(TransFtp, TheServerChangesOnlyOnceTheStartIsDurable) {
+    const fs::path local = scratch_.at("local");
+    std::ofstream(local / "one.bin", std::ios::binary) << sftptest::random_bytes(70001, 61);
+    const fs::path held = this->remote_dir("held");
+    KT_SyncBehind& writer = KT_SyncBehind::singleton();
+    std::mutex lock;
+    std::condition_variable changed;
+    bool go = false;
+    writer.set_before_job([&] {
+        std::unique_lock guard(lock);
+        changed.wait_for(guard, std::chrono::seconds(60), [&] { return go; });
+    });
+    queue_ = std::make_unique<KT_FileTransQueue>();
+    auto* req = new KT_FileReqTransCp(
+        &local_man_, this->man_.get(),
+        KT_TransFileSet(path_of(local), KTTL::KT_ListVal<KT_String>()),
+        KT_TransFileSet(path_of(held), KTTL::KT_ListVal<KT_String>()), KT_FileReqTransParamsCp());
+    KT_FileReqObs obs;
+    std::uint32_t id = 0;
+    ASSERT_TRUE(queue_->add(req, nullptr, &obs, KT_REQ_STAT_QUEUED, &id));
+    const bool waited = nettest::eventually([&] { return writer.waiting() > 0; }, 30000);
+    const bool untouched = fs::is_empty(held);
+    {
+        std::lock_guard guard(lock);
+        go = true;
+    }
+    changed.notify_all();
+    ASSERT_TRUE(obs.done(60000));
+    writer.set_before_job(nullptr);
+    EXPECT_TRUE(waited) << "the worker waited for the durable writes";
+    EXPECT_TRUE(untouched) << "nothing reached the server before the writes ended";
+    EXPECT_EQ(obs.status(), KT_REQ_STAT_READY);
+    EXPECT_EQ(tree_of(held), tree_of(local));
+
+    const KT_String shared(u"startsync-test.ds");
+    (void)writer.defer(
+        [](KT_String& why) {
+            why = KT_String(u"The file startsync-test.ds could not be written (test).");
+            return false;
+        },
+        shared);
+    const fs::path refused = this->remote_dir("refused");
+    const fs::path result = scratch_.at("refused.txt");
+    // Into a folder not there yet: not even the folder is made.
+    EXPECT_EQ(copy(local_man_, local, *this->man_, refused / "new", result), KT_REQ_STAT_ERROR);
+    EXPECT_TRUE(fs::is_empty(refused));
+    EXPECT_NE(slurp(result).find("could not be written (test)"), std::string::npos)
+        << slurp(result);
+    // A later write of the same file that succeeds clears the doubt.
+    KT_String why;
+    EXPECT_TRUE(writer.wait(writer.defer([](KT_String&) { return true; }, shared), why)) << u8(why);
 }
 
 // Each file goes in the transfer mode its manager chooses for it: with the automatic setting the

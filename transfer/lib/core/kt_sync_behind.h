@@ -1,0 +1,73 @@
+// KT_SyncBehind: durable writes taken off the caller's path. A request's start makes two files
+// durable (the file of temporary data sources and the request's journal); each sync is a journal
+// commit of the file system, which waits for whatever data other programs have written before,
+// so the request hands them to this writer and opens its connections meanwhile. Its transfer
+// worker waits for them (wait) before the first step that could change anything at the
+// destination: a restart after a power loss finds the journal and its data source whenever the
+// destination holds something of the request.
+//
+// One thread carries the jobs out in the order they came (started at the first job); the
+// program's end waits for the jobs still queued. A job that failed fails the wait of its own
+// ticket; one of a file other requests rely on (named by `shared`, the temporary data sources)
+// also fails every later wait that covers it, until a later job of the same file succeeds.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+#include "core/kt_export.h"
+#include "core/kt_string.h"
+
+class KT_API KT_SyncBehind {
+public:
+    // A job: true when it made its file durable; false with the reason in `why`.
+    using Job = std::function<bool(KT_String& why)>;
+
+    static KT_SyncBehind& singleton();
+
+    KT_SyncBehind() = default;
+    KT_SyncBehind(const KT_SyncBehind&) = delete;
+    KT_SyncBehind& operator=(const KT_SyncBehind&) = delete;
+    ~KT_SyncBehind();
+
+    // Queues the job; returns its ticket (never 0). `shared` names the file when other requests
+    // rely on it too.
+    std::uint64_t defer(Job job, const KT_String& shared = KT_String());
+    // Waits until the job of the ticket and every one before it have ended. False with the
+    // reason when that job failed, or a shared file's last job up to it did. Ticket 0 returns
+    // at once.
+    bool wait(std::uint64_t ticket, KT_String& why);
+    // A shared file was made durable, or removed, by its owner itself: it is no longer in doubt.
+    void settled(const KT_String& shared);
+    // Tests: runs on the writer's thread before each job (null: none); how many callers are
+    // waiting now.
+    void set_before_job(std::function<void()> hook);
+    std::size_t waiting();
+
+private:
+    struct Queued {
+        std::uint64_t ticket;
+        Job job;
+        KT_String shared;
+    };
+    void run();
+
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::deque<Queued> jobs_;
+    std::uint64_t last_ = 0;                     // the last ticket handed out
+    std::uint64_t done_ = 0;                     // every job up to this one has ended
+    std::map<std::uint64_t, KT_String> failed_;  // own files' failed jobs
+    std::map<KT_String, std::pair<std::uint64_t, KT_String>> doubt_;  // shared files in doubt
+    std::size_t waiting_ = 0;
+    std::function<void()> before_job_;
+    bool stop_ = false;
+    std::thread thread_;
+};
