@@ -295,6 +295,7 @@ private:
     std::shared_ptr<void> data_tls_;  // kept by the last data connection
     unsigned data_tls_gen_ = 0;       // of this control connection
     std::atomic<bool> ctrl_closing_{false};
+    std::atomic<bool> ctrl_plain_{false};  // the control connection opened without TLS
 };
 
 // The session of a control connection: reads replies line by line (multi-line replies joined),

@@ -96,6 +96,9 @@ public:
     // Hands bytes to the output of every session (8-bit text of `text`).
     bool send_all(const KT_String& text);
     bool send_raw_all(const void* bytes, std::size_t count);
+    // The same for a plain connection of one session, sent from the calling thread where the
+    // session allows it (KT_Session::send_now), else queued.
+    bool send_raw_now(const void* bytes, std::size_t count);
     bool case_sensitive() const;
     // Applies the socket options of sess_opts: buffer sizes and, on threads that allow it, the
     // no-delay option (TCP_NODELAY at IPPROTO_TCP).
