@@ -221,6 +221,9 @@ struct KT_API KT_FtpDataParams {
     bool proxy_bind = false;
     // Stop parent of the channel (the manager); may be null.
     KT_Stoppable* stop_parent = nullptr;
+    // Passive without a proxy: the connection's session is made but not started; the transfer
+    // runs it on its own thread (kt_ftp_data_run) once the transfer command is on the wire.
+    bool run_here = false;
 };
 
 // Makes the channel for the parameters (a listener for active mode without a SOCKS proxy, else a
@@ -229,6 +232,9 @@ struct KT_API KT_FtpDataParams {
 // listener's port comes from the port table when the options limit the ports.
 KT_API bool kt_ftp_data_open(KT_FtpDataHost& host, KT_FtpDataParams params,
                              std::unique_ptr<KT_CommBase>& chan);
+// Runs the held session of the channel (KT_FtpDataParams::run_here) on the calling thread until
+// the connection ends; false when there was none to run or it failed.
+KT_API bool kt_ftp_data_run(KT_CommBase* chan);
 // The TLS negotiation of the channel's connection ended well (waits at most the channel's
 // time-out); false without a channel.
 KT_API bool kt_ftp_data_secured(KT_CommBase* chan);

@@ -403,7 +403,7 @@ bool KT_Connector::connect(KT_InetAddr& local, const KT_InetAddr& dst,
         reap_one();
         KT_Session* session = add_session(std::move(proxy), socket, dst);
         st = session != nullptr;
-        if (st) st = session->start();
+        if (st && !hold_session_) st = session->start();
     }
     if (!st) {
         set_last_err(message);

@@ -183,6 +183,12 @@ public:
     // valid (otherwise fills it with the local name), and starts the session, which takes the
     // proxy. True without a session when the thread was stopped meanwhile.
     bool connect(KT_InetAddr& local, const KT_InetAddr& dst, std::unique_ptr<KT_Proxy> proxy);
+    // The session of the next connect is made but not started: its owner runs it on a thread of
+    // its own choice (first_session()->run_here()).
+    void set_hold_session(bool on) { hold_session_ = on; }
+
+private:
+    bool hold_session_ = false;
 };
 
 class KT_API KT_Listener : public KT_CommBase {
