@@ -5,10 +5,11 @@
 // server announced, always at the control connection's peer: the address inside a 227 reply only
 // serves server-to-server hand-offs), active (a listener that admits only the control connection's
 // peer), or active through a SOCKS proxy (the proxy listens). KT_FtpDataSess serves the connection
-// on its own thread and hands every block to the running transfer (KT_FtpDataUser) and asks it for
-// blocks to send. With a TLS-protected control connection the data connection negotiates TLS as a
-// client, whichever side opened it, resuming the control connection's TLS session (servers that
-// insist on session reuse refuse a fresh handshake).
+// on a pooled thread, or a plain passive one on the transfer's own thread once the transfer
+// command is on the wire (kt_ftp_data_run), and hands every block to the running transfer
+// (KT_FtpDataUser) and asks it for blocks to send. With a TLS-protected control connection the data
+// connection negotiates TLS as a client, whichever side opened it, resuming the control
+// connection's TLS session (servers that insist on session reuse refuse a fresh handshake).
 //
 // Every wait here ends at a time-out: the listener's start, the TLS handshake, the start of the
 // transfer, and a data connection on which nothing moves for the stall time.
