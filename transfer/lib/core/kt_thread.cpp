@@ -76,6 +76,20 @@ bool KT_Thread::start() {
     return st;
 }
 
+bool KT_Thread::run_here() {
+    {
+        KT_LockGuard guard(lock_);
+        if (self_delete_ || running_.load()) return false;
+        running_.store(true);
+        term_.reset();
+    }
+    const bool ok = run();
+    running_.store(false);
+    term_.set();
+    g_zombies.store(true);
+    return ok;
+}
+
 bool KT_Thread::running() {
     KT_LockGuard guard(lock_);
     return running_.load();

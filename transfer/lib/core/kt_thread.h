@@ -28,6 +28,10 @@ public:
     // Runs the body on a pooled thread unless it is running already (then true, nothing started).
     // False when the pool could not take it (no creation function, or the host failed).
     bool start();
+    // Runs the body on the calling thread instead (an object that does not delete itself, and
+    // is not running): meanwhile it counts as running, and wait_term on another thread waits for
+    // it. False when it was not run or its body failed.
+    bool run_here();
     bool running();
     // Waits without limit until the body is not running.
     virtual void wait_term();

@@ -268,7 +268,10 @@ bool kt_ftp_data_open(KT_FtpDataHost& host, KT_FtpDataParams params,
     chan->set_tmout(std::max(1000u, host.data_opts().tmout_trans_beg()));
     chan->set_stop_type(KT_STOP_1);
     if (listener) listener->set_stop_parent(params.stop_parent);
-    if (conn) conn->set_stop_parent(params.stop_parent);
+    if (conn) {
+        conn->set_stop_parent(params.stop_parent);
+        conn->set_hold_session(params.run_here && !params.proxy && !params.proxy_bind);
+    }
     chan->set_err(false);
     if (params.tls && ctrl.tls_ctx()) {
         chan->set_tls_resume(params.tls_resume);
@@ -282,6 +285,11 @@ bool kt_ftp_data_open(KT_FtpDataHost& host, KT_FtpDataParams params,
     // connection's verdict and error text, not as a connection that could not be opened.
     if (!conn->connect(local, params.target, std::move(params.proxy))) return false;
     return !params.proxy_bind || conn->wait_session();
+}
+
+bool kt_ftp_data_run(KT_CommBase* chan) {
+    KT_Session* session = chan ? chan->first_session() : nullptr;
+    return session && session->run_here();
 }
 
 bool kt_ftp_data_secured(KT_CommBase* chan) {

@@ -5,10 +5,11 @@
 // server announced, always at the control connection's peer: the address inside a 227 reply only
 // serves server-to-server hand-offs), active (a listener that admits only the control connection's
 // peer), or active through a SOCKS proxy (the proxy listens). KT_FtpDataSess serves the connection
-// on its own thread and hands every block to the running transfer (KT_FtpDataUser) and asks it for
-// blocks to send. With a TLS-protected control connection the data connection negotiates TLS as a
-// client, whichever side opened it, resuming the control connection's TLS session (servers that
-// insist on session reuse refuse a fresh handshake).
+// on a pooled thread, or a plain passive one on the transfer's own thread once the transfer
+// command is on the wire (kt_ftp_data_run), and hands every block to the running transfer
+// (KT_FtpDataUser) and asks it for blocks to send. With a TLS-protected control connection the data
+// connection negotiates TLS as a client, whichever side opened it, resuming the control
+// connection's TLS session (servers that insist on session reuse refuse a fresh handshake).
 //
 // Every wait here ends at a time-out: the listener's start, the TLS handshake, the start of the
 // transfer, and a data connection on which nothing moves for the stall time.
@@ -221,6 +222,9 @@ struct KT_API KT_FtpDataParams {
     bool proxy_bind = false;
     // Stop parent of the channel (the manager); may be null.
     KT_Stoppable* stop_parent = nullptr;
+    // Passive without a proxy: the connection's session is made but not started; the transfer
+    // runs it on its own thread (kt_ftp_data_run) once the transfer command is on the wire.
+    bool run_here = false;
 };
 
 // Makes the channel for the parameters (a listener for active mode without a SOCKS proxy, else a
@@ -229,6 +233,9 @@ struct KT_API KT_FtpDataParams {
 // listener's port comes from the port table when the options limit the ports.
 KT_API bool kt_ftp_data_open(KT_FtpDataHost& host, KT_FtpDataParams params,
                              std::unique_ptr<KT_CommBase>& chan);
+// Runs the held session of the channel (KT_FtpDataParams::run_here) on the calling thread until
+// the connection ends; false when there was none to run or it failed.
+KT_API bool kt_ftp_data_run(KT_CommBase* chan);
 // The TLS negotiation of the channel's connection ended well (waits at most the channel's
 // time-out); false without a channel.
 KT_API bool kt_ftp_data_secured(KT_CommBase* chan);

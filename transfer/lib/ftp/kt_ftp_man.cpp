@@ -246,6 +246,7 @@ bool KT_FtpMan::connect(KT_FtpAct* act) {
         set_login_state(KT_FTP_NEED_USER);
         ev_welcome_.reset();
         const KT_FTP_TLS mode = sec_mode();
+        ctrl_plain_ = mode == KT_FTP_TLS_NONE;
         if (good && ftp_proxy) {
             open_ctrl(local, dst, nullptr);
             wait_welcome();
@@ -382,6 +383,9 @@ bool KT_FtpMan::cmd(const KT_String& command, const KT_String* log_text) {
         post_log(KT_SESS_LOG_SENT, KT_LogMan::mask_secrets(shown));
     }
     const std::string bytes = line_bytes(command, utf8_mode()) + "\r\n";
+    // A control connection without TLS takes the line from this thread: its session's thread
+    // then wakes only for the reply.
+    if (ctrl_plain_) return send_raw_now(bytes.data(), bytes.size());
     return send_raw_all(bytes.data(), bytes.size());
 }
 

@@ -6,8 +6,10 @@
 //
 // Threads: `exec` and the actions run on the worker's thread and wait on the manager's events; the
 // control session (KT_FtpCtrlSess) judges every reply on its own session thread and signals them;
-// the data channel's session (the data side) moves a transfer's bytes and keeps step with the
-// transfer-go, data-open, data-closed and transfer-acknowledged events. Every wait looks at the
+// the data channel's session (the data side; on the worker's thread itself for a plain passive
+// connection) moves a transfer's bytes and keeps step with the transfer-go, data-open,
+// data-closed and transfer-acknowledged events. A command goes out from the worker's thread on a
+// control connection without TLS, else through the control session's queue. Every wait looks at the
 // stop state first, and a stop signals every event.
 //
 // The data side plugs in through the data channel (a listener or connector the manager owns,
@@ -295,6 +297,7 @@ private:
     std::shared_ptr<void> data_tls_;  // kept by the last data connection
     unsigned data_tls_gen_ = 0;       // of this control connection
     std::atomic<bool> ctrl_closing_{false};
+    std::atomic<bool> ctrl_plain_{false};  // the control connection opened without TLS
 };
 
 // The session of a control connection: reads replies line by line (multi-line replies joined),

@@ -169,6 +169,10 @@ bool KT_FtpActTrans::open_data(int mode) {
         // Only the server may connect (through a proxy its address is not known here).
         p.expected_peer = m->addr();
     }
+    // A plain passive connection is served by this thread once the transfer command is on the
+    // wire: a small file's bytes then cost no hand-over to a pooled thread and back.
+    run_here_ = mode == 2 && !tunnel && !p.tls;
+    p.run_here = run_here_;
     std::unique_ptr<KT_CommBase> chan;
     const bool ok = kt_ftp_data_open(*this, std::move(p), chan);
     m->set_data_chan(std::move(chan));
@@ -209,7 +213,7 @@ bool KT_FtpActTrans::send_cmd(bool direct) {
     }
     (void)send(line);
     cmd_ok_ = success();
-    if (success() && !direct) wait_start();
+    if (success() && !direct && !run_here_) wait_start();
     return success();
 }
 
@@ -217,7 +221,7 @@ bool KT_FtpActTrans::transfer(int mode) {
     KT_FtpMan* m = ftp();
     if (!m) return false;
     mode_used_ = mode;
-    cmd_ok_ = acked_ = false;
+    cmd_ok_ = acked_ = run_here_ = false;
     KT_InetAddr address;
     const bool direct = direct_addr(address);
     if (m->data_chan()) {
@@ -282,6 +286,9 @@ bool KT_FtpActTrans::transfer(int mode) {
     m->ev_trans_go().set();
     if (success()) {
         if (after_cmd() && success()) {
+            // A session held for this thread runs now, until its connection ends. One that is
+            // not run (the command failed) is closed with the channel below, unopened.
+            if (run_here_) (void)kt_ftp_data_run(m->data_chan());
             wait_data_end();
             wait_ack();
         }

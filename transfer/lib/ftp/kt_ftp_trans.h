@@ -17,8 +17,8 @@
 
 #include <cstdint>
 #include <memory>
-#include <string>
 #include <mutex>
+#include <string>
 
 #include "core/kt_aconv.h"
 #include "core/kt_err_handler.h"
@@ -139,8 +139,9 @@ private:
 
     KT_FTP_RETRY retry_ = KT_FTP_RETRY_FRESH;
     int mode_used_ = 0;
-    bool cmd_ok_ = false;  // the transfer command was accepted
-    bool acked_ = false;   // its final reply came
+    bool cmd_ok_ = false;    // the transfer command was accepted
+    bool acked_ = false;     // its final reply came
+    bool run_here_ = false;  // the data connection's session runs on this thread
 };
 
 class KT_API KT_FtpActGet : public KT_FtpActTrans {

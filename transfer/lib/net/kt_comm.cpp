@@ -195,6 +195,17 @@ bool KT_CommBase::send_raw_all(const void* bytes, std::size_t count) {
     return ok;
 }
 
+bool KT_CommBase::send_raw_now(const void* bytes, std::size_t count) {
+    std::lock_guard guard(l_list_);
+    bool ok = true;
+    for (const auto& s : sessions_) {
+        if (stopped()) break;
+        if (sessions_.size() == 1 && s->send_now(bytes, count)) continue;
+        ok = s->send(bytes, count) && ok;
+    }
+    return ok;
+}
+
 bool KT_CommBase::case_sensitive() const {
     return file_man_ && file_man_->case_sensitive();
 }
@@ -392,7 +403,7 @@ bool KT_Connector::connect(KT_InetAddr& local, const KT_InetAddr& dst,
         reap_one();
         KT_Session* session = add_session(std::move(proxy), socket, dst);
         st = session != nullptr;
-        if (st) st = session->start();
+        if (st && !hold_session_) st = session->start();
     }
     if (!st) {
         set_last_err(message);

@@ -96,6 +96,9 @@ public:
     // Hands bytes to the output of every session (8-bit text of `text`).
     bool send_all(const KT_String& text);
     bool send_raw_all(const void* bytes, std::size_t count);
+    // The same for a plain connection of one session, sent from the calling thread where the
+    // session allows it (KT_Session::send_now), else queued.
+    bool send_raw_now(const void* bytes, std::size_t count);
     bool case_sensitive() const;
     // Applies the socket options of sess_opts: buffer sizes and, on threads that allow it, the
     // no-delay option (TCP_NODELAY at IPPROTO_TCP).
@@ -180,6 +183,12 @@ public:
     // valid (otherwise fills it with the local name), and starts the session, which takes the
     // proxy. True without a session when the thread was stopped meanwhile.
     bool connect(KT_InetAddr& local, const KT_InetAddr& dst, std::unique_ptr<KT_Proxy> proxy);
+    // The session of the next connect is made but not started: its owner runs it on a thread of
+    // its own choice (first_session()->run_here()).
+    void set_hold_session(bool on) { hold_session_ = on; }
+
+private:
+    bool hold_session_ = false;
 };
 
 class KT_API KT_Listener : public KT_CommBase {

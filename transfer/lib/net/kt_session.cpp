@@ -1,7 +1,10 @@
 #include "net/kt_session.h"
 
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <new>
 
 #include "core/kt_informer.h"
@@ -117,6 +120,35 @@ bool KT_Session::send(const void* bytes, std::size_t count) {
     return true;
 }
 
+bool KT_Session::send_now(const void* bytes, std::size_t count) {
+    if (count == 0 || !bytes || has_queued() || shutdown_req_.load()) return false;
+    std::unique_lock guard(l_sess_, std::try_to_lock);
+    if (!guard.owns_lock()) return false;
+    if (sock_closed_ || !initialised_ || proxy_ || tls_active_ || !out_.empty() || has_queued())
+        return false;
+    // The descriptor is used directly: the socket's error field belongs to the session's thread.
+    ssize_t put = -1;
+    do {
+        put = ::send(socket_.handle(), bytes, count, MSG_NOSIGNAL);
+    } while (put < 0 && errno == EINTR);
+    if (put <= 0) return false;
+    const auto sent = static_cast<std::size_t>(put);
+    sent_now_.fetch_add(sent);
+    // The rest waits in the output, before anything queued later. Without the memory for it the
+    // line is cut: the connection cannot go on.
+    if (sent < count &&
+        !out_.append(static_cast<const unsigned char*>(bytes) + sent, count - sent)) {
+        guard.unlock();
+        (void)fail(KT_String(u"Error sending data."));
+        stop(KT_STOP_2);
+        return true;
+    }
+    guard.unlock();
+    // The session's thread counts the bytes, and sends the rest.
+    if (sent < count) wake_.wake();
+    return true;
+}
+
 bool KT_Session::has_queued() {
     return queued_.load(std::memory_order_acquire);
 }
@@ -124,12 +156,14 @@ bool KT_Session::has_queued() {
 void KT_Session::take_queued() {
     if (!has_queued()) return;
     std::string bytes;
+    // The session lock is held from the queue to the output: a line sent at once (send_now)
+    // cannot slip between queued bytes taken and their place in the output.
+    std::lock_guard guard(l_sess_);
     {
-        std::lock_guard guard(l_queue_);
+        std::lock_guard queue(l_queue_);
         bytes.swap(queue_);
         queued_.store(false, std::memory_order_release);
     }
-    std::lock_guard guard(l_sess_);
     KT_Stat st(out_.append(bytes.data(), bytes.size()), KT_STAT_AT);
 }
 
@@ -411,6 +445,12 @@ bool KT_Session::pass(bool& active) {
     if (!socket_.poll(rd, wr, ex, wait_ms, wake_.fd(), &woken))
         return fail(KT_String(u"Socket error."));
     if (woken) wake_.drain();
+    if (const std::uint64_t now = sent_now_.exchange(0); now != 0) {
+        const auto n = static_cast<std::int64_t>(now);
+        info_.add_trans_out(n);
+        meter_out_ += n;
+        count_out(n);
+    }
     if (tls_active_ && tls_->pending() && allow_in_ != 0 && !paused_now && !fin_seen_) rd = true;
     if (!rd && !wr) post_totals(true);
     if (ex) return fail(KT_String(u"Socket error."));
@@ -462,7 +502,11 @@ void KT_Session::finish(bool ok) {
         (void)tls_->shutdown(pending);
         tls_closed_ = true;
     }
-    (void)socket_.close();
+    {
+        std::lock_guard guard(l_sess_);
+        sock_closed_ = true;
+        (void)socket_.close();
+    }
     owner_->sess_ended();
     if (!postcleanup(result)) result = false;
     if (report_ & kReportRun) {

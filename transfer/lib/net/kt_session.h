@@ -10,7 +10,9 @@
 // readable, process_in with all input not yet consumed, and process_out when output is pending or
 // the socket was writable. Other threads hand bytes over with `send` (a queue of its own, moved
 // into the output at the next pass), so they never wait for a pass and the program log's network
-// target never meets the session lock.
+// target never meets the session lock. A plain connection's short lines (a command of a control
+// connection) may instead go out from the caller's thread with `send_now`, when nothing is pending
+// before them and no pass holds the lock: the session's thread then wakes only for the answer.
 //
 // KT_SessOpts: the per-connection socket options that every protocol's option record contains.
 #pragma once
@@ -93,6 +95,12 @@ public:
     // memory).
     bool send(const void* bytes, std::size_t count);
     static constexpr std::size_t kMaxQueued = 64u << 20;
+    // Any thread, for a connection that carries no TLS: sends the bytes on the socket from the
+    // calling thread when the session has started (its proxy handshake done), nothing is queued
+    // or waiting in the output before them, no shutdown was asked for and no pass holds the
+    // session lock; what the socket does not take at once stays in the output for the session's
+    // thread. False when nothing was sent this way (the caller queues the bytes with `send`).
+    bool send_now(const void* bytes, std::size_t count);
     // Any thread: an orderly close: pending output is sent, then the sending side is shut down
     // and the session ends when the peer closes.
     void shutdown();
@@ -190,6 +198,10 @@ private:
     std::mutex l_queue_;
     std::string queue_;
     std::atomic<bool> queued_{false};
+    // Bytes that `send_now` sent from another thread, counted by the session's thread at its next
+    // pass (its statistics and meters are its own).
+    std::atomic<std::uint64_t> sent_now_{0};
+    bool sock_closed_ = false;  // under l_sess_: the socket is closed (send_now keeps off it)
     KT_TransSpeedMan meter_in_;
     KT_TransSpeedMan meter_out_;
     bool initialised_ = false;

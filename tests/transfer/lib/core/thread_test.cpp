@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <mutex>
 #include <set>
@@ -350,6 +350,34 @@ TEST_F(ThreadPool, ParkedThreadIsReused) {
     run_once(a);
     EXPECT_EQ(a.runs, 2) << "a thread object can be started again after its body ended";
     EXPECT_TRUE(KT_Thread::zombies());
+}
+
+// A body run on the calling thread: no pooled thread takes it, it counts as running meanwhile
+// (another thread's wait_term waits for it, a second run or a start is refused or ignored), and
+// its result is the call's; a self-deleting object is never run this way.
+TEST_F(ThreadPool, ABodyRunHereStaysOnTheCallingThread) {
+    RecordingThread r;
+    r.gate.reset();
+    std::thread caller([&] { EXPECT_TRUE(r.run_here()); });
+    const std::thread::id caller_id = caller.get_id();
+    ASSERT_TRUE(eventually([&] { return r.running(); }));
+    EXPECT_FALSE(r.run_here()) << "already running";
+    EXPECT_TRUE(r.start()) << "running already: nothing started";
+    EXPECT_FALSE(r.wait_term_for(30)) << "wait_term waits for the body";
+    r.gate.set();
+    EXPECT_TRUE(r.wait_term_for(5000));
+    caller.join();
+    EXPECT_FALSE(r.running());
+    EXPECT_EQ(r.runs, 1);
+    EXPECT_EQ(r.thread_id(), caller_id);
+    EXPECT_EQ(KT_Thread::man().threads(), 0u);
+    r.result = false;
+    EXPECT_FALSE(r.run_here()) << "the body's failure";
+    EXPECT_EQ(r.runs, 2);
+    auto* self = new RecordingThread(true);
+    EXPECT_FALSE(self->run_here());
+    EXPECT_EQ(self->runs, 0);
+    delete self;
 }
 
 TEST_F(ThreadPool, TwoQuickStartsUseTheParkedThreadAndANewOne) {

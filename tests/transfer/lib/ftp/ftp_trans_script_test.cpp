@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "core/kt_time.h"
 #include "ftp_data_peers.h"
@@ -146,6 +147,32 @@ TEST_F(FtpTransScript, StalledDataConnectionFailsWithinItsTimeOut) {
     EXPECT_EQ(c.errors.texts().back(), "FTP: The data connection stalled.") << dump(c);
     // What arrived is kept for a resume.
     EXPECT_EQ(read_file(local_ + "/f"), peer_pattern(1000));
+}
+
+// A stop of the request while the data connection is held open without data ends the transfer
+// at once, whichever thread serves the data connection (the transfer's own for a passive one, a
+// pooled one for an active one), not at the end of the stall time-out.
+TEST_F(FtpTransScript, AStopDuringAStalledTransferEndsItAtOnce) {
+    PEER_START(peer, peers::ftp_data_script_spec(R"({"size": 100000, "stall_after": 1000})"));
+    for (auto mode : {KT_FTP_PASSIVE, KT_FTP_ACTIVE}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        Client c(server(*peer), "u", "p");
+        c.man.opts().set_conn_mode(mode);
+        c.man.opts().set_tmout_trans_ack(60);
+        std::thread stopper([&] {
+            const auto until = std::chrono::steady_clock::now() + 20s;
+            while (std::chrono::steady_clock::now() < until && count_prefix(sent(c), "RETR") == 0)
+                std::this_thread::sleep_for(5ms);
+            c.request.stop(KT_STOP_2);
+        });
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(download(c, "f", local_ + "/f"));
+        stopper.join();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 15s);
+        EXPECT_EQ(count_prefix(sent(c), "RETR"), 1u);
+        const std::string kept = read_file(local_ + "/f");
+        EXPECT_EQ(kept, peer_pattern(kept.size())) << "what arrived is whole";
+    }
 }
 
 TEST_F(FtpTransScript, NegativeReplyDuringTheTransferEndsItAtOnce) {

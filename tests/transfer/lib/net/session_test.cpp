@@ -161,6 +161,37 @@ TEST(SessionTest, ShutdownFlushesPendingOutput) {
     EXPECT_EQ(client.inbox.data().size(), data.size());
 }
 
+// Lines sent at once from the caller's thread and lines queued for the session's thread, mixed:
+// every byte arrives once and in the order sent, a line larger than the socket takes at once
+// included (its rest goes out from the session's output); once the session has ended nothing is
+// sent at once.
+TEST(SessionTest, LinesSentAtOnceKeepTheirOrder) {
+    nettest::EchoListener listener;
+    const std::uint16_t port = listener.start_local();
+    nettest::TestConnector client;
+    ASSERT_TRUE(client.open(port));
+    ASSERT_TRUE(client.send_raw_all("start\n", 6));
+    ASSERT_TRUE(client.inbox.wait_size(6));
+    std::string expected = "start\n";
+    for (int i = 0; i < 300; ++i) {
+        std::string line = "line " + std::to_string(i) + "\r\n";
+        if (i == 150) line = std::string(8 * 1024 * 1024, 'b') + "\r\n";
+        const bool queued = i % 3 == 0;
+        ASSERT_TRUE(queued ? client.send_raw_all(line.data(), line.size())
+                           : client.send_raw_now(line.data(), line.size()))
+            << i;
+        expected += line;
+    }
+    ASSERT_TRUE(client.inbox.wait_size(expected.size(), 20000)) << client.inbox.data().size();
+    EXPECT_TRUE(client.inbox.data() == expected);
+    KT_Session* s = client.first_session();
+    ASSERT_NE(s, nullptr);
+    s->stop(KT_STOP_2);
+    ASSERT_TRUE(nettest::eventually([&] { return client.running_sessions() == 0; }));
+    EXPECT_FALSE(s->send_now("late\n", 5));
+    EXPECT_FALSE(client.err());
+}
+
 class FailingInitSession : public nettest::CollectSession {
 public:
     using CollectSession::CollectSession;
