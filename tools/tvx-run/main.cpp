@@ -468,6 +468,27 @@ void report_end(KT_Tvx& tvx, const std::vector<std::pair<std::uint32_t, unsigned
     std::fprintf(stderr, "tvx-run: %s%s\n", summary.c_str(), took);
 }
 
+// The requests that ended ready have done their work: they go now, with their journals (the
+// queue is stopped at the end of a run, and a stopped queue only drops its requests, leaving
+// their journals for the next start). Those that failed stay, journal and all, so that a later
+// run of the same line takes them up. Waits until they have gone, for a bounded time.
+void remove_ready(KT_Tvx& tvx, const std::vector<std::pair<std::uint32_t, unsigned>>& labels) {
+    std::vector<std::uint32_t> ready;
+    for (const auto& [id, line] : requests_of(tvx, labels)) {
+        const KT_FileReqInfo* info = tvx.man_info().at(id);
+        if (!info || info->status() != KT_REQ_STAT_READY) continue;
+        if (tvx.add_task(KT_FileReqTaskDelete(id, false, false))) ready.push_back(id);
+    }
+    const auto gone = [&] {
+        return std::ranges::all_of(ready, [&](std::uint32_t id) { return !tvx.man_info().at(id); });
+    };
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!gone() && std::chrono::steady_clock::now() < until) {
+        (void)tvx.informer().wait_msg(200);
+        pump(tvx);
+    }
+}
+
 // A trust store of the data folder; without one of its own, the transfer client's, so that a
 // server trusted always there is trusted here (and the refusal's advice holds).
 std::string trust_store(const std::string& data, const char* name) {
@@ -558,6 +579,7 @@ int run(const Options& o) {
     progress.clear();
     if (!done) std::fprintf(stderr, "tvx-run: the requests have not ended in time\n");
     report_end(tvx, lines_of, refused, progress, started);
+    if (done) remove_ready(tvx, lines_of);
     (void)tvx.save();
     // Each call waits for the library's threads to end, and returns as soon as they have.
     while (!tvx.stop(200)) pump(tvx);

@@ -245,14 +245,16 @@ KT_FileReq* KT_FileReqMan::find_dupl(KT_FileReq* added) {
     const auto range = dupl_index_.equal_range(added->dupl_key());
     for (auto it = range.first; it != range.second; ++it) {
         KT_FileReq* queued = it->second;
-        if (queued == added || queued->processed() || !queued->is_dupl(*added)) continue;
+        if (queued == added || (queued->processed() && !queued->takes_up_dupl()) ||
+            !queued->is_dupl(*added))
+            continue;
         if (!first || *queued < first) first = queued;
     }
     return first;
 }
 
 void KT_FileReqMan::index_add(KT_FileReq* req) {
-    if (req->processed() || !req->dupl_check()) return;
+    if ((req->processed() && !req->takes_up_dupl()) || !req->dupl_check()) return;
     dupl_index_.emplace(req->dupl_key(), req);
 }
 
