@@ -240,7 +240,9 @@ bool KT_FileReqTransCp::set_hist(bool on) {
     // A hidden child is in no history the windows show.
     if (hidden()) return true;
     KT_FileReqQueue* queue = man_resp();
-    if (on && queue && queue->hist_trunc()) {
+    // A request that failed keeps its children with their journals also in the history: they
+    // hold what a retry goes on from (the files placed and the data received in each folder).
+    if (on && queue && queue->hist_trunc() && status() != KT_REQ_STAT_ERROR) {
         // The history keeps the request's own journal: its children and their journals go.
         log_.truncate_cp();
         fam_release_children();

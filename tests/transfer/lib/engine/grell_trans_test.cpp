@@ -226,13 +226,23 @@ TEST_F(GrellTrans, EachFolderOfATreeGetsItsDataAreasPlacedForItsBatch) {
     if (shm) fs::remove_all(other);
 }
 
+// A queue that truncates the journals of the requests it moves into the history, as the
+// transfer manager does by default.
+class TruncatingQueue : public KT_FileTransQueue {
+public:
+    // The queue ends before this part goes: its thread may still ask.
+    ~TruncatingQueue() override { close(); }
+    bool hist_trunc() const override { return true; }
+};
+
 // A copy that runs out of room ends in error, keeps its journal and the data that arrived, and
-// leaves no empty data area beside the destinations; retried (the Retry of the request list, a
-// restart task) once there is room, it goes on from its journal: what it placed stays as it is
-// (the same files, not copied again) and the rest arrives. Removed, it leaves nothing behind.
-// (The small file system is a tmpfs of the test's own; the journals lie on another, so the data
-// areas are made beside the destinations.)
+// leaves no empty data area beside the destinations; moved into the history and retried there
+// (Restart in the request list: a restart task) once there is room, it goes on from its journal:
+// what it placed stays as it is (the same files, not copied again) and the rest arrives. Removed,
+// it leaves nothing behind. (The small file system is a tmpfs of the test's own; the journals lie
+// on another, so the data areas are made beside the destinations.)
 TEST_F(GrellTrans, ACopyThatRanOutOfRoomGoesOnFromItsJournalWhenRetried) {
+    TruncatingQueue truncating;
     // Two folders: the first fits, the second does not.
     for (const char* dir : {"a/", "b/"})
         for (int i = 0; i < 12; ++i)
@@ -245,7 +255,7 @@ TEST_F(GrellTrans, ACopyThatRanOutOfRoomGoesOnFromItsJournalWhenRetried) {
         std::string at;
         ~Unmount() { (void)::umount2(at.c_str(), MNT_DETACH); }
     } unmount{dst_dir};
-    queue.set_keep_finished(true);
+    truncating.set_keep_finished(true);
     const auto data_areas = [&] {
         std::map<std::string, std::uintmax_t> out;
         for (const auto& e : fs::recursive_directory_iterator(dst()))
@@ -261,7 +271,7 @@ TEST_F(GrellTrans, ACopyThatRanOutOfRoomGoesOnFromItsJournalWhenRetried) {
     KT_FileReqTransCp* req = make(params);
     KT_FileReqObs obs;
     std::uint32_t id = 0;
-    ASSERT_TRUE(queue.add(req, nullptr, &obs, KT_REQ_STAT_QUEUED, &id));
+    ASSERT_TRUE(truncating.add(req, nullptr, &obs, KT_REQ_STAT_QUEUED, &id));
     obs.wait();
     ASSERT_EQ(obs.status(), KT_REQ_STAT_ERROR);
     EXPECT_TRUE(journal_has(*req, u"No space left on device"));
@@ -277,9 +287,12 @@ TEST_F(GrellTrans, ACopyThatRanOutOfRoomGoesOnFromItsJournalWhenRetried) {
     ASSERT_FALSE(placed.empty());
     ASSERT_LT(placed.size(), 24u);
 
+    // Into the history (what the request list does with a failed request after a while).
+    ASSERT_TRUE(req->set_hist(true));
+
     ASSERT_EQ(::mount("tmpfs", dst_dir.c_str(), "tmpfs", MS_REMOUNT, "size=8m,mode=0777"), 0)
         << std::strerror(errno);
-    ASSERT_TRUE(queue.add_task(KT_FileReqTaskRestart(id)));
+    ASSERT_TRUE(truncating.add_task(KT_FileReqTaskRestart(id)));
     ASSERT_TRUE(eventually([&] { return req->status() != KT_REQ_STAT_ERROR; }));
     ASSERT_TRUE(eventually([&] { return req->processed(); }));
     ASSERT_EQ(req->status(), KT_REQ_STAT_READY);
@@ -291,7 +304,7 @@ TEST_F(GrellTrans, ACopyThatRanOutOfRoomGoesOnFromItsJournalWhenRetried) {
     }
     EXPECT_TRUE(data_areas().empty());
 
-    ASSERT_TRUE(queue.add_task(KT_FileReqTaskDelete(id, false, false)));
+    ASSERT_TRUE(truncating.add_task(KT_FileReqTaskDelete(id, false, false)));
     EXPECT_TRUE(eventually([&] { return leftovers() == 0; })) << "a journal or data area stayed";
 }
 
