@@ -495,11 +495,12 @@ void KT_FileReqMan::use(bool bound) {
 }
 
 void KT_FileReqMan::release(bool bound) {
-    {
-        KT_LockGuard g(l_usage_);
-        if (nusage_ > 0) --nusage_;
-        if (bound && nbound_ > 0) --nbound_;
-    }
+    // Told while this user still counts: once the count is down, the last user is gone and the
+    // owner may delete the manager at any moment (the pool deletes idle managers on another
+    // thread), so nothing here touches it after the usage lock is let go.
     if (bound) nreqs_changed();
+    KT_LockGuard g(l_usage_);
+    if (nusage_ > 0) --nusage_;
+    if (bound && nbound_ > 0) --nbound_;
     release_event_.set();
 }
