@@ -304,8 +304,9 @@ TEST_F(CmdOutcomeVsftpdTest, AFullOrReadOnlyDestinationEndsTheCopyInError) {
 
 // A tree copy that ran out of room and is run again once there is room: the run takes up the
 // failed request, so the files it placed are not fetched again and those it had begun resume from
-// the data kept; the failure leaves no empty data area beside the destinations, and the run that
-// ends ready leaves neither journal nor data area behind.
+// the data kept, and the folders the failure stopped short are finished; the failure leaves no
+// empty data area beside the destinations, and the run that ends ready leaves neither journal nor
+// data area behind.
 TEST_F(CmdOutcomeVsftpdTest, ARunAfterAFullDestinationTakesUpTheFailedCopy) {
     // A folder of logs that fits, then one whose big log and the rest do not.
     std::map<std::string, std::string> files;
@@ -314,6 +315,11 @@ TEST_F(CmdOutcomeVsftpdTest, ARunAfterAFullDestinationTakesUpTheFailedCopy) {
     files["tree/b/big.log"] = std::string(2u << 20, 'B');
     for (int i = 0; i < 20; ++i)
         files["tree/b/g" + std::to_string(i) + ".log"] = std::string(20000 + i, 'c' + i % 20);
+    // Folders that other workers take up beside b: stopped short by b's fault, never done.
+    for (const char* dir : {"c", "d", "e"})
+        for (int i = 0; i < 10; ++i)
+            files["tree/" + std::string(dir) + "/h" + std::to_string(i) + ".log"] =
+                std::string(20000 + i, dir[0]);
     for (const auto& [name, content] : files) {
         const fs::path at = fs::path(server_.local) / name;
         fs::create_directories(at.parent_path());
