@@ -4,8 +4,10 @@
 // question with its default (a login question with no: nobody is there to type another
 // password), prints the library's errors, waits until the requests those lines
 // made have ended and stops the library in order. Requests restored from the journals of an
-// interrupted run resume and are waited for as well; a line that repeats one of them joins it
-// (the run waits for the restored request instead of copying everything again).
+// interrupted run resume and are waited for as well; a line that repeats one of them, or a copy
+// of an earlier run that failed, joins it (the run waits for the restored request, which goes on
+// from its journal, instead of copying everything again). A request that ended ready goes with
+// its journal; one that failed keeps it for the next run.
 //
 //   tvx-run [--data DIR] [--requests DIR] [--install DIR] [--timeout SECONDS] [--verbose] LINE...
 //
@@ -257,6 +259,19 @@ public:
         return out;
     }
 
+    // Adds to the report's list each request a line joined (one restored from its journal, say,
+    // which the line's own request was cancelled in favour of): the line's request is gone from
+    // the list, and the work and its outcome are the joined one's. Listed as restored requests.
+    void add_joined(std::vector<std::pair<std::uint32_t, unsigned>>& labels) const {
+        for (const Wait& w : waits_) {
+            if (w.label == 0 || w.id == 0 || w.id == w.first) continue;
+            const auto listed = [&](const auto& entry) {
+                return entry.second == 0 && entry.first == w.id;
+            };
+            if (std::ranges::none_of(labels, listed)) labels.emplace_back(w.id, 0);
+        }
+    }
+
     // Whether every request waited for has ended; `ready` whether all ended ready.
     bool ended(bool& ready) {
         ready = true;
@@ -281,7 +296,8 @@ public:
 private:
     struct Wait {
         std::uint32_t label = 0;  // a line's request until its id is known
-        std::uint32_t id = 0;
+        std::uint32_t id = 0;     // followed to the request it joined
+        std::uint32_t first = 0;  // the line's own request
         KT_REQ_STAT last = KT_REQ_STAT_QUEUED;
     };
     struct Seen {
@@ -297,7 +313,7 @@ private:
         if (w.id == 0) {
             for (const auto& [id, seen] : seen_) {
                 if (seen.label != w.label) continue;
-                w.id = id;
+                w.id = w.first = id;
                 break;
             }
             if (w.id == 0) return false;
@@ -468,6 +484,31 @@ void report_end(KT_Tvx& tvx, const std::vector<std::pair<std::uint32_t, unsigned
     std::fprintf(stderr, "tvx-run: %s%s\n", summary.c_str(), took);
 }
 
+// The requests that ended ready have done their work: they go now, with their journals (the
+// queue is stopped at the end of a run, and a stopped queue only drops its requests, leaving
+// their journals for the next start). Those that failed stay, journal and all, so that a later
+// run of the same line takes them up. Waits until they have gone, for a bounded time.
+void remove_ready(KT_Tvx& tvx, const std::vector<std::pair<std::uint32_t, unsigned>>& labels) {
+    std::vector<std::uint32_t> ready;
+    for (const auto& [id, line] : requests_of(tvx, labels)) {
+        const KT_FileReqInfo* info = tvx.man_info().at(id);
+        if (!info || info->status() != KT_REQ_STAT_READY) continue;
+        if (tvx.add_task(KT_FileReqTaskDelete(id, false, false))) ready.push_back(id);
+    }
+    // Their children (the folders of a tree) follow them out of the queue, each with its
+    // journal: when no request is left in the list, the queue is waited for to empty too.
+    const auto gone = [&] {
+        return std::ranges::all_of(ready,
+                                   [&](std::uint32_t id) { return !tvx.man_info().at(id); }) &&
+               (!tvx.man_info().map().empty() || !tvx.contains_reqs());
+    };
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!gone() && std::chrono::steady_clock::now() < until) {
+        (void)tvx.informer().wait_msg(200);
+        pump(tvx);
+    }
+}
+
 // A trust store of the data folder; without one of its own, the transfer client's, so that a
 // server trusted always there is trusted here (and the refusal's advice holds).
 std::string trust_store(const std::string& data, const char* name) {
@@ -545,6 +586,7 @@ int run(const Options& o) {
     // Woken by each message of the library (a request's end is one), not by a clock; the
     // progress line is drawn again at least every half second.
     while (!(done = waits.ended(ready))) {
+        waits.add_joined(lines_of);
         const auto now = std::chrono::steady_clock::now();
         if (now >= deadline) break;
         const auto left =
@@ -554,10 +596,16 @@ int run(const Options& o) {
         pump(tvx);
         progress.update(tvx, lines_of);
     }
+    waits.add_joined(lines_of);
     progress.update(tvx, lines_of, true);
     progress.clear();
     if (!done) std::fprintf(stderr, "tvx-run: the requests have not ended in time\n");
     report_end(tvx, lines_of, refused, progress, started);
+    if (done) remove_ready(tvx, lines_of);
+    // The journals of the requests that stay (failed, or not ended) name their data sources: a
+    // temporary one (a server named by its address on the command line) stays with them, so that
+    // the next run can take them up. That start deletes those no request uses any more.
+    if (!tvx.man_info().map().empty() || tvx.contains_reqs()) (void)tvx.set_deltemp(false);
     (void)tvx.save();
     // Each call waits for the library's threads to end, and returns as soon as they have.
     while (!tvx.stop(200)) pump(tvx);

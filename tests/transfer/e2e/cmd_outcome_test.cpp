@@ -302,6 +302,84 @@ TEST_F(CmdOutcomeVsftpdTest, AFullOrReadOnlyDestinationEndsTheCopyInError) {
         }
 }
 
+// A tree copy that ran out of room and is run again once there is room: the run takes up the
+// failed request, so the files it placed are not fetched again and those it had begun resume from
+// the data kept, and the folders the failure stopped short are finished; the failure leaves no
+// empty data area beside the destinations, and the run that ends ready leaves neither journal nor
+// data area behind.
+TEST_F(CmdOutcomeVsftpdTest, ARunAfterAFullDestinationTakesUpTheFailedCopy) {
+    // A folder of logs that fits, then one whose big log and the rest do not.
+    std::map<std::string, std::string> files;
+    for (int i = 0; i < 12; ++i)
+        files["tree/a/f" + std::to_string(i) + ".log"] = std::string(30000 + i, 'a' + i);
+    files["tree/b/big.log"] = std::string(2u << 20, 'B');
+    for (int i = 0; i < 20; ++i)
+        files["tree/b/g" + std::to_string(i) + ".log"] = std::string(20000 + i, 'c' + i % 20);
+    // Folders that other workers take up beside b: stopped short by b's fault, never done.
+    for (const char* dir : {"c", "d", "e"})
+        for (int i = 0; i < 10; ++i)
+            files["tree/" + std::string(dir) + "/h" + std::to_string(i) + ".log"] =
+                std::string(20000 + i, dir[0]);
+    for (const auto& [name, content] : files) {
+        const fs::path at = fs::path(server_.local) / name;
+        fs::create_directories(at.parent_path());
+        std::ofstream(at) << content;
+    }
+    for (const auto& e : fs::recursive_directory_iterator(server_.local))
+        EXPECT_EQ(::chown(e.path().c_str(), server_.uid, server_.gid), 0);
+    EXPECT_EQ(::chown(server_.local.c_str(), server_.uid, server_.gid), 0);
+    const std::string small = dir_ + "/small";
+    LV_NEEDS(small_fs(small, "1m"),
+             std::string("tmpfs could not be mounted: ") + std::strerror(errno));
+    const auto data_areas = [&] {
+        std::map<std::string, std::uintmax_t> out;
+        for (const auto& e : fs::recursive_directory_iterator(small))
+            if (e.path().filename().string().rfind(".tvx-", 0) == 0)
+                out[e.path().string()] = e.file_size();
+        return out;
+    };
+    const std::string line_src = server_.url + server_.logs + "/tree";
+
+    EXPECT_EQ(cp(line_src, small), 1) << output_;
+    EXPECT_NE(output_.find("No space left on device"), std::string::npos) << output_;
+    (void)result();
+    std::uintmax_t kept = 0;
+    for (const auto& [path, size] : data_areas()) {
+        EXPECT_GT(size, 0u) << "an empty data area stayed: " << path;
+        kept += size;
+    }
+    std::set<std::string> placed;
+    for (const auto& [name, content] : files)
+        if (fs::exists(small + "/" + name) && read_all(small + "/" + name) == content)
+            placed.insert(name);
+    ASSERT_FALSE(placed.empty());
+    ASSERT_LT(placed.size(), files.size());
+
+    ASSERT_EQ(::mount("tmpfs", small.c_str(), "tmpfs", MS_REMOUNT, "size=16m,mode=0777"), 0)
+        << std::strerror(errno);
+    const std::size_t from = peers::vsftpd_log(*peer_).size();
+    EXPECT_EQ(cp(line_src, small), 0) << output_;
+    EXPECT_NE(output_.find("1 request(s): 1 ready"), std::string::npos) << output_;
+    EXPECT_EQ(result(), "1.0\r\n1\r\nReady\r\n");
+    bool resumed = false;
+    for (const auto& [name, content] : files) {
+        EXPECT_TRUE(read_all(small + "/" + name) == content) << name;
+        const std::multiset<std::uint64_t> offsets = asked(name, from);
+        if (placed.count(name)) {
+            EXPECT_TRUE(offsets.empty()) << name << " was fetched again";
+        }
+        for (const std::uint64_t at : offsets) resumed = resumed || at > 0;
+    }
+    if (kept > 0) {
+        EXPECT_TRUE(resumed) << "the data kept were not used";
+    }
+    EXPECT_TRUE(data_areas().empty());
+    std::set<std::string> left;
+    for (const auto& e : fs::recursive_directory_iterator(dir_ + "/user/requests"))
+        if (e.is_regular_file()) left.insert(e.path().string());
+    EXPECT_TRUE(left.empty()) << *left.begin();
+}
+
 // A download's bytes are written once, on the destination's file system: a small data folder
 // (on a file system of its own) holds the journals only, and the file arrives whole.
 TEST_F(CmdOutcomeVsftpdTest, ASmallDataFolderHoldsNoDownloadedData) {

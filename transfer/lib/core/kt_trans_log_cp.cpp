@@ -319,6 +319,16 @@ KT_String KT_TransLogCp::data_file_of(const KT_String& sub_file) {
     return log.data_apart() ? log.data_file_ : KT_String();
 }
 
+bool KT_TransLogCp::data_area_empty(const KT_String& sub_file) {
+    KT_TransLogCp log(nullptr, sub_file);
+    if (!KT_File::exists(sub_file) || !log.restore() || !log.data_apart() ||
+        log.data_file_.empty() || log.stored_ != 0)
+        return false;
+    struct stat info {};
+    return ::lstat(KT_File::native(log.data_file_).c_str(), &info) == 0 &&
+           S_ISREG(info.st_mode) && info.st_size == 0;
+}
+
 KT_String KT_TransLogCp::data_leaf(std::uint64_t number) {
     return KT_String::format_impl(u".tvx-%016llx.part", static_cast<unsigned long long>(number));
 }

@@ -267,6 +267,9 @@ public:
     // The data area's file named by the sub-journal file `sub_file` (empty when it has none or is
     // no whole sub-journal). Reads the head and the body only.
     static KT_String data_file_of(const KT_String& sub_file);
+    // Whether the sub-journal file `sub_file` keeps its data in a file of its own that holds no
+    // byte yet (a file made ready for a transfer that never began): nothing a resume could use.
+    static bool data_area_empty(const KT_String& sub_file);
     // The leaf name of a data area made in a destination's folder: hidden, ".tvx-", 16 hex digits,
     // ".part". `is_data_leaf` tells whether a name has that form.
     static KT_String data_leaf(std::uint64_t number);

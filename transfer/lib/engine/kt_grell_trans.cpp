@@ -548,6 +548,10 @@ bool KT_GrellTrans::proc_cp(KT_FileReqTransCp& req) {
         // A subfolder: one walk of its level in its parent's phase and round; a move deletes the
         // sources this request copied.
         bool ok = walk_top(req);
+        // A write of the family that failed for good stopped this folder short: it ends in
+        // error (never Ready), so that its parent does not record it as done and a later run
+        // goes on with what it left.
+        if (!req.write_fault().empty()) req.set_executed(false);
         if (ok && !mirror && req.executed() && !req.stopped() && req.log().params().del_src())
             ok = rm_sources(req);
         return ok;

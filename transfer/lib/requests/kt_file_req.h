@@ -198,6 +198,9 @@ public:
     // A hash of what `is_dupl` compares: requests that are duplicates of each other in one queue
     // have the same key.
     virtual std::size_t dupl_key() const { return type(); }
+    // Whether this request, though ended, holds work that a duplicate added later carries on: the
+    // queue then restarts it in the duplicate's place (as it does with one still running).
+    virtual bool takes_up_dupl() const { return false; }
     virtual KT_REQ_PRIO priority() const { return KT_REQ_PRIO_NORMAL; }
     // The worker that must run the request, 0 for any.
     virtual std::uint32_t spec_grell() const { return 0; }

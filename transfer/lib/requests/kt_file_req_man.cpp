@@ -245,14 +245,16 @@ KT_FileReq* KT_FileReqMan::find_dupl(KT_FileReq* added) {
     const auto range = dupl_index_.equal_range(added->dupl_key());
     for (auto it = range.first; it != range.second; ++it) {
         KT_FileReq* queued = it->second;
-        if (queued == added || queued->processed() || !queued->is_dupl(*added)) continue;
+        if (queued == added || (queued->processed() && !queued->takes_up_dupl()) ||
+            !queued->is_dupl(*added))
+            continue;
         if (!first || *queued < first) first = queued;
     }
     return first;
 }
 
 void KT_FileReqMan::index_add(KT_FileReq* req) {
-    if (req->processed() || !req->dupl_check()) return;
+    if ((req->processed() && !req->takes_up_dupl()) || !req->dupl_check()) return;
     dupl_index_.emplace(req->dupl_key(), req);
 }
 
@@ -493,11 +495,12 @@ void KT_FileReqMan::use(bool bound) {
 }
 
 void KT_FileReqMan::release(bool bound) {
-    {
-        KT_LockGuard g(l_usage_);
-        if (nusage_ > 0) --nusage_;
-        if (bound && nbound_ > 0) --nbound_;
-    }
+    // Told while this user still counts: once the count is down, the last user is gone and the
+    // owner may delete the manager at any moment (the pool deletes idle managers on another
+    // thread), so nothing here touches it after the usage lock is let go.
     if (bound) nreqs_changed();
+    KT_LockGuard g(l_usage_);
+    if (nusage_ > 0) --nusage_;
+    if (bound && nbound_ > 0) --nbound_;
     release_event_.set();
 }

@@ -143,6 +143,9 @@ bool KT_FileReqTransCp::req_initialized() {
 
 bool KT_FileReqTransCp::req_processed() {
     note_skipped(*this);
+    // A failure keeps the journal for the next try, but not the data areas of files that never
+    // began: those would stay beside the destinations as hidden empty files.
+    if (status() == KT_REQ_STAT_ERROR) (void)log_.drop_unbegun_sublogs();
     if (!is_child() && src_ && dst_) {
         kt_check_man(*this, log_.id_man_src());
         kt_check_man(*this, log_.id_man_dst());
@@ -153,10 +156,18 @@ bool KT_FileReqTransCp::req_processed() {
 bool KT_FileReqTransCp::restart(KT_Stoppable* parent, KT_FileReqObs* obs) {
     if (!processed()) return false;
     if (!is_child()) {
-        // The children of the last run go; the journal starts again from nothing (also out of
-        // the history), so the request copies as if it were new.
-        fam_release_children();
-        if (!log_.file_name().empty() && !log_.restart(false)) return false;
+        if (status() == KT_REQ_STAT_ERROR) {
+            // A request that failed goes on from its journal, as after an interrupted run: what
+            // it placed is not fetched again and the files it had begun resume from their data.
+            // Only the history lets it go.
+            if (!log_.file_name().empty() && log_.req_hist() && !log_.set_req_hist(false))
+                return false;
+        } else {
+            // The children of the last run go; the journal starts again from nothing (also out
+            // of the history), so the request copies as if it were new.
+            fam_release_children();
+            if (!log_.file_name().empty() && !log_.restart(false)) return false;
+        }
         fam_reset_usage();
         forget_skipped();
         {
@@ -229,7 +240,9 @@ bool KT_FileReqTransCp::set_hist(bool on) {
     // A hidden child is in no history the windows show.
     if (hidden()) return true;
     KT_FileReqQueue* queue = man_resp();
-    if (on && queue && queue->hist_trunc()) {
+    // A request that failed keeps its children with their journals also in the history: they
+    // hold what a retry goes on from (the files placed and the data received in each folder).
+    if (on && queue && queue->hist_trunc() && status() != KT_REQ_STAT_ERROR) {
         // The history keeps the request's own journal: its children and their journals go.
         log_.truncate_cp();
         fam_release_children();

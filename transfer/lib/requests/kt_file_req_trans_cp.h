@@ -131,6 +131,9 @@ public:
     // write one destination at once.
     bool is_dupl(const KT_FileReq& added) const override;
     std::size_t dupl_key() const override;
+    // A top request that failed keeps its journal for the next try: a duplicate added later
+    // restarts it (and goes on from what it holds) instead of copying everything again.
+    bool takes_up_dupl() const override { return !is_child() && status() == KT_REQ_STAT_ERROR; }
     // Creates the journal file; false (the queue ends the request with an error) when it
     // cannot be created.
     bool req_preadd() override;
@@ -214,8 +217,8 @@ public:
     // it.
     KT_REQ_SKIP skip_reason() const override { return fam_skipped(); }
     // A top request restarted from a final status starts its journal anew (its children are
-    // released for removal and their journals deleted) and tells them as well; a child goes on
-    // from its journal.
+    // released for removal and their journals deleted) and tells them as well; one that failed,
+    // and a child, go on from their journals.
     bool restart(KT_Stoppable* parent, KT_FileReqObs* obs) override;
     // A child counts its failures against its top request's error limit; once that refuses, the
     // child is skipped for too many errors.

@@ -997,6 +997,23 @@ bool KT_TransLogTransCp::del_sublogs(unsigned* outside) {
     return true;
 }
 
+bool KT_TransLogTransCp::drop_unbegun_sublogs() {
+    std::lock_guard guard(lock());
+    const KT_TmpFileMan& man = KT_TmpFileMan::singleton();
+    KT_Stat st(KT_STAT_INIT);
+    for (auto& [key, rec] : cps_) {
+        if (rec->status != KT_CP_RUNNING || rec->path_src.is_dir() || rec->sub.empty()) continue;
+        {
+            std::lock_guard record(rec->lock);
+            if (rec->child) continue;
+        }
+        const KT_String full = rec->sub.full();
+        if (!man.inside(full) || !KT_TransLogCp::data_area_empty(full)) continue;
+        if (!del_sublog_locked(*rec, true)) st = KT_Stat(false, KT_STAT_AT);
+    }
+    return st;
+}
+
 bool KT_TransLogTransCp::file_del(const KT_PathDefDir& dst) {
     KT_PathDefDir src;
     {

@@ -188,6 +188,10 @@ public:
     // Closes the sub-journal's file, then the above without reset for its source path.
     [[nodiscard]] bool del_sublog(KT_TransLogCp& sub);
     [[nodiscard]] bool del_sublogs(unsigned* outside = nullptr) override;
+    // Deletes the sub-journals of files whose transfer never began (their data areas hold no
+    // byte) and resets their records, so that a request that ended leaves no empty data area
+    // beside a destination; a later run copies those files anew. Sub-journals with data stay.
+    [[nodiscard]] bool drop_unbegun_sublogs();
     // del_sublog with reset for the source path of a destination path.
     [[nodiscard]] bool file_del(const KT_PathDefDir& dst);
     [[nodiscard]] bool restart(bool keep_hist) override;

@@ -2,10 +2,13 @@
 // connection workers, with the journal folder in a scratch folder of its own.
 
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +37,7 @@
 #include "requests/kt_msg_ext.h"
 #include "requests/kt_req_tasks.h"
 #include "requests/kt_tmp_file_man.h"
+#include "tests/support/machine_needs.h"
 
 namespace grell_trans_test {
 
@@ -220,6 +224,88 @@ TEST_F(GrellTrans, EachFolderOfATreeGetsItsDataAreasPlacedForItsBatch) {
     ASSERT_TRUE(KT_File::set_path(KT_PATH_REQUESTS, native_of(scratch.at("requests"))));
     ASSERT_TRUE(KT_TmpFileMan::singleton().init());
     if (shm) fs::remove_all(other);
+}
+
+// A queue that truncates the journals of the requests it moves into the history, as the
+// transfer manager does by default.
+class TruncatingQueue : public KT_FileTransQueue {
+public:
+    // The queue ends before this part goes: its thread may still ask.
+    ~TruncatingQueue() override { close(); }
+    bool hist_trunc() const override { return true; }
+};
+
+// A copy that runs out of room ends in error, keeps its journal and the data that arrived, and
+// leaves no empty data area beside the destinations; moved into the history and retried there
+// (Restart in the request list: a restart task) once there is room, it goes on from its journal:
+// what it placed stays as it is (the same files, not copied again) and the rest arrives. Removed,
+// it leaves nothing behind. (The small file system is a tmpfs of the test's own; the journals lie
+// on another, so the data areas are made beside the destinations.)
+TEST_F(GrellTrans, ACopyThatRanOutOfRoomGoesOnFromItsJournalWhenRetried) {
+    TruncatingQueue truncating;
+    // Two folders: the first fits, the second does not.
+    for (const char* dir : {"a/", "b/"})
+        for (int i = 0; i < 12; ++i)
+            write(src() / (std::string(dir) + "f" + std::to_string(i) + ".log"),
+                  std::string(40000 + i, static_cast<char>('a' + i)));
+    const std::string dst_dir = dst().string();
+    const bool mounted = ::mount("tmpfs", dst_dir.c_str(), "tmpfs", 0, "size=640k,mode=0777") == 0;
+    LV_NEEDS(mounted, std::string("tmpfs could not be mounted: ") + std::strerror(errno));
+    struct Unmount {
+        std::string at;
+        ~Unmount() { (void)::umount2(at.c_str(), MNT_DETACH); }
+    } unmount{dst_dir};
+    truncating.set_keep_finished(true);
+    const auto data_areas = [&] {
+        std::map<std::string, std::uintmax_t> out;
+        for (const auto& e : fs::recursive_directory_iterator(dst()))
+            if (KT_TransLogCp::is_data_leaf(native_of(e.path().filename())))
+                out[e.path().string()] = e.file_size();
+        return out;
+    };
+
+    // Forced, as a copy that may replace what it finds: a request that started anew would
+    // replace what it had placed itself.
+    KT_FileReqTransParamsCp params;
+    params.set_forced_exec(KT_FEXEC_ON);
+    KT_FileReqTransCp* req = make(params);
+    KT_FileReqObs obs;
+    std::uint32_t id = 0;
+    ASSERT_TRUE(truncating.add(req, nullptr, &obs, KT_REQ_STAT_QUEUED, &id));
+    obs.wait();
+    ASSERT_EQ(obs.status(), KT_REQ_STAT_ERROR);
+    EXPECT_TRUE(journal_has(*req, u"No space left on device"));
+    for (const auto& [path, size] : data_areas()) EXPECT_GT(size, 0u) << "empty: " << path;
+    // What was placed, by the identity of each file.
+    std::map<std::string, ino_t> placed;
+    for (const auto& e : fs::recursive_directory_iterator(dst())) {
+        struct stat st {};
+        if (e.is_regular_file() && ::stat(e.path().c_str(), &st) == 0 &&
+            !KT_TransLogCp::is_data_leaf(native_of(e.path().filename())))
+            placed[fs::relative(e.path(), dst()).string()] = st.st_ino;
+    }
+    ASSERT_FALSE(placed.empty());
+    ASSERT_LT(placed.size(), 24u);
+
+    // Into the history (what the request list does with a failed request after a while).
+    ASSERT_TRUE(req->set_hist(true));
+
+    ASSERT_EQ(::mount("tmpfs", dst_dir.c_str(), "tmpfs", MS_REMOUNT, "size=8m,mode=0777"), 0)
+        << std::strerror(errno);
+    ASSERT_TRUE(truncating.add_task(KT_FileReqTaskRestart(id)));
+    ASSERT_TRUE(eventually([&] { return req->status() != KT_REQ_STAT_ERROR; }));
+    ASSERT_TRUE(eventually([&] { return req->processed(); }));
+    ASSERT_EQ(req->status(), KT_REQ_STAT_READY);
+    EXPECT_EQ(tree(dst()), tree(src()));
+    for (const auto& [name, ino] : placed) {
+        struct stat st {};
+        ASSERT_EQ(::stat((dst() / name).c_str(), &st), 0) << name;
+        EXPECT_EQ(st.st_ino, ino) << name << " was copied again";
+    }
+    EXPECT_TRUE(data_areas().empty());
+
+    ASSERT_TRUE(truncating.add_task(KT_FileReqTaskDelete(id, false, false)));
+    EXPECT_TRUE(eventually([&] { return leftovers() == 0; })) << "a journal or data area stayed";
 }
 
 TEST_F(GrellTrans, AFileOfEqualLengthIsSkippedWhenAsked) {
