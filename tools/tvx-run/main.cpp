@@ -59,6 +59,7 @@
 #include "net/kt_tls.h"
 #include "requests/kt_file_req_info.h"
 #include "requests/kt_file_req_info_man.h"
+#include "requests/kt_file_req_man.h"
 #include "requests/kt_req_tasks.h"
 #include "requests/kt_tmp_file_man.h"
 #include "ssh/kt_ssh_sess.h"
@@ -633,6 +634,8 @@ int main(int argc, char** argv) {
     // No window shows a connection's log here: its lines are neither formatted nor queued
     // (with --verbose the program log still receives every protocol line).
     KT_ThreadNet::set_conn_log(false);
+    // Nor the file managers' request lists: each file's copy steps are not announced.
+    KT_FileReqMan::set_man_lists(false);
     if (!prepare(o)) return usage("the folders could not be set");
     if (!KT_Tvx::init(u"C.UTF-8", KT_String(KT_Tvx::kFtpSystDef))) {
         std::fprintf(stderr, "tvx-run: the library did not start\n");

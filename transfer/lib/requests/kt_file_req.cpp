@@ -125,6 +125,12 @@ void KT_FileReq::set_prog(const KT_String& text, std::int64_t done, std::int64_t
     req_prog_perc_changed();
 }
 
+void KT_FileReq::set_prog_bytes(std::int64_t done, std::int64_t total) {
+    std::lock_guard<std::mutex> g(l_prog_);
+    prog_done_ = done;
+    prog_total_ = total;
+}
+
 const char16_t* KT_FileReq::status_str(KT_REQ_STAT status, KT_REQ_TL* tl, KT_REQ_ADD* add) {
     if (tl) *tl = KT_REQ_TL_PLAIN;
     if (add) *add = KT_REQ_ADD_NONE;
@@ -194,6 +200,7 @@ void KT_FileReq::prepare_obs() {
 void KT_FileReq::set_data(KT_FileReqQueue* queue, KT_Stoppable* parent, KT_FileReqObs* obs,
                           bool suspended) {
     queue_.store(queue, std::memory_order_release);
+    listed_ = !queue || queue->lists_reqs();
     parent_ = parent;
     obs_ = obs;
     if (!suspended) req_started();
@@ -349,6 +356,7 @@ void KT_FileReq::pause_done(bool) {
 }
 
 void KT_FileReq::update_descr(bool refresh_op, bool initial) {
+    if (!listed_.load()) return;
     if (refresh_op) {
         std::lock_guard<std::mutex> g(l_op_);
         op_ = op_word();
@@ -373,7 +381,7 @@ void KT_FileReq::set_term_status() {
     bool send = false;
     {
         std::lock_guard<std::mutex> g(l_info_);
-        send = ntf_on_ && !hidden();
+        send = ntf_on_ && listed_.load() && !hidden();
         ntf_on_ = false;
     }
     KT_Informer* informer = send ? ntf_informer() : nullptr;

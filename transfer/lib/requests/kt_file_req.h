@@ -262,8 +262,12 @@ protected:
     // The informer that carries this request's notifications: the queue's by default.
     virtual KT_Informer* ntf_informer() const { return informer(); }
     void set_prog(const KT_String& text, std::int64_t done = -1, std::int64_t total = -1);
+    // The bytes behind the progress text change, the text and the notification wait for the
+    // next set_prog (or the next notification of the request, which carries them).
+    void set_prog_bytes(std::int64_t done, std::int64_t total);
     // Recomputes the operation word (with the description) when asked and sends a notification
     // of kind 0 (initial) or 1; a change notification that repeats the last one is dropped.
+    // Neither is done for a request of a queue that nobody lists.
     void update_descr(bool refresh_op, bool initial);
     // Every destructor calls it first: status 7 for a request that never finished, then the end
     // notification; notifications are off afterwards.
@@ -304,6 +308,8 @@ private:
     std::atomic<KT_FileReqObs*> obs_{nullptr};
     std::atomic<KT_REQ_SKIP> skipped_{KT_REQ_SKIP_NONE};
     bool ntf_on_ = true;
+    // Whether the queue's requests are listed (KT_FileReqQueue::lists_reqs), taken at binding.
+    std::atomic<bool> listed_{true};
     std::atomic<bool> req_reg_{false};
     std::atomic<bool> busy_reg_{true};
     std::atomic<bool> counted_active_{false};

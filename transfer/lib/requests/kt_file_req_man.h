@@ -112,6 +112,15 @@ public:
 
     // Whether this is the transfer manager.
     virtual bool trans_man() const { return false; }
+    // The transfer manager's requests are always listed; a file manager's only while file
+    // managers' request lists are kept (set_man_lists).
+    bool lists_reqs() const override { return trans_man() || man_lists(); }
+    // Whether the file managers' request lists are kept: on by default (the client shows one in
+    // each file manager's window). A host that shows none (tvx-run) switches it off; the requests
+    // of a file manager's queue (every file's copy steps among them) are then neither described
+    // nor announced, since nobody would read their notifications. Set before requests are added.
+    static void set_man_lists(bool on) { man_lists_.store(on, std::memory_order_relaxed); }
+    static bool man_lists() { return man_lists_.load(std::memory_order_relaxed); }
     // The number of finished requests kept in the history, 0 for no limit.
     virtual std::uint32_t hist_max() { return 0; }
 
@@ -203,4 +212,5 @@ private:
     std::atomic<bool> shut_down_{false};
     KT_FileReqPool* pool_ = nullptr;
     Clock clock_;
+    static inline std::atomic<bool> man_lists_{true};
 };

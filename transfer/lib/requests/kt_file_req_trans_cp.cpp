@@ -333,22 +333,27 @@ bool KT_FileReqTransCp::update_prog(const KT_PathDefDir& src, std::int32_t perce
     // The progress text is the top request's, over the whole family.
     auto* root = static_cast<KT_FileReqTransCp*>(req_root());
     std::int64_t total = 0;
-    bool text_due = final;
+    bool text_due = false;
     {
         std::lock_guard<std::mutex> g(root->l_prog_);
         const auto now = Clock::now();
-        if (!text_due) text_due = now - root->last_prog_ >= std::chrono::milliseconds(250);
+        text_due = now - root->last_prog_ >= std::chrono::milliseconds(250);
         // A position short of the size waits for the next report; a whole count is recorded at
-        // once, its text only when one is due (the entry's end follows and brings it).
-        if (!text_due && count < size) return true;
+        // once, an entry's end has its bytes counted at once too; their text waits for the next
+        // one that is due (the request's end shows the bytes it reached).
+        if (!text_due && !final && count < size) return true;
         if (text_due) root->last_prog_ = now;
         total = root->total_;
     }
     if (!log_.update_prog(src, percent, count, size)) return false;
-    if (!text_due) return true;
+    if (!text_due && !final) return true;
     // Percentages up to 100 are downloads; the sums count the way the data go.
     const bool down = percent >= 0 && percent <= 100;
     const std::int64_t done = root->family_done(down);
+    if (!text_due) {
+        root->set_prog_bytes(done, total == 0 ? -1 : total);
+        return true;
+    }
     std::int32_t whole = KT_TransLogCp::kProgUnknown;
     if (total != 0 && total != -1) {
         const std::int64_t p = std::min<std::int64_t>(100, done * 100 / total);

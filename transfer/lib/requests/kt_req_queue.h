@@ -25,6 +25,9 @@ public:
                      std::uint32_t* id_out) = 0;
     // Where the requests of this queue send their notifications.
     virtual KT_Informer& informer() = 0;
+    // Whether anybody lists the requests of this queue: when not, they send no request
+    // notifications (added, changed, ended). Asked once, when a request is bound to the queue.
+    virtual bool lists_reqs() const { return true; }
     virtual KT_FileReqManOpts opts() const = 0;
     // Whether a processed request may be removed automatically (`status`: the status to judge
     // by, null for the request's own).

@@ -336,11 +336,27 @@ KT_PathDefDir KT_TransLogTransCp::whole_of(const KT_PathDef& dir, const KT_PathD
     return KT_PathDefDir(whole, stored.is_dir());
 }
 
-KT_TransLogTransCp::Key KT_TransLogTransCp::key_of(std::uint8_t kind,
-                                                   const KT_PathDefDir& src) const {
-    Key key{kind, false, KT_PathDefDir()};
-    key.rel = stored_of(set_src_.path(), src, key.path);
-    return key;
+int KT_TransLogTransCp::KeyLess::cmp(const Key& a, const KeyView& b) {
+    // The order of Key::operator<: kind, whole paths before relative ones, files before
+    // folders, fewer names first, then the first differing name.
+    if (a.kind != b.kind) return a.kind < b.kind ? -1 : 1;
+    if (a.rel != b.rel) return a.rel ? 1 : -1;
+    if (a.path.is_dir() != b.path->is_dir()) return a.path.is_dir() ? 1 : -1;
+    const unsigned n = a.path.entries();
+    const unsigned m = b.path->entries() - b.skip;
+    if (n != m) return n < m ? -1 : 1;
+    for (unsigned i = 0; i < n; ++i)
+        if (const int c = a.path.at(i).compare(b.path->at(b.skip + i), true); c != 0) return c;
+    return 0;
+}
+
+KT_TransLogTransCp::KeyView KT_TransLogTransCp::key_of(std::uint8_t kind,
+                                                       const KT_PathDefDir& src) const {
+    // The names below the source folder, as stored_of keeps them.
+    const KT_PathDef& dir = set_src_.path();
+    const bool rel = dir.entries() != 0 && dir.entries() < src.entries() &&
+                     dir.is_parent(src.def(), true, nullptr);
+    return KeyView{.kind = kind, .rel = rel, .path = &src, .skip = rel ? dir.entries() : 0};
 }
 
 KT_TransLogFileGrpFopCp* KT_TransLogTransCp::find(std::uint8_t kind, const KT_PathDefDir& src) {

@@ -236,12 +236,28 @@ private:
             return path < o.path;
         }
     };
-    using CpMap = std::map<Key, std::unique_ptr<KT_TransLogFileGrpFopCp>>;
+    // A source path read as its record's key without the key being built: the names of `path`
+    // from `skip` on (those below the request's source folder when `rel`).
+    struct KeyView {
+        std::uint8_t kind;
+        bool rel;
+        const KT_PathDefDir* path;
+        unsigned skip;
+    };
+    // Orders keys and views alike, so that a view finds its record.
+    struct KeyLess {
+        using is_transparent = void;
+        bool operator()(const Key& a, const Key& b) const { return a < b; }
+        bool operator()(const Key& a, const KeyView& b) const { return cmp(a, b) < 0; }
+        bool operator()(const KeyView& a, const Key& b) const { return cmp(b, a) > 0; }
+        static int cmp(const Key& a, const KeyView& b);
+    };
+    using CpMap = std::map<Key, std::unique_ptr<KT_TransLogFileGrpFopCp>, KeyLess>;
 
     // A path below `dir` as the names under it (true), else the path whole (false).
     static bool stored_of(const KT_PathDef& dir, const KT_PathDefDir& whole, KT_PathDefDir& out);
     static KT_PathDefDir whole_of(const KT_PathDef& dir, const KT_PathDefDir& stored, bool rel);
-    Key key_of(std::uint8_t kind, const KT_PathDefDir& src) const;
+    KeyView key_of(std::uint8_t kind, const KT_PathDefDir& src) const;
     // The phase whose records the record accessors and the log use, under lock(): the current
     // one, the transfer's while waiting, and the last working phase's once done.
     std::uint8_t rec_phase_locked() const;

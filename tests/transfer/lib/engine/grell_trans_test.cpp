@@ -1111,7 +1111,8 @@ TEST_F(GrellTrans, FilesReportTheirProgressToTheRequest) {
 }
 
 // The request's progress text: the bytes done and, with a known total, the percentage; a report
-// within 250 ms of the last one changes nothing unless its file is finished.
+// within 250 ms of the last one leaves the text as it is. A finished file's bytes count at once
+// (the request's figures are exact whenever it ends); its text waits for the next report due.
 TEST_F(GrellTrans, TheProgressTextShowsTheBytesAndThePercentage) {
     write(src() / "a.bin", std::string(1000, 'a'));
     KT_FileReqTransParamsCp params;
@@ -1137,9 +1138,19 @@ TEST_F(GrellTrans, TheProgressTextShowsTheBytesAndThePercentage) {
     KT_TransLogFileGrpFopCp rec;
     ASSERT_TRUE(req->log().record(key, rec));
     EXPECT_EQ(rec.transferred, 1000);
-    // A finished file is reported at once.
+    // A finished file within the 250 ms: its bytes count at once, the text waits.
     ASSERT_TRUE(req->update_prog(key, KT_TransLogCp::kProgDone, 1000, 1000));
-    EXPECT_NE(std::u16string(req->prog().view()).find(u"100%"), std::u16string::npos);
+    EXPECT_EQ(std::u16string(req->prog().view()), first);
+    std::int64_t done = -1;
+    std::int64_t total = -1;
+    req->prog_bytes(done, total);
+    EXPECT_EQ(done, 1000);
+    EXPECT_EQ(total, 1000);
+    // Once the 250 ms have passed, the next report shows it.
+    EXPECT_TRUE(eventually([&] {
+        return req->update_prog(key, KT_TransLogCp::kProgDone, 1000, 1000) &&
+               std::u16string(req->prog().view()).find(u"100%") != std::u16string::npos;
+    }));
     EXPECT_TRUE(req->req_prerm());
 }
 

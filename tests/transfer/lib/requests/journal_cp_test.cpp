@@ -211,6 +211,42 @@ TEST_F(JournalCp, RecordsStoreRelativePathsWhereTheyCan) {
               std::string(reinterpret_cast<const char*>(stored.data()), stored.length()));
 }
 
+// Among many records each path finds its own: files and folders of one name, names that sort
+// before and after each other, deeper and shallower paths, paths outside the source folder and
+// the records of the write-back phase are all told apart, before and after a restart.
+TEST_F(JournalCp, EveryPathFindsItsOwnRecordAmongMany) {
+    std::vector<std::pair<KT_PathDefDir, std::uint8_t>> keys;
+    for (const std::uint8_t kind : {KT_TransLogTransCp::kTransfer, KT_TransLogTransCp::kWriteBack}) {
+        for (const char16_t* name : {u"a", u"b", u"B", u"ab", u"a.log", u"zz"}) {
+            keys.emplace_back(file({u"/", u"srv", u"logs", name}), kind);
+            keys.emplace_back(file({u"/", u"srv", u"logs", name}, true), kind);
+            keys.emplace_back(file({u"/", u"srv", u"logs", u"a", name}), kind);
+            keys.emplace_back(file({u"/", u"srv", name}), kind);
+            keys.emplace_back(file({u"/", name}), kind);
+        }
+    }
+    auto log = make();
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        KT_TransLogFileGrpFopCp p = probe(keys[i].first, in_dst, KT_CP_RUNNING, keys[i].second);
+        p.size_src = static_cast<std::int64_t>(1000 + i);
+        ASSERT_TRUE(log->set_status(p, nullptr)) << i;
+    }
+    auto r = back(*log);
+    EXPECT_EQ(r->cp_count(), keys.size());
+    // The transfer phase's records: the write-back records of the same paths stay apart.
+    for (KT_TransLogTransCp* j : {log.get(), r.get()}) {
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            if (keys[i].second != KT_TransLogTransCp::kTransfer) continue;
+            KT_TransLogFileGrpFopCp got;
+            ASSERT_TRUE(j->record(keys[i].first, got)) << i;
+            EXPECT_EQ(got.size_src, static_cast<std::int64_t>(1000 + i)) << i;
+        }
+        KT_TransLogFileGrpFopCp none;
+        EXPECT_FALSE(j->record(file({u"/", u"srv", u"logs", u"c"}), none));
+        EXPECT_FALSE(j->record(file({u"/", u"srv", u"logs", u"a", u"b", u"a"}), none));
+    }
+}
+
 TEST_F(JournalCp, TextsAreCutToTheirFixedFields) {
     auto log = make();
     KT_TransLogFileGrpFopCp p = probe(in_src, in_dst, KT_CP_DONE);

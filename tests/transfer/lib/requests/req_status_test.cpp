@@ -257,6 +257,64 @@ TEST(ReqStatus, NotificationsAddedChangedEndedWithoutRepeats) {
     }
 }
 
+// The transfer manager's queue: its requests are listed whatever the file managers' lists do.
+class TransQueue : public TestQueue {
+public:
+    bool trans_man() const override { return true; }
+};
+
+// Every request notification of the queue, counted by kind (added, changed, ended).
+struct Announced {
+    int added = 0;
+    int changed = 0;
+    int ended = 0;
+};
+Announced announced(TestQueue& q) {
+    Announced a;
+    while (KT_Msg* msg = q.informer().pop()) {
+        if (auto* ntf = dynamic_cast<KT_MsgReqNtf*>(msg)) {
+            a.added += ntf->ntf() == KT_REQ_NTF_ADDED ? 1 : 0;
+            a.changed += ntf->ntf() == KT_REQ_NTF_CHANGED ? 1 : 0;
+            a.ended += ntf->ntf() == KT_REQ_NTF_ENDED ? 1 : 0;
+        }
+        KT_Informer::destroy(msg);
+    }
+    return a;
+}
+
+TEST(ReqStatus, WithoutFileManagerListsOnlyTheTransferManagersRequestsAreAnnounced) {
+    struct ListsOff {
+        ListsOff() { KT_FileReqMan::set_man_lists(false); }
+        ~ListsOff() { KT_FileReqMan::set_man_lists(true); }
+    };
+    const ListsOff off;
+    KT_FileReqObs obs_man;
+    KT_FileReqObs obs_trans;
+    KT_ErrHandler eh;
+    TestQueue man;
+    TransQueue trans;
+    for (TestQueue* q : {static_cast<TestQueue*>(&man), static_cast<TestQueue*>(&trans)}) {
+        auto* req = new TestReq(eh);
+        ASSERT_TRUE(q->add(req, nullptr, q == &man ? &obs_man : &obs_trans, KT_REQ_STAT_QUEUED,
+                           nullptr));
+        ASSERT_TRUE(req->set_status(KT_REQ_STAT_RUNNING));
+        ASSERT_TRUE(req->set_status(KT_REQ_STAT_READY));
+        ASSERT_TRUE(q->run_once());
+        EXPECT_EQ(q->entries(), 0u);
+    }
+    const Announced by_man = announced(man);
+    EXPECT_EQ(by_man.added + by_man.changed + by_man.ended, 0);
+    const Announced by_trans = announced(trans);
+    EXPECT_EQ(by_trans.added, 1);
+    EXPECT_GE(by_trans.changed, 2);
+    EXPECT_EQ(by_trans.ended, 1);
+    // Unlisted, a request still runs its course: its observer hears the end.
+    ASSERT_TRUE(obs_man.done());
+    EXPECT_EQ(obs_man.status(), KT_REQ_STAT_READY);
+    ASSERT_TRUE(obs_trans.done());
+    EXPECT_EQ(obs_trans.status(), KT_REQ_STAT_READY);
+}
+
 TEST(ReqStatus, ADeletedUnfinishedRequestEndsWithAnError) {
     KT_FileReqObs obs;
     KT_ErrHandler eh;
