@@ -97,6 +97,7 @@ void KT_DataAreaPlace::forget() {
     if (part_fd_ >= 0) ::close(part_fd_);
     part_fd_ = -1;
     part_tried_ = false;
+    part_text_.clear();
     fd_text_.clear();
     dir_.clear();
     root_.clear();
@@ -105,22 +106,24 @@ void KT_DataAreaPlace::forget() {
 
 KT_String KT_DataAreaPlace::make_bare(int* fd) {
     if (fd_ < 0) return {};
-    const KT_String folder = KT_TmpFileMan::singleton().str_path_log() +
-                             KT_String(KT_TmpFileMan::kPartFolder);
     if (!part_tried_) {
         part_tried_ = true;
         // The program's own folder, beside temp/ (which lies on the destination's file system):
         // kept open for the batch when it is a folder on that same file system.
+        const KT_String folder = KT_TmpFileMan::singleton().str_path_log() +
+                                 KT_String(KT_TmpFileMan::kPartFolder);
         KT_Fd part(::open(KT_File::native(folder).c_str(),
                           O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         struct stat temp {};
         struct stat here {};
         if (part.ok() && ::fstat(fd_, &temp) == 0 && ::fstat(part.get(), &here) == 0 &&
-            temp.st_dev == here.st_dev)
+            temp.st_dev == here.st_dev) {
             part_fd_ = part.release();
+            part_text_ = folder + u"/";
+        }
     }
     if (part_fd_ < 0) return {};
-    return make_in(part_fd_, folder + u"/", true, fd);
+    return make_in(part_fd_, part_text_, true, fd);
 }
 
 KT_String KT_DataAreaPlace::make(const KT_PathMan& rules, const KT_PathDef& root,
@@ -175,6 +178,7 @@ KT_String KT_DataAreaPlace::make(const KT_PathMan& rules, const KT_PathDef& root
             if (part_fd_ >= 0) ::close(part_fd_);
             part_fd_ = -1;
             part_tried_ = false;
+            part_text_.clear();
         }
     }
     KT_String dir_text;

@@ -76,6 +76,7 @@ private:
     int fd_ = -1;          // the journal folder's temp/, open (not beside_)
     int part_fd_ = -1;     // its part/, open once a bare data area was asked for
     bool part_tried_ = false;
+    KT_String part_text_;  // part/'s name, ending in a separator (while part_fd_ is open)
     KT_String fd_text_;    // the folder the data areas of dir_ are made in, ending in a separator
     bool beside_ = false;  // the destination's own folder (else the journal folder's temp/)
 };

@@ -70,6 +70,7 @@ bool KT_Grell::run() {
                 fast_ = req->fast_proc();
                 if (!exec_req(req)) ok = false;
                 run_more(req);
+                carried();
                 finish();
             }
         }

@@ -131,6 +131,9 @@ protected:
     // The files handed over with a copy request (KT_FileReqCopy::more) once it ran: each that
     // has not ended yet is carried out here, one after the other, and ends with its own result.
     void run_more(KT_FileReq* req);
+    // After a request and the files handed over with it ran, before the request ends: what the
+    // worker kept for them (open folders) goes.
+    virtual void carried() {}
     // Ends a file handed over with a copy with the worker's result of it (`result_`).
     void end_more(KT_FileReqCopy* more);
     // A copy request and the files handed over with it that have not ended yet, in order, each

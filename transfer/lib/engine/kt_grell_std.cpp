@@ -26,7 +26,10 @@ bool is_dot_name(const KT_String& name) { return name == u"." || name == u".."; 
 
 KT_GrellStd::KT_GrellStd(KT_Informer* informer) : KT_Grell(informer) {}
 
-KT_GrellStd::~KT_GrellStd() { KT_Thread::wait_term(); }
+KT_GrellStd::~KT_GrellStd() {
+    KT_Thread::wait_term();
+    forget_dirs();
+}
 
 void KT_GrellStd::set_opts(const KT_FileManStdOpts& opts) { opts_ = opts; }
 

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "core/kt_export.h"
 #include "core/kt_file_data.h"
@@ -62,6 +63,7 @@ public:
 
 protected:
     bool exec_req(KT_FileReq* req) override;
+    void carried() override;
 
 private:
     bool build(KT_FileReq* req, const KT_PathDef& path, KT_String& text) const;
@@ -86,6 +88,12 @@ private:
     // path's folder, reached from that folder without following links (1, `fd` open), or -1 on
     // failure; 0 for any other request or path.
     int parent_below(KT_FileReq* req, const KT_PathDef& path, int& fd);
+    // parent_below for a file that a copy places: the folder (`fd`, owned here) stays open for
+    // the next file of the same request and folder that this worker carries out with it, until
+    // carried(). The same for the folder of the data areas (`text`, its native name).
+    int kept_parent(KT_FileReq* req, const KT_PathDef& path, int& fd);
+    int kept_area_dir(const std::string& text);
+    void forget_dirs();
     // Make a folder, delete an entry: relative to parent_below's folder when it gives one.
     bool mkdir_below(KT_FileReq* req, const KT_PathDef& path);
     bool rm_below(KT_FileReq* req, const KT_PathDefDir& path, bool recycle);
@@ -93,4 +101,11 @@ private:
     bool open_dst(KT_FileReqCopy* req, const KT_PathDef& dst, int& fd);
 
     KT_FileManStdOpts opts_;
+    // The folders kept open by kept_parent and kept_area_dir while one request's files are
+    // carried out (this worker's thread only).
+    const KT_Stoppable* kept_owner_ = nullptr;
+    KT_PathDef kept_dir_path_;
+    int kept_dir_ = -1;
+    std::string kept_area_text_;
+    int kept_area_ = -1;
 };

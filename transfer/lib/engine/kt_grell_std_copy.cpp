@@ -70,6 +70,54 @@ int KT_GrellStd::parent_below(KT_FileReq* req, const KT_PathDef& path, int& fd) 
     return 1;
 }
 
+int KT_GrellStd::kept_parent(KT_FileReq* req, const KT_PathDef& path, int& fd) {
+    fd = -1;
+    const KT_Stoppable* owner = req->stop_resp();
+    KT_PathDef dir(path);
+    dir.remove_last();
+    if (kept_dir_ >= 0 && owner == kept_owner_ && dir == kept_dir_path_) {
+        if (!kt_plain_name(path.last())) {
+            errno = EINVAL;
+            return -1;
+        }
+        fd = kept_dir_;
+        return 1;
+    }
+    int raw = -1;
+    const int below = parent_below(req, path, raw);
+    if (below <= 0) return below;
+    if (kept_dir_ >= 0) ::close(kept_dir_);
+    kept_dir_ = raw;
+    kept_owner_ = owner;
+    kept_dir_path_ = dir;
+    fd = raw;
+    return 1;
+}
+
+int KT_GrellStd::kept_area_dir(const std::string& text) {
+    if (kept_area_ >= 0 && text == kept_area_text_) return kept_area_;
+    const int fd = ::open(text.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    if (kept_area_ >= 0) ::close(kept_area_);
+    kept_area_ = fd;
+    kept_area_text_ = text;
+    return fd;
+}
+
+void KT_GrellStd::forget_dirs() {
+    if (kept_dir_ >= 0) ::close(kept_dir_);
+    kept_dir_ = -1;
+    kept_owner_ = nullptr;
+    kept_dir_path_.clear();
+    if (kept_area_ >= 0) ::close(kept_area_);
+    kept_area_ = -1;
+    kept_area_text_.clear();
+}
+
+void KT_GrellStd::carried() {
+    forget_dirs();
+}
+
 bool KT_GrellStd::mkdir_below(KT_FileReq* req, const KT_PathDef& path) {
     int raw = -1;
     const int below = parent_below(req, path, raw);
@@ -160,14 +208,15 @@ bool KT_GrellStd::note_source(KT_FileReqCopy* req, const KT_String& src, int fd)
 
 int KT_GrellStd::place_data(KT_FileReqCopy* req, const KT_PathDef& dst) {
     KT_TransLogCp* log = req->log();
-    int raw = -1;
-    const int below = parent_below(req, dst, raw);
+    // The destination's folder and the data areas' folder stay open for the next files this
+    // worker places for the same copy (the files of one hand-over follow each other at once).
+    int dir = -1;
+    const int below = kept_parent(req, dst, dir);
     if (below <= 0) {
         if (below == 0) errno = EXDEV;
         log->note_write_fault(errno);
         return -1;
     }
-    KT_Fd dir(raw);
     const std::string data = KT_File::native(log->data_file());
     const std::size_t cut = data.rfind('/');
     if (cut == std::string::npos || cut + 1 >= data.size()) {
@@ -175,20 +224,25 @@ int KT_GrellStd::place_data(KT_FileReqCopy* req, const KT_PathDef& dst) {
         return -1;
     }
     const std::string leaf = data.substr(cut + 1);
-    KT_Fd from(::open(cut == 0 ? "/" : data.substr(0, cut).c_str(),
-                   O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!from.ok()) return -1;
+    const int from = kept_area_dir(cut == 0 ? std::string("/") : data.substr(0, cut));
+    if (from < 0) return -1;
     // The copy keeps the permissions of the file it replaces; a new file gets those a file
     // created here would get.
     const std::string name = KT_File::native(dst.last());
     struct stat old {};
-    const bool replaces = ::fstatat(dir.get(), name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 &&
+    const bool replaces = ::fstatat(dir, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 &&
                           S_ISREG(old.st_mode);
     const unsigned mode = replaces ? old.st_mode & 0777u : 0644u & ~process_umask();
+    // A data area that has those permissions already (a new file's was made with them) is not
+    // opened again to set them.
+    struct stat area {};
+    const bool as_wanted = ::fstatat(from, leaf.c_str(), &area, AT_SYMLINK_NOFOLLOW) == 0 &&
+                           S_ISREG(area.st_mode) && (area.st_mode & 07777u) == mode;
     // The sub-journal says the data were placed before they go: a run that finds its data area
     // gone after that knows the destination holds them.
-    if (!log->chmod_data(mode) || !log->set_state(KT_TransLogCp::kComplete)) return -1;
-    if (::renameat(from.get(), leaf.c_str(), dir.get(), name.c_str()) == 0) {
+    if ((!as_wanted && !log->chmod_data(mode)) || !log->set_state(KT_TransLogCp::kComplete))
+        return -1;
+    if (::renameat(from, leaf.c_str(), dir, name.c_str()) == 0) {
         log->close_data();
         return 1;
     }

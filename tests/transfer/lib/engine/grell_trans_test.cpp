@@ -704,6 +704,57 @@ TEST_F(GrellTrans, ACopyKeepsThePermissionsOfTheFileItReplaces) {
     EXPECT_TRUE(eventually([&] { return leftovers() == 0; })) << "a data area stayed";
 }
 
+// Small files go to the local worker several at a time, which places them through folders it
+// keeps open while it carries them out: files of several folders, some replacing files of other
+// permissions, each land whole in their own folder with the permissions their rule gives, and a
+// second copy into another folder is placed there, not where the first one's files went.
+TEST_F(GrellTrans, FilesPlacedTogetherLandInTheirOwnFoldersWithTheirPermissions) {
+    unsigned mask = 022;
+    std::ifstream status_file("/proc/self/status");
+    for (std::string line; std::getline(status_file, line);)
+        if (line.rfind("Umask:", 0) == 0)
+            mask = static_cast<unsigned>(std::stoul(line.substr(6), nullptr, 8));
+    const std::vector<std::string> folders = {"", "a", "a/b"};
+    for (const std::string& folder : folders) {
+        fs::create_directories(src() / folder);
+        fs::create_directories(dst() / folder);
+        for (int i = 0; i < 40; ++i) {
+            const std::string name = "f" + std::to_string(i) + ".txt";
+            write(src() / folder / name, folder + "/" + name);
+            if (i % 3 == 0) {
+                write(dst() / folder / name, "old");
+                ASSERT_EQ(::chmod((dst() / folder / name).c_str(), i % 2 ? 0600 : 0640), 0);
+            }
+        }
+    }
+    KT_FileReqTransParamsCp params;
+    params.set_forced_exec(KT_FEXEC_ON);
+    ASSERT_EQ(run(make(params)), KT_REQ_STAT_READY);
+    for (const std::string& folder : folders)
+        for (int i = 0; i < 40; ++i) {
+            const std::string name = "f" + std::to_string(i) + ".txt";
+            const fs::path to = dst() / folder / name;
+            EXPECT_EQ(read(to), folder + "/" + name) << to;
+            struct stat info {};
+            ASSERT_EQ(::stat(to.c_str(), &info), 0) << to;
+            const unsigned want = i % 3 != 0 ? 0644u & ~mask : i % 2 ? 0600u : 0640u;
+            EXPECT_EQ(info.st_mode & 07777, want) << to;
+        }
+
+    const fs::path other = scratch.at("other");
+    fs::create_directories(other);
+    auto* again = new KT_FileReqTransCp(
+        &src_man, &dst_man, KT_TransFileSet(path_of(src() / "a"), KTTL::KT_ListVal<KT_String>()),
+        KT_TransFileSet(path_of(other), KTTL::KT_ListVal<KT_String>()), KT_FileReqTransParamsCp());
+    ASSERT_EQ(run(again), KT_REQ_STAT_READY);
+    for (int i = 0; i < 40; ++i) {
+        const std::string name = "f" + std::to_string(i) + ".txt";
+        EXPECT_EQ(read(other / name), "a/" + name);
+        EXPECT_EQ(read(other / "b" / name), "a/b/" + name);
+    }
+    EXPECT_TRUE(eventually([&] { return leftovers() == 0; })) << "a data area stayed";
+}
+
 // A data area outside the journal folder is deleted only when its name has the hidden form and
 // it is a plain file; a sub-journal takes its data area with it.
 TEST_F(GrellTrans, ADataAreaIsDeletedOnlyInItsOwnForm) {
