@@ -6,8 +6,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <system_error>
+#include <unordered_map>
+#include <vector>
 
 #include "core/kt_file.h"
 #include "core/kt_file_find.h"
@@ -63,16 +66,6 @@ bool is_link(const KT_FileData& entry) {
            (entry.valid_accf() && !entry.accf().empty() && entry.accf().view()[0] == u'l');
 }
 
-// The listed entry of that name; with `kind` 0 a file, 1 a folder, -1 either.
-const KT_FileData* find(const KT_FileListStore& store, const KT_String& name, bool case_sens,
-                        int kind) {
-    for (const auto& node : store.nodes()) {
-        const KT_FileData& e = node->data();
-        if (!e.valid_name() || e.name().compare(name, case_sens) != 0) continue;
-        if (kind < 0 || e.is_dir() == (kind == 1)) return &e;
-    }
-    return nullptr;
-}
 
 bool listed(const KTTL::KT_ListVal<KT_String>& names, const KT_String& name, bool case_sens) {
     for (unsigned i = 0; i < names.list_count(); ++i)
@@ -268,6 +261,37 @@ private:
 }  // namespace
 
 // One folder level of a copy: the two folders, the name lists that restrict it and its listings.
+// A listing's entries by name. A folder of thousands of files is looked up once a file, so a
+// lookup must not search the listing from its start.
+class KT_NameIndex {
+public:
+    KT_NameIndex(const KT_FileListStore& store, bool case_sens) : case_sens_(case_sens) {
+        by_name_.reserve(store.nodes().size());
+        for (const auto& node : store.nodes()) {
+            const KT_FileData& e = node->data();
+            if (e.valid_name()) by_name_[key(e.name())].push_back(&e);
+        }
+    }
+
+    // The first listed entry of that name; with `kind` 0 a file, 1 a folder, -1 either.
+    const KT_FileData* find(const KT_String& name, int kind) const {
+        const auto it = by_name_.find(key(name));
+        if (it == by_name_.end()) return nullptr;
+        for (const KT_FileData* e : it->second)
+            if (kind < 0 || e->is_dir() == (kind == 1)) return e;
+        return nullptr;
+    }
+
+private:
+    // Names equal without case have equal lower-case forms (compared unit by unit).
+    std::u16string key(const KT_String& name) const {
+        return std::u16string(case_sens_ ? name.view() : name.lower().view());
+    }
+
+    bool case_sens_;
+    std::unordered_map<std::u16string, std::vector<const KT_FileData*>> by_name_;
+};
+
 struct KT_GrellTrans::Level {
     Level(const KT_PathDef& s, const KT_PathDef& d, bool src_cs, bool dst_cs)
         : src(s), dst(d), src_case(src_cs), dst_case(dst_cs), src_list(src_cs), dst_list(dst_cs) {}
@@ -284,6 +308,13 @@ struct KT_GrellTrans::Level {
     bool dst_absent = false;  // a comparison's destination folder does not exist
     KT_FileListStore src_list;
     KT_FileListStore dst_list;
+
+    // The destination's entry of that name, from the listing `list_level` made last.
+    const KT_FileData* in_dst(const KT_String& name, int kind) {
+        if (!dst_index) dst_index.emplace(dst_list, dst_case);
+        return dst_index->find(name, kind);
+    }
+    std::optional<KT_NameIndex> dst_index;  // built on first use after each listing
 };
 
 // One file to copy: its source entry, both paths and the sub-journal its data go through.
@@ -830,6 +861,7 @@ bool KT_GrellTrans::list_level(KT_FileReqTransCp& req, Level& level) {
         if (!req.executed()) return true;
         level.dst_known = true;
     }
+    level.dst_index.reset();
     if (!KT_FileManSync::scan_wait(req, level.src_list, src, level.src)) return false;
     if (!req.executed() || !moves || level.dst_absent) return true;
     return KT_FileManSync::scan_wait(req, level.dst_list, dst, level.dst);
@@ -924,7 +956,7 @@ bool KT_GrellTrans::decide(KT_FileReqTransCp& req, Level& level,
                              kt_plain_name(entry.name()) ? dname : entry.name());
             continue;
         }
-        const KT_FileData* dent = find(level.dst_list, dname, level.dst_case, -1);
+        const KT_FileData* dent = level.in_dst(dname, -1);
         if (dent && is_link(*dent)) {
             req.eh().set_err(1, u"The destination \"%s\" is a symbolic link; the entry is skipped.",
                              dname);
@@ -1027,7 +1059,7 @@ bool KT_GrellTrans::decide_file(KT_FileReqTransCp& req, Level& level, const KT_F
     if (src_path.empty() || dst_path.empty()) return false;
     const KT_PathDefDir key(src_path, false);
     const Rec rec = rec_of(log, key);
-    const KT_FileData* dent = find(level.dst_list, dname, level.dst_case, -1);
+    const KT_FileData* dent = level.in_dst(dname, -1);
     if (rec.status > KT_CP_DONE) return true;
     const std::uint32_t op = log.fileop();
     if (op == KT_FILEOP_FIND && !moves_data(req))
@@ -1192,7 +1224,7 @@ bool KT_GrellTrans::run_dirs(KT_FileReqTransCp& req, Level& level,
         const KT_PathDefDir key(src, true);
         // Every mirror round walks the folder again; otherwise a folder done stays done.
         if (!mirror && rec_of(log, key).status >= KT_CP_DONE) continue;
-        if (moves_data(req) && !find(level.dst_list, dname, level.dst_case, 1)) {
+        if (moves_data(req) && !level.in_dst(dname, 1)) {
             if (!KT_FileManSync::make_dir(req, *req.man_dst(), dst, false)) {
                 ok = false;
                 break;
@@ -1326,10 +1358,11 @@ bool KT_GrellTrans::deletion_pass(KT_FileReqTransCp& req, Level& level) {
             KT_LOG_MSG_OTHER, false);
     }
     const bool local = dynamic_cast<KT_FileManStd*>(req.man_dst()) != nullptr;
+    const KT_NameIndex sources(level.src_list, level.dst_case);
     for (const auto& node : level.dst_list.nodes()) {
         const KT_FileData& e = node->data();
         if (!e.valid_name() || req.stopped()) continue;
-        if (find(level.src_list, e.name(), level.dst_case, -1)) continue;
+        if (sources.find(e.name(), -1)) continue;
         if (!kt_plain_name(e.name())) continue;
         // The data area of a file being copied here (by this request or another) is no extra.
         if (local && !e.is_dir() && KT_TransLogCp::is_data_leaf(e.name())) continue;
@@ -1837,6 +1870,7 @@ void KT_GrellTrans::check_src(KT_FileReqTransCp& req, Level& level,
     KT_FileListStore fresh(level.src_case);
     if (!KT_FileManSync::scan_wait(req, fresh, *req.man_src(), level.src)) return;
     const bool listed = req.executed();
+    const KT_NameIndex now_listed(fresh, level.src_case);
     for (auto& step : batch) {
         if (!step->src_ok) {
             step->checks |= FileStep::kSrcAgain | FileStep::kFromStart;
@@ -1845,7 +1879,7 @@ void KT_GrellTrans::check_src(KT_FileReqTransCp& req, Level& level,
         const KT_FileData& was = *step->entry;
         const KT_String& name = was.name();
         if (listed) {
-            const KT_FileData* now = find(fresh, name, level.src_case, 0);
+            const KT_FileData* now = now_listed.find(name, 0);
             if (!now) {
                 step->checks |= FileStep::kFromStart;
             } else if (was.valid_size() && now->valid_size() && was.size() != now->size()) {
@@ -1886,9 +1920,10 @@ void KT_GrellTrans::check_dst(KT_FileReqTransCp& req, Level& level,
     KT_FileListStore fresh(level.dst_case);
     if (!KT_FileManSync::scan_wait(req, fresh, *req.man_dst(), level.dst) || !req.executed())
         return;
+    const KT_NameIndex now_listed(fresh, level.dst_case);
     for (auto& step : batch) {
         if (!step->dst_ok || step->checks != 0 || step->compare) continue;
-        const KT_FileData* now = find(fresh, step->dname, level.dst_case, 0);
+        const KT_FileData* now = now_listed.find(step->dname, 0);
         // A direct transfer kept nothing here: the destination is held to the source's length.
         const KT_FileData& was = *step->entry;
         const std::int64_t want = step->direct ? (was.valid_size() ? was.size() : -1)
