@@ -284,12 +284,15 @@ bool KT_GrellFtp::op_uman(KT_FileReqUMan* req) {
         case KT_MANAGE_CHECK: {
             send_status(KT_String(u"Server check"), KT_String());
             // Connection and login failures are the request's errors; a refused REST only tells
-            // that the server does not resume (pyftpdlib refuses it in ASCII mode), so its
-            // refusal stays out of the request's errors and result file.
+            // that the server does not resume, so its refusal stays out of the request's errors
+            // and result file. It is asked in binary mode, the mode resumed transfers run in: a
+            // server may refuse REST in ASCII mode (pyftpdlib does) and resume binary files.
             KT_FtpActConnMan conn(KT_MANAGE_CONNECT);
             bool ran = exec(req, conn);
             if (ran && req->executed() && !req->stopped()) {
                 SilentEh quiet;
+                KT_FtpActType binary(KT_TRANS_BINARY);
+                (void)ftp_.exec(&quiet, &binary, req, false);
                 KT_FtpActRest probe(100);
                 ran = ftp_.exec(&quiet, &probe, req, false);
                 req->set_executed(ran && probe.success());

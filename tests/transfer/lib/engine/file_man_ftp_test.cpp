@@ -13,6 +13,7 @@
 #include "core/kt_utf8.h"
 #include "engine/kt_file_man_ftp.h"
 #include "engine_fixture.h"
+#include "ftp_data_peers.h"
 #include "requests/kt_file_req_ops.h"
 #include "test_text.h"
 #include "vsftpd_peer.h"
@@ -166,6 +167,30 @@ TEST_F(FileManFtp, TheServerCheckRunsOnce) {
     ASSERT_TRUE(man.server_check(parent));
     EXPECT_TRUE(man.server_check_ok());
     EXPECT_EQ(count_status(man, u"Server check"), 0);
+}
+
+// The check asks for resumption in binary mode: pyftpdlib refuses REST in ASCII mode (its first
+// mode) and resumes binary files.
+TEST_F(FileManFtp, TheServerCheckFindsResumptionWhereOnlyBinaryModeResumes) {
+    VSFTPD_PLAIN(vsftpd);
+    peers::PyftpdConfig py;
+    py.home = peers::temp_dir("check-pyftpd");
+    py.user = peers::VsftpdPeers::get().setup().user;
+    py.password = peers::VsftpdPeers::get().setup().password;
+    PEER_START(pyftpd, peers::pyftpd_spec(py));
+    for (peers::Peer* server : {vsftpd, pyftpd.get()}) {
+        SCOPED_TRACE(server == vsftpd ? "vsftpd" : "pyftpdlib");
+        KT_FileManFtp man;
+        KT_FileManFtpConn c = conn(*server, py.password);
+        c.opts.set_can_resume_get(true);
+        man.set_params(c);
+        ParentReq parent(eh);
+        parent.reset_executed();
+        ASSERT_TRUE(man.server_check(parent));
+        EXPECT_TRUE(parent.executed());
+        EXPECT_TRUE(man.server_check_ok());
+        EXPECT_TRUE(man.can_resume_get());
+    }
 }
 
 // A window of the user interface as the informer's target: shown or hidden.
