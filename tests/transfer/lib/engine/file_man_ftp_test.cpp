@@ -149,29 +149,9 @@ TEST_F(FileManFtp, ARefusedManagerStaysRefused) {
     EXPECT_TRUE(man.user().refused());
 }
 
+// The check runs once a manager. It asks for resumption in binary mode: pyftpdlib refuses REST in
+// ASCII mode (its first mode) and resumes binary files.
 TEST_F(FileManFtp, TheServerCheckRunsOnce) {
-    VSFTPD_PLAIN(peer);
-    KT_FileManFtp man;
-    KT_FileManFtpConn c = conn(*peer, peers::VsftpdPeers::get().setup().password);
-    c.opts.set_can_resume_get(true);
-    man.set_params(c);
-    EXPECT_FALSE(man.server_check_ok());
-    EXPECT_FALSE(man.can_resume_get());
-    ParentReq parent(eh);
-    parent.reset_executed();
-    ASSERT_TRUE(man.server_check(parent));
-    EXPECT_TRUE(parent.executed());
-    EXPECT_TRUE(man.server_check_ok());
-    EXPECT_TRUE(man.can_resume_get());
-    EXPECT_EQ(count_status(man, u"Server check"), 1);
-    ASSERT_TRUE(man.server_check(parent));
-    EXPECT_TRUE(man.server_check_ok());
-    EXPECT_EQ(count_status(man, u"Server check"), 0);
-}
-
-// The check asks for resumption in binary mode: pyftpdlib refuses REST in ASCII mode (its first
-// mode) and resumes binary files.
-TEST_F(FileManFtp, TheServerCheckFindsResumptionWhereOnlyBinaryModeResumes) {
     VSFTPD_PLAIN(vsftpd);
     peers::PyftpdConfig py;
     py.home = peers::temp_dir("check-pyftpd");
@@ -184,12 +164,18 @@ TEST_F(FileManFtp, TheServerCheckFindsResumptionWhereOnlyBinaryModeResumes) {
         KT_FileManFtpConn c = conn(*server, py.password);
         c.opts.set_can_resume_get(true);
         man.set_params(c);
+        EXPECT_FALSE(man.server_check_ok());
+        EXPECT_FALSE(man.can_resume_get());
         ParentReq parent(eh);
         parent.reset_executed();
         ASSERT_TRUE(man.server_check(parent));
         EXPECT_TRUE(parent.executed());
         EXPECT_TRUE(man.server_check_ok());
         EXPECT_TRUE(man.can_resume_get());
+        EXPECT_EQ(count_status(man, u"Server check"), 1);
+        ASSERT_TRUE(man.server_check(parent));
+        EXPECT_TRUE(man.server_check_ok());
+        EXPECT_EQ(count_status(man, u"Server check"), 0);
     }
 }
 
