@@ -153,8 +153,10 @@ public:
     bool fvrt() const override { return true; }
     bool valid_prop() const override { return false; }
     bool save(const KT_DsTreeView* tree, KT_Storage& storage) const override;
-    // Every key is accepted and ignored.
-    bool load(const KT_String&, const KT_String&) override { return true; }
+    // Its comment is read back as it was saved; every other key is accepted and ignored.
+    bool load(const KT_String& key, const KT_String& value) override {
+        return key != u"COMMENT" || KT_DsTreeNode::load(key, value);
+    }
     std::unique_ptr<KT_DsTreeNode> clone(const KT_DsTreeView* tree) const override;
     KT_String info() const override { return info_with(u"Stores favorite data sources."); }
 };

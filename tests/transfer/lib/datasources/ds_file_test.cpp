@@ -114,6 +114,20 @@ TEST(DsFileTest, EmptyFileGivesTheDefaultNodes) {
     }
 }
 
+// The default nodes a first start writes read back whole, so the next start has nothing to write.
+TEST(DsFileTest, TheDefaultTreeReadsBackAsItWasWritten) {
+    Loaded first("");
+    ASSERT_TRUE(first.ok) << u8(first.tree.last_error());
+    ASSERT_TRUE(first.tree.save(ku(first.dir.file("first.ds")), false));
+    const std::string written = first.dir.read("first.ds");
+    EXPECT_NE(written.find("SET COMMENT Favorite data sources.\n"), std::string::npos);
+    Loaded second(written);
+    ASSERT_TRUE(second.ok) << u8(second.tree.last_error());
+    EXPECT_EQ(u8(second.tree.find(KT_DS_NODE_FVRT, true)->comment()), "Favorite data sources.");
+    ASSERT_TRUE(second.tree.save(ku(second.dir.file("second.ds")), false));
+    EXPECT_EQ(second.dir.read("second.ds"), written);
+}
+
 TEST(DsFileTest, DuplicateIdentityIsRefusedNamingTheLine) {
     const std::string content =
         "NODE: TYPE = GROUP|DS NAME = Tarvex\n"
