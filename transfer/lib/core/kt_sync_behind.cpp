@@ -1,5 +1,9 @@
 #include "core/kt_sync_behind.h"
 
+#include <unistd.h>
+
+#include "core/kt_err_handler.h"
+
 KT_SyncBehind& KT_SyncBehind::singleton() {
     static KT_SyncBehind writer;
     return writer;
@@ -12,6 +16,20 @@ KT_SyncBehind::~KT_SyncBehind() {
     }
     changed_.notify_all();
     if (thread_.joinable()) thread_.join();
+}
+
+std::uint64_t KT_SyncBehind::defer_sync(int fd, bool data_only, const char16_t* what,
+                                        const KT_String& name, const KT_String& shared) {
+    return defer(
+        [fd, data_only, what, name](KT_String& why) {
+            const bool done = (data_only ? ::fdatasync(fd) : ::fsync(fd)) == 0;
+            if (!done)
+                why.format(u"The %s %s could not be written (%s).", what, name,
+                           KT_ErrHandler::last_err());
+            ::close(fd);
+            return done;
+        },
+        shared);
 }
 
 std::uint64_t KT_SyncBehind::defer(Job job, const KT_String& shared) {

@@ -40,6 +40,10 @@ public:
     // Queues the job; returns its ticket (never 0). `shared` names the file when other requests
     // rely on it too.
     std::uint64_t defer(Job job, const KT_String& shared = KT_String());
+    // Queues the sync of a descriptor the writer owns from now on (`fdatasync` when
+    // `data_only`) and its close; a failure reads "The <what> <name> could not be written (...)".
+    std::uint64_t defer_sync(int fd, bool data_only, const char16_t* what, const KT_String& name,
+                             const KT_String& shared = KT_String());
     // Waits until the job of the ticket and every one before it have ended. False with the
     // reason when that job failed, or a shared file's last job up to it did. Ticket 0 returns
     // at once.

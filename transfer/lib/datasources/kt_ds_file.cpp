@@ -438,16 +438,7 @@ std::uint64_t write_new_behind(const KT_String& path, const KT_Stream& content) 
         (void)::unlink(temp.c_str());
         return 0;
     }
-    return KT_SyncBehind::singleton().defer(
-        [fd, path](KT_String& why) {
-            const bool done = ::fsync(fd) == 0;
-            if (!done)
-                why.format(u"The file %s could not be written (%s).", path,
-                           KT_ErrHandler::last_err());
-            ::close(fd);
-            return done;
-        },
-        path);
+    return KT_SyncBehind::singleton().defer_sync(fd, false, u"file", path, path);
 }
 
 // A copy of an unreadable file beside it, under a name not used yet; returns that name.

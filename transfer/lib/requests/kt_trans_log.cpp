@@ -114,14 +114,7 @@ bool KT_TransLog::create_locked(KT_String& failure) {
         const int fd = st ? ::dup(file_.fd()) : -1;
         st = fd >= 0;
         if (st)
-            ticket_ = KT_SyncBehind::singleton().defer([fd, name = file_name_](KT_String& why) {
-                const bool ok = ::fdatasync(fd) == 0;
-                if (!ok)
-                    why.format(u"The journal %s could not be written (%s).", name,
-                               KT_ErrHandler::last_err());
-                ::close(fd);
-                return ok;
-            });
+            ticket_ = KT_SyncBehind::singleton().defer_sync(fd, true, u"journal", file_name_);
     } else {
         // The body reaches the disk before the type byte commits it.
         if (st) st = file_.sync();
