@@ -232,6 +232,18 @@ std::unique_ptr<KT_TransLogCp> KT_TransLogCp::bare(const KT_String& data_file,
     return log;
 }
 
+std::unique_ptr<KT_TransLogCp> KT_TransLogCp::bare_direct(const KT_String& src_file,
+                                                          const KT_FileData& src) {
+    std::unique_ptr<KT_TransLogCp> log(
+        new KT_TransLogCp(nullptr, src_file, src, KT_PathDefDir(), KT_PathDefDir()));
+    log->own_file_ = false;
+    log->bare_ = true;
+    log->mode_ = kSrcDirect;
+    log->flags_ = 0;
+    log->valid_ = !src_file.empty();
+    return log;
+}
+
 std::unique_ptr<KT_TransLogCp> KT_TransLogCp::local(const KT_String& local_file,
                                                     const KT_FileData& src) {
     std::unique_ptr<KT_TransLogCp> log(
@@ -733,7 +745,7 @@ bool KT_TransLogCp::set_src_id(const SrcId& id) {
     // first, so that a crash in between never pairs the new identity with the old server data.
     if (changed && !set_flags(kRequested | kWritten, 0)) return false;
     std::lock_guard io(io_);
-    if (!patch_src_id(id)) return false;
+    if (own_file_ && !patch_src_id(id)) return false;
     src_id_ = id;
     stored_ = id.size;
     // The data are read from the file as it is now.

@@ -45,6 +45,8 @@
 // data area of its own, which the copy record names in place of a sub-journal; state, flags and
 // the stored length live in memory only. A run that finds the data area gone takes it as placed
 // (renamed into the destination); one that finds it still there fetches the file anew.
+// A small upload's (bare_direct()) has neither: its data are the source where it is, and its
+// copy record names nothing; a run that finds that record in progress sends the file whole.
 //
 // Locking: lock() is the sub-journal's lock as the transfers take it around their steps; the
 // operations themselves are safe to call with or without it (an inner mutex guards the file and
@@ -178,6 +180,12 @@ public:
     // `data_fd`, when given, is the data area open for reading and writing, taken over.
     static std::unique_ptr<KT_TransLogCp> bare(const KT_String& data_file, const KT_FileData& src,
                                                std::int64_t placed = -1, int data_fd = -1);
+    // A bare sub-journal of an upload (see above): the data are the local source file
+    // `src_file`, read where it is, as with direct(), but nothing is written anywhere: state,
+    // flags and the source's identity live in memory only. The copy record names no file; a run
+    // that finds the record in progress sends the file again from its start.
+    static std::unique_ptr<KT_TransLogCp> bare_direct(const KT_String& src_file,
+                                                      const KT_FileData& src);
     // A sub-journal without a file of its own writing into `local_file` (its present length is
     // the stored length).
     static std::unique_ptr<KT_TransLogCp> local(const KT_String& local_file,
@@ -279,7 +287,8 @@ public:
     // whether a name has exactly that form.
     static KT_String bare_leaf(std::uint64_t number);
     static bool is_bare_leaf(const KT_String& leaf);
-    // Files of at most this size, fetched in one piece to the local file system, go bare.
+    // Files of at most this size, fetched in one piece to the local file system or sent in one
+    // from it, go bare.
     static constexpr std::int64_t kBareMax = 256 << 10;
     bool is_bare() const { return bare_; }
     // Makes the data durable: its file's data (fdatasync), or with `whole_fs` the whole file

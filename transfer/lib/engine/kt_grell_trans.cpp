@@ -1544,7 +1544,17 @@ bool KT_GrellTrans::start_side(KT_FileReqTransCp& req, FileStep& step, bool src_
                                         step.dst_path, small, &data_fd);
                 bare = small && data_fd >= 0 && tmp.is_bare_area(data);
             }
-            if (bare) {
+            // A small file sent in one piece from the local file system has no sub-journal
+            // either: its record in progress alone tells a restart to send it again whole (the
+            // server's file, partial or whole, is overwritten). What the record may still name
+            // of an earlier run goes first, so that no later run takes it up.
+            const bool bare_up = upload && !text && step.entry->valid_size() &&
+                                 step.entry->size() <= KT_TransLogCp::kBareMax;
+            if (bare_up) {
+                if (!rec.sub.empty() && !bare_rec && !log.del_sublog(key, false)) return false;
+                step.sub_file.clear();
+                step.sub = KT_TransLogCp::bare_direct(src_file, *step.entry);
+            } else if (bare) {
                 // The data area made stays open for the data (the sub-journal takes it over).
                 step.sub_file = data;
                 step.sub = KT_TransLogCp::bare(data, *step.entry, -1, data_fd);
@@ -1592,8 +1602,13 @@ bool KT_GrellTrans::start_side(KT_FileReqTransCp& req, FileStep& step, bool src_
         // The observer still holds the source side's end: nothing to write.
         return true;
     }
+    // The local side of the children: the sub-journal, or for a small upload without one the
+    // source itself, which its data are.
     KT_PathDef data;
-    if (!local.split_path(step.sub_file, data)) return false;
+    if (!local.split_path(step.sub_file.empty() && step.sub->src_direct() ? step.sub->src_name()
+                                                                          : step.sub_file,
+                          data))
+        return false;
     KT_FileReqMan& man = src_side ? *req.man_src() : *req.man_dst();
     const KT_ComplPath here(local, data);
     std::uint32_t id = 0;
