@@ -23,6 +23,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <random>
 #include <regex>
@@ -378,7 +379,9 @@ protected:
     }
 
     // A tree of small files up to the server: every file whole at the end, whatever the kills
-    // cut (a file sent but not yet recorded as sent goes again).
+    // cut (a file sent but not yet recorded as sent goes again). Small files go without a
+    // sub-journal and are sent again whole after a kill: a kill costs at most the files whose
+    // records were in progress, those of one batch, which is at most one folder.
     void tree_upload() {
         limit_bandwidth(1500);
         const std::string local = dir_ + "/tree-up";
@@ -391,6 +394,11 @@ protected:
                .server_path = remote,
                .download = false};
         make_tree(local, remote + "/tree-up", c);
+        std::map<std::string, std::int64_t> per_folder;
+        for (const auto& file : c.files)
+            per_folder[std::filesystem::path(file.first).parent_path().string()] +=
+                static_cast<std::int64_t>(std::filesystem::file_size(file.first));
+        for (const auto& [folder, bytes] : per_folder) c.per_kill = std::max(c.per_kill, bytes);
         check(c, kill_and_finish(c));
     }
 
@@ -465,6 +473,10 @@ TEST_F(ResumeKillFtpTest, UploadResumingAtTheServersSize) {
 TEST_F(ResumeKillFtpTest, Tree) {
     tree_download();
 }
+// A tree of small files goes up, each without a sub-journal.
+TEST_F(ResumeKillFtpTest, TreeUpload) {
+    tree_upload();
+}
 
 class ResumeKillSftpTest : public ResumeKillServerTest {
 protected:
@@ -509,6 +521,9 @@ TEST_F(ResumeKillSftpTest, Upload) {
 }
 TEST_F(ResumeKillSftpTest, Tree) {
     tree_download();
+}
+TEST_F(ResumeKillSftpTest, TreeUpload) {
+    tree_upload();
 }
 
 // WebDAV (nginx): an upload starts over after a restart (a server keeps nothing of a PUT that

@@ -292,6 +292,10 @@ protected:
     // longer the source's at the end, the user is told, and the file is sent again whole.
     void source_changed_while_sent();
 
+    // A small upload has no sub-journal: what a restart finds of it at each point a kill can
+    // leave it (defined below).
+    void small_upload_restarts();
+
     // Forty small files and one the account may not read, copied down from the server on
     // `conns` connections (one of them kept free of copies): the files go to the workers several
     // at a time, never on more connections than the data source has, all but the unreadable one
@@ -1134,6 +1138,116 @@ TEST_F(TransFtp, ASourceChangedWhileItIsSentIsSentAgain) {
 
 TEST_F(TransSftp, ASourceChangedWhileItIsSentIsSentAgain) {
     source_changed_while_sent();
+}
+
+// A small file goes up without a sub-journal: its copy record in progress names nothing, and a
+// run that finds it so sends the file again whole, over whatever the server holds of it. Each
+// row is what a kill left (the record is in progress in every one):
+//   nothing on the server (killed before the data began);
+//   part of the file (killed while it was sent);
+//   the whole file (sent, killed before its record was done);
+//   part of the file and a sub-journal of the form an earlier version wrote for a small upload
+//     (the source read where it is, its identity, "written" flag): it goes on behind what the
+//     server holds, as it did.
+// Between the kill and the restart the source is rewritten at its length with its time kept
+// (its listing and its record agree), so a file sent again shows the new bytes and a resumed one
+// the old; the old form's row keeps the source as it was.
+template <class Man>
+void TransRemote<Man>::small_upload_restarts() {
+    const fs::path local = scratch_.at("local");
+    const fs::path source = local / "up.bin";
+    const fs::path target = fs::path(this->remote_dir("in")) / "up.bin";
+    const fs::path requests = scratch_.at("requests");
+    const std::string first = sftptest::random_bytes(40000, 71);
+    const std::string second = sftptest::random_bytes(first.size(), 72);
+    enum class Held { kNothing, kPart, kWhole, kOldForm };
+    struct Row {
+        const char* what;
+        Held held;
+    };
+    const Row rows[] = {
+        {"nothing on the server", Held::kNothing},
+        {"part of the file on the server", Held::kPart},
+        {"the whole file on the server", Held::kWhole},
+        {"a sub-journal of the old form", Held::kOldForm},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::ofstream(source, std::ios::binary | std::ios::trunc) << first;
+        fs::remove(target);
+        if (row.held == Held::kPart || row.held == Held::kOldForm)
+            (void)this->remote_file("in/up.bin", first.substr(0, 15000));
+        if (row.held == Held::kWhole) (void)this->remote_file("in/up.bin", first);
+        std::string want = first;
+        if (row.held != Held::kOldForm) {
+            struct stat info {};
+            ASSERT_EQ(::stat(source.c_str(), &info), 0);
+            std::ofstream(source, std::ios::binary | std::ios::in) << second;
+            const struct timespec times[2] = {info.st_atim, info.st_mtim};
+            ASSERT_EQ(::utimensat(AT_FDCWD, source.c_str(), times, 0), 0);
+            want = second;
+        }
+        // The source as the local manager lists it: the record's length and time text.
+        KT_FileListStore store;
+        KT_FileReqObs listed;
+        std::uint32_t list_id = 0;
+        ASSERT_TRUE(local_man_.add(new KT_FileReqScan(this->eh_, path_of(local), &store, false, true),
+                                   nullptr, &listed, KT_REQ_STAT_QUEUED, &list_id));
+        listed.wait();
+        const KT_FileData* entry = nullptr;
+        for (const auto& node : store.nodes())
+            if (u8(node->data().name()) == "up.bin") entry = &node->data();
+        ASSERT_NE(entry, nullptr);
+
+        KTTL::KT_ListVal<KT_String> names;
+        ASSERT_TRUE(names.append(KT_String(u"up.bin")));
+        queue_ = std::make_unique<KT_FileTransQueue>();
+        auto* req = new KT_FileReqTransCp(
+            &local_man_, this->man_.get(), KT_TransFileSet(path_of(local), names),
+            KT_TransFileSet(path_of(target.parent_path()), KTTL::KT_ListVal<KT_String>()),
+            KT_FileReqTransParamsCp());
+        ASSERT_TRUE(req->req_preadd());
+        KT_String sub_name;
+        if (row.held == Held::kOldForm) {
+            sub_name = KT_TmpFileMan::singleton().tmp_name(KT_PATH_REQUESTS, KT_String(u"up.bin"));
+            auto sub = KT_TransLogCp::direct(sub_name, *entry,
+                                             KT_File::from_native(source.string()));
+            ASSERT_TRUE(sub && sub->valid());
+            const int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+            KT_TransLogCp::SrcId id;
+            ASSERT_TRUE(KT_TransLogCp::SrcId::of_fd(fd, id));
+            ::close(fd);
+            ASSERT_TRUE(sub->set_src_id(id));
+            ASSERT_TRUE(sub->set_flags(0, KT_TransLogCp::kWritten));
+            ASSERT_TRUE(sub->set_state(KT_TransLogCp::kSending));
+        }
+        KT_TransLogFileGrpFopCp rec;
+        rec.path_src = KT_PathDefDir(path_of(source), false);
+        rec.path_dst = KT_PathDefDir(path_of(target), false);
+        rec.status = KT_CP_RUNNING;
+        rec.size_src = entry->size();
+        rec.tm_text = entry->tm_text();
+        if (!sub_name.empty()) rec.sub = KT_TransLogName(sub_name);
+        ASSERT_TRUE(req->log().set_status(rec, nullptr));
+        (void)this->notes();
+
+        ASSERT_EQ(run_queued(req), KT_REQ_STAT_READY);
+        EXPECT_TRUE(slurp(target) == want) << "the server's file is not the source's";
+        const auto [resumed, whole] =
+            put_statuses(this->statuses(), static_cast<long long>(first.size()));
+        EXPECT_EQ(resumed, row.held == Held::kOldForm);
+        EXPECT_EQ(whole, row.held != Held::kOldForm);
+        EXPECT_EQ(leftovers_after_wait(requests), 0u);
+        if (::testing::Test::HasFailure()) return;
+    }
+}
+
+TEST_F(TransFtp, ASmallUploadWithoutASubJournalRestartsFromEveryKillPoint) {
+    small_upload_restarts();
+}
+
+TEST_F(TransSftp, ASmallUploadWithoutASubJournalRestartsFromEveryKillPoint) {
+    small_upload_restarts();
 }
 
 // A file of several megabytes from a server that can resume comes in fragments on the workers
