@@ -704,9 +704,10 @@ bool KT_TransLogCp::init_frags_locked(bool clear) {
 
 // ---- a direct source ------------------------------------------------------------------------
 
-bool KT_TransLogCp::SrcId::of_fd(int fd, SrcId& id) {
+bool KT_TransLogCp::SrcId::of_fd(int fd, SrcId& id, unsigned* mode) {
     struct stat info {};
     if (fd < 0 || ::fstat(fd, &info) != 0) return false;
+    if (mode) *mode = info.st_mode;
     id.size = info.st_size;
     id.mtime_s = info.st_mtim.tv_sec;
     id.mtime_ns = static_cast<std::int32_t>(info.st_mtim.tv_nsec);

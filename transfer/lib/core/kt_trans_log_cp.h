@@ -130,8 +130,9 @@ public:
         bool operator==(const SrcId&) const = default;
         // Nothing recorded yet.
         bool none() const { return ino == 0 && dev == 0 && mtime_s == 0 && ctime_s == 0; }
-        // The identity of an open file; false when it cannot be read.
-        static bool of_fd(int fd, SrcId& id);
+        // The identity of an open file; false when it cannot be read. `mode`, when given,
+        // receives the file's type and permission bits (st_mode) from the same status.
+        static bool of_fd(int fd, SrcId& id, unsigned* mode = nullptr);
     };
     enum TransFlag : std::uint8_t {
         kRequested = 1,

@@ -1,5 +1,6 @@
 #include "engine/kt_grell_trans.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -177,6 +178,27 @@ bool is_compare(KT_FileReqTransCp& req) {
 // content conditions, only looks at the listings.
 bool moves_data(KT_FileReqTransCp& req) {
     return req.log().copy(req.log().params().filter().ff_set_cont());
+}
+
+// The source side of a small upload without a sub-journal, on the transfer worker itself: the
+// source is opened only for what identifies it (a plain file, its length, times and inode), as
+// the local worker would, without a hand-over to it. False, with nothing changed, when anything is
+// unusual: the local worker then does it and reports what failed.
+bool note_small_source(KT_FileReqTransCp& req, KT_TransLogCp& sub) {
+    if (req.stopped()) return false;
+    // Without O_NONBLOCK opening a FIFO would wait for a writer.
+    const int fd =
+        ::open(KT_File::native(sub.src_name()).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    KT_TransLogCp::SrcId id;
+    unsigned mode = 0;
+    const bool plain = KT_TransLogCp::SrcId::of_fd(fd, id, &mode) && S_ISREG(mode);
+    ::close(fd);
+    if (!plain) return false;
+    (void)sub.set_state(KT_TransLogCp::kReceiving);
+    if (!sub.set_src_id(id)) return false;
+    sub.progress(sub.size());
+    return true;
 }
 
 // Whether the copy goes straight from one server to the other (FXP): asked for, and both
@@ -1594,7 +1616,8 @@ bool KT_GrellTrans::start_side(KT_FileReqTransCp& req, FileStep& step, bool src_
         }
         // The file's progress goes to the request (its record and its progress text).
         step.sub->set_owner(&req, key);
-        if (step.placed) {
+        if (step.placed || (step.sub->is_bare() && step.sub->src_direct() &&
+                            note_small_source(req, *step.sub))) {
             step.obs.set_ready();
             return true;
         }
@@ -1605,7 +1628,7 @@ bool KT_GrellTrans::start_side(KT_FileReqTransCp& req, FileStep& step, bool src_
     // The local side of the children: the sub-journal, or for a small upload without one the
     // source itself, which its data are.
     KT_PathDef data;
-    if (!local.split_path(step.sub_file.empty() && step.sub->src_direct() ? step.sub->src_name()
+    if (!local.split_path(step.sub->is_bare() && step.sub->src_direct() ? step.sub->src_name()
                                                                           : step.sub_file,
                           data))
         return false;
