@@ -813,6 +813,53 @@ TEST_F(SubLogDirect, SendingEndsAtTheRecordedSizeAndFindsWhatMoved) {
     EXPECT_EQ(moved(*log, "up.bin"), "it was replaced by another file");
 }
 
+// A small upload's bare form writes nothing anywhere (no journal file, the source untouched), yet
+// its state, flags and the source's identity hold in memory, and a sender is held to the recorded
+// size and finds a source that moved, as with a journal file.
+TEST_F(SubLogDirect, ABareFormWritesNothingAndStillGuardsTheSend) {
+    const std::string content = random_bytes(5000, 9);
+    write("up.bin", content);
+    auto log = KT_TransLogCp::bare_direct(name("up.bin"), entry(u"up.bin", 5000, KT_FD_SZ_EXACT));
+    ASSERT_TRUE(log && log->valid());
+    EXPECT_TRUE(log->is_bare());
+    EXPECT_TRUE(log->src_direct());
+    EXPECT_FALSE(log->keeps_data());
+    EXPECT_EQ(log->trans_flags(), 0);
+    EXPECT_TRUE(log->file_name().empty());
+    EXPECT_EQ(log->file(), name("up.bin"));
+    EXPECT_FALSE(KT_TransLogCp::bare_direct(KT_String(), entry(u"up.bin", 1, KT_FD_SZ_EXACT))
+                     ->valid());
+    ASSERT_TRUE(log->set_state(KT_TransLogCp::kReceiving));
+    ASSERT_TRUE(log->set_src_id(id_of("up.bin")));
+    EXPECT_EQ(log->size(), 5000);
+    ASSERT_TRUE(log->set_flags(0, KT_TransLogCp::kWritten));
+    ASSERT_TRUE(log->set_state(KT_TransLogCp::kSending));
+    EXPECT_EQ(log->trans_flags(), KT_TransLogCp::kWritten);
+    EXPECT_EQ(log->state(), KT_TransLogCp::kSending);
+    EXPECT_FALSE(log->set_link(1, KT_String(u"tvx-0000000000000001.tmp")));
+    EXPECT_FALSE(log->store_data(0, "x", 1));
+    std::string got(5000, '\0');
+    std::size_t n = got.size();
+    ASSERT_TRUE(log->read_stored_data(0, got.data(), n));
+    EXPECT_EQ(n, got.size());
+    EXPECT_TRUE(got == content);
+    EXPECT_EQ(log->send_room(4000, 4096), 1000u);
+    const int fd = ::open(dir_.str("up.bin").c_str(), O_RDONLY | O_CLOEXEC);
+    EXPECT_TRUE(log->send_begins(fd).empty());
+    EXPECT_TRUE(log->send_ends(5000, fd).empty());
+    ::close(fd);
+    clock_past("up.bin");
+    std::ofstream(dir_.str("up.bin"), std::ios::binary | std::ios::app) << "more";
+    EXPECT_EQ(moved(*log, "up.bin"), "its length changed (5000, 5004 bytes)");
+    log->close_data();
+    // The folder holds the source (rewritten above by the test alone) and the clock's probe.
+    std::size_t files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir_.path()))
+        files += e.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(files, 2u);
+    EXPECT_TRUE(read("up.bin") == content + "more");
+}
+
 // A source that is another file than the one whose transfer began: what was requested and written
 // of the first goes, so the transfer starts again from 0; the same file keeps it.
 TEST_F(SubLogDirect, AnotherSourceThanTheOneBegunStartsTheTransferAgain) {
