@@ -11,6 +11,7 @@
 
 #include "core/kt_file.h"
 #include "core/kt_file_find.h"
+#include "core/kt_log.h"
 #include "core/kt_msg.h"
 #include "core/kt_stat.h"
 #include "net/kt_file_man_base.h"
@@ -25,6 +26,7 @@
 #include "requests/kt_req_trans_ops.h"
 #include "requests/kt_tmp_file_man.h"
 #include "requests/kt_trans_log_trans.h"
+#include "requests/kt_trans_log_trans_cp.h"
 
 namespace {
 
@@ -49,6 +51,38 @@ std::uint8_t status_bit(KT_REQ_STAT status) {
 
 std::u16string key_of(const KT_String& name) {
     return std::u16string(name.view());
+}
+
+// What a request dropped at start did, for the user: its journal's label and, for a copy, the
+// first names it copies and their folder ("ID = 3: a.log, b.log in host:21/logs").
+KT_String dropped_text(KT_TransLogTrans& log) {
+    KT_String text = KT_String::format_impl(u"ID = %u", static_cast<unsigned>(log.label()));
+    auto* cp = dynamic_cast<KT_TransLogTransCp*>(&log);
+    if (!cp) return text;
+    const KT_TransFileSet set = cp->set_src();
+    const KT_PathMan rules(u'/');
+    KT_String from;
+    KT_String bare;
+    if (!rules.build_path(from, set.path(), true, 0)) from.clear();
+    // A prefix that ends in the separator, before a path that begins with one, gives one.
+    if (rules.build_path(bare, set.path(), false, 0) && bare.begins_with(KT_String(u"/"), true) &&
+        from.length() > bare.length() && from.ends_with(bare, true)) {
+        const KT_String prefix = from.part(0, from.length() - bare.length());
+        if (prefix.ends_with(KT_String(u"/"), true))
+            from = prefix.part(0, prefix.length() - 1) + bare;
+    }
+    const KTTL::KT_ListVal<KT_String>& names = set.list_files();
+    const unsigned shown = std::min(names.list_count(), 3u);
+    for (unsigned i = 0; i < shown; ++i) {
+        text += i == 0 ? u": " : u", ";
+        text += names.at(i);
+    }
+    if (names.list_count() > shown) text += u", ...";
+    if (!from.empty()) {
+        text += shown == 0 ? u": " : u" in ";
+        text += from;
+    }
+    return text;
 }
 
 // The start-up removal rules run over the active requests and over the history.
@@ -177,8 +211,15 @@ bool KT_FileTransMan::rebuild(const KT_String& file_name, std::uint8_t type,
     KT_Stat st(log != nullptr, KT_STAT_AT);
     if (!st) return false;
     if (!log->restore()) {
-        // Unreadable: its file goes at once (only a file directly in the journal folder).
+        // Unreadable: its file goes at once (only a file directly in the journal folder). What
+        // it may have named cannot be told, so nothing else is touched.
         (void)log->del_log();
+        const KT_String text = KT_String::format_impl(
+            u"The journal %s could not be read and was deleted: its request is lost, and the "
+            u"temporary files it may name were left in place.",
+            file_name);
+        KT_LogMan::singleton().log(KT_LOG_ERROR, text.data());
+        informer().set_err(1, text);
         return true;
     }
     // A file manager that no longer runs: the file waits for the second step.
@@ -314,7 +355,7 @@ void KT_FileTransMan::claim_names(KT_Informer* informer) {
         for (const KT_String& name : names) subs[key_of(name)].push_back(req);
     }
 
-    const KT_TmpFileMan& tmp = KT_TmpFileMan::singleton();
+    std::vector<KT_LogNameType> unclaimed;
     std::uint32_t last = 0xFFFFFFFFu;
     const unsigned n = log_names_.entries();
     for (unsigned i = 0; i < n; ++i) {
@@ -337,10 +378,74 @@ void KT_FileTransMan::claim_names(KT_Informer* informer) {
             KT_TransLogTrans* log = ops ? ops->journal() : nullptr;
             claimed = log && ops->can_contain(file.type) && log->tmp_used(file.name);
         }
-        if (!claimed) (void)tmp.del_inside(file.name);
+        if (!claimed) unclaimed.push_back(file);
         progress(informer, 50 + (i + 1) * 50 / n, last);
     }
     if (n == 0) progress(informer, 100, last);
+
+    // Names that a kept request's journal holds, or that are its journal: never deleted on
+    // behalf of another journal, whatever that one names.
+    std::unordered_set<std::u16string> kept;
+    for (KT_FileReq* req : reqs)
+        if (KT_TransLogTrans* log = journal_of(req)) kept.insert(key_of(log->file_name()));
+    for (const auto& [name, owners] : subs) kept.insert(name);
+    drop_unclaimed(unclaimed, kept);
+}
+
+void KT_FileTransMan::drop_unclaimed(const std::vector<KT_LogNameType>& files,
+                                     const std::unordered_set<std::u16string>& kept) {
+    const KT_TmpFileMan& tmp = KT_TmpFileMan::singleton();
+    // The journals of requests whose data source is gone are read whole before anything goes,
+    // so that a parent deleting its child's journal leaves the child's own names known.
+    std::vector<std::unique_ptr<KT_FileReq>> dropped;
+    for (const KT_LogNameType& file : files) {
+        std::unique_ptr<KT_FileReq> req;
+        if (KT_TransReqKinds::req_type(file.type) && kinds_)
+            if (const KT_TransReqFactory factory = kinds_->find(file.type))
+                req.reset(factory(file.name));
+        KT_TransLogTrans* log = journal_of(req.get());
+        if (log && log->restore()) {
+            if (!log->own_params()) log->close();
+            dropped.push_back(std::move(req));
+            continue;
+        }
+        // Not a request's journal, or not readable as one: the file alone goes.
+        (void)tmp.del_inside(file.name);
+    }
+    std::vector<KT_String> lost;
+    for (const auto& req : dropped) {
+        KT_TransLogTrans* log = journal_of(req.get());
+        std::vector<KT_String> names;
+        log->sub_names(names);
+        // Only files of the journal folder go (a bare data area unread, a sub-journal with the
+        // data area it names when that has the hidden form), never a kept request's.
+        for (const KT_String& name : names)
+            if (kept.count(key_of(name)) == 0 && tmp.inside(name)) (void)tmp.del_sub(name);
+        log->close();
+        (void)tmp.del_inside(log->file_name());
+        // The user hears of a request that was still to run or to be retried, not of one done
+        // or cancelled.
+        const std::uint32_t status = log->req_status();
+        if (log->own_params() &&
+            (!KT_TransLogTrans::end_status(status) || status == KT_REQ_STAT_ERROR))
+            lost.push_back(dropped_text(*log));
+    }
+    if (lost.empty()) return;
+    KT_String text = lost.size() == 1
+                         ? KT_String::format_impl(
+                               u"A request was removed at start: a data source it uses no "
+                               u"longer exists (%s).",
+                               lost.front())
+                         : KT_String::format_impl(
+                               u"%u requests were removed at start: a data source each uses "
+                               u"no longer exists.",
+                               static_cast<unsigned>(lost.size()));
+    for (std::size_t i = 0; lost.size() > 1 && i < lost.size(); ++i) {
+        text += u"\n";
+        text += lost[i];
+    }
+    KT_LogMan::singleton().log(KT_LOG_ERROR, text.data());
+    informer().set_err(1, text);
 }
 
 // ---- removal rules, duplicates, the cascade ----

@@ -12,15 +12,18 @@
 //             names as its parent, found through an index of the rebuilt requests by journal
 //             name), deletes children without a parent, lets the requests claim the remembered
 //             files (sub-journals through an index of the names their records hold, then by
-//             asking the requests that may own the type), deletes the files nobody claims and
-//             queues the start-up removal rules.
+//             asking the requests that may own the type), deletes the files nobody claims (a
+//             request's journal whose data source is gone with the files of the journal folder
+//             it names) and queues the start-up removal rules.
 // Only files directly in the journal folder are ever deleted, whatever a journal names.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "core/kt_export.h"
 #include "core/kt_layout.h"
@@ -120,6 +123,13 @@ private:
                  bool& claimed);
     void rebuild_families(const std::atomic<bool>& cancel, KT_Informer* informer);
     void claim_names(KT_Informer* informer);
+    // Deletes the journal files no request claimed. One that reads as a request's journal (its
+    // data source is gone) takes the files of the journal folder it names along (sub-journals,
+    // bare data areas, child journals; a sub-journal's data area when it has the hidden form),
+    // except those in `kept`; the user is told which requests that had not ended, or had
+    // failed, went.
+    void drop_unclaimed(const std::vector<KT_LogNameType>& files,
+                        const std::unordered_set<std::u16string>& kept);
     void delete_added();
     // Stops the children of the requests removed since the last call and marks them delete
     // forced; the next pass removes them, and their own children follow the same way.

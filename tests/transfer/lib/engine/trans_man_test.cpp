@@ -7,9 +7,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../requests/journal_fixture.h"
+#include "core/kt_msg.h"
+#include "core/kt_trans_log_cp.h"
 #include "net/kt_file_man_base.h"
 #include "requests/kt_msg_ext.h"
 #include "requests/kt_req_tasks.h"
@@ -77,6 +80,32 @@ protected:
         return name;
     }
     bool exists(const KT_String& name) { return fs::exists(fs::path(native(name))); }
+    // A sub-journal in temp/ whose data area is `data`.
+    static KT_String write_sub_with_area(const char16_t* base, const fs::path& data) {
+        const KT_String name = KT_TmpFileMan::singleton().tmp_name(KT_PATH_REQUESTS, base);
+        auto log = KT_TransLogCp::kept(name, KT_FileData(), false, KT_TRANS_BINARY, KT_TRANS_BINARY,
+                                       0, from(data.string()));
+        EXPECT_TRUE(log && log->valid());
+        return name;
+    }
+    // Records in the journal one file operation per (path, sub-journal) pair.
+    static void record_subs(const KT_String& journal,
+                            std::initializer_list<std::pair<const char16_t*, KT_String>> subs) {
+        TestLog log(journal);
+        ASSERT_TRUE(log.restore());
+        for (const auto& [path, sub] : subs)
+            ASSERT_TRUE(log.set_status(fop_with_sub(path, sub), nullptr));
+    }
+    // The error texts the manager's informer holds (the rest dropped).
+    std::vector<std::u16string> errors() {
+        std::vector<std::u16string> out;
+        while (KT_Msg* msg = man_.informer().pop()) {
+            if (const auto* err = dynamic_cast<const KT_MsgErrNtf*>(msg))
+                out.emplace_back(err->msg().view());
+            KT_Informer::destroy(msg);
+        }
+        return out;
+    }
 
     bool start(Lookup& lookup) {
         std::atomic<bool> cancel{false};
@@ -184,11 +213,7 @@ TEST_F(TransManStart, FamiliesOrphansAndUnclaimedFiles) {
     // Sub-journals: one named by a record of the running top request, one named by nobody.
     const KT_String used_sub = write_sub();
     const KT_String stray_sub = write_sub();
-    {
-        TestLog log(top_run);
-        ASSERT_TRUE(log.restore());
-        ASSERT_TRUE(log.set_status(fop_with_sub(u"a", used_sub), nullptr));
-    }
+    record_subs(top_run, {{u"a", used_sub}});
     // A request whose file manager is gone, and an uncommitted journal.
     const KT_String gone = write_top(KT_REQ_STAT_READY, false, 99);
     const KT_String uncommitted = next_name();
@@ -270,8 +295,14 @@ TEST_F(TransManStart, SubJournalsNamedOnlyInAKindsOwnRecordsAreKept) {
     man_.drain();
 }
 
+// What a journal that cannot be read named is not known: its sub-journal and the data area that
+// names stay, and the user is told.
 TEST_F(TransManStart, UnreadableJournalIsDeletedAtOnce) {
+    const fs::path area = outside(".tvx-00000000000000aa.part");
+    write(area, "partial");
+    const KT_String sub = write_sub_with_area(u"f.bin", area);
     const KT_String cut = write_top(KT_REQ_STAT_READY);
+    record_subs(cut, {{u"a", sub}});
     std::string b = read(native(cut));
     // The header and the type byte stay, the head is cut short.
     b.resize(KT_TransLog::kHeader + 3);
@@ -281,6 +312,74 @@ TEST_F(TransManStart, UnreadableJournalIsDeletedAtOnce) {
     ASSERT_TRUE(man_.load_req(lookup, cancel, nullptr));
     EXPECT_FALSE(exists(cut));
     EXPECT_TRUE(man_.reqs().empty());
+    ASSERT_TRUE(man_.init_req(cancel, nullptr));
+    EXPECT_TRUE(exists(sub));
+    EXPECT_EQ(read(area), "partial");
+    const auto said = errors();
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_NE(said[0].find(u"could not be read"), std::u16string::npos);
+    EXPECT_NE(said[0].find(cut.view()), std::u16string::npos);
+}
+
+// A request whose data source is gone goes at start with the files of the journal folder its
+// journal names: sub-journals with their data areas (beside a destination only in the hidden
+// form), a bare data area, its child's journal and what the child names. A file a kept request
+// names and the user's files stay, whatever the journal says; the user is told.
+TEST_F(TransManStart, ARequestWhoseDataSourceIsGoneTakesItsFilesAlong) {
+    KT_TmpFileMan& tmp = KT_TmpFileMan::singleton();
+    const fs::path dst = outside("dst");
+    fs::create_directories(dst);
+    write(dst / "notes.txt", "mine");
+    const fs::path area = dst / ".tvx-00000000000000aa.part";
+    write(area, "partial");
+    const KT_String sub = write_sub_with_area(u"f.bin", area);
+    // A sub-journal that names a user's file as its data area.
+    const KT_String sub_hostile = write_sub_with_area(u"g.bin", dst / "notes.txt");
+    const KT_String bare = tmp.str_path_log() + u"part/00000000000000bb.part";
+    write(native(bare), "bare");
+    const KT_String kept_top = write_top(KT_REQ_STAT_RUNNING);
+    const KT_String kept_sub = write_sub();
+    record_subs(kept_top, {{u"k", kept_sub}});
+    const KT_String gone = write_top(KT_REQ_STAT_RUNNING, false, 99);
+    const KT_String child = next_name();
+    const KT_String child_sub = write_sub();
+    {
+        TestLog log(child);
+        log.kind_field = 99;
+        log.init_link(7, gone);
+        ASSERT_TRUE(log.create());
+        ASSERT_TRUE(log.set_status(fop_with_sub(u"x", child_sub), nullptr));
+    }
+    record_subs(gone, {{u"a", sub},
+                       {u"b", sub_hostile},
+                       {u"c", bare},
+                       {u"d", child},
+                       {u"e", kept_sub},
+                       {u"f", from(outside("elsewhere").string())}});
+    write(outside("elsewhere"), "elsewhere");
+    // A request of that data source that was done goes without a word.
+    const KT_String gone_done = write_top(KT_REQ_STAT_READY, false, 99);
+
+    Lookup lookup;
+    lookup.gone.insert(99);
+    ASSERT_TRUE(start(lookup));
+    EXPECT_EQ(man_.by_file(gone), nullptr);
+    EXPECT_EQ(man_.by_file(child), nullptr);
+    for (const KT_String& n : {gone, gone_done, child, child_sub, sub, sub_hostile, bare})
+        EXPECT_FALSE(exists(n)) << native(n);
+    EXPECT_FALSE(fs::exists(area));
+    EXPECT_EQ(read(dst / "notes.txt"), "mine");
+    EXPECT_EQ(read(outside("elsewhere")), "elsewhere");
+    EXPECT_NE(man_.by_file(kept_top), nullptr);
+    EXPECT_TRUE(exists(kept_sub));
+    // One top request that was to run went: one message, naming it.
+    const auto said = errors();
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0].rfind(u"A request was removed at start: a data source it uses no longer "
+                            u"exists (ID = ",
+                            0),
+              0u)
+        << KT_File::native(KT_String(said[0].c_str()));
 }
 
 TEST_F(TransManStart, CancelledLoadLeavesTheQueueEmptyAndTheFiles) {
