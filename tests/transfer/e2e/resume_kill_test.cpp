@@ -535,6 +535,9 @@ TEST_F(ResumeKillFtpTest, ARequestWhoseDataSourceIsGoneLeavesNothingBehind) {
                         "longer exists"),
               std::string::npos)
         << said;
+    // It names what the request copied, never the login.
+    EXPECT_NE(said.find(": big.bin in 127.0.0.1:"), std::string::npos) << said;
+    EXPECT_EQ(said.find(setup_.password), std::string::npos) << said;
     for (const auto& e : fs::recursive_directory_iterator(requests, ec))
         EXPECT_FALSE(e.is_regular_file(ec)) << e.path() << " stayed";
     std::vector<std::string> left;

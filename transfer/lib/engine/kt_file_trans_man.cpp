@@ -60,16 +60,15 @@ KT_String dropped_text(KT_TransLogTrans& log) {
     auto* cp = dynamic_cast<KT_TransLogTransCp*>(&log);
     if (!cp) return text;
     const KT_TransFileSet set = cp->set_src();
-    const KT_PathMan rules(u'/');
-    KT_String from;
-    KT_String bare;
-    if (!rules.build_path(from, set.path(), true, 0)) from.clear();
-    // A prefix that ends in the separator, before a path that begins with one, gives one.
-    if (rules.build_path(bare, set.path(), false, 0) && bare.begins_with(KT_String(u"/"), true) &&
-        from.length() > bare.length() && from.ends_with(bare, true)) {
-        const KT_String prefix = from.part(0, from.length() - bare.length());
-        if (prefix.ends_with(KT_String(u"/"), true))
-            from = prefix.part(0, prefix.length() - 1) + bare;
+    // The folder's names joined by "/", a run of separators as one (a prefix "host:21/" before
+    // the root "/" would give two).
+    std::u16string from;
+    for (unsigned i = 0; i < set.path().entries(); ++i) {
+        const KT_String& name = set.path().at(i);
+        if (name.empty()) continue;
+        if (!from.empty() && from.back() != u'/') from.push_back(u'/');
+        for (const char16_t c : name.view())
+            if (c != u'/' || from.empty() || from.back() != u'/') from.push_back(c);
     }
     const KTTL::KT_ListVal<KT_String>& names = set.list_files();
     const unsigned shown = std::min(names.list_count(), 3u);
@@ -80,7 +79,7 @@ KT_String dropped_text(KT_TransLogTrans& log) {
     if (names.list_count() > shown) text += u", ...";
     if (!from.empty()) {
         text += shown == 0 ? u": " : u" in ";
-        text += from;
+        text += KT_String(std::u16string_view(from));
     }
     return text;
 }
@@ -356,6 +355,7 @@ void KT_FileTransMan::claim_names(KT_Informer* informer) {
     }
 
     std::vector<KT_LogNameType> unclaimed;
+    std::unordered_set<std::u16string> claimed_names;
     std::uint32_t last = 0xFFFFFFFFu;
     const unsigned n = log_names_.entries();
     for (unsigned i = 0; i < n; ++i) {
@@ -378,14 +378,17 @@ void KT_FileTransMan::claim_names(KT_Informer* informer) {
             KT_TransLogTrans* log = ops ? ops->journal() : nullptr;
             claimed = log && ops->can_contain(file.type) && log->tmp_used(file.name);
         }
-        if (!claimed) unclaimed.push_back(file);
+        if (claimed)
+            claimed_names.insert(key);
+        else
+            unclaimed.push_back(file);
         progress(informer, 50 + (i + 1) * 50 / n, last);
     }
     if (n == 0) progress(informer, 100, last);
 
-    // Names that a kept request's journal holds, or that are its journal: never deleted on
-    // behalf of another journal, whatever that one names.
-    std::unordered_set<std::u16string> kept;
+    // Names that a kept request's journal holds, or that are its journal, or that a request
+    // claimed: never deleted on behalf of another journal, whatever that one names.
+    std::unordered_set<std::u16string> kept = std::move(claimed_names);
     for (KT_FileReq* req : reqs)
         if (KT_TransLogTrans* log = journal_of(req)) kept.insert(key_of(log->file_name()));
     for (const auto& [name, owners] : subs) kept.insert(name);

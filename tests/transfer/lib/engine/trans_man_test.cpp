@@ -340,6 +340,9 @@ TEST_F(TransManStart, ARequestWhoseDataSourceIsGoneTakesItsFilesAlong) {
     const KT_String kept_top = write_top(KT_REQ_STAT_RUNNING);
     const KT_String kept_sub = write_sub();
     record_subs(kept_top, {{u"k", kept_sub}});
+    // One that a kept request names in records of its kind's own.
+    const KT_String kept_extra = write_sub();
+    extra_subs().insert(std::u16string(kept_extra.view()));
     const KT_String gone = write_top(KT_REQ_STAT_RUNNING, false, 99);
     const KT_String child = next_name();
     const KT_String child_sub = write_sub();
@@ -355,6 +358,7 @@ TEST_F(TransManStart, ARequestWhoseDataSourceIsGoneTakesItsFilesAlong) {
                        {u"c", bare},
                        {u"d", child},
                        {u"e", kept_sub},
+                       {u"g", kept_extra},
                        {u"f", from(outside("elsewhere").string())}});
     write(outside("elsewhere"), "elsewhere");
     // A request of that data source that was done goes without a word.
@@ -362,7 +366,9 @@ TEST_F(TransManStart, ARequestWhoseDataSourceIsGoneTakesItsFilesAlong) {
 
     Lookup lookup;
     lookup.gone.insert(99);
-    ASSERT_TRUE(start(lookup));
+    const bool started = start(lookup);
+    extra_subs().clear();
+    ASSERT_TRUE(started);
     EXPECT_EQ(man_.by_file(gone), nullptr);
     EXPECT_EQ(man_.by_file(child), nullptr);
     for (const KT_String& n : {gone, gone_done, child, child_sub, sub, sub_hostile, bare})
@@ -372,6 +378,7 @@ TEST_F(TransManStart, ARequestWhoseDataSourceIsGoneTakesItsFilesAlong) {
     EXPECT_EQ(read(outside("elsewhere")), "elsewhere");
     EXPECT_NE(man_.by_file(kept_top), nullptr);
     EXPECT_TRUE(exists(kept_sub));
+    EXPECT_TRUE(exists(kept_extra));
     // One top request that was to run went: one message, naming it.
     const auto said = errors();
     ASSERT_EQ(said.size(), 1u);
