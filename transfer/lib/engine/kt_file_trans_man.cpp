@@ -1,8 +1,14 @@
 #include "engine/kt_file_trans_man.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <limits>
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -14,6 +20,7 @@
 #include "core/kt_log.h"
 #include "core/kt_msg.h"
 #include "core/kt_stat.h"
+#include "core/kt_trans_log_cp.h"
 #include "net/kt_file_man_base.h"
 #include "requests/kt_file_req_trans_cp.h"
 #include "requests/kt_file_req_trans_crawl.h"
@@ -147,9 +154,11 @@ void KT_FileTransMan::progress(KT_Informer* informer, std::uint32_t percent, std
 
 bool KT_FileTransMan::load_req(KT_TransManLookup& lookup, const std::atomic<bool>& cancel,
                                KT_Informer* informer) {
+    read_all_ = false;
     const KT_String folder = KT_TmpFileMan::singleton().str_path_log();
     if (folder.empty() || !KT_File::is_dir(folder)) return true;
     log_names_.clear();
+    read_all_ = true;
 
     KT_FileFind find;
     KT_Stat st(find.begin(folder + KT_String(u"*.*")), KT_STAT_AT);
@@ -185,6 +194,9 @@ bool KT_FileTransMan::load_req(KT_TransManLookup& lookup, const std::atomic<bool
             if (!st) break;
             if (!claimed && magic) st = log_names_.append(KT_LogNameType{full, type});
             if (!st) break;
+        } else if (magic) {
+            // A journal whose header is cut short: what it named is not known.
+            read_all_ = false;
         }
         if (e.size >= 0 && total > 0) {
             done += e.size;
@@ -192,6 +204,7 @@ bool KT_FileTransMan::load_req(KT_TransManLookup& lookup, const std::atomic<bool
         }
     }
     if (total == 0) progress(informer, 100, last);
+    if (!st || cancel.load()) read_all_ = false;
     if (cancel.load()) {
         delete_added();
         log_names_.clear();
@@ -219,6 +232,7 @@ bool KT_FileTransMan::rebuild(const KT_String& file_name, std::uint8_t type,
             file_name);
         KT_LogMan::singleton().log(KT_LOG_ERROR, text.data());
         informer().set_err(1, text);
+        read_all_ = false;
         return true;
     }
     // A file manager that no longer runs: the file waits for the second step.
@@ -393,6 +407,83 @@ void KT_FileTransMan::claim_names(KT_Informer* informer) {
         if (KT_TransLogTrans* log = journal_of(req)) kept.insert(key_of(log->file_name()));
     for (const auto& [name, owners] : subs) kept.insert(name);
     drop_unclaimed(unclaimed, kept);
+    if (read_all_) sweep_orphans(kept, reqs);
+    read_all_ = false;
+}
+
+void KT_FileTransMan::sweep_orphans(const std::unordered_set<std::u16string>& kept,
+                                    const std::vector<KT_FileReq*>& reqs) {
+    const KT_TmpFileMan& tmp = KT_TmpFileMan::singleton();
+    const KT_String folder = tmp.str_path_log();
+    if (folder.empty()) return;
+    const auto named = [&](const KT_String& name) {
+        if (kept.count(key_of(name)) != 0) return true;
+        for (KT_FileReq* req : reqs) {
+            KT_FileReqTransOps* ops = req->trans_ops();
+            KT_TransLogTrans* log = ops ? ops->journal() : nullptr;
+            if (log && log->tmp_used(name)) return true;
+        }
+        return false;
+    };
+    // The plain files directly in a sub-folder (never a folder, never a link; hidden names too),
+    // each by its name there, its full name and its identity.
+    struct Found {
+        KT_String leaf;
+        KT_String full;
+        std::pair<dev_t, ino_t> id;
+    };
+    const auto files_in = [&folder](const char16_t* sub) {
+        std::vector<Found> out;
+        const KT_String dir = folder + KT_String(sub) + u"/";
+        const int dfd =
+            ::open(KT_File::native(dir).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (dfd < 0) return out;
+        DIR* listing = ::fdopendir(dfd);
+        if (!listing) {
+            ::close(dfd);
+            return out;
+        }
+        while (const dirent* e = ::readdir(listing)) {
+            struct stat info {};
+            if (::fstatat(dfd, e->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISREG(info.st_mode)) {
+                const KT_String leaf = KT_File::from_native(e->d_name);
+                out.push_back({leaf, dir + leaf, {info.st_dev, info.st_ino}});
+            }
+        }
+        ::closedir(listing);
+        return out;
+    };
+    unsigned gone = 0;
+    std::vector<Found> areas;
+    // The data areas that kept sub-journals name, by identity: a sub-journal names its data area
+    // in full, as the journal folder was spelt when it was made.
+    std::set<std::pair<dev_t, ino_t>> areas_named;
+    for (const Found& file : files_in(KT_TmpFileMan::kTempFolder)) {
+        const KT_String& full = file.full;
+        if (KT_TransLogCp::is_data_leaf(file.leaf)) {
+            areas.push_back(file);
+            continue;
+        }
+        // The temporary files that stand for a named file live here too: only a file that
+        // reads as a sub-journal is one.
+        KT_TransLogCp sub(nullptr, full);
+        if (!sub.restore()) continue;
+        if (named(full)) {
+            struct stat info {};
+            if (sub.data_apart() && ::stat(KT_File::native(sub.data_file()).c_str(), &info) == 0)
+                areas_named.insert({info.st_dev, info.st_ino});
+            continue;
+        }
+        if (tmp.del_sub(full)) ++gone;
+    }
+    for (const Found& area : areas)
+        if (areas_named.count(area.id) == 0 && tmp.del_inside(area.full)) ++gone;
+    for (const Found& file : files_in(KT_TmpFileMan::kPartFolder))
+        if (tmp.is_bare_area(file.full) && !named(file.full) && tmp.del_inside(file.full)) ++gone;
+    if (gone != 0)
+        KT_LogMan::singleton().log_format(
+            KT_LOG_INFO, u"%u temporary files that no request uses any more were deleted.", gone);
 }
 
 void KT_FileTransMan::drop_unclaimed(const std::vector<KT_LogNameType>& files,

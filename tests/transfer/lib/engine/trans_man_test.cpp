@@ -389,6 +389,88 @@ TEST_F(TransManStart, ARequestWhoseDataSourceIsGoneTakesItsFilesAlong) {
         << KT_File::native(KT_String(said[0].c_str()));
 }
 
+// A start that read every journal deletes what the temporary sub-folders hold that no journal
+// can use any more (a kill between making a file and recording it leaves such files): a
+// sub-journal that no journal names with its data area, a data area in temp/ that no sub-journal
+// names, a bare data area in part/ that no journal names. What a kept request names, a temporary
+// file that is not a sub-journal, a file of another form and the user's files stay.
+TEST_F(TransManStart, TemporaryFilesThatNoJournalNamesGoAfterAStartThatReadEveryJournal) {
+    const KT_String log = KT_TmpFileMan::singleton().str_path_log();
+    const KT_String temp = log + u"temp/";
+    const fs::path dst = outside("dst");
+    fs::create_directories(dst);
+    write(dst / "notes.txt", "mine");
+    write(dst / ".tvx-00000000000000aa.part", "stray");
+    write(dst / ".tvx-00000000000000ab.part", "kept");
+    const KT_String stray_sub = write_sub_with_area(u"f.bin", dst / ".tvx-00000000000000aa.part");
+    const KT_String kept_sub = write_sub_with_area(u"g.bin", dst / ".tvx-00000000000000ab.part");
+    const KT_String temp_area = temp + u".tvx-00000000000000ac.part";
+    const KT_String stray_temp_area = temp + u".tvx-00000000000000ad.part";
+    const KT_String bare_kept = log + u"part/00000000000000b1.part";
+    const KT_String bare_stray = log + u"part/00000000000000b2.part";
+    const KT_String fetched = temp + u"report.txt";
+    const KT_String part_other = log + u"part/notes.txt";
+    for (const KT_String& n :
+         {temp_area, stray_temp_area, bare_kept, bare_stray, fetched, part_other})
+        write(native(n), "data");
+    const KT_String temp_sub = write_sub_with_area(u"h.bin", native(temp_area));
+    // A data area named through another spelling of the journal folder's name.
+    fs::create_directory_symlink(folder(), outside("alias"));
+    const KT_String aliased_area = temp + u".tvx-00000000000000ae.part";
+    write(native(aliased_area), "data");
+    const KT_String aliased_sub =
+        write_sub_with_area(u"i.bin", outside("alias") / "temp" / ".tvx-00000000000000ae.part");
+    const KT_String top = write_top(KT_REQ_STAT_RUNNING);
+    record_subs(top, {{u"a", kept_sub}, {u"b", temp_sub}, {u"c", bare_kept}, {u"d", aliased_sub}});
+
+    Lookup lookup;
+    ASSERT_TRUE(start(lookup));
+    for (const KT_String& n : {stray_sub, stray_temp_area, bare_stray})
+        EXPECT_FALSE(exists(n)) << native(n);
+    EXPECT_FALSE(fs::exists(dst / ".tvx-00000000000000aa.part"));
+    for (const KT_String& n :
+         {kept_sub, temp_sub, temp_area, aliased_sub, aliased_area, bare_kept, fetched, part_other})
+        EXPECT_TRUE(exists(n)) << native(n);
+    EXPECT_EQ(read(dst / ".tvx-00000000000000ab.part"), "kept");
+    EXPECT_EQ(read(dst / "notes.txt"), "mine");
+    EXPECT_NE(man_.by_file(top), nullptr);
+    man_.drain();
+}
+
+// A start that did not read every journal deletes none of them: one journal could not be read
+// (what it named is not known), the load was cancelled, or there was no load.
+TEST_F(TransManStart, NothingIsSweptUnlessEveryJournalWasRead) {
+    const KT_String log = KT_TmpFileMan::singleton().str_path_log();
+    const fs::path area = outside(".tvx-00000000000000aa.part");
+    enum class Start { kUnreadable, kCancelled, kNoLoad };
+    for (const Start how : {Start::kUnreadable, Start::kCancelled, Start::kNoLoad}) {
+        SCOPED_TRACE(static_cast<int>(how));
+        write(area, "partial");
+        const KT_String sub = write_sub_with_area(u"f.bin", area);
+        const KT_String bare = log + u"part/00000000000000b2.part";
+        write(native(bare), "data");
+        if (how == Start::kUnreadable) {
+            const KT_String cut = write_top(KT_REQ_STAT_READY);
+            std::string b = read(native(cut));
+            b.resize(KT_TransLog::kHeader + 3);
+            write(native(cut), b);
+        }
+        TestTransMan man;
+        Lookup lookup;
+        std::atomic<bool> cancel{how == Start::kCancelled};
+        if (how != Start::kNoLoad) {
+            EXPECT_TRUE(man.load_req(lookup, cancel, nullptr));
+        }
+        EXPECT_TRUE(man.init_req(cancel, nullptr));
+        EXPECT_TRUE(exists(sub));
+        EXPECT_TRUE(exists(bare));
+        EXPECT_EQ(read(area), "partial");
+        man.drain();
+        ASSERT_TRUE(KT_TmpFileMan::singleton().del_sub(sub));
+        ASSERT_TRUE(KT_TmpFileMan::singleton().del_inside(bare));
+    }
+}
+
 TEST_F(TransManStart, CancelledLoadLeavesTheQueueEmptyAndTheFiles) {
     const KT_String a = write_top(KT_REQ_STAT_READY);
     const KT_String gone = write_top(KT_REQ_STAT_READY, false, 99);
