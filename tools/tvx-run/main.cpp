@@ -21,8 +21,9 @@
 // user chose to trust always in the client is trusted here too.
 //
 // What it says, on the standard error: each request that did not end ready, with its line, its
-// description and its reason; a summary at the end; while requests run on a terminal, their
-// progress (bytes, rate, time left).
+// description and its reason; each request of an earlier run that the start removed because a
+// data source it uses no longer exists (the library's message, with its files gone); a summary
+// at the end; while requests run on a terminal, their progress (bytes, rate, time left).
 //
 // Exit status (kExit* below, listed by --help): 0 when every line took effect and every request
 // it made ended ready; 1 when one did not; 2 for a wrong call or a library that did not start; 3
@@ -133,7 +134,8 @@ int help() {
         "there is trusted here.\n"
         "\n"
         "The standard error gets each request that failed (its line, what it copies and why),\n"
-        "a summary, and the progress while requests run when it is a terminal.\n"
+        "each request of an earlier run removed at start because a data source it uses no\n"
+        "longer exists, a summary, and the progress while requests run when it is a terminal.\n"
         "\n"
         "Exit status:\n"
         "  %d  every line took effect and every request ended ready\n"

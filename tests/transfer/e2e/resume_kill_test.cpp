@@ -478,6 +478,88 @@ TEST_F(ResumeKillFtpTest, TreeUpload) {
     tree_upload();
 }
 
+// A download killed in the middle whose data source is then removed (here the temporary one its
+// address made): the next start drops the request and everything it left, its journal, its
+// sub-journal and the data area beside the destination, says so on the standard error, and
+// leaves the user's files alone. The journals lie on another file system than the destination
+// (a tmpfs when the machine has one), so the data area is made beside the destination.
+TEST_F(ResumeKillFtpTest, ARequestWhoseDataSourceIsGoneLeavesNothingBehind) {
+    namespace fs = std::filesystem;
+    const std::string remote = work() + "/big.bin";
+    (void)make_big(remote);
+    give(remote);
+    const std::string local = dir_ + "/in";
+    fs::create_directories(local);
+    std::ofstream(local + "/notes.txt") << "mine";
+    std::string shm = "/dev/shm/kt-e2e-XXXXXX";
+    const bool on_shm = ::mkdtemp(shm.data()) != nullptr;
+    const std::string requests = on_shm ? shm + "/requests" : data_ + "/requests";
+    struct Gone {
+        std::string dir;
+        ~Gone() {
+            if (!dir.empty()) peers::remove_tree(dir);
+        }
+    } gone{on_shm ? shm : std::string()};
+    const std::string out = dir_ + "/tvx-run.out";
+    // Its data area, with bytes in it: in the destination's folder or the journal folder's.
+    const auto data_areas = [&] {
+        std::vector<std::string> found;
+        std::error_code ec;
+        for (const std::string& dir : {local, requests + "/temp"})
+            for (const auto& e : fs::directory_iterator(dir, ec))
+                if (e.path().filename().string().rfind(".tvx-", 0) == 0 && e.is_regular_file(ec) &&
+                    e.file_size(ec) > 0)
+                    found.push_back(e.path().string());
+        return found;
+    };
+    {
+        TvxRun run({"--data", data_, "--requests", requests, "--timeout", "120",
+                    "CP /Binary \"" + at(remote) + "\" \"" + local + "/\""},
+                   out);
+        ASSERT_TRUE(run.started());
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (data_areas().empty() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        run.kill9();
+        (void)run.wait();
+    }
+    const std::vector<std::string> areas = data_areas();
+    ASSERT_FALSE(areas.empty()) << "no data area when the run was killed";
+    if (on_shm) {
+        EXPECT_EQ(fs::path(areas.front()).parent_path().string(), local);
+    }
+    std::size_t subs = 0;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(requests + "/temp", ec))
+        subs += e.path().filename().string().rfind(".tvx-", 0) == 0 ? 0 : 1;
+    EXPECT_GT(subs, 0u) << "no sub-journal when the run was killed";
+    ASSERT_TRUE(fs::remove(data_ + "/tarvex.temp.ds"));
+
+    // The next start, with a line of its own.
+    const std::string elsewhere = dir_ + "/out";
+    fs::create_directories(elsewhere);
+    TvxRun next({"--data", data_, "--requests", requests, "--timeout", "120",
+                 "CP /Binary \"" + local + "/notes.txt\" \"" + elsewhere + "/\""},
+                out);
+    EXPECT_EQ(next.wait(), 0);
+    const std::string said = file_text(out);
+    EXPECT_NE(said.find("tvx-run: A request was removed at start: a data source it uses no "
+                        "longer exists"),
+              std::string::npos)
+        << said;
+    // It names what the request copied, never the login.
+    EXPECT_NE(said.find(": big.bin in 127.0.0.1:"), std::string::npos) << said;
+    EXPECT_EQ(said.find(setup_.password), std::string::npos) << said;
+    for (const auto& e : fs::recursive_directory_iterator(requests, ec))
+        EXPECT_FALSE(e.is_regular_file(ec)) << e.path() << " stayed";
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(local, ec))
+        left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"notes.txt"});
+    EXPECT_EQ(file_text(local + "/notes.txt"), "mine");
+    EXPECT_EQ(file_text(elsewhere + "/notes.txt"), "mine");
+}
+
 class ResumeKillSftpTest : public ResumeKillServerTest {
 protected:
     void SetUp() override {

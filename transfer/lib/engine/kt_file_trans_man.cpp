@@ -1,8 +1,14 @@
 #include "engine/kt_file_trans_man.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <limits>
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -11,8 +17,10 @@
 
 #include "core/kt_file.h"
 #include "core/kt_file_find.h"
+#include "core/kt_log.h"
 #include "core/kt_msg.h"
 #include "core/kt_stat.h"
+#include "core/kt_trans_log_cp.h"
 #include "net/kt_file_man_base.h"
 #include "requests/kt_file_req_trans_cp.h"
 #include "requests/kt_file_req_trans_crawl.h"
@@ -25,6 +33,7 @@
 #include "requests/kt_req_trans_ops.h"
 #include "requests/kt_tmp_file_man.h"
 #include "requests/kt_trans_log_trans.h"
+#include "requests/kt_trans_log_trans_cp.h"
 
 namespace {
 
@@ -49,6 +58,37 @@ std::uint8_t status_bit(KT_REQ_STAT status) {
 
 std::u16string key_of(const KT_String& name) {
     return std::u16string(name.view());
+}
+
+// What a request dropped at start did, for the user: its journal's label and, for a copy, the
+// first names it copies and their folder ("ID = 3: a.log, b.log in host:21/logs").
+KT_String dropped_text(KT_TransLogTrans& log) {
+    KT_String text = KT_String::format_impl(u"ID = %u", static_cast<unsigned>(log.label()));
+    auto* cp = dynamic_cast<KT_TransLogTransCp*>(&log);
+    if (!cp) return text;
+    const KT_TransFileSet set = cp->set_src();
+    // The folder's names joined by "/", a run of separators as one (a prefix "host:21/" before
+    // the root "/" would give two).
+    std::u16string from;
+    for (unsigned i = 0; i < set.path().entries(); ++i) {
+        const KT_String& name = set.path().at(i);
+        if (name.empty()) continue;
+        if (!from.empty() && from.back() != u'/') from.push_back(u'/');
+        for (const char16_t c : name.view())
+            if (c != u'/' || from.empty() || from.back() != u'/') from.push_back(c);
+    }
+    const KTTL::KT_ListVal<KT_String>& names = set.list_files();
+    const unsigned shown = std::min(names.list_count(), 3u);
+    for (unsigned i = 0; i < shown; ++i) {
+        text += i == 0 ? u": " : u", ";
+        text += names.at(i);
+    }
+    if (names.list_count() > shown) text += u", ...";
+    if (!from.empty()) {
+        text += shown == 0 ? u": " : u" in ";
+        text += KT_String(std::u16string_view(from));
+    }
+    return text;
 }
 
 // The start-up removal rules run over the active requests and over the history.
@@ -114,9 +154,11 @@ void KT_FileTransMan::progress(KT_Informer* informer, std::uint32_t percent, std
 
 bool KT_FileTransMan::load_req(KT_TransManLookup& lookup, const std::atomic<bool>& cancel,
                                KT_Informer* informer) {
+    read_all_ = false;
     const KT_String folder = KT_TmpFileMan::singleton().str_path_log();
     if (folder.empty() || !KT_File::is_dir(folder)) return true;
     log_names_.clear();
+    read_all_ = true;
 
     KT_FileFind find;
     KT_Stat st(find.begin(folder + KT_String(u"*.*")), KT_STAT_AT);
@@ -152,6 +194,9 @@ bool KT_FileTransMan::load_req(KT_TransManLookup& lookup, const std::atomic<bool
             if (!st) break;
             if (!claimed && magic) st = log_names_.append(KT_LogNameType{full, type});
             if (!st) break;
+        } else if (magic) {
+            // A journal whose header is cut short: what it named is not known.
+            read_all_ = false;
         }
         if (e.size >= 0 && total > 0) {
             done += e.size;
@@ -159,6 +204,7 @@ bool KT_FileTransMan::load_req(KT_TransManLookup& lookup, const std::atomic<bool
         }
     }
     if (total == 0) progress(informer, 100, last);
+    if (!st || cancel.load()) read_all_ = false;
     if (cancel.load()) {
         delete_added();
         log_names_.clear();
@@ -177,8 +223,16 @@ bool KT_FileTransMan::rebuild(const KT_String& file_name, std::uint8_t type,
     KT_Stat st(log != nullptr, KT_STAT_AT);
     if (!st) return false;
     if (!log->restore()) {
-        // Unreadable: its file goes at once (only a file directly in the journal folder).
+        // Unreadable: its file goes at once (only a file directly in the journal folder). What
+        // it may have named cannot be told, so nothing else is touched.
         (void)log->del_log();
+        const KT_String text = KT_String::format_impl(
+            u"The journal %s could not be read and was deleted: its request is lost, and the "
+            u"temporary files it may name were left in place.",
+            file_name);
+        KT_LogMan::singleton().log(KT_LOG_ERROR, text.data());
+        informer().set_err(1, text);
+        read_all_ = false;
         return true;
     }
     // A file manager that no longer runs: the file waits for the second step.
@@ -314,7 +368,8 @@ void KT_FileTransMan::claim_names(KT_Informer* informer) {
         for (const KT_String& name : names) subs[key_of(name)].push_back(req);
     }
 
-    const KT_TmpFileMan& tmp = KT_TmpFileMan::singleton();
+    std::vector<KT_LogNameType> unclaimed;
+    std::unordered_set<std::u16string> claimed_names;
     std::uint32_t last = 0xFFFFFFFFu;
     const unsigned n = log_names_.entries();
     for (unsigned i = 0; i < n; ++i) {
@@ -337,10 +392,154 @@ void KT_FileTransMan::claim_names(KT_Informer* informer) {
             KT_TransLogTrans* log = ops ? ops->journal() : nullptr;
             claimed = log && ops->can_contain(file.type) && log->tmp_used(file.name);
         }
-        if (!claimed) (void)tmp.del_inside(file.name);
+        if (claimed)
+            claimed_names.insert(key);
+        else
+            unclaimed.push_back(file);
         progress(informer, 50 + (i + 1) * 50 / n, last);
     }
     if (n == 0) progress(informer, 100, last);
+
+    // Names that a kept request's journal holds, or that are its journal, or that a request
+    // claimed: never deleted on behalf of another journal, whatever that one names.
+    std::unordered_set<std::u16string> kept = std::move(claimed_names);
+    for (KT_FileReq* req : reqs)
+        if (KT_TransLogTrans* log = journal_of(req)) kept.insert(key_of(log->file_name()));
+    for (const auto& [name, owners] : subs) kept.insert(name);
+    drop_unclaimed(unclaimed, kept);
+    if (read_all_) sweep_orphans(kept, reqs);
+    read_all_ = false;
+}
+
+void KT_FileTransMan::sweep_orphans(const std::unordered_set<std::u16string>& kept,
+                                    const std::vector<KT_FileReq*>& reqs) {
+    const KT_TmpFileMan& tmp = KT_TmpFileMan::singleton();
+    const KT_String folder = tmp.str_path_log();
+    if (folder.empty()) return;
+    const auto named = [&](const KT_String& name) {
+        if (kept.count(key_of(name)) != 0) return true;
+        for (KT_FileReq* req : reqs) {
+            KT_FileReqTransOps* ops = req->trans_ops();
+            KT_TransLogTrans* log = ops ? ops->journal() : nullptr;
+            if (log && log->tmp_used(name)) return true;
+        }
+        return false;
+    };
+    // The plain files directly in a sub-folder (never a folder, never a link; hidden names too),
+    // each by its name there, its full name and its identity.
+    struct Found {
+        KT_String leaf;
+        KT_String full;
+        std::pair<dev_t, ino_t> id;
+    };
+    const auto files_in = [&folder](const char16_t* sub) {
+        std::vector<Found> out;
+        const KT_String dir = folder + KT_String(sub) + u"/";
+        const int dfd =
+            ::open(KT_File::native(dir).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (dfd < 0) return out;
+        DIR* listing = ::fdopendir(dfd);
+        if (!listing) {
+            ::close(dfd);
+            return out;
+        }
+        while (const dirent* e = ::readdir(listing)) {
+            struct stat info {};
+            if (::fstatat(dfd, e->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISREG(info.st_mode)) {
+                const KT_String leaf = KT_File::from_native(e->d_name);
+                out.push_back({leaf, dir + leaf, {info.st_dev, info.st_ino}});
+            }
+        }
+        ::closedir(listing);
+        return out;
+    };
+    unsigned gone = 0;
+    std::vector<Found> areas;
+    // The data areas that kept sub-journals name, by identity: a sub-journal names its data area
+    // in full, as the journal folder was spelt when it was made.
+    std::set<std::pair<dev_t, ino_t>> areas_named;
+    for (const Found& file : files_in(KT_TmpFileMan::kTempFolder)) {
+        const KT_String& full = file.full;
+        if (KT_TransLogCp::is_data_leaf(file.leaf)) {
+            areas.push_back(file);
+            continue;
+        }
+        // The temporary files that stand for a named file live here too: only a file that
+        // reads as a sub-journal is one.
+        KT_TransLogCp sub(nullptr, full);
+        if (!sub.restore()) continue;
+        if (named(full)) {
+            struct stat info {};
+            if (sub.data_apart() && ::stat(KT_File::native(sub.data_file()).c_str(), &info) == 0)
+                areas_named.insert({info.st_dev, info.st_ino});
+            continue;
+        }
+        if (tmp.del_sub(full)) ++gone;
+    }
+    for (const Found& area : areas)
+        if (areas_named.count(area.id) == 0 && tmp.del_inside(area.full)) ++gone;
+    for (const Found& file : files_in(KT_TmpFileMan::kPartFolder))
+        if (tmp.is_bare_area(file.full) && !named(file.full) && tmp.del_inside(file.full)) ++gone;
+    if (gone != 0)
+        KT_LogMan::singleton().log_format(
+            KT_LOG_INFO, u"%u temporary files that no request uses any more were deleted.", gone);
+}
+
+void KT_FileTransMan::drop_unclaimed(const std::vector<KT_LogNameType>& files,
+                                     const std::unordered_set<std::u16string>& kept) {
+    const KT_TmpFileMan& tmp = KT_TmpFileMan::singleton();
+    // The journals of requests whose data source is gone are read whole before anything goes,
+    // so that a parent deleting its child's journal leaves the child's own names known.
+    std::vector<std::unique_ptr<KT_FileReq>> dropped;
+    for (const KT_LogNameType& file : files) {
+        std::unique_ptr<KT_FileReq> req;
+        if (KT_TransReqKinds::req_type(file.type) && kinds_)
+            if (const KT_TransReqFactory factory = kinds_->find(file.type))
+                req.reset(factory(file.name));
+        KT_TransLogTrans* log = journal_of(req.get());
+        if (log && log->restore()) {
+            if (!log->own_params()) log->close();
+            dropped.push_back(std::move(req));
+            continue;
+        }
+        // Not a request's journal, or not readable as one: the file alone goes.
+        (void)tmp.del_inside(file.name);
+    }
+    std::vector<KT_String> lost;
+    for (const auto& req : dropped) {
+        KT_TransLogTrans* log = journal_of(req.get());
+        std::vector<KT_String> names;
+        log->sub_names(names);
+        // Only files of the journal folder go (a bare data area unread, a sub-journal with the
+        // data area it names when that has the hidden form), never a kept request's.
+        for (const KT_String& name : names)
+            if (kept.count(key_of(name)) == 0 && tmp.inside(name)) (void)tmp.del_sub(name);
+        log->close();
+        (void)tmp.del_inside(log->file_name());
+        // The user hears of a request that was still to run or to be retried, not of one done
+        // or cancelled.
+        const std::uint32_t status = log->req_status();
+        if (log->own_params() &&
+            (!KT_TransLogTrans::end_status(status) || status == KT_REQ_STAT_ERROR))
+            lost.push_back(dropped_text(*log));
+    }
+    if (lost.empty()) return;
+    KT_String text = lost.size() == 1
+                         ? KT_String::format_impl(
+                               u"A request was removed at start: a data source it uses no "
+                               u"longer exists (%s).",
+                               lost.front())
+                         : KT_String::format_impl(
+                               u"%u requests were removed at start: a data source each uses "
+                               u"no longer exists.",
+                               static_cast<unsigned>(lost.size()));
+    for (std::size_t i = 0; lost.size() > 1 && i < lost.size(); ++i) {
+        text += u"\n";
+        text += lost[i];
+    }
+    KT_LogMan::singleton().log(KT_LOG_ERROR, text.data());
+    informer().set_err(1, text);
 }
 
 // ---- removal rules, duplicates, the cascade ----

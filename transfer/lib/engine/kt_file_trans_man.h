@@ -12,15 +12,19 @@
 //             names as its parent, found through an index of the rebuilt requests by journal
 //             name), deletes children without a parent, lets the requests claim the remembered
 //             files (sub-journals through an index of the names their records hold, then by
-//             asking the requests that may own the type), deletes the files nobody claims and
-//             queues the start-up removal rules.
+//             asking the requests that may own the type), deletes the files nobody claims (a
+//             request's journal whose data source is gone with the files of the journal folder
+//             it names), after a load that read every journal the files of temp/ and part/
+//             that no journal can use any more, and queues the start-up removal rules.
 // Only files directly in the journal folder are ever deleted, whatever a journal names.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "core/kt_export.h"
 #include "core/kt_layout.h"
@@ -120,6 +124,20 @@ private:
                  bool& claimed);
     void rebuild_families(const std::atomic<bool>& cancel, KT_Informer* informer);
     void claim_names(KT_Informer* informer);
+    // Deletes the journal files no request claimed. One that reads as a request's journal (its
+    // data source is gone) takes the files of the journal folder it names along (sub-journals,
+    // bare data areas, child journals; a sub-journal's data area when it has the hidden form),
+    // except those in `kept`; the user is told which requests that had not ended, or had
+    // failed, went.
+    void drop_unclaimed(const std::vector<KT_LogNameType>& files,
+                        const std::unordered_set<std::u16string>& kept);
+    // After a start that read every journal of the folder: deletes the files of the temporary
+    // sub-folders that no journal can use any more. In temp/, a file that reads as a sub-journal
+    // and that no kept request names (`kept`, then each request's tmp_used), with the data area
+    // it names (del_sub), and a data area of the hidden form that no remaining sub-journal
+    // names; in part/, a bare data area that no kept request names. Nothing else is touched.
+    void sweep_orphans(const std::unordered_set<std::u16string>& kept,
+                       const std::vector<KT_FileReq*>& reqs);
     void delete_added();
     // Stops the children of the requests removed since the last call and marks them delete
     // forced; the next pass removes them, and their own children follow the same way.
@@ -128,6 +146,9 @@ private:
 
     mutable KT_Lock l_opts_;
     KTTL::KT_ListVal<KT_LogNameType> log_names_;
+    // Whether the last load_req read every journal of the folder (not cancelled, none that
+    // could not be read): only then is a file that no journal names known to be of no use.
+    bool read_all_ = false;
     KT_FileTransManOpts opts_;
     KT_FileReqInfoMan info_man_;
     const KT_TransReqKinds* kinds_ = &KT_TransReqKinds::singleton();

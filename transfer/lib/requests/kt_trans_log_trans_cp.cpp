@@ -1113,6 +1113,13 @@ bool KT_TransLogTransCp::tmp_used(const KT_String& full_name, bool take_lock) {
     return KT_TransLogTrans::tmp_used(full_name, take_lock);
 }
 
+void KT_TransLogTransCp::sub_names(std::vector<KT_String>& out) {
+    KT_TransLogTrans::sub_names(out);
+    std::lock_guard guard(lock());
+    for (const auto& [key, rec] : cps_)
+        if (!rec->sub.empty()) out.push_back(rec->sub.full());
+}
+
 void KT_TransLogTransCp::cleanup_cp(bool clear_sets) {
     cleanup();
     std::lock_guard guard(lock());

@@ -207,6 +207,9 @@ public:
     // The common pause, then every record's paused flag follows it.
     void set_paused(bool paused) override;
     bool tmp_used(const KT_String& full_name, bool take_lock = true) override;
+    // The common records' sub-journals, then what each copy record names: a file's sub-journal
+    // or bare data area, a folder's child journal.
+    void sub_names(std::vector<KT_String>& out) override;
     // Drops the records; the sets too when asked.
     void cleanup_cp(bool clear_sets);
 

@@ -7,9 +7,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../requests/journal_fixture.h"
+#include "core/kt_msg.h"
+#include "core/kt_trans_log_cp.h"
 #include "net/kt_file_man_base.h"
 #include "requests/kt_msg_ext.h"
 #include "requests/kt_req_tasks.h"
@@ -77,6 +80,32 @@ protected:
         return name;
     }
     bool exists(const KT_String& name) { return fs::exists(fs::path(native(name))); }
+    // A sub-journal in temp/ whose data area is `data`.
+    static KT_String write_sub_with_area(const char16_t* base, const fs::path& data) {
+        const KT_String name = KT_TmpFileMan::singleton().tmp_name(KT_PATH_REQUESTS, base);
+        auto log = KT_TransLogCp::kept(name, KT_FileData(), false, KT_TRANS_BINARY, KT_TRANS_BINARY,
+                                       0, from(data.string()));
+        EXPECT_TRUE(log && log->valid());
+        return name;
+    }
+    // Records in the journal one file operation per (path, sub-journal) pair.
+    static void record_subs(const KT_String& journal,
+                            std::initializer_list<std::pair<const char16_t*, KT_String>> subs) {
+        TestLog log(journal);
+        ASSERT_TRUE(log.restore());
+        for (const auto& [path, sub] : subs)
+            ASSERT_TRUE(log.set_status(fop_with_sub(path, sub), nullptr));
+    }
+    // The error texts the manager's informer holds (the rest dropped).
+    std::vector<std::u16string> errors() {
+        std::vector<std::u16string> out;
+        while (KT_Msg* msg = man_.informer().pop()) {
+            if (const auto* err = dynamic_cast<const KT_MsgErrNtf*>(msg))
+                out.emplace_back(err->msg().view());
+            KT_Informer::destroy(msg);
+        }
+        return out;
+    }
 
     bool start(Lookup& lookup) {
         std::atomic<bool> cancel{false};
@@ -184,11 +213,7 @@ TEST_F(TransManStart, FamiliesOrphansAndUnclaimedFiles) {
     // Sub-journals: one named by a record of the running top request, one named by nobody.
     const KT_String used_sub = write_sub();
     const KT_String stray_sub = write_sub();
-    {
-        TestLog log(top_run);
-        ASSERT_TRUE(log.restore());
-        ASSERT_TRUE(log.set_status(fop_with_sub(u"a", used_sub), nullptr));
-    }
+    record_subs(top_run, {{u"a", used_sub}});
     // A request whose file manager is gone, and an uncommitted journal.
     const KT_String gone = write_top(KT_REQ_STAT_READY, false, 99);
     const KT_String uncommitted = next_name();
@@ -270,8 +295,14 @@ TEST_F(TransManStart, SubJournalsNamedOnlyInAKindsOwnRecordsAreKept) {
     man_.drain();
 }
 
+// What a journal that cannot be read named is not known: its sub-journal and the data area that
+// names stay, and the user is told.
 TEST_F(TransManStart, UnreadableJournalIsDeletedAtOnce) {
+    const fs::path area = outside(".tvx-00000000000000aa.part");
+    write(area, "partial");
+    const KT_String sub = write_sub_with_area(u"f.bin", area);
     const KT_String cut = write_top(KT_REQ_STAT_READY);
+    record_subs(cut, {{u"a", sub}});
     std::string b = read(native(cut));
     // The header and the type byte stay, the head is cut short.
     b.resize(KT_TransLog::kHeader + 3);
@@ -281,6 +312,163 @@ TEST_F(TransManStart, UnreadableJournalIsDeletedAtOnce) {
     ASSERT_TRUE(man_.load_req(lookup, cancel, nullptr));
     EXPECT_FALSE(exists(cut));
     EXPECT_TRUE(man_.reqs().empty());
+    ASSERT_TRUE(man_.init_req(cancel, nullptr));
+    EXPECT_TRUE(exists(sub));
+    EXPECT_EQ(read(area), "partial");
+    const auto said = errors();
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_NE(said[0].find(u"could not be read"), std::u16string::npos);
+    EXPECT_NE(said[0].find(cut.view()), std::u16string::npos);
+}
+
+// A request whose data source is gone goes at start with the files of the journal folder its
+// journal names: sub-journals with their data areas (beside a destination only in the hidden
+// form), a bare data area, its child's journal and what the child names. A file a kept request
+// names and the user's files stay, whatever the journal says; the user is told.
+TEST_F(TransManStart, ARequestWhoseDataSourceIsGoneTakesItsFilesAlong) {
+    KT_TmpFileMan& tmp = KT_TmpFileMan::singleton();
+    const fs::path dst = outside("dst");
+    fs::create_directories(dst);
+    write(dst / "notes.txt", "mine");
+    const fs::path area = dst / ".tvx-00000000000000aa.part";
+    write(area, "partial");
+    const KT_String sub = write_sub_with_area(u"f.bin", area);
+    // A sub-journal that names a user's file as its data area.
+    const KT_String sub_hostile = write_sub_with_area(u"g.bin", dst / "notes.txt");
+    const KT_String bare = tmp.str_path_log() + u"part/00000000000000bb.part";
+    write(native(bare), "bare");
+    const KT_String kept_top = write_top(KT_REQ_STAT_RUNNING);
+    const KT_String kept_sub = write_sub();
+    record_subs(kept_top, {{u"k", kept_sub}});
+    // One that a kept request names in records of its kind's own.
+    const KT_String kept_extra = write_sub();
+    extra_subs().insert(std::u16string(kept_extra.view()));
+    const KT_String gone = write_top(KT_REQ_STAT_RUNNING, false, 99);
+    const KT_String child = next_name();
+    const KT_String child_sub = write_sub();
+    {
+        TestLog log(child);
+        log.kind_field = 99;
+        log.init_link(7, gone);
+        ASSERT_TRUE(log.create());
+        ASSERT_TRUE(log.set_status(fop_with_sub(u"x", child_sub), nullptr));
+    }
+    record_subs(gone, {{u"a", sub},
+                       {u"b", sub_hostile},
+                       {u"c", bare},
+                       {u"d", child},
+                       {u"e", kept_sub},
+                       {u"g", kept_extra},
+                       {u"f", from(outside("elsewhere").string())}});
+    write(outside("elsewhere"), "elsewhere");
+    // A request of that data source that was done goes without a word.
+    const KT_String gone_done = write_top(KT_REQ_STAT_READY, false, 99);
+
+    Lookup lookup;
+    lookup.gone.insert(99);
+    const bool started = start(lookup);
+    extra_subs().clear();
+    ASSERT_TRUE(started);
+    EXPECT_EQ(man_.by_file(gone), nullptr);
+    EXPECT_EQ(man_.by_file(child), nullptr);
+    for (const KT_String& n : {gone, gone_done, child, child_sub, sub, sub_hostile, bare})
+        EXPECT_FALSE(exists(n)) << native(n);
+    EXPECT_FALSE(fs::exists(area));
+    EXPECT_EQ(read(dst / "notes.txt"), "mine");
+    EXPECT_EQ(read(outside("elsewhere")), "elsewhere");
+    EXPECT_NE(man_.by_file(kept_top), nullptr);
+    EXPECT_TRUE(exists(kept_sub));
+    EXPECT_TRUE(exists(kept_extra));
+    // One top request that was to run went: one message, naming it.
+    const auto said = errors();
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0].rfind(u"A request was removed at start: a data source it uses no longer "
+                            u"exists (ID = ",
+                            0),
+              0u)
+        << KT_File::native(KT_String(said[0].c_str()));
+}
+
+// A start that read every journal deletes what the temporary sub-folders hold that no journal
+// can use any more (a kill between making a file and recording it leaves such files): a
+// sub-journal that no journal names with its data area, a data area in temp/ that no sub-journal
+// names, a bare data area in part/ that no journal names. What a kept request names, a temporary
+// file that is not a sub-journal, a file of another form and the user's files stay.
+TEST_F(TransManStart, TemporaryFilesThatNoJournalNamesGoAfterAStartThatReadEveryJournal) {
+    const KT_String log = KT_TmpFileMan::singleton().str_path_log();
+    const KT_String temp = log + u"temp/";
+    const fs::path dst = outside("dst");
+    fs::create_directories(dst);
+    write(dst / "notes.txt", "mine");
+    write(dst / ".tvx-00000000000000aa.part", "stray");
+    write(dst / ".tvx-00000000000000ab.part", "kept");
+    const KT_String stray_sub = write_sub_with_area(u"f.bin", dst / ".tvx-00000000000000aa.part");
+    const KT_String kept_sub = write_sub_with_area(u"g.bin", dst / ".tvx-00000000000000ab.part");
+    const KT_String temp_area = temp + u".tvx-00000000000000ac.part";
+    const KT_String stray_temp_area = temp + u".tvx-00000000000000ad.part";
+    const KT_String bare_kept = log + u"part/00000000000000b1.part";
+    const KT_String bare_stray = log + u"part/00000000000000b2.part";
+    const KT_String fetched = temp + u"report.txt";
+    const KT_String part_other = log + u"part/notes.txt";
+    for (const KT_String& n :
+         {temp_area, stray_temp_area, bare_kept, bare_stray, fetched, part_other})
+        write(native(n), "data");
+    const KT_String temp_sub = write_sub_with_area(u"h.bin", native(temp_area));
+    // A data area named through another spelling of the journal folder's name.
+    fs::create_directory_symlink(folder(), outside("alias"));
+    const KT_String aliased_area = temp + u".tvx-00000000000000ae.part";
+    write(native(aliased_area), "data");
+    const KT_String aliased_sub =
+        write_sub_with_area(u"i.bin", outside("alias") / "temp" / ".tvx-00000000000000ae.part");
+    const KT_String top = write_top(KT_REQ_STAT_RUNNING);
+    record_subs(top, {{u"a", kept_sub}, {u"b", temp_sub}, {u"c", bare_kept}, {u"d", aliased_sub}});
+
+    Lookup lookup;
+    ASSERT_TRUE(start(lookup));
+    for (const KT_String& n : {stray_sub, stray_temp_area, bare_stray})
+        EXPECT_FALSE(exists(n)) << native(n);
+    EXPECT_FALSE(fs::exists(dst / ".tvx-00000000000000aa.part"));
+    for (const KT_String& n :
+         {kept_sub, temp_sub, temp_area, aliased_sub, aliased_area, bare_kept, fetched, part_other})
+        EXPECT_TRUE(exists(n)) << native(n);
+    EXPECT_EQ(read(dst / ".tvx-00000000000000ab.part"), "kept");
+    EXPECT_EQ(read(dst / "notes.txt"), "mine");
+    EXPECT_NE(man_.by_file(top), nullptr);
+    man_.drain();
+}
+
+// A start that did not read every journal deletes none of them: one journal could not be read
+// (what it named is not known), the load was cancelled, or there was no load.
+TEST_F(TransManStart, NothingIsSweptUnlessEveryJournalWasRead) {
+    const KT_String log = KT_TmpFileMan::singleton().str_path_log();
+    const fs::path area = outside(".tvx-00000000000000aa.part");
+    enum class Start { kUnreadable, kCancelled, kNoLoad };
+    for (const Start how : {Start::kUnreadable, Start::kCancelled, Start::kNoLoad}) {
+        SCOPED_TRACE(static_cast<int>(how));
+        write(area, "partial");
+        const KT_String sub = write_sub_with_area(u"f.bin", area);
+        const KT_String bare = log + u"part/00000000000000b2.part";
+        write(native(bare), "data");
+        if (how == Start::kUnreadable) {
+            const KT_String cut = write_top(KT_REQ_STAT_READY);
+            std::string b = read(native(cut));
+            b.resize(KT_TransLog::kHeader + 3);
+            write(native(cut), b);
+        }
+        TestTransMan man;
+        Lookup lookup;
+        std::atomic<bool> cancel{how == Start::kCancelled};
+        if (how != Start::kNoLoad) {
+            EXPECT_TRUE(man.load_req(lookup, cancel, nullptr));
+        }
+        EXPECT_TRUE(man.init_req(cancel, nullptr));
+        EXPECT_TRUE(exists(sub));
+        EXPECT_TRUE(exists(bare));
+        EXPECT_EQ(read(area), "partial");
+        man.drain();
+        ASSERT_TRUE(KT_TmpFileMan::singleton().del_sub(sub));
+        ASSERT_TRUE(KT_TmpFileMan::singleton().del_inside(bare));
+    }
 }
 
 TEST_F(TransManStart, CancelledLoadLeavesTheQueueEmptyAndTheFiles) {
