@@ -5,10 +5,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <ctime>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -256,6 +259,67 @@ private:
     std::size_t held_ = 0;
     std::unique_ptr<KT_FileReqCopy> lead_;
     KT_FileReqObs* lead_obs_ = nullptr;
+};
+
+// While a batch's files are written into the local file system, the disk is set writing them
+// early: after each stretch of files passed on, the destination's file system is synced on a
+// thread of its own (unless the sync before is still running). The batch's durable point
+// (make_durable) then finds little left to write instead of the whole batch. These syncs decide
+// nothing and their failures count for nothing: a file is durable for the batch only through the
+// one sync after its last destination side, as before. The file system's own writeback threads
+// do the writing, so the request's threads spend no time on it.
+class BatchWriteAhead {
+public:
+    explicit BatchWriteAhead(std::function<void()> sync) : sync_(std::move(sync)) {}
+    BatchWriteAhead(const BatchWriteAhead&) = delete;
+    BatchWriteAhead& operator=(const BatchWriteAhead&) = delete;
+    ~BatchWriteAhead() {
+        stop();
+        if (thread_.joinable()) thread_.join();
+    }
+
+    // Asks for a sync; the thread starts at the first.
+    void kick() {
+        {
+            std::lock_guard g(m_);
+            if (ending_) return;
+            due_ = true;
+        }
+        if (!thread_.joinable()) {
+            thread_ = std::thread([this] { run(); });
+        } else {
+            cv_.notify_one();
+        }
+    }
+    // No sync is asked for any more (the one running ends on its own, waited for at the end).
+    void stop() {
+        {
+            std::lock_guard g(m_);
+            ending_ = true;
+            due_ = false;
+        }
+        cv_.notify_one();
+    }
+
+private:
+    void run() {
+        std::unique_lock lock(m_);
+        for (;;) {
+            cv_.wait(lock, [&] { return ending_ || due_; });
+            if (!due_) return;
+            due_ = false;
+            lock.unlock();
+            sync_();
+            lock.lock();
+        }
+    }
+
+    std::function<void()> sync_;
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool due_ = false;
+    bool ending_ = false;
+    std::thread thread_;
 };
 
 }  // namespace
@@ -1717,7 +1781,15 @@ bool KT_GrellTrans::run_batch(KT_FileReqTransCp& req, Level& level,
     const bool pass_early = (dynamic_cast<KT_FileManStd*>(req.man_dst()) != nullptr) !=
                             (dynamic_cast<KT_FileManStd*>(req.man_src()) != nullptr);
     std::size_t passed = 0;  // files of `started` whose source side was waited for
+    std::optional<BatchWriteAhead> ahead;
+    if (pass_early && dynamic_cast<KT_FileManStd*>(req.man_dst())) {
+        const KT_PathMan rules = req.man_dst()->opts().man_path();
+        const KT_PathDef root = req.dst_set().path();
+        const KT_PathDef dir = level.dst;
+        ahead.emplace([rules, root, dir] { (void)kt_sync_below(rules, root, dir); });
+    }
     const auto pass_on = [&](std::size_t upto) {
+        const std::size_t from = passed;
         for (; passed < upto; ++passed) {
             FileStep* step = started[passed];
             step->obs.wait();
@@ -1745,6 +1817,7 @@ bool KT_GrellTrans::run_batch(KT_FileReqTransCp& req, Level& level,
             if (!ok) release_direct(req, *step);
             if (held && !dst_bundler.add(std::move(held), step->obs)) ok = false;
         }
+        if (ahead && ok && passed > from) ahead->kick();
     };
     for (auto& step : batch) {
         // A destination side that could not be started ends the batch as a source side would.
@@ -1775,6 +1848,7 @@ bool KT_GrellTrans::run_batch(KT_FileReqTransCp& req, Level& level,
         step->dst_ok = step->obs.status() == KT_REQ_STAT_READY;
         if (write_faulted(req, *step, true)) step->dst_ok = false;
     }
+    if (ahead) ahead->stop();
     if (!req.stopped()) make_durable(req, level, writing);
     if (req.stopped()) {
         // What arrived stays for the next run; a file that was written is fetched again.
