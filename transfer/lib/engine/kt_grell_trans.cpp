@@ -1746,6 +1746,34 @@ bool KT_GrellTrans::start_frags(KT_FileReqTransCp& req, FileStep& step, KT_FileR
     return true;
 }
 
+// The listing of a batch's check: queued by the first begin() (or by end(), when nothing began
+// it), waited for by end(), and waited for when it goes if nobody ended it.
+struct KT_GrellTrans::CheckScan {
+    explicit CheckScan(bool case_sens) : store(case_sens) {}
+    CheckScan(const CheckScan&) = delete;
+    CheckScan& operator=(const CheckScan&) = delete;
+    ~CheckScan() {
+        if (begun && !ended) obs.wait();
+    }
+    void begin(KT_FileReq& req, KT_FileReqMan& man, const KT_PathDef& dir) {
+        if (tried) return;
+        tried = true;
+        begun = KT_FileManSync::scan_begin(req, store, man, dir, obs);
+    }
+    // KT_FileManSync::scan_wait's answer.
+    bool end(KT_FileReq& req, KT_FileReqMan& man, const KT_PathDef& dir) {
+        begin(req, man, dir);
+        ended = true;
+        return KT_FileManSync::scan_end(req, store, man, dir, obs, begun);
+    }
+
+    KT_FileListStore store;
+    KT_FileReqObs obs;
+    bool tried = false;
+    bool begun = false;
+    bool ended = false;
+};
+
 bool KT_GrellTrans::run_batch(KT_FileReqTransCp& req, Level& level,
                               std::vector<std::unique_ptr<FileStep>>& batch) {
     // What the batch's files share is read for this batch only (settings and folders may
@@ -1842,12 +1870,22 @@ bool KT_GrellTrans::run_batch(KT_FileReqTransCp& req, Level& level,
     }
     if (!src_bundler.flush()) ok = false;
     pass_on(started.size());
+    // The checks list the source once every source side has ended, and the destination once
+    // every destination side has: where the batch passes its files on early, those listings run
+    // while the last files are written and made durable.
+    CheckScan src_scan(level.src_case);
+    CheckScan dst_scan(level.dst_case);
+    if (pass_early && ok && !req.stopped()) src_scan.begin(req, *req.man_src(), level.src);
     if (!dst_bundler.flush()) ok = false;
+    bool any_written = false;
     for (FileStep* step : writing) {
         step->obs.wait();
         step->dst_ok = step->obs.status() == KT_REQ_STAT_READY;
         if (write_faulted(req, *step, true)) step->dst_ok = false;
+        any_written = any_written || (step->dst_ok && !step->compare);
     }
+    if (pass_early && ok && !req.stopped() && any_written)
+        dst_scan.begin(req, *req.man_dst(), level.dst);
     if (ahead) ahead->stop();
     if (!req.stopped()) make_durable(req, level, writing);
     if (req.stopped()) {
@@ -1856,8 +1894,8 @@ bool KT_GrellTrans::run_batch(KT_FileReqTransCp& req, Level& level,
     }
     if (!ok || req.stopped()) return ok;
     if (batch_hook_) batch_hook_();
-    check_src(req, level, batch);
-    check_dst(req, level, batch);
+    check_src(req, level, batch, src_scan);
+    check_dst(req, level, batch, dst_scan);
     for (FileStep* step : started) {
         if (step->faulted) {
             req.set_executed(false);
@@ -1940,9 +1978,9 @@ void KT_GrellTrans::release_direct(KT_FileReqTransCp& req, FileStep& step) {
 }
 
 void KT_GrellTrans::check_src(KT_FileReqTransCp& req, Level& level,
-                              std::vector<std::unique_ptr<FileStep>>& batch) {
-    KT_FileListStore fresh(level.src_case);
-    if (!KT_FileManSync::scan_wait(req, fresh, *req.man_src(), level.src)) return;
+                              std::vector<std::unique_ptr<FileStep>>& batch, CheckScan& scan) {
+    if (!scan.end(req, *req.man_src(), level.src)) return;
+    const KT_FileListStore& fresh = scan.store;
     const bool listed = req.executed();
     const KT_NameIndex now_listed(fresh, level.src_case);
     for (auto& step : batch) {
@@ -1983,7 +2021,7 @@ void KT_GrellTrans::check_src(KT_FileReqTransCp& req, Level& level,
 }
 
 void KT_GrellTrans::check_dst(KT_FileReqTransCp& req, Level& level,
-                              std::vector<std::unique_ptr<FileStep>>& batch) {
+                              std::vector<std::unique_ptr<FileStep>>& batch, CheckScan& scan) {
     bool any = false;
     for (auto& step : batch) {
         if (step->src_ok && !step->dst_ok) step->checks |= FileStep::kDstAgain;
@@ -1991,9 +2029,8 @@ void KT_GrellTrans::check_dst(KT_FileReqTransCp& req, Level& level,
         any = any || (step->dst_ok && step->checks == 0 && !step->compare);
     }
     if (!any) return;
-    KT_FileListStore fresh(level.dst_case);
-    if (!KT_FileManSync::scan_wait(req, fresh, *req.man_dst(), level.dst) || !req.executed())
-        return;
+    if (!scan.end(req, *req.man_dst(), level.dst) || !req.executed()) return;
+    const KT_FileListStore& fresh = scan.store;
     const KT_NameIndex now_listed(fresh, level.dst_case);
     for (auto& step : batch) {
         if (!step->dst_ok || step->checks != 0 || step->compare) continue;
