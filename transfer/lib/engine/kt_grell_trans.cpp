@@ -213,6 +213,9 @@ constexpr std::size_t kBundleFilesMax = 16;
 // A batch's files pass from their source side to their destination side in stretches of this
 // many (KT_GrellTrans::run_batch).
 constexpr std::size_t kBatchPassOn = 4 * kBundleFilesMax;
+// A batch written into the local file system has the disk start writing it every this many bytes
+// passed on (BatchWriteAhead).
+constexpr std::int64_t kWriteAheadBytes = std::int64_t{8} << 20;
 
 // One side of a batch's small files gathered into copy requests of several files each: as many
 // a request as spread the files evenly over the workers the manager gives copies (its workers
@@ -262,7 +265,7 @@ private:
 };
 
 // While a batch's files are written into the local file system, the disk is set writing them
-// early: after each stretch of files passed on, the destination's file system is synced on a
+// early: every kWriteAheadBytes of files passed on, the destination's file system is synced on a
 // thread of its own (unless the sync before is still running). The batch's durable point
 // (make_durable) then finds little left to write instead of the whole batch. These syncs decide
 // nothing and their failures count for nothing: a file is durable for the batch only through the
@@ -1816,8 +1819,8 @@ bool KT_GrellTrans::run_batch(KT_FileReqTransCp& req, Level& level,
         const KT_PathDef dir = level.dst;
         ahead.emplace([rules, root, dir] { (void)kt_sync_below(rules, root, dir); });
     }
+    std::int64_t unsynced = 0;  // bytes passed on since the last early sync was asked for
     const auto pass_on = [&](std::size_t upto) {
-        const std::size_t from = passed;
         for (; passed < upto; ++passed) {
             FileStep* step = started[passed];
             step->obs.wait();
@@ -1842,10 +1845,14 @@ bool KT_GrellTrans::run_batch(KT_FileReqTransCp& req, Level& level,
             std::unique_ptr<KT_FileReqCopy> held;
             ok = start_side(req, *step, false, dst_bundled(*step) ? &held : nullptr);
             if (ok) writing.push_back(step);
+            if (ok && step->entry->valid_size()) unsynced += step->entry->size();
             if (!ok) release_direct(req, *step);
             if (held && !dst_bundler.add(std::move(held), step->obs)) ok = false;
         }
-        if (ahead && ok && passed > from) ahead->kick();
+        if (ahead && ok && unsynced >= kWriteAheadBytes) {
+            ahead->kick();
+            unsynced = 0;
+        }
     };
     for (auto& step : batch) {
         // A destination side that could not be started ends the batch as a source side would.
