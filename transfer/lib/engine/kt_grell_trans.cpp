@@ -403,13 +403,17 @@ struct KT_GrellTrans::FileStep {
     // Closes the sub-journal and deletes its file and its data area (gone already when it was
     // renamed to the destination). A bare data area is named by the file's copy record: it goes
     // once the record is done or no longer names it, so that a run that finds it gone can take
-    // the file as placed. One renamed into place leaves the record as it is.
+    // the file as placed. One renamed into place leaves the record's file as it is; a done
+    // record stops naming it in memory, so that the journal's deletion does not look for it.
     void drop() {
         const KT_TmpFileMan& tmp = KT_TmpFileMan::singleton();
         if (bare_log) {
             const bool present = sub && sub->data_present();
             sub.reset();
-            if (present && (done || withdraw_name())) (void)tmp.del_inside(sub_file);
+            if (present && (done || withdraw_name()))
+                (void)tmp.del_inside(sub_file);
+            else if (!present && done)
+                bare_log->forget_gone_area(KT_PathDefDir(src_path, false));
         } else if (sub && !sub_file.empty()) {
             const KT_String data = sub->data_apart() && sub->data_present() ? sub->data_file()
                                                                             : KT_String();
