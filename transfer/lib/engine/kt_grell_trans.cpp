@@ -281,17 +281,23 @@ public:
         if (thread_.joinable()) thread_.join();
     }
 
-    // Asks for a sync; the thread starts at the first.
+    // Asks for a sync; the thread starts at the first. Where no thread can be started, the
+    // batch goes without (its durable point writes everything, as it would anyway).
     void kick() {
         {
             std::lock_guard g(m_);
             if (ending_) return;
             due_ = true;
         }
-        if (!thread_.joinable()) {
-            thread_ = std::thread([this] { run(); });
-        } else {
+        if (thread_.joinable()) {
             cv_.notify_one();
+            return;
+        }
+        try {
+            thread_ = std::thread([this] { run(); });
+        } catch (const std::system_error&) {
+            std::lock_guard g(m_);
+            ending_ = true;
         }
     }
     // No sync is asked for any more (the one running ends on its own, waited for at the end).
