@@ -122,7 +122,16 @@ bool KT_FileManSync::mkdir_parents(KT_FileReq& req, KT_FileReqMan& man, const KT
 bool KT_FileManSync::scan_wait(KT_FileReq& req, KT_FileListStore& store, KT_FileReqMan& man,
                                const KT_PathDef& dir) {
     KT_FileReqObs obs;
-    const bool added = req_scan(store, man, req, dir, obs);
+    return scan_end(req, store, man, dir, obs, scan_begin(req, store, man, dir, obs));
+}
+
+bool KT_FileManSync::scan_begin(KT_FileReq& req, KT_FileListStore& store, KT_FileReqMan& man,
+                                const KT_PathDef& dir, KT_FileReqObs& obs) {
+    return req_scan(store, man, req, dir, obs);
+}
+
+bool KT_FileManSync::scan_end(KT_FileReq& req, KT_FileListStore& store, KT_FileReqMan& man,
+                              const KT_PathDef& dir, KT_FileReqObs& obs, bool added) {
     if (added) obs.wait();
     req.set_executed(added && obs.status() == KT_REQ_STAT_READY);
     if (!added) return false;

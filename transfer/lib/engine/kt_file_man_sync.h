@@ -49,6 +49,14 @@ public:
     // Lists the folder into the store and waits.
     static bool scan_wait(KT_FileReq& req, KT_FileListStore& store, KT_FileReqMan& man,
                           const KT_PathDef& dir);
+    // scan_wait in two halves, so that the caller goes on while the folder is listed:
+    // scan_begin queues the listing (false when it could not be queued), scan_end waits for it
+    // (`begun`: what scan_begin returned) and ends as scan_wait does. A listing that was queued
+    // must be waited for before its observer goes.
+    static bool scan_begin(KT_FileReq& req, KT_FileListStore& store, KT_FileReqMan& man,
+                           const KT_PathDef& dir, KT_FileReqObs& obs);
+    static bool scan_end(KT_FileReq& req, KT_FileListStore& store, KT_FileReqMan& man,
+                         const KT_PathDef& dir, KT_FileReqObs& obs, bool begun);
     // Waits for every observer; the executed flag stays set only when all ended Ready. Empties
     // the list.
     static bool wait_obs(ObsList& list, KT_FileReq& req);

@@ -6,10 +6,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <ctime>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -232,6 +235,9 @@ constexpr std::size_t kBundleFilesMax = 16;
 // A batch's files pass from their source side to their destination side in stretches of this
 // many (KT_GrellTrans::run_batch).
 constexpr std::size_t kBatchPassOn = 4 * kBundleFilesMax;
+// A batch written into the local file system has the disk start writing it every this many bytes
+// passed on (BatchWriteAhead).
+constexpr std::int64_t kWriteAheadBytes = std::int64_t{8} << 20;
 
 // One side of a batch's small files gathered into copy requests of several files each: as many
 // a request as spread the files evenly over the workers the manager gives copies (its workers
@@ -278,6 +284,73 @@ private:
     std::size_t held_ = 0;
     std::unique_ptr<KT_FileReqCopy> lead_;
     KT_FileReqObs* lead_obs_ = nullptr;
+};
+
+// While a batch's files are written into the local file system, the disk is set writing them
+// early: every kWriteAheadBytes of files passed on, the destination's file system is synced on a
+// thread of its own (unless the sync before is still running). The batch's durable point
+// (make_durable) then finds little left to write instead of the whole batch. These syncs decide
+// nothing and their failures count for nothing: a file is durable for the batch only through the
+// one sync after its last destination side, as before. The file system's own writeback threads
+// do the writing, so the request's threads spend no time on it.
+class BatchWriteAhead {
+public:
+    explicit BatchWriteAhead(std::function<void()> sync) : sync_(std::move(sync)) {}
+    BatchWriteAhead(const BatchWriteAhead&) = delete;
+    BatchWriteAhead& operator=(const BatchWriteAhead&) = delete;
+    ~BatchWriteAhead() {
+        stop();
+        if (thread_.joinable()) thread_.join();
+    }
+
+    // Asks for a sync; the thread starts at the first. Where no thread can be started, the
+    // batch goes without (its durable point writes everything, as it would anyway).
+    void kick() {
+        {
+            std::lock_guard g(m_);
+            if (ending_) return;
+            due_ = true;
+        }
+        if (thread_.joinable()) {
+            cv_.notify_one();
+            return;
+        }
+        try {
+            thread_ = std::thread([this] { run(); });
+        } catch (const std::system_error&) {
+            std::lock_guard g(m_);
+            ending_ = true;
+        }
+    }
+    // No sync is asked for any more (the one running ends on its own, waited for at the end).
+    void stop() {
+        {
+            std::lock_guard g(m_);
+            ending_ = true;
+            due_ = false;
+        }
+        cv_.notify_one();
+    }
+
+private:
+    void run() {
+        std::unique_lock lock(m_);
+        for (;;) {
+            cv_.wait(lock, [&] { return ending_ || due_; });
+            if (!due_) return;
+            due_ = false;
+            lock.unlock();
+            sync_();
+            lock.lock();
+        }
+    }
+
+    std::function<void()> sync_;
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool due_ = false;
+    bool ending_ = false;
+    std::thread thread_;
 };
 
 }  // namespace
@@ -358,13 +431,17 @@ struct KT_GrellTrans::FileStep {
     // Closes the sub-journal and deletes its file and its data area (gone already when it was
     // renamed to the destination). A bare data area is named by the file's copy record: it goes
     // once the record is done or no longer names it, so that a run that finds it gone can take
-    // the file as placed. One renamed into place leaves the record as it is.
+    // the file as placed. One renamed into place leaves the record's file as it is; a done
+    // record stops naming it in memory, so that the journal's deletion does not look for it.
     void drop() {
         const KT_TmpFileMan& tmp = KT_TmpFileMan::singleton();
         if (bare_log) {
             const bool present = sub && sub->data_present();
             sub.reset();
-            if (present && (done || withdraw_name())) (void)tmp.del_inside(sub_file);
+            if (present && (done || withdraw_name()))
+                (void)tmp.del_inside(sub_file);
+            else if (!present && done)
+                bare_log->forget_gone_area(KT_PathDefDir(src_path, false));
         } else if (sub && !sub_file.empty()) {
             const KT_String data = sub->data_apart() && sub->data_present() ? sub->data_file()
                                                                             : KT_String();
@@ -1720,6 +1797,34 @@ bool KT_GrellTrans::start_frags(KT_FileReqTransCp& req, FileStep& step, KT_FileR
     return true;
 }
 
+// The listing of a batch's check: queued by the first begin() (or by end(), when nothing began
+// it), waited for by end(), and waited for when it goes if nobody ended it.
+struct KT_GrellTrans::CheckScan {
+    explicit CheckScan(bool case_sens) : store(case_sens) {}
+    CheckScan(const CheckScan&) = delete;
+    CheckScan& operator=(const CheckScan&) = delete;
+    ~CheckScan() {
+        if (begun && !ended) obs.wait();
+    }
+    void begin(KT_FileReq& req, KT_FileReqMan& man, const KT_PathDef& dir) {
+        if (tried) return;
+        tried = true;
+        begun = KT_FileManSync::scan_begin(req, store, man, dir, obs);
+    }
+    // KT_FileManSync::scan_wait's answer.
+    bool end(KT_FileReq& req, KT_FileReqMan& man, const KT_PathDef& dir) {
+        begin(req, man, dir);
+        ended = true;
+        return KT_FileManSync::scan_end(req, store, man, dir, obs, begun);
+    }
+
+    KT_FileListStore store;
+    KT_FileReqObs obs;
+    bool tried = false;
+    bool begun = false;
+    bool ended = false;
+};
+
 bool KT_GrellTrans::run_batch(KT_FileReqTransCp& req, Level& level,
                               std::vector<std::unique_ptr<FileStep>>& batch) {
     // What the batch's files share is read for this batch only (settings and folders may
@@ -1755,6 +1860,14 @@ bool KT_GrellTrans::run_batch(KT_FileReqTransCp& req, Level& level,
     const bool pass_early = (dynamic_cast<KT_FileManStd*>(req.man_dst()) != nullptr) !=
                             (dynamic_cast<KT_FileManStd*>(req.man_src()) != nullptr);
     std::size_t passed = 0;  // files of `started` whose source side was waited for
+    std::optional<BatchWriteAhead> ahead;
+    if (pass_early && dynamic_cast<KT_FileManStd*>(req.man_dst())) {
+        const KT_PathMan rules = req.man_dst()->opts().man_path();
+        const KT_PathDef root = req.dst_set().path();
+        const KT_PathDef dir = level.dst;
+        ahead.emplace([rules, root, dir] { (void)kt_sync_below(rules, root, dir); });
+    }
+    std::int64_t unsynced = 0;  // bytes passed on since the last early sync was asked for
     const auto pass_on = [&](std::size_t upto) {
         for (; passed < upto; ++passed) {
             FileStep* step = started[passed];
@@ -1780,8 +1893,13 @@ bool KT_GrellTrans::run_batch(KT_FileReqTransCp& req, Level& level,
             std::unique_ptr<KT_FileReqCopy> held;
             ok = start_side(req, *step, false, dst_bundled(*step) ? &held : nullptr);
             if (ok) writing.push_back(step);
+            if (ok && step->entry->valid_size()) unsynced += step->entry->size();
             if (!ok) release_direct(req, *step);
             if (held && !dst_bundler.add(std::move(held), step->obs)) ok = false;
+        }
+        if (ahead && ok && unsynced >= kWriteAheadBytes) {
+            ahead->kick();
+            unsynced = 0;
         }
     };
     for (auto& step : batch) {
@@ -1807,12 +1925,23 @@ bool KT_GrellTrans::run_batch(KT_FileReqTransCp& req, Level& level,
     }
     if (!src_bundler.flush()) ok = false;
     pass_on(started.size());
+    // The checks list the source once every source side has ended, and the destination once
+    // every destination side has: where the batch passes its files on early, those listings run
+    // while the last files are written and made durable.
+    CheckScan src_scan(level.src_case);
+    CheckScan dst_scan(level.dst_case);
+    if (pass_early && ok && !req.stopped()) src_scan.begin(req, *req.man_src(), level.src);
     if (!dst_bundler.flush()) ok = false;
+    bool any_written = false;
     for (FileStep* step : writing) {
         step->obs.wait();
         step->dst_ok = step->obs.status() == KT_REQ_STAT_READY;
         if (write_faulted(req, *step, true)) step->dst_ok = false;
+        any_written = any_written || (step->dst_ok && !step->compare);
     }
+    if (pass_early && ok && !req.stopped() && any_written)
+        dst_scan.begin(req, *req.man_dst(), level.dst);
+    if (ahead) ahead->stop();
     if (!req.stopped()) make_durable(req, level, writing);
     if (req.stopped()) {
         // What arrived stays for the next run; a file that was written is fetched again.
@@ -1820,8 +1949,8 @@ bool KT_GrellTrans::run_batch(KT_FileReqTransCp& req, Level& level,
     }
     if (!ok || req.stopped()) return ok;
     if (batch_hook_) batch_hook_();
-    check_src(req, level, batch);
-    check_dst(req, level, batch);
+    check_src(req, level, batch, src_scan);
+    check_dst(req, level, batch, dst_scan);
     for (FileStep* step : started) {
         if (step->faulted) {
             req.set_executed(false);
@@ -1904,9 +2033,9 @@ void KT_GrellTrans::release_direct(KT_FileReqTransCp& req, FileStep& step) {
 }
 
 void KT_GrellTrans::check_src(KT_FileReqTransCp& req, Level& level,
-                              std::vector<std::unique_ptr<FileStep>>& batch) {
-    KT_FileListStore fresh(level.src_case);
-    if (!KT_FileManSync::scan_wait(req, fresh, *req.man_src(), level.src)) return;
+                              std::vector<std::unique_ptr<FileStep>>& batch, CheckScan& scan) {
+    if (!scan.end(req, *req.man_src(), level.src)) return;
+    const KT_FileListStore& fresh = scan.store;
     const bool listed = req.executed();
     const KT_NameIndex now_listed(fresh, level.src_case);
     for (auto& step : batch) {
@@ -1947,7 +2076,7 @@ void KT_GrellTrans::check_src(KT_FileReqTransCp& req, Level& level,
 }
 
 void KT_GrellTrans::check_dst(KT_FileReqTransCp& req, Level& level,
-                              std::vector<std::unique_ptr<FileStep>>& batch) {
+                              std::vector<std::unique_ptr<FileStep>>& batch, CheckScan& scan) {
     bool any = false;
     for (auto& step : batch) {
         if (step->src_ok && !step->dst_ok) step->checks |= FileStep::kDstAgain;
@@ -1955,9 +2084,8 @@ void KT_GrellTrans::check_dst(KT_FileReqTransCp& req, Level& level,
         any = any || (step->dst_ok && step->checks == 0 && !step->compare);
     }
     if (!any) return;
-    KT_FileListStore fresh(level.dst_case);
-    if (!KT_FileManSync::scan_wait(req, fresh, *req.man_dst(), level.dst) || !req.executed())
-        return;
+    if (!scan.end(req, *req.man_dst(), level.dst) || !req.executed()) return;
+    const KT_FileListStore& fresh = scan.store;
     const KT_NameIndex now_listed(fresh, level.dst_case);
     for (auto& step : batch) {
         if (!step->dst_ok || step->checks != 0 || step->compare) continue;

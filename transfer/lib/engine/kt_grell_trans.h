@@ -171,10 +171,12 @@ private:
                      const KT_ComplPath& here);
     // A direct transfer whose destination half does not start releases the source's worker.
     void release_direct(KT_FileReqTransCp& req, FileStep& step);
+    // A check's listing, which may be begun while the batch still ends.
+    struct CheckScan;
     void check_src(KT_FileReqTransCp& req, Level& level,
-                   std::vector<std::unique_ptr<FileStep>>& batch);
+                   std::vector<std::unique_ptr<FileStep>>& batch, CheckScan& scan);
     void check_dst(KT_FileReqTransCp& req, Level& level,
-                   std::vector<std::unique_ptr<FileStep>>& batch);
+                   std::vector<std::unique_ptr<FileStep>>& batch, CheckScan& scan);
     bool finish(KT_FileReqTransCp& req, FileStep& step);
     // One durable point for the files a batch wrote into a local destination folder (its file
     // system synced); a failure there is a write fault of those files.

@@ -1013,6 +1013,14 @@ bool KT_TransLogTransCp::del_sublogs(unsigned* outside) {
     return true;
 }
 
+void KT_TransLogTransCp::forget_gone_area(const KT_PathDefDir& src) {
+    std::lock_guard guard(lock());
+    KT_TransLogFileGrpFopCp* rec = find(rec_phase_locked(), src);
+    if (!rec || rec->status != KT_CP_DONE) return;
+    std::lock_guard record(rec->lock);
+    if (!rec->child) rec->sub.clear();
+}
+
 bool KT_TransLogTransCp::drop_unbegun_sublogs() {
     std::lock_guard guard(lock());
     const KT_TmpFileMan& man = KT_TmpFileMan::singleton();

@@ -188,6 +188,11 @@ public:
     // Closes the sub-journal's file, then the above without reset for its source path.
     [[nodiscard]] bool del_sublog(KT_TransLogCp& sub);
     [[nodiscard]] bool del_sublogs(unsigned* outside = nullptr) override;
+    // The current phase's record of `src`, done, names a data area that is gone (renamed into
+    // place): it stops naming it here, so that the journal's deletion does not look for it. The
+    // journal's file keeps the name; a run that loads it finds the area gone, as this one did,
+    // and never resumes a done record. A record not done, or bound to a child, is left alone.
+    void forget_gone_area(const KT_PathDefDir& src);
     // Deletes the sub-journals of files whose transfer never began (their data areas hold no
     // byte) and resets their records, so that a request that ended leaves no empty data area
     // beside a destination; a later run copies those files anew. Sub-journals with data stay.

@@ -77,4 +77,44 @@ TEST_F(FileManSync, ScanWaitFillsTheStoreAndResolvesLinks) {
     EXPECT_FALSE(parent.executed());
 }
 
+TEST_F(FileManSync, ListingsBegunTogetherEndEachWithItsOwnFolder) {
+    // A batch's checks begin the source's and the destination's listings while it still writes,
+    // and end them one after the other: each store holds its own folder, links resolved, and a
+    // listing that fails clears the executed flag when it is ended.
+    fs::create_directory(scratch.at("one"));
+    fs::create_directory(scratch.at("two"));
+    std::ofstream(scratch.at("one/a")) << "x";
+    std::ofstream(scratch.at("two/b")) << "y";
+    std::ofstream(scratch.at("two/c")) << "z";
+    fs::create_symlink(scratch.at("two/b"), scratch.at("two/l"));
+    struct Listing {
+        Listing(const char* d, std::size_t n) : dir(d), entries(n) {}
+        const char* dir;
+        std::size_t entries;  // with "." and ".."; 0: the folder is missing
+        KT_FileListStore store;
+        KT_FileReqObs obs;
+        bool begun = false;
+    };
+    Listing one("one", 3);
+    Listing two("two", 5);
+    Listing gone("gone", 0);
+    for (Listing* l : {&one, &two, &gone}) {
+        l->begun = KT_FileManSync::scan_begin(parent, l->store, man, path_of(scratch.at(l->dir)),
+                                              l->obs);
+        ASSERT_TRUE(l->begun) << l->dir;
+    }
+    for (Listing* l : {&two, &one, &gone}) {
+        ASSERT_TRUE(KT_FileManSync::scan_end(parent, l->store, man, path_of(scratch.at(l->dir)),
+                                             l->obs, l->begun));
+        EXPECT_EQ(parent.executed(), l->entries != 0) << l->dir;
+        if (l->entries != 0) {
+            EXPECT_EQ(l->store.nodes().size(), l->entries) << l->dir;
+        }
+    }
+    bool linked = false;
+    for (const auto& node : two.store.nodes())
+        if (node->data().name() == KT_String(u"l")) linked = node->data().is_lnk();
+    EXPECT_TRUE(linked);
+}
+
 }  // namespace file_man_sync_test

@@ -784,6 +784,30 @@ TEST_F(GrellTrans, ADataAreaIsDeletedOnlyInItsOwnForm) {
 
 // A bare data area is told by its place and its whole name, never by what it holds: nothing
 // else in the journal folder has that form, and one holding a sub-journal is deleted unread.
+TEST_F(GrellTrans, ADoneFileRenamedIntoPlaceLeavesNoDataAreaToLookFor) {
+    // Small files go bare: each record names its data area until the area is renamed into
+    // place and the record written done; then the record names nothing any more, so that the
+    // journal's deletion at the request's end has nothing to look for.
+    const char* files[] = {"a.bin", "b.bin", "c.bin"};
+    for (const char* f : files) write(src() / f, std::string(3000, f[0]));
+    queue.set_keep_finished(true);
+    KT_FileReqTransCp* req = make(KT_FileReqTransParamsCp());
+    ASSERT_EQ(run(req), KT_REQ_STAT_READY);
+    for (const char* f : files) {
+        EXPECT_EQ(read(dst() / f), std::string(3000, f[0]));
+        KT_String sub(u"unset");
+        EXPECT_EQ(req->log().status(KT_PathDefDir(path_of(src() / f), false), &sub, nullptr,
+                                    nullptr, nullptr, nullptr),
+                  KT_CP_DONE)
+            << f;
+        EXPECT_TRUE(sub.empty()) << f << ": " << KT_File::native(sub);
+    }
+    const fs::path part = KT_File::native(KT_TmpFileMan::singleton().str_path_log() +
+                                          KT_String(KT_TmpFileMan::kPartFolder));
+    ASSERT_TRUE(fs::is_directory(part));  // the files did go bare
+    EXPECT_TRUE(fs::is_empty(part));
+}
+
 TEST_F(GrellTrans, ABareDataAreaIsToldByItsExactNameAndNeverRead) {
     KT_TmpFileMan& tmp = KT_TmpFileMan::singleton();
     const KT_String log = tmp.str_path_log();
