@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -596,6 +598,37 @@ TEST_F(CmdOutcomeTest, TheSummarySaysWhatWasDone) {
     EXPECT_NE(output_.find("Unrecognized parameter"), std::string::npos) << output_;
     EXPECT_NE(output_.find("0 request(s): 0 ready; 1 line(s) refused"), std::string::npos)
         << output_;
+}
+
+// A run finds its data folder or its journal folder in use by another run (which holds the lock
+// file there): it waits, does nothing when its time-out passes and says why; once the folders
+// are free the same line runs.
+TEST_F(CmdOutcomeTest, AFolderInUseByAnotherRunIsWaitedFor) {
+    const std::string src = dir_ + "/src";
+    fs::create_directory(src);
+    std::ofstream(src + "/a.log") << "a";
+    const std::string data = dir_ + "/user";
+    const std::string journals = dir_ + "/journals";
+    for (const std::string& held : {data, journals}) {
+        SCOPED_TRACE(held);
+        fs::create_directories(held);
+        const int fd = ::open((held + "/.tvx-run.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+        const int status = tvx({"--timeout", "1", "--requests", journals,
+                                "CP \"" + src + "/a.log\" \"" + out_ + "/\""});
+        ::close(fd);
+        EXPECT_EQ(status, 3) << output_;
+        EXPECT_NE(output_.find("another run uses " + data + " or " + journals), std::string::npos)
+            << output_;
+        EXPECT_NE(output_.find("nothing was done: the folders are still in use"), std::string::npos)
+            << output_;
+        EXPECT_FALSE(fs::exists(out_ + "/a.log"));
+    }
+    ASSERT_EQ(tvx({"--requests", journals, "CP \"" + src + "/a.log\" \"" + out_ + "/\""}), 0)
+        << output_;
+    EXPECT_EQ(read_all(out_ + "/a.log"), "a");
+    EXPECT_EQ(output_.find("another run"), std::string::npos) << output_;
 }
 
 // A data-source file that cannot be read stops the run with the file, the line and the reason,
