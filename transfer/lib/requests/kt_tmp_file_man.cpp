@@ -10,6 +10,7 @@
 #include "core/kt_file.h"
 #include "core/kt_log.h"
 #include "core/kt_stat.h"
+#include "core/kt_sync_behind.h"
 #include "core/kt_trans_log_cp.h"
 
 namespace {
@@ -102,6 +103,8 @@ bool KT_TmpFileMan::init() {
     // At least one name beyond the root.
     if (st) st = path.entries() >= 2;
     if (!st) return false;
+    // Journals the last runs retired are deleted behind this start.
+    (void)KT_SyncBehind::singleton().sweep();
     KT_LockGuard guard(lock_);
     counter_ = 0;
     path_log_ = path;
@@ -231,6 +234,12 @@ bool KT_TmpFileMan::del_inside(const KT_String& full_name) const {
     // folder swapped for a link in between cannot send the deletion elsewhere.
     // The folder the name was checked against (the journal folder may be set again meanwhile).
     const KT_String dir = sub ? folder + sub : folder;
+    // A journal was made durable when it was created: its deletion is left to a later start
+    // (KT_SyncBehind::retire), so a request's end does not wait for the disk.
+    if (!sub && log_number(leaf.view()) >= 0) {
+        st = KT_SyncBehind::retire(dir, leaf, false);
+        return st;
+    }
     const int dfd =
         ::open(KT_File::native(dir).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     st = dfd >= 0;

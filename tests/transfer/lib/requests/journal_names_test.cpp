@@ -2,6 +2,11 @@
 // creation in the private folder, and deletions confined to that folder.
 #include <sys/stat.h>
 
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/kt_sync_behind.h"
 #include "journal_fixture.h"
 
 namespace journal_names_test {
@@ -120,6 +125,32 @@ TEST_F(JournalNames, DeletionsStayInsideTheFolder) {
     EXPECT_EQ(read(outside("victim")), "keep");
     EXPECT_FALSE(std::filesystem::exists(native(log)));
     EXPECT_FALSE(std::filesystem::is_symlink(folder() / "link"));
+}
+
+// A deleted journal is moved into the folder's "spent" sub-folder under a name that is no
+// journal's (a start never takes it for a request) and deleted behind the next start; other
+// files of the folder are deleted in place.
+TEST_F(JournalNames, AJournalIsMovedAsideAndTheNextStartDeletesIt) {
+    KT_TmpFileMan& man = KT_TmpFileMan::singleton();
+    const KT_String log = next_name();
+    write(native(log), "journal");
+    write(folder() / "temp" / "sub", "x");
+    ASSERT_TRUE(man.del_inside(log));
+    ASSERT_TRUE(man.del_inside(man.str_path_log() + u"temp/sub"));
+    EXPECT_FALSE(std::filesystem::exists(native(log)));
+    std::vector<std::string> spent;
+    for (const auto& e : std::filesystem::directory_iterator(folder() / "spent"))
+        spent.push_back(e.path().filename().string());
+    ASSERT_EQ(spent.size(), 1u) << "only the journal";
+    EXPECT_EQ(spent[0].rfind("tvx-0000000000000001.tmp.", 0), 0u) << spent[0];
+    EXPECT_EQ(read(folder() / "spent" / spent[0]), "journal");
+    // The next start: its journal names begin again, the retired one is deleted behind it.
+    ASSERT_TRUE(man.init());
+    EXPECT_EQ(native(next_name()), (folder() / "tvx-0000000000000001.tmp").string());
+    KT_SyncBehind& writer = KT_SyncBehind::singleton();
+    KT_String why;
+    EXPECT_TRUE(writer.wait(writer.defer([](KT_String&) { return true; }), why));
+    EXPECT_TRUE(std::filesystem::is_empty(folder() / "spent"));
 }
 
 TEST_F(JournalNames, AFolderThatIsALinkIsRefused) {
