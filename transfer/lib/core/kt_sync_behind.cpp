@@ -20,10 +20,9 @@ namespace {
 // The spent folder, opened without following a link (made 0700 when `make`); -1 when there is
 // none or it is not a private folder of this user.
 int open_spent(bool make) {
-    const KT_String requests = KT_File::path(KT_PATH_REQUESTS, false);
-    if (requests.empty()) return -1;
-    const std::string dir =
-        KT_File::native(requests + u"/" + KT_String(KT_SyncBehind::kSpentFolder));
+    const KT_String data = KT_File::path(KT_PATH_USER_DATA, false);
+    if (data.empty()) return -1;
+    const std::string dir = KT_File::native(data + u"/" + KT_String(KT_SyncBehind::kSpentFolder));
     if (make && ::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return -1;
     const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return -1;
@@ -62,7 +61,13 @@ bool KT_SyncBehind::retire(const KT_String& dir, const KT_String& leaf, bool scr
     if (dfd < 0) return false;
     const std::string name = KT_File::native(leaf);
     bool gone = false;
-    if (const int sfd = open_spent(true); sfd >= 0) {
+    // A file without blocks on the disk (never synced nor written back) frees nothing: it is
+    // deleted where it is.
+    struct stat st {};
+    const bool has_blocks =
+        ::fstatat(dfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+        st.st_blocks > 0;
+    if (const int sfd = has_blocks ? open_spent(true) : -1; sfd >= 0) {
         static std::atomic<unsigned> counter{0};
         for (int i = 0; i < 100 && !gone; ++i) {
             const std::string to = name + "." + std::to_string(::getpid()) + "." +

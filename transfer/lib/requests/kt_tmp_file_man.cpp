@@ -130,6 +130,9 @@ KT_String KT_TmpFileMan::tmp_name(KT_PATH_TYPE type, const KT_String& base,
     if (!st) return {};
     KT_String folder = KT_File::path(KT_PATH_REQUESTS, true);
     if (!base.empty()) folder += KT_String(kTempFolder) + u"/";
+    // A new request's start also deletes, behind it, what earlier requests of this run retired
+    // (a long-running program would otherwise keep them until its next start).
+    if (base.empty()) (void)KT_SyncBehind::singleton().sweep();
     KT_LockGuard guard(lock_);
     for (std::int64_t i = 0; i < kMaxTries; ++i) {
         KT_String leaf;
