@@ -20,8 +20,14 @@ namespace {
 // The spent folder, opened without following a link (made 0700 when `make`); -1 when there is
 // none or it is not a private folder of this user.
 int open_spent(bool make) {
+    // Only where the journal folder lies in the data folder (the usual layout): a data folder of
+    // its own somewhere else is not written into.
     const KT_String data = KT_File::path(KT_PATH_USER_DATA, false);
-    if (data.empty()) return -1;
+    const std::string data_dir = KT_File::native(data);
+    const std::string requests = KT_File::native(KT_File::path(KT_PATH_REQUESTS, false));
+    if (data.empty() || requests.size() <= data_dir.size() + 1 ||
+        requests.compare(0, data_dir.size() + 1, data_dir + "/") != 0)
+        return -1;
     const std::string dir = KT_File::native(data + u"/" + KT_String(KT_SyncBehind::kSpentFolder));
     if (make && ::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return -1;
     const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);

@@ -409,6 +409,10 @@ TEST(DsTempFileTest, TemporarySourcesGoToTheirOwnFileAndTheLastOneRemovesIt) {
 TEST(DsTempFileTest, TheLastTemporarySourceLeavesNothingReadableBehind) {
     Loaded l(fixture("tree.ds"));
     ASSERT_TRUE(l.ok) << u8(l.tree.last_error());
+    // The usual layout: the journal folder inside the data folder.
+    const KT_String requests_before = KT_File::path(KT_PATH_REQUESTS, false);
+    ASSERT_EQ(::mkdir(l.dir.file("requests").c_str(), 0700), 0);
+    ASSERT_TRUE(KT_File::set_path(KT_PATH_REQUESTS, ku(l.dir.file("requests"))));
     ASSERT_TRUE(temp_site(l.tree, l.tree.find(u"Websites"), u"url1", u"alice-7c1", u"pw-93f2"));
     ASSERT_TRUE(l.dir.exists(kTempFile));
     const auto size = std::filesystem::file_size(l.dir.file(kTempFile));
@@ -438,6 +442,7 @@ TEST(DsTempFileTest, TheLastTemporarySourceLeavesNothingReadableBehind) {
     EXPECT_TRUE(writer.wait(writer.sweep(), why)) << u8(why);
     EXPECT_TRUE(std::filesystem::is_empty(spent_dir));
     EXPECT_EQ(writer.sweep(), 0u) << "nothing left to delete";
+    (void)KT_File::set_path(KT_PATH_REQUESTS, requests_before);
 }
 
 TEST(DsTempFileTest, RestartLoadsTheTemporaryFileUnderItsParent) {

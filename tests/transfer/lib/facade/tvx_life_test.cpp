@@ -219,6 +219,10 @@ TEST_F(TvxLife, ARequestLeftByTheLastRunIsRestoredOnItsManagers) {
 // it; a run killed right after that finds no request to restore, and the start deletes the
 // retired file behind it.
 TEST_F(TvxLife, AJournalRetiredAtARequestsEndIsNeverRestored) {
+    // The usual layout: the journal folder inside the data folder.
+    const std::string requests = root_ + "/user/requests";
+    ASSERT_TRUE(KT_File::set_path(KT_PATH_REQUESTS, ku(requests)));
+    ASSERT_TRUE(KT_TmpFileMan::singleton().init());
     std::ofstream(root_ + "/a.txt") << "a";
     const KT_FileManId local(local_ds(), 0);
     KT_FileReqTransParamsCp params;
@@ -240,15 +244,15 @@ TEST_F(TvxLife, AJournalRetiredAtARequestsEndIsNeverRestored) {
 
     // The journal, made durable, is retired as the request's end retires it; the run ends there.
     std::string leaf;
-    for (const auto& e : fs::directory_iterator(root_ + "/requests"))
+    for (const auto& e : fs::directory_iterator(requests))
         if (e.is_regular_file()) leaf = e.path().filename().string();
     ASSERT_FALSE(leaf.empty());
-    const int fd = ::open((root_ + "/requests/" + leaf).c_str(), O_RDWR | O_CLOEXEC);
+    const int fd = ::open((requests + "/" + leaf).c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::fsync(fd), 0);
     ::close(fd);
-    ASSERT_TRUE(KT_SyncBehind::retire(ku(root_ + "/requests"), ku(leaf), false));
-    EXPECT_FALSE(fs::exists(root_ + "/requests/" + leaf));
+    ASSERT_TRUE(KT_SyncBehind::retire(ku(requests), ku(leaf), false));
+    EXPECT_FALSE(fs::exists(requests + "/" + leaf));
     ASSERT_FALSE(fs::is_empty(root_ + "/user/spent"));
 
     ASSERT_TRUE(KT_TmpFileMan::singleton().init());

@@ -131,13 +131,14 @@ TEST_F(JournalNames, DeletionsStayInsideTheFolder) {
 }
 
 // A deleted journal is moved into the data folder's "spent" folder under a name that is no
-// journal's and deleted behind the next start; other files of the journal folder are deleted in
-// place, and without a data folder a journal is too.
+// journal's and deleted behind the next start; other files of the journal folder, a journal
+// never synced, and every journal when the data folder does not hold the journal folder are
+// deleted in place.
 TEST_F(JournalNames, AJournalIsMovedAsideAndTheNextStartDeletesIt) {
     KT_TmpFileMan& man = KT_TmpFileMan::singleton();
     const KT_String data_before = KT_File::path(KT_PATH_USER_DATA, false);
-    const std::filesystem::path data = folder().parent_path() / "data";
-    std::filesystem::create_directories(data);
+    // The usual layout: the journal folder inside the data folder.
+    const std::filesystem::path data = folder().parent_path();
     ASSERT_TRUE(KT_File::set_path(KT_PATH_USER_DATA, from(data.string())));
     const KT_String log = next_name();
     write(native(log), "journal");
@@ -176,10 +177,14 @@ TEST_F(JournalNames, AJournalIsMovedAsideAndTheNextStartDeletesIt) {
     ASSERT_EQ(::write(fd3, "j", 1), 1);
     ASSERT_EQ(::fsync(fd3), 0);
     ::close(fd3);
-    ASSERT_TRUE(KT_File::set_path(KT_PATH_USER_DATA, KT_String()));
+    // A data folder that does not hold the journal folder is not written into.
+    const std::filesystem::path elsewhere = data / "elsewhere";
+    std::filesystem::create_directories(elsewhere);
+    ASSERT_TRUE(KT_File::set_path(KT_PATH_USER_DATA, from(elsewhere.string())));
     ASSERT_TRUE(man.del_inside(third));
     EXPECT_FALSE(std::filesystem::exists(native(third)));
     EXPECT_TRUE(std::filesystem::is_empty(data / "spent"));
+    EXPECT_FALSE(std::filesystem::exists(elsewhere / "spent"));
     (void)KT_File::set_path(KT_PATH_USER_DATA, data_before);
 }
 
