@@ -580,6 +580,17 @@ protected:
     static bool journal_has(KT_FileReqTransCp& req, const std::u16string& text) {
         return journal_holds(req.log().file_name(), text);
     }
+    // The connection to the scripted peer: one worker, short time limits.
+    static KT_FileManFtpConn script_conn(const peers::Peer& peer) {
+        KT_FileManFtpConn conn;
+        conn.server = ku("127.0.0.1:" + std::to_string(peer.port()));
+        conn.login = KT_FtpLoginData(ku("u"), ku("p"), KT_String());
+        conn.opts.ftp().set_tmout_cmd_resp(10);
+        conn.opts.ftp().set_tmout_welcome(5);
+        conn.opts.set_ngrells(1);
+        conn.opts.set_ngrells_rsrv(0);
+        return conn;
+    }
     // A download stopped after a third goes on from its sub-journal after a restart, from
     // another server, asking for the missing bytes only; `old_form` rewrites the sub-journal
     // in the form it had before its data area could be a file of its own.
@@ -607,14 +618,7 @@ TEST_F(TransFtpScript, ADoubtfulServerListingDeletesNothing) {
         PEER_START(peer, peers::ftp_data_script_spec(std::string(R"({"size": 300, "listing": )") +
                                                      c.listing + keep + "]}"));
         KT_FileManFtp ftp;
-        KT_FileManFtpConn conn;
-        conn.server = ku("127.0.0.1:" + std::to_string(peer->port()));
-        conn.login = KT_FtpLoginData(ku("u"), ku("p"), KT_String());
-        conn.opts.ftp().set_tmout_cmd_resp(10);
-        conn.opts.ftp().set_tmout_welcome(5);
-        conn.opts.set_ngrells(1);
-        conn.opts.set_ngrells_rsrv(0);
-        ftp.set_params(conn);
+        ftp.set_params(script_conn(*peer));
         KT_FileManStd local_man;
         KT_FileTransQueue queue;
         queue.set_keep_finished(true);
@@ -662,14 +666,7 @@ TEST_F(TransFtpScript, AnUploadTheServerDoesNotHoldWholeIsNeverDone) {
                              std::string(R"({"listing": ["total 0"], "listing_after_stor": )") +
                              c.after + "}"));
         KT_FileManFtp ftp;
-        KT_FileManFtpConn conn;
-        conn.server = ku("127.0.0.1:" + std::to_string(peer->port()));
-        conn.login = KT_FtpLoginData(ku("u"), ku("p"), KT_String());
-        conn.opts.ftp().set_tmout_cmd_resp(10);
-        conn.opts.ftp().set_tmout_welcome(5);
-        conn.opts.set_ngrells(1);
-        conn.opts.set_ngrells_rsrv(0);
-        ftp.set_params(conn);
+        ftp.set_params(script_conn(*peer));
         KT_FileManStd local_man;
         KT_FileTransQueue queue;
         queue.set_keep_finished(true);
@@ -821,17 +818,7 @@ void TransFtpScript::stopped_download_resumes(bool old_form) {
     PEER_START(first, peers::ftp_data_script_spec(R"({"size": 300000, "stall_after": 100000, )" +
                                                   listing + "}"));
     KT_FileManFtp ftp;
-    auto conn_to = [](const peers::Peer& peer) {
-        KT_FileManFtpConn conn;
-        conn.server = ku("127.0.0.1:" + std::to_string(peer.port()));
-        conn.login = KT_FtpLoginData(ku("u"), ku("p"), KT_String());
-        conn.opts.ftp().set_tmout_cmd_resp(10);
-        conn.opts.ftp().set_tmout_welcome(5);
-        conn.opts.set_ngrells(1);
-        conn.opts.set_ngrells_rsrv(0);
-        return conn;
-    };
-    ftp.set_params(conn_to(*first));
+    ftp.set_params(script_conn(*first));
     KT_FileManStd local_man;
     const fs::path local = scratch_.at("local");
     fs::create_directories(local);
@@ -878,7 +865,7 @@ void TransFtpScript::stopped_download_resumes(bool old_form) {
     // The next start: the request comes back from its journal and the second server is asked
     // for the missing two thirds only.
     PEER_START(second, peers::ftp_data_script_spec(R"({"size": 300000, )" + listing + "}"));
-    ftp.set_params(conn_to(*second));
+    ftp.set_params(script_conn(*second));
     std::unique_ptr<KT_FileReq> restored(KT_FileReqTransCp::make(journal));
     ASSERT_TRUE(restored->trans_ops()->journal()->restore());
     ManLookup lookup;
