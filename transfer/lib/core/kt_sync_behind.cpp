@@ -52,8 +52,9 @@ void scrub_at(int dfd, const std::string& name) {
             const auto n = static_cast<std::size_t>(
                 std::min<off_t>(st.st_size - at, static_cast<off_t>(sizeof zeros)));
             const ssize_t put = ::pwrite(fd, zeros, n, at);
-            if (put <= 0 && errno != EINTR) break;
-            if (put > 0) at += put;
+            if (put < 0 && errno == EINTR) continue;
+            if (put <= 0) break;
+            at += put;
         }
     }
     ::close(fd);
