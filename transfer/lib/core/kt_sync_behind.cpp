@@ -1,8 +1,124 @@
 #include "core/kt_sync_behind.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <string>
+#include <vector>
+
 #include "core/kt_err_handler.h"
+#include "core/kt_file.h"
+
+namespace {
+
+// The spent folder, opened without following a link (made 0700 when `make`); -1 when there is
+// none or it is not a private folder of this user.
+int open_spent(bool make) {
+    // Only where the journal folder lies in the data folder (the usual layout): a data folder of
+    // its own somewhere else is not written into.
+    const KT_String data = KT_File::path(KT_PATH_USER_DATA, false);
+    const std::string data_dir = KT_File::native(data);
+    const std::string requests = KT_File::native(KT_File::path(KT_PATH_REQUESTS, false));
+    if (data.empty() || requests.size() <= data_dir.size() + 1 ||
+        requests.compare(0, data_dir.size() + 1, data_dir + "/") != 0)
+        return -1;
+    const std::string dir = KT_File::native(data + u"/" + KT_String(KT_SyncBehind::kSpentFolder));
+    if (make && ::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return -1;
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Overwrites the file's bytes with zeros in place (no block is freed).
+void scrub_at(int dfd, const std::string& name) {
+    const int fd = ::openat(dfd, name.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        static const char zeros[4096] = {};
+        off_t at = 0;
+        while (at < st.st_size) {
+            const auto n = static_cast<std::size_t>(
+                std::min<off_t>(st.st_size - at, static_cast<off_t>(sizeof zeros)));
+            const ssize_t put = ::pwrite(fd, zeros, n, at);
+            if (put < 0 && errno == EINTR) continue;
+            if (put <= 0) break;
+            at += put;
+        }
+    }
+    ::close(fd);
+}
+
+}  // namespace
+
+bool KT_SyncBehind::retire(const KT_String& dir, const KT_String& leaf, bool scrub) {
+    const int dfd =
+        ::open(KT_File::native(dir).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dfd < 0) return false;
+    const std::string name = KT_File::native(leaf);
+    bool gone = false;
+    // A file without blocks on the disk (never synced nor written back) frees nothing: it is
+    // deleted where it is.
+    struct stat st {};
+    const bool has_blocks =
+        ::fstatat(dfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+        st.st_blocks > 0;
+    if (const int sfd = has_blocks ? open_spent(true) : -1; sfd >= 0) {
+        static std::atomic<unsigned> counter{0};
+        for (int i = 0; i < 100 && !gone; ++i) {
+            const std::string to = name + "." + std::to_string(::getpid()) + "." +
+                                   std::to_string(counter.fetch_add(1));
+            if (::renameat2(dfd, name.c_str(), sfd, to.c_str(), RENAME_NOREPLACE) == 0) {
+                if (scrub) scrub_at(sfd, to);
+                gone = true;
+            } else if (errno == ENOENT) {
+                gone = true;
+            } else if (errno != EEXIST) {
+                break;
+            }
+        }
+        ::close(sfd);
+    }
+    if (!gone) gone = ::unlinkat(dfd, name.c_str(), 0) == 0 || errno == ENOENT;
+    ::close(dfd);
+    return gone;
+}
+
+std::uint64_t KT_SyncBehind::sweep() {
+    const int sfd = open_spent(false);
+    if (sfd < 0) return 0;
+    DIR* d = ::fdopendir(sfd);
+    if (!d) {
+        ::close(sfd);
+        return 0;
+    }
+    std::vector<std::string> names;
+    while (const dirent* e = ::readdir(d)) {
+        const std::string n = e->d_name;
+        if (n != "." && n != "..") names.push_back(n);
+    }
+    ::closedir(d);
+    if (names.empty()) return 0;
+    return defer([names = std::move(names)](KT_String&) {
+        // What cannot be deleted now is tried again at the next start.
+        if (const int fd = open_spent(false); fd >= 0) {
+            for (const std::string& n : names) (void)::unlinkat(fd, n.c_str(), 0);
+            ::close(fd);
+        }
+        return true;
+    });
+}
 
 KT_SyncBehind& KT_SyncBehind::singleton() {
     static KT_SyncBehind writer;

@@ -50,6 +50,22 @@ public:
     bool wait(std::uint64_t ticket, KT_String& why);
     // A shared file was made durable, or removed, by its owner itself: it is no longer in doubt.
     void settled(const KT_String& shared);
+    // A request's end deletes the files its start made durable (its journal, the temporary data
+    // sources). On a file system that frees and discards a deleted file's blocks at once, that
+    // deletion waits for every write queued on the disk before it: after an upload to a server on
+    // the same disk, for the server's file being written back. So such a file is moved into the
+    // data folder's sub-folder "spent" (a rename frees nothing) and deleted behind a later start
+    // or a later request's start (sweep). With `scrub` its bytes are overwritten with zeros once
+    // it is there: nothing it held stays readable in the data folder. A file with no block on the
+    // disk yet (never synced nor written back) frees nothing and is deleted in place; so is every
+    // file when the journal folder is not inside the data folder, and one whose move fails
+    // (another file system). `dir` is the folder of the file, `leaf` its name; true when the
+    // file is gone from `dir` (an absent file counts as gone).
+    static bool retire(const KT_String& dir, const KT_String& leaf, bool scrub);
+    // The data folder's sub-folder of retired files.
+    static constexpr const char16_t* kSpentFolder = u"spent";
+    // Queues the deletion of the retired files, when there are any; the job's ticket, else 0.
+    std::uint64_t sweep();
     // Tests: runs on the writer's thread before each job (null: none); how many callers are
     // waiting now.
     void set_before_job(std::function<void()> hook);

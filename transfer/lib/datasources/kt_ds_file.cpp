@@ -625,10 +625,11 @@ bool KT_DsTree::save() {
     if (temp.length() == 0) {
         if (temp_on_disk_) {
             (void)temp_written();
-            // No sync: a file a crash brings back only holds sources the next start drops.
-            std::error_code ec;
-            std::filesystem::remove(KT_File::native(temp_file_path()), ec);
-            st = !ec;
+            // No sync: a file a crash brings back only holds sources the next start drops. It
+            // is moved aside with its bytes overwritten and deleted at a later start
+            // (KT_SyncBehind::retire): its deletion here would wait for the disk.
+            st = KT_SyncBehind::retire(KT_File::path(KT_PATH_USER_DATA, false), kTempFileName,
+                                       true);
             if (!st) return false;
             KT_SyncBehind::singleton().settled(temp_file_path());
             temp_on_disk_ = false;

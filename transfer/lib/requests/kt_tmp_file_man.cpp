@@ -10,6 +10,7 @@
 #include "core/kt_file.h"
 #include "core/kt_log.h"
 #include "core/kt_stat.h"
+#include "core/kt_sync_behind.h"
 #include "core/kt_trans_log_cp.h"
 
 namespace {
@@ -102,6 +103,8 @@ bool KT_TmpFileMan::init() {
     // At least one name beyond the root.
     if (st) st = path.entries() >= 2;
     if (!st) return false;
+    // Journals the last runs retired are deleted behind this start.
+    (void)KT_SyncBehind::singleton().sweep();
     KT_LockGuard guard(lock_);
     counter_ = 0;
     path_log_ = path;
@@ -127,6 +130,9 @@ KT_String KT_TmpFileMan::tmp_name(KT_PATH_TYPE type, const KT_String& base,
     if (!st) return {};
     KT_String folder = KT_File::path(KT_PATH_REQUESTS, true);
     if (!base.empty()) folder += KT_String(kTempFolder) + u"/";
+    // A new request's start also deletes, behind it, what earlier requests of this run retired
+    // (a long-running program would otherwise keep them until its next start).
+    if (base.empty()) (void)KT_SyncBehind::singleton().sweep();
     KT_LockGuard guard(lock_);
     for (std::int64_t i = 0; i < kMaxTries; ++i) {
         KT_String leaf;
@@ -231,6 +237,12 @@ bool KT_TmpFileMan::del_inside(const KT_String& full_name) const {
     // folder swapped for a link in between cannot send the deletion elsewhere.
     // The folder the name was checked against (the journal folder may be set again meanwhile).
     const KT_String dir = sub ? folder + sub : folder;
+    // A journal was made durable when it was created: its deletion is left to a later start
+    // (KT_SyncBehind::retire), so a request's end does not wait for the disk.
+    if (!sub && log_number(leaf.view()) >= 0) {
+        st = KT_SyncBehind::retire(dir, leaf, false);
+        return st;
+    }
     const int dfd =
         ::open(KT_File::native(dir).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     st = dfd >= 0;

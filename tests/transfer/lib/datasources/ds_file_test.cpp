@@ -4,7 +4,12 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
+#include "core/kt_sync_behind.h"
 #include "datasources/kt_ds_cipher.h"
 #include "datasources/kt_ds_fvrt.h"
 #include "datasources/kt_ds_groups.h"
@@ -396,6 +401,48 @@ TEST(DsTempFileTest, TemporarySourcesGoToTheirOwnFileAndTheLastOneRemovesIt) {
     ASSERT_TRUE(l.tree.update(site, edit.get(), 0));
     EXPECT_NE(l.dir.read().find("SET COMMENT checked\n"), std::string::npos);
     EXPECT_FALSE(l.dir.exists(kTempFile));
+}
+
+// The last temporary source's file is moved into the data folder's "spent" folder, not deleted
+// there and then (a deletion can wait for the disk), with its bytes overwritten: no file of the
+// data folder holds the source's user or name afterwards; a later start deletes it.
+TEST(DsTempFileTest, TheLastTemporarySourceLeavesNothingReadableBehind) {
+    Loaded l(fixture("tree.ds"));
+    ASSERT_TRUE(l.ok) << u8(l.tree.last_error());
+    // The usual layout: the journal folder inside the data folder.
+    const KT_String requests_before = KT_File::path(KT_PATH_REQUESTS, false);
+    ASSERT_EQ(::mkdir(l.dir.file("requests").c_str(), 0700), 0);
+    ASSERT_TRUE(KT_File::set_path(KT_PATH_REQUESTS, ku(l.dir.file("requests"))));
+    ASSERT_TRUE(temp_site(l.tree, l.tree.find(u"Websites"), u"url1", u"alice-7c1", u"pw-93f2"));
+    ASSERT_TRUE(l.dir.exists(kTempFile));
+    const auto size = std::filesystem::file_size(l.dir.file(kTempFile));
+    ASSERT_TRUE(drop_temp(l.tree, u"url1"));
+    EXPECT_FALSE(l.dir.exists(kTempFile));
+    const std::string spent_dir = l.dir.file("spent");
+    std::vector<std::filesystem::path> spent;
+    for (const auto& e : std::filesystem::directory_iterator(spent_dir)) spent.push_back(e.path());
+    ASSERT_EQ(spent.size(), 1u);
+    EXPECT_EQ(std::filesystem::file_size(spent[0]), size);
+    struct stat st {};
+    ASSERT_EQ(::stat(spent_dir.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    for (const auto& e : std::filesystem::recursive_directory_iterator(l.dir.dir())) {
+        if (!e.is_regular_file()) continue;
+        std::ifstream in(e.path(), std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+        EXPECT_EQ(bytes.find("alice-7c1"), std::string::npos) << e.path();
+        EXPECT_EQ(bytes.find("url1"), std::string::npos) << e.path();
+        if (e.path() == spent[0]) {
+            EXPECT_EQ(bytes, std::string(size, '\0'));
+        }
+    }
+    // The next start deletes it behind.
+    KT_SyncBehind& writer = KT_SyncBehind::singleton();
+    KT_String why;
+    EXPECT_TRUE(writer.wait(writer.sweep(), why)) << u8(why);
+    EXPECT_TRUE(std::filesystem::is_empty(spent_dir));
+    EXPECT_EQ(writer.sweep(), 0u) << "nothing left to delete";
+    (void)KT_File::set_path(KT_PATH_REQUESTS, requests_before);
 }
 
 TEST(DsTempFileTest, RestartLoadsTheTemporaryFileUnderItsParent) {

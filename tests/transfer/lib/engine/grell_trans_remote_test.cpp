@@ -584,6 +584,17 @@ protected:
     static bool journal_has(KT_FileReqTransCp& req, const std::u16string& text) {
         return journal_holds(req.log().file_name(), text);
     }
+    // The connection to the scripted peer: one worker, short time limits.
+    static KT_FileManFtpConn script_conn(const peers::Peer& peer) {
+        KT_FileManFtpConn conn;
+        conn.server = ku("127.0.0.1:" + std::to_string(peer.port()));
+        conn.login = KT_FtpLoginData(ku("u"), ku("p"), KT_String());
+        conn.opts.ftp().set_tmout_cmd_resp(10);
+        conn.opts.ftp().set_tmout_welcome(5);
+        conn.opts.set_ngrells(1);
+        conn.opts.set_ngrells_rsrv(0);
+        return conn;
+    }
     // A download stopped after a third goes on from its sub-journal after a restart, from
     // another server, asking for the missing bytes only; `old_form` rewrites the sub-journal
     // in the form it had before its data area could be a file of its own.
@@ -611,14 +622,7 @@ TEST_F(TransFtpScript, ADoubtfulServerListingDeletesNothing) {
         PEER_START(peer, peers::ftp_data_script_spec(std::string(R"({"size": 300, "listing": )") +
                                                      c.listing + keep + "]}"));
         KT_FileManFtp ftp;
-        KT_FileManFtpConn conn;
-        conn.server = ku("127.0.0.1:" + std::to_string(peer->port()));
-        conn.login = KT_FtpLoginData(ku("u"), ku("p"), KT_String());
-        conn.opts.ftp().set_tmout_cmd_resp(10);
-        conn.opts.ftp().set_tmout_welcome(5);
-        conn.opts.set_ngrells(1);
-        conn.opts.set_ngrells_rsrv(0);
-        ftp.set_params(conn);
+        ftp.set_params(script_conn(*peer));
         KT_FileManStd local_man;
         KT_FileTransQueue queue;
         queue.set_keep_finished(true);
@@ -636,6 +640,69 @@ TEST_F(TransFtpScript, ADoubtfulServerListingDeletesNothing) {
         EXPECT_EQ(slurp(local / "keep.bin").size(), 300u);
         EXPECT_EQ(fs::exists(local / "stale.txt"), !c.deleted);
         EXPECT_EQ(journal_has(*req, u" skipped: the source listing had 1 line(s) "), !c.deleted);
+    }
+}
+
+// The post-transfer check holds an upload to what the server's listing shows afterwards: a
+// server that answers 226 but keeps less than it was sent, or keeps nothing, gets the file sent
+// again and, when that keeps failing, skipped, never recorded as done; the same upload that the
+// listing shows whole is done after one STOR.
+TEST_F(TransFtpScript, AnUploadTheServerDoesNotHoldWholeIsNeverDone) {
+    struct Case {
+        const char* what;
+        const char* after;  // the listing's lines once the upload ended (JSON)
+        bool done;
+        const char16_t* text;  // in the journal
+    };
+    const Case cases[] = {
+        {"held whole", R"(["-rw-r--r-- 1 u g 5000 Mar 13 2005 up.bin"])", true, nullptr},
+        {"cut short", R"(["-rw-r--r-- 1 u g 4096 Mar 13 2005 up.bin"])", false,
+         u"Post transfer check: Invalid length of the destination file"},
+        {"not kept", R"(["-rw-r--r-- 1 u g 300 Mar 13 2005 other.bin"])", false,
+         u"Post transfer check: Uploaded file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path local = scratch_.at(std::string("up-") + c.what);
+        fs::create_directories(local);
+        std::ofstream(local / "up.bin", std::ios::binary) << std::string(5000, 'u');
+        PEER_START(peer, peers::ftp_data_script_spec(
+                             std::string(R"({"listing": ["total 0"], "listing_after_stor": )") +
+                             c.after + "}"));
+        KT_FileManFtp ftp;
+        ftp.set_params(script_conn(*peer));
+        KT_FileManStd local_man;
+        KT_FileTransQueue queue;
+        queue.set_keep_finished(true);
+        KTTL::KT_ListVal<KT_String> names;
+        ASSERT_TRUE(names.append(KT_String(u"up.bin")));
+        auto* req = new KT_FileReqTransCp(
+            &local_man, &ftp, KT_TransFileSet(path_of(local), names),
+            KT_TransFileSet(path_of("/"), KTTL::KT_ListVal<KT_String>()),
+            KT_FileReqTransParamsCp());
+        KT_FileReqObs obs;
+        std::uint32_t id = 0;
+        ASSERT_TRUE(queue.add(req, nullptr, &obs, KT_REQ_STAT_QUEUED, &id));
+        obs.wait();
+        const auto commands = peers::ftp_data_script_commands(*peer);
+        const auto stored = std::count_if(commands.begin(), commands.end(), [](const auto& l) {
+            return l.rfind("STOR ", 0) == 0;
+        });
+        EXPECT_GE(stored, 1);
+        // The request ends; the file's record says whether it was done.
+        EXPECT_EQ(obs.status(), KT_REQ_STAT_READY);
+        const std::uint8_t record = req->log().status(
+            KT_PathDefDir(path_of(local / "up.bin"), false), nullptr, nullptr, nullptr, nullptr,
+            nullptr);
+        if (c.done) {
+            EXPECT_EQ(record, KT_CP_DONE);
+            EXPECT_EQ(stored, 1) << "sent once";
+        } else {
+            EXPECT_EQ(record, KT_CP_SKIP_ERRORS) << "never recorded as done";
+            EXPECT_GT(stored, 1) << "sent again before it was given up";
+            EXPECT_TRUE(journal_has(*req, c.text));
+            EXPECT_TRUE(journal_has(*req, u"is skipped after"));
+        }
     }
 }
 
@@ -755,17 +822,7 @@ void TransFtpScript::stopped_download_resumes(bool old_form) {
     PEER_START(first, peers::ftp_data_script_spec(R"({"size": 300000, "stall_after": 100000, )" +
                                                   listing + "}"));
     KT_FileManFtp ftp;
-    auto conn_to = [](const peers::Peer& peer) {
-        KT_FileManFtpConn conn;
-        conn.server = ku("127.0.0.1:" + std::to_string(peer.port()));
-        conn.login = KT_FtpLoginData(ku("u"), ku("p"), KT_String());
-        conn.opts.ftp().set_tmout_cmd_resp(10);
-        conn.opts.ftp().set_tmout_welcome(5);
-        conn.opts.set_ngrells(1);
-        conn.opts.set_ngrells_rsrv(0);
-        return conn;
-    };
-    ftp.set_params(conn_to(*first));
+    ftp.set_params(script_conn(*first));
     KT_FileManStd local_man;
     const fs::path local = scratch_.at("local");
     fs::create_directories(local);
@@ -812,7 +869,7 @@ void TransFtpScript::stopped_download_resumes(bool old_form) {
     // The next start: the request comes back from its journal and the second server is asked
     // for the missing two thirds only.
     PEER_START(second, peers::ftp_data_script_spec(R"({"size": 300000, )" + listing + "}"));
-    ftp.set_params(conn_to(*second));
+    ftp.set_params(script_conn(*second));
     std::unique_ptr<KT_FileReq> restored(KT_FileReqTransCp::make(journal));
     ASSERT_TRUE(restored->trans_ops()->journal()->restore());
     ManLookup lookup;

@@ -1,17 +1,22 @@
 // The life cycle of the top-level object: the definition files read at start, the clean-up after
 // a cancelled load of requests, the transfer thread, and the two remote-control servers.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "core/kt_init.h"
+#include "core/kt_sync_behind.h"
 #include "core/kt_trans_log_head.h"
 #include "core/kt_uri.h"
 #include "http/kt_http_man.h"
 #include "net/kt_socket.h"
 #include "peer_rig.h"
 #include "requests/kt_file_req_info_man.h"
+#include "requests/kt_tmp_file_man.h"
 #include "tvx_fixture.h"
 
 namespace tvx_life_test {
@@ -207,6 +212,60 @@ TEST_F(TvxLife, ARequestLeftByTheLastRunIsRestoredOnItsManagers) {
     EXPECT_FALSE(mans.empty()) << "the journal's managers run again";
     EXPECT_TRUE(tvx_->delete_zombies());
     EXPECT_EQ(tvx_->man_ids().size(), mans.size()) << "the restored request holds them";
+    drain();
+}
+
+// A request's end moves its durable journal aside (KT_SyncBehind::retire) instead of deleting
+// it; a run killed right after that finds no request to restore, and the start deletes the
+// retired file behind it.
+TEST_F(TvxLife, AJournalRetiredAtARequestsEndIsNeverRestored) {
+    // The usual layout: the journal folder inside the data folder.
+    const std::string requests = root_ + "/user/requests";
+    ASSERT_TRUE(KT_File::set_path(KT_PATH_REQUESTS, ku(requests)));
+    ASSERT_TRUE(KT_TmpFileMan::singleton().init());
+    std::ofstream(root_ + "/a.txt") << "a";
+    const KT_FileManId local(local_ds(), 0);
+    KT_FileReqTransParamsCp params;
+    KT_Time later;
+    later.now();
+    params.set_tm_start(later + 3600);
+    ASSERT_TRUE(tvx_->start());
+    ASSERT_NE(
+        tvx_->copy(local, local, ku(root_ + "/a.txt"), ku(root_ + "/b/"), params, KT_FILEOP_NONE),
+        0u);
+    ASSERT_TRUE(eventually([&] {
+        pump();
+        return listed_status(*tvx_, KT_REQ_STAT_SUSPENDED) == 1;
+    }));
+    for (int i = 0; i < 200 && !tvx_->stop(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    drain();
+    tvx_.reset();
+
+    // The journal, made durable, is retired as the request's end retires it; the run ends there.
+    std::string leaf;
+    for (const auto& e : fs::directory_iterator(requests))
+        if (e.is_regular_file()) leaf = e.path().filename().string();
+    ASSERT_FALSE(leaf.empty());
+    const int fd = ::open((requests + "/" + leaf).c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::fsync(fd), 0);
+    ::close(fd);
+    ASSERT_TRUE(KT_SyncBehind::retire(ku(requests), ku(leaf), false));
+    EXPECT_FALSE(fs::exists(requests + "/" + leaf));
+    ASSERT_FALSE(fs::is_empty(root_ + "/user/spent"));
+
+    ASSERT_TRUE(KT_TmpFileMan::singleton().init());
+    tvx_ = std::make_unique<KT_Tvx>();
+    ASSERT_TRUE(tvx_->load_ds(nullptr));
+    std::atomic<bool> cancel{false};
+    ASSERT_TRUE(tvx_->load_req(cancel, nullptr));
+    ASSERT_TRUE(tvx_->init_req(cancel, nullptr));
+    EXPECT_FALSE(tvx_->contains_reqs()) << "a retired journal is never a request";
+    KT_SyncBehind& writer = KT_SyncBehind::singleton();
+    KT_String why;
+    EXPECT_TRUE(writer.wait(writer.defer([](KT_String&) { return true; }), why));
+    EXPECT_TRUE(fs::is_empty(root_ + "/user/spent")) << "deleted behind the start";
     drain();
 }
 

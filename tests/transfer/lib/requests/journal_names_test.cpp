@@ -1,7 +1,15 @@
 // Journal and temporary file names: the counter, numbered names after a base name, exclusive
 // creation in the private folder, and deletions confined to that folder.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/kt_file.h"
+#include "core/kt_sync_behind.h"
 #include "journal_fixture.h"
 
 namespace journal_names_test {
@@ -120,6 +128,64 @@ TEST_F(JournalNames, DeletionsStayInsideTheFolder) {
     EXPECT_EQ(read(outside("victim")), "keep");
     EXPECT_FALSE(std::filesystem::exists(native(log)));
     EXPECT_FALSE(std::filesystem::is_symlink(folder() / "link"));
+}
+
+// A deleted journal is moved into the data folder's "spent" folder under a name that is no
+// journal's and deleted behind the next start; other files of the journal folder, a journal
+// never synced, and every journal when the data folder does not hold the journal folder are
+// deleted in place.
+TEST_F(JournalNames, AJournalIsMovedAsideAndTheNextStartDeletesIt) {
+    KT_TmpFileMan& man = KT_TmpFileMan::singleton();
+    const KT_String data_before = KT_File::path(KT_PATH_USER_DATA, false);
+    // The usual layout: the journal folder inside the data folder.
+    const std::filesystem::path data = folder().parent_path();
+    ASSERT_TRUE(KT_File::set_path(KT_PATH_USER_DATA, from(data.string())));
+    const KT_String log = next_name();
+    write(native(log), "journal");
+    write(folder() / "temp" / "sub", "x");
+    // Made durable, as a request's start makes its journal: it has a block on the disk.
+    const int fd = ::open(native(log).c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::fsync(fd), 0);
+    ::close(fd);
+    ASSERT_TRUE(man.del_inside(log));
+    ASSERT_TRUE(man.del_inside(man.str_path_log() + u"temp/sub"));
+    EXPECT_FALSE(std::filesystem::exists(native(log)));
+    EXPECT_FALSE(std::filesystem::exists(folder() / "temp" / "sub"));
+    std::vector<std::string> spent;
+    for (const auto& e : std::filesystem::directory_iterator(data / "spent"))
+        spent.push_back(e.path().filename().string());
+    ASSERT_EQ(spent.size(), 1u) << "only the journal";
+    EXPECT_EQ(spent[0].rfind("tvx-0000000000000001.tmp.", 0), 0u) << spent[0];
+    EXPECT_EQ(read(data / "spent" / spent[0]), "journal");
+    // The next start: its journal names begin again, the retired one is deleted behind it.
+    ASSERT_TRUE(man.init());
+    const KT_String again = next_name();
+    EXPECT_EQ(native(again), (folder() / "tvx-0000000000000001.tmp").string());
+    KT_SyncBehind& writer = KT_SyncBehind::singleton();
+    KT_String why;
+    EXPECT_TRUE(writer.wait(writer.defer([](KT_String&) { return true; }), why));
+    EXPECT_TRUE(std::filesystem::is_empty(data / "spent"));
+    // A journal never synced frees nothing: it is deleted where it is; so is every journal
+    // without a data folder.
+    ASSERT_TRUE(man.del_inside(again));
+    EXPECT_FALSE(std::filesystem::exists(native(again)));
+    EXPECT_TRUE(std::filesystem::is_empty(data / "spent"));
+    const KT_String third = next_name();
+    const int fd3 = ::open(native(third).c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd3, 0);
+    ASSERT_EQ(::write(fd3, "j", 1), 1);
+    ASSERT_EQ(::fsync(fd3), 0);
+    ::close(fd3);
+    // A data folder that does not hold the journal folder is not written into.
+    const std::filesystem::path elsewhere = data / "elsewhere";
+    std::filesystem::create_directories(elsewhere);
+    ASSERT_TRUE(KT_File::set_path(KT_PATH_USER_DATA, from(elsewhere.string())));
+    ASSERT_TRUE(man.del_inside(third));
+    EXPECT_FALSE(std::filesystem::exists(native(third)));
+    EXPECT_TRUE(std::filesystem::is_empty(data / "spent"));
+    EXPECT_FALSE(std::filesystem::exists(elsewhere / "spent"));
+    (void)KT_File::set_path(KT_PATH_USER_DATA, data_before);
 }
 
 TEST_F(JournalNames, AFolderThatIsALinkIsRefused) {

@@ -14,6 +14,8 @@ Every connection logs in with any USER and PASS and gets the same scenario, a JS
     "epsv": "normal",              # 229 (|||port|); "junk": (|||junk|); "refuse": 500
     "listing": ["line", ...],      # what LIST sends, each line ended with CR LF
     "listing_raw": "text",         # what LIST sends, as it stands (instead of "listing")
+    "listing_after_stor": [...],   # what LIST sends once a STOR or APPE has ended (any
+                                   # connection): a server that does not hold what it took
     "size": 1048576,               # RETR sends this many pattern bytes (byte i is i % 251)
     "stall_after": -1,             # RETR sends this many bytes and then nothing, holding the
                                    # connection open until the client closes it
@@ -33,6 +35,8 @@ import threading
 import time
 
 PATTERN = bytes(i % 251 for i in range(251 * 1024))
+# Set once any upload has ended (see "listing_after_stor").
+STORED = threading.Event()
 
 
 def pattern(offset, size):
@@ -107,6 +111,7 @@ class Conn:
                         break
                     total += len(chunk)
                 self.note("! received %d" % total)
+                STORED.set()
             elif send_bytes is not None:
                 abort = int(self.sc.get("abort_after", -1)) if faults else -1
                 if abort >= 0:
@@ -205,6 +210,8 @@ class Conn:
                 self.reply("200 EPRT OK.")
             elif word == "LIST":
                 listing = self.sc.get("listing", [])
+                if STORED.is_set() and "listing_after_stor" in self.sc:
+                    listing = self.sc["listing_after_stor"]
                 text = self.sc.get("listing_raw", "".join(l + "\r\n" for l in listing))
                 data = text.encode("utf-8", "surrogateescape")
                 self.transfer(send_bytes=data)
