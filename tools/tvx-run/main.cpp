@@ -25,8 +25,8 @@
 // data source it uses no longer exists (the library's message, with its files gone); a summary
 // at the end; while requests run on a terminal, their progress (bytes, rate, time left).
 //
-// One run at a time uses a data folder and a journal folder (a lock file ".tvx-run.lock" in
-// each): a second run would restore the first's running requests as interrupted ones and copy
+// One run at a time uses a data folder and a journal folder (an exclusive lock on each folder
+// itself, so that nothing is left in them): a second run would restore the first's running requests as interrupted ones and copy
 // them again into the same data areas, and its start would clear temporary files and data
 // sources the first still uses. A run that finds a folder in use says so and waits for it, up to
 // its time-out.
@@ -543,7 +543,7 @@ std::string trust_store(const std::string& data, const char* name) {
     return own.string();
 }
 
-// The run's hold on its data folder and journal folder: an exclusive lock on a file in each,
+// The run's hold on its data folder and journal folder: an exclusive lock on each folder,
 // released when the process ends, however it ends.
 class FolderLocks {
 public:
@@ -554,14 +554,14 @@ public:
 
     enum class Outcome { kHeld, kBusy, kFailed };
 
-    // Takes every folder's lock or none. kBusy: another process holds one; kFailed: a lock file
+    // Takes every folder's lock or none. kBusy: another process holds one; kFailed: a folder
     // could not be opened (`why` says which and why).
     Outcome take(const std::vector<std::string>& folders, std::string& why) {
         release();
         std::vector<std::pair<dev_t, ino_t>> seen;
         for (const std::string& folder : folders) {
-            const std::string path = folder + "/.tvx-run.lock";
-            const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+            const std::string& path = folder;
+            const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
             struct stat st {};
             if (fd < 0 || ::fstat(fd, &st) != 0) {
                 why = path + ": " + std::strerror(errno);
@@ -570,7 +570,7 @@ public:
                 return Outcome::kFailed;
             }
             // One folder given twice (the journal folder as the data folder): one lock, since a
-            // second open of the same file would wait for this process's own lock.
+            // second open of the same folder would wait for this process's own lock.
             const std::pair<dev_t, ino_t> id{st.st_dev, st.st_ino};
             if (std::find(seen.begin(), seen.end(), id) != seen.end()) {
                 ::close(fd);
@@ -599,7 +599,7 @@ private:
 };
 
 // Waits until this run holds both folders, saying once that another run has them. False, with
-// the reason on the standard error, when a lock file cannot be used or the time-out passed.
+// the reason on the standard error, when a folder cannot be locked or the time-out passed.
 bool hold_folders(const Options& o, FolderLocks& locks, int& status) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(o.timeout_s);
     bool said = false;

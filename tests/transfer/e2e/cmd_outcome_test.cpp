@@ -600,8 +600,8 @@ TEST_F(CmdOutcomeTest, TheSummarySaysWhatWasDone) {
         << output_;
 }
 
-// A run finds its data folder or its journal folder in use by another run (which holds the lock
-// file there): it waits, does nothing when its time-out passes and says why; once the folders
+// A run finds its data folder or its journal folder in use by another run (which holds a lock on
+// the folder): it waits, does nothing when its time-out passes and says why; once the folders
 // are free the same line runs.
 TEST_F(CmdOutcomeTest, AFolderInUseByAnotherRunIsWaitedFor) {
     const std::string src = dir_ + "/src";
@@ -612,7 +612,7 @@ TEST_F(CmdOutcomeTest, AFolderInUseByAnotherRunIsWaitedFor) {
     for (const std::string& held : {data, journals}) {
         SCOPED_TRACE(held);
         fs::create_directories(held);
-        const int fd = ::open((held + "/.tvx-run.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        const int fd = ::open(held.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         ASSERT_GE(fd, 0);
         ASSERT_EQ(::flock(fd, LOCK_EX), 0);
         const int status = tvx({"--timeout", "1", "--requests", journals,
