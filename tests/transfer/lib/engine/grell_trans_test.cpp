@@ -900,6 +900,9 @@ TEST_F(GrellTrans, ASmallFileRecordedByItsDataAreaAloneResumesFromEveryKillPoint
     for (const auto& e : fs::directory_iterator(snap / "requests"))
         if (e.is_regular_file()) journal = scratch.at("requests") / e.path().filename();
     ASSERT_FALSE(journal.empty());
+    // The queue deletes the finished request's journal after its end: wait for that before the
+    // cases below replace the folder, or the two removals race.
+    ASSERT_TRUE(eventually([&] { return !fs::exists(journal); }));
 
     // Rewritten sources, same lengths and times.
     for (const auto& f : files) {
