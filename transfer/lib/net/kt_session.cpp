@@ -85,12 +85,6 @@ bool KT_Session::use_ipv6() {
 }
 
 void KT_Session::stop_done(KT_STOP_TYPE, KT_STOP_TYPE) {
-    wake_runner();
-}
-
-void KT_Session::wake_runner() {
-    if (ended_.load(std::memory_order_acquire)) return;
-    if (runner_.load(std::memory_order_relaxed) == std::this_thread::get_id()) return;
     wake_.wake();
 }
 
@@ -122,7 +116,7 @@ bool KT_Session::send(const void* bytes, std::size_t count) {
         }
         queued_.store(true, std::memory_order_release);
     }
-    wake_runner();
+    wake_.wake();
     return true;
 }
 
@@ -151,7 +145,7 @@ bool KT_Session::send_now(const void* bytes, std::size_t count) {
     }
     guard.unlock();
     // The session's thread counts the bytes, and sends the rest.
-    if (sent < count) wake_runner();
+    if (sent < count) wake_.wake();
     return true;
 }
 
@@ -176,7 +170,7 @@ void KT_Session::take_queued() {
 void KT_Session::shutdown() {
     post_log(KT_SESS_LOG_STATUS, KT_String(u"Shutdown requested"));
     shutdown_req_.store(true);
-    wake_runner();
+    wake_.wake();
 }
 
 bool KT_Session::fail(const KT_String& text) {
@@ -289,12 +283,7 @@ bool KT_Session::write_block(const unsigned char* bytes, std::size_t& count, boo
 bool KT_Session::read_all(bool& fin) {
     std::size_t budget = std::min<std::size_t>(allow_in_, kRecvPerPass);
     while (budget > 0) {
-        // An input without a buffer yet takes its first bytes through a small one on the stack:
-        // a connection that only ever receives its end (an upload's data connection) or a short
-        // answer then never allocates a pass's worth of buffer.
-        const bool probe = !tls_active_ && in_.capacity() == 0;
-        unsigned char small[kProbeBlock];
-        const std::size_t want = std::min<std::size_t>(budget, probe ? kProbeBlock : kRecvBlock);
+        const std::size_t want = std::min<std::size_t>(budget, kRecvBlock);
         std::size_t n = want;
         bool again = false;
         bool ok = false;
@@ -303,15 +292,11 @@ bool KT_Session::read_all(bool& fin) {
             // the protocol. The socket is non-blocking, so the lock is held only for the copy out
             // of the kernel.
             std::lock_guard guard(l_sess_);
-            unsigned char* at = probe ? small : in_.extend(want);
+            unsigned char* at = in_.extend(want);
             if (!at) return fail(KT_String(u"Error receiving data."));
             ok = read_block(at, n, again, fin);
             if (!ok || fin || again) n = 0;
-            if (!probe) {
-                in_.shrink_tail(want - n);
-            } else if (n > 0 && !in_.append(small, n)) {
-                return fail(KT_String(u"Error receiving data."));
-            }
+            in_.shrink_tail(want - n);
         }
         if (!ok) return fail_io(u"Error receiving data");
         if (n == 0) break;
@@ -498,15 +483,12 @@ bool KT_Session::run() {
     }
     meter_in_.reset();
     meter_out_.reset();
-    runner_.store(std::this_thread::get_id(), std::memory_order_relaxed);
     bool ok = true;
     while (ok && !stopped()) {
         bool active = false;
         ok = pass(active);
     }
     finish(ok);
-    ended_.store(true, std::memory_order_release);
-    runner_.store(std::thread::id(), std::memory_order_relaxed);
     return ok;
 }
 
