@@ -473,7 +473,12 @@ struct KT_GrellTrans::FileStep {
         return bare_log->del_sublog(KT_PathDefDir(src_path, false), false);
     }
 
-    std::unique_ptr<KT_FileData> entry;
+    // The source's entry, owned by the level's listing: that is listed anew only by the next
+    // round of the level's walk, once every step of this round has gone.
+    struct Unowned {
+        void operator()(const KT_FileData*) const noexcept {}
+    };
+    std::unique_ptr<const KT_FileData, Unowned> entry;
     KT_String dname;
     KT_PathDef src_path;
     KT_PathDef dst_path;
@@ -1208,7 +1213,7 @@ bool KT_GrellTrans::decide_file(KT_FileReqTransCp& req, Level& level, const KT_F
     }
     auto step = std::make_unique<FileStep>();
     step->compare = compare;
-    step->entry = entry.clone();
+    step->entry.reset(&entry);
     step->dname = dname;
     step->src_path = src_path;
     step->dst_path = dst_path;
