@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
-#include <deque>
 #include <ctime>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <string>
