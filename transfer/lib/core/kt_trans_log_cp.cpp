@@ -275,6 +275,7 @@ void KT_TransLogCp::set_mode_flags(bool keep_data, KT_TRANS_MODE src_mode, bool 
 void KT_TransLogCp::set_data_file(const KT_String& name) {
     std::lock_guard io(io_);
     data_file_ = name;
+    moved_.store(false, std::memory_order_release);
     mode_ = static_cast<std::uint8_t>(name.empty() ? (mode_ & ~kDataApart) : (mode_ | kDataApart));
 }
 
@@ -320,6 +321,7 @@ bool KT_TransLogCp::open_data() {
 
 bool KT_TransLogCp::data_present() const {
     if (!data_apart()) return true;
+    if (moved_.load(std::memory_order_acquire)) return false;
     struct stat info {};
     return !data_file_.empty() && ::lstat(KT_File::native(data_file_).c_str(), &info) == 0 &&
            S_ISREG(info.st_mode);

@@ -271,8 +271,12 @@ public:
     bool data_apart() const { return mode_ & kDataApart; }
     const KT_String& data_file() const { return data_file_; }
     // Whether the data area can be used: its own file is there as a regular file (always true for
-    // data kept in the sub-journal).
+    // data kept in the sub-journal). Once this object's data area was renamed away
+    // (note_data_moved) it is not looked for: its name was made by an exclusive create under a
+    // random name, so nothing takes it again.
     bool data_present() const;
+    // The data area became the destination by a rename (the local placement, on success).
+    void note_data_moved() { moved_.store(true, std::memory_order_release); }
     // The data area's file named by the sub-journal file `sub_file` (empty when it has none or is
     // no whole sub-journal). Reads the head and the body only.
     static KT_String data_file_of(const KT_String& sub_file);
@@ -466,6 +470,7 @@ private:
     Addr addr_;
     KT_String cmp_report_;
     std::atomic<std::int64_t> progress_{0};
+    std::atomic<bool> moved_{false};  // the data area was renamed away
     std::atomic<bool> parts_refused_{false};
     std::atomic<int> write_fault_{0};
     std::unique_ptr<Writer> writer_;

@@ -243,6 +243,7 @@ int KT_GrellStd::place_data(KT_FileReqCopy* req, const KT_PathDef& dst) {
     if ((!as_wanted && !log->chmod_data(mode)) || !log->set_state(KT_TransLogCp::kComplete))
         return -1;
     if (::renameat(from, leaf.c_str(), dir, name.c_str()) == 0) {
+        log->note_data_moved();
         log->close_data();
         return 1;
     }

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <ctime>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -154,10 +155,9 @@ std::uint8_t cp_state_of(KT_REQ_SKIP skip) {
     }
 }
 
-bool set_rec(KT_TransLogTransCp& log, const KT_PathDefDir& src, const KT_PathDef& dst,
-             std::uint8_t status, const KT_FileData* entry = nullptr,
-             const KT_String& sub = KT_String(), const Outcome& outcome = Outcome()) {
-    KT_TransLogFileGrpFopCp probe(log.phase());
+void fill_probe(KT_TransLogFileGrpFopCp& probe, const KT_PathDefDir& src, const KT_PathDef& dst,
+                std::uint8_t status, const KT_FileData* entry, const KT_String& sub,
+                const Outcome& outcome) {
     probe.cmp = outcome.cmp;
     probe.found = outcome.found ? 1 : 0;
     probe.msg = outcome.msg;
@@ -170,6 +170,13 @@ bool set_rec(KT_TransLogTransCp& log, const KT_PathDefDir& src, const KT_PathDef
         probe.tag = entry->tag();
     }
     if (!sub.empty()) probe.sub = KT_TransLogName(sub);
+}
+
+bool set_rec(KT_TransLogTransCp& log, const KT_PathDefDir& src, const KT_PathDef& dst,
+             std::uint8_t status, const KT_FileData* entry = nullptr,
+             const KT_String& sub = KT_String(), const Outcome& outcome = Outcome()) {
+    KT_TransLogFileGrpFopCp probe(log.phase());
+    fill_probe(probe, src, dst, status, entry, sub, outcome);
     return log.set_status(probe, nullptr);
 }
 
@@ -1956,14 +1963,22 @@ bool KT_GrellTrans::run_batch(KT_FileReqTransCp& req, Level& level,
     if (batch_hook_) batch_hook_();
     check_src(req, level, batch, src_scan);
     check_dst(req, level, batch, dst_scan);
+    // The records done of neighbouring plain copies go out together; any other step first
+    // has those before it written, so the records come in the batch's order as before.
+    std::vector<FileStep*> plain;
+    plain.reserve(started.size());
     for (FileStep* step : started) {
         if (step->faulted) {
             req.set_executed(false);
             continue;
         }
-        if (!finish(req, *step)) return false;
+        if (plain_done(req, *step)) {
+            plain.push_back(step);
+            continue;
+        }
+        if (!finish_plain(req, plain) || !finish(req, *step)) return false;
     }
-    return true;
+    return finish_plain(req, plain);
 }
 
 void KT_GrellTrans::make_durable(KT_FileReqTransCp& req, const Level& level,
@@ -2112,6 +2127,37 @@ void KT_GrellTrans::check_dst(KT_FileReqTransCp& req, Level& level,
             step->checks |= FileStep::kDstAgain;
         }
     }
+}
+
+bool KT_GrellTrans::plain_done(KT_FileReqTransCp& req, const FileStep& step) {
+    // finish's path for such a step: status done, no outcome, no file operation.
+    return step.checks == 0 && !step.compare && req.log().fileop() == KT_FILEOP_NONE;
+}
+
+bool KT_GrellTrans::finish_plain(KT_FileReqTransCp& req, std::vector<FileStep*>& steps) {
+    if (steps.empty()) return true;
+    KT_TransLogTransCp& log = req.log();
+    const std::uint8_t phase = log.phase();
+    // The probes stay where they are while the journal reads them (a record holds a mutex).
+    std::deque<KT_TransLogFileGrpFopCp> probes;
+    std::vector<const KT_TransLogFileGrpFopCp*> order;
+    order.reserve(steps.size());
+    for (FileStep* step : steps) {
+        KT_TransLogFileGrpFopCp& probe = probes.emplace_back(phase);
+        fill_probe(probe, KT_PathDefDir(step->src_path, false), step->dst_path, KT_CP_DONE,
+                   step->entry.get(), KT_String(), Outcome());
+        order.push_back(&probe);
+    }
+    // The records first, then the sub-journals: a run ended in between finds the files done,
+    // never a placed file without its record.
+    if (!log.set_statuses(order)) return false;
+    for (FileStep* step : steps) {
+        step->done = true;
+        step->drop();
+        done_.emplace_back(step->src_path, false);
+    }
+    steps.clear();
+    return true;
 }
 
 bool KT_GrellTrans::finish(KT_FileReqTransCp& req, FileStep& step) {

@@ -178,6 +178,10 @@ private:
     void check_dst(KT_FileReqTransCp& req, Level& level,
                    std::vector<std::unique_ptr<FileStep>>& batch, CheckScan& scan);
     bool finish(KT_FileReqTransCp& req, FileStep& step);
+    // Whether finish would only record the step done and drop it (a plain copy that passed its
+    // checks); finish_plain does that for a stretch of such steps, their records in one go.
+    static bool plain_done(KT_FileReqTransCp& req, const FileStep& step);
+    bool finish_plain(KT_FileReqTransCp& req, std::vector<FileStep*>& steps);
     // One durable point for the files a batch wrote into a local destination folder (its file
     // system synced); a failure there is a write fault of those files.
     void make_durable(KT_FileReqTransCp& req, const Level& level,

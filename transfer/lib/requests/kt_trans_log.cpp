@@ -204,6 +204,13 @@ bool KT_TransLog::patch(std::int64_t at, const void* bytes, std::size_t n) {
     return st;
 }
 
+bool KT_TransLog::read_at(std::int64_t at, void* bytes, std::size_t n) {
+    KT_Stat st(reopen(), KT_STAT_AT);
+    if (st) st = file_.pread_all(at, bytes, n);
+    if (autoclose()) file_.close();
+    return st;
+}
+
 bool KT_TransLog::patch(std::int64_t at, const KT_Stream& bytes) {
     return patch(at, bytes.data(), bytes.length());
 }

@@ -131,6 +131,8 @@ protected:
     [[nodiscard]] bool patch(std::int64_t at, const void* bytes, std::size_t n);
     // The same for the bytes of a stream.
     [[nodiscard]] bool patch(std::int64_t at, const KT_Stream& bytes);
+    // Reads `n` bytes written before from a position, under the caller's hold of lock().
+    [[nodiscard]] bool read_at(std::int64_t at, void* bytes, std::size_t n);
     // Writes a new journal under the caller's hold of lock(); `failure` gets the text for the
     // error handler when the file cannot be opened.
     [[nodiscard]] bool create_locked(KT_String& failure);

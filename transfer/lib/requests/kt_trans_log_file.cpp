@@ -57,6 +57,21 @@ bool KT_TransLogFile::pwrite_all(std::int64_t at, const void* bytes, std::size_t
     return st;
 }
 
+bool KT_TransLogFile::pread_all(std::int64_t at, void* bytes, std::size_t n) {
+    KT_Stat st(fd_ >= 0 && at >= 0, KT_STAT_AT);
+    auto* p = static_cast<unsigned char*>(bytes);
+    while (st && n > 0) {
+        const ssize_t r = ::pread(fd_, p, n, static_cast<off_t>(at));
+        if (r < 0 && errno == EINTR) continue;
+        st = r > 0;
+        if (!st) break;
+        p += r;
+        at += r;
+        n -= static_cast<std::size_t>(r);
+    }
+    return st;
+}
+
 bool KT_TransLogFile::reserve(std::int64_t at, std::int64_t n) {
     KT_Stat st(fd_ >= 0 && at >= 0 && n >= 0, KT_STAT_AT);
     if (!st || n == 0) return st;

@@ -32,6 +32,8 @@ public:
     int fd() const { return fd_; }
 
     [[nodiscard]] bool pwrite_all(std::int64_t at, const void* bytes, std::size_t n);
+    // Exactly `n` bytes from `at`; false when fewer are there.
+    [[nodiscard]] bool pread_all(std::int64_t at, void* bytes, std::size_t n);
     // Reserves `n` bytes from `at` in one step (they read as zeros and the file grows to hold
     // them), so a block that is filled later has its room on the disk at once.
     [[nodiscard]] bool reserve(std::int64_t at, std::int64_t n);

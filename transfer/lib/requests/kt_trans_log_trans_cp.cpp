@@ -369,6 +369,78 @@ KT_TransLogFileGrpFopCp* KT_TransLogTransCp::find(std::uint8_t kind, const KT_Pa
 bool KT_TransLogTransCp::set_status(const KT_TransLogFileGrpFopCp& probe, std::uint32_t* seq_out) {
     LivePost post(*this);
     std::lock_guard guard(lock());
+    return set_status_locked(post, probe, seq_out);
+}
+
+bool KT_TransLogTransCp::set_statuses(std::span<const KT_TransLogFileGrpFopCp* const> probes) {
+    LivePost post(*this);
+    std::lock_guard guard(lock());
+    // Existing records whose status part alone changes, in the probes' order.
+    std::vector<std::pair<KT_TransLogFileGrpFopCp*, const KT_TransLogFileGrpFopCp*>> run;
+    run.reserve(probes.size());
+    for (const KT_TransLogFileGrpFopCp* probe : probes) {
+        KT_TransLogFileGrpFopCp* rec =
+            probe->sub.empty() ? find(probe->kind, probe->path_src) : nullptr;
+        if (rec) {
+            run.emplace_back(rec, probe);
+            continue;
+        }
+        if (!patch_statuses(post, run) || !set_status_locked(post, *probe, nullptr)) return false;
+        run.clear();
+    }
+    return patch_statuses(post, run);
+}
+
+bool KT_TransLogTransCp::patch_statuses(
+    LivePost& post,
+    const std::vector<std::pair<KT_TransLogFileGrpFopCp*, const KT_TransLogFileGrpFopCp*>>& run) {
+    constexpr std::int64_t kAt = KT_TransLogFileGrpFopCp::kStatusAt;
+    constexpr std::int64_t kLen = KT_TransLogFileGrpFopCp::kStatusLen;
+    for (const auto& [rec, probe] : run) {
+        rec->status = probe->status;
+        rec->cmp = probe->cmp;
+        rec->size_src = probe->size_src;
+        rec->tm_text = probe->tm_text;
+        rec->tag = probe->tag;
+        rec->tm_status.now();
+    }
+    // Records lying close together in ascending order are one stretch of the file: the bytes
+    // between their status parts are read back and written again unchanged with them, so the
+    // file ends as it would after one write a record. Under lock() nothing else writes them.
+    std::vector<unsigned char> span;
+    for (std::size_t i = 0; i < run.size();) {
+        const std::int64_t from = run[i].first->pos + kAt;
+        std::size_t j = i + 1;
+        while (j < run.size() && run[j].first->pos > run[j - 1].first->pos &&
+               run[j].first->pos - run[j - 1].first->pos <= kNearRecords &&
+               run[j].first->pos + kAt + kLen - from <= kStatusSpanMax)
+            ++j;
+        const std::int64_t to = run[j - 1].first->pos + kAt + kLen;
+        span.resize(static_cast<std::size_t>(to - from));
+        bool read = j - i > 1 && read_at(from, span.data(), span.size());
+        for (std::size_t k = i; k < j; ++k) {
+            KT_TransLogFileGrpFopCp& rec = *run[k].first;
+            if (read) {
+                rec.status_bytes(span.data() + (rec.pos + kAt - from));
+                continue;
+            }
+            // One record alone, or a stretch that could not be read: written record by record.
+            unsigned char b[KT_TransLogFileGrpFopCp::kStatusLen];
+            rec.status_bytes(b);
+            if (!patch_field(rec.pos + kAt, b, sizeof b)) return false;
+        }
+        if (read && !patch_field(from, span.data(), span.size())) return false;
+        i = j;
+    }
+    for (const auto& [rec, probe] : run) {
+        rec->msg = probe->msg;
+        if (rec->kind == rec_phase_locked()) post_cp_line(post, *rec);
+    }
+    return true;
+}
+
+bool KT_TransLogTransCp::set_status_locked(LivePost& post, const KT_TransLogFileGrpFopCp& probe,
+                                           std::uint32_t* seq_out) {
     KT_TransLogFileGrpFopCp* rec = find(probe.kind, probe.path_src);
     KT_Stat st(KT_STAT_INIT);
     if (rec) {

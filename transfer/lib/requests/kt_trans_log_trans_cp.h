@@ -19,6 +19,8 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <span>
+#include <utility>
 #include <vector>
 
 #include "core/kt_ds_id.h"
@@ -101,6 +103,13 @@ public:
     // record is appended. `seq_out` gets the record's sequence number.
     [[nodiscard]] bool set_status(const KT_TransLogFileGrpFopCp& probe, std::uint32_t* seq_out);
     using KT_TransLogTrans::set_status;
+    // set_status for several probes in their order, the file left as by one call each: the
+    // status parts of existing records that lie close together are written in one go (the
+    // bytes between them rewritten as they are), any other probe by itself. Nothing is synced.
+    [[nodiscard]] bool set_statuses(std::span<const KT_TransLogFileGrpFopCp* const> probes);
+    // Records this far apart at most, and a stretch this long at most, go in one write.
+    static constexpr std::int64_t kNearRecords = 4096;
+    static constexpr std::int64_t kStatusSpanMax = std::int64_t{1} << 20;
     [[nodiscard]] bool set_props_dst(const KT_PathDefDir& src, std::int64_t size,
                                      const KT_Time& time);
     [[nodiscard]] bool add_req_ids(const KT_PathDefDir& src, std::uint32_t id_src,
@@ -280,6 +289,14 @@ private:
     bool add_cp_line(KT_FileReqLog& log, KT_TransLogFileGrpFopCp& rec, ProcCheck check, bool whole);
     // The line of a changed record for the log on display (a no-op without one), under lock().
     void post_cp_line(LivePost& post, KT_TransLogFileGrpFopCp& rec);
+    // set_status's work under lock().
+    bool set_status_locked(LivePost& post, const KT_TransLogFileGrpFopCp& probe,
+                           std::uint32_t* seq_out);
+    // The status parts of existing records: memory, then the file (set_statuses).
+    bool patch_statuses(
+        LivePost& post,
+        const std::vector<std::pair<KT_TransLogFileGrpFopCp*, const KT_TransLogFileGrpFopCp*>>&
+            run);
     static bool changed(const KT_TransLogFileGrpFopCp& rec, const KT_String& local_file);
     // The text of a record whose work is done, by the file operation.
     void done_text(const KT_TransLogFileGrpFopCp& rec, const char16_t* word, bool running,

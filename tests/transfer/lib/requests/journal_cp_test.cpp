@@ -963,4 +963,143 @@ TEST_F(JournalCp, ChangesOfTheFamilyOnDisplaySendTheirLines) {
     KT_TransLogTrans::set_log_informer(nullptr);
 }
 
+// The done records of a batch written together (set_statuses) against the same probes written
+// one by one: existing neighbours, a record with a sub-journal's name and progress between them,
+// a record not yet there (appended) and a probe naming a sub-journal (written by itself).
+class JournalCpTogether : public JournalCp {
+protected:
+    static constexpr std::int64_t kTimeAt =
+        KT_TransLogFileGrpFopCp::kStatusAt + KT_TransLogFileGrpFopCp::kStatusLen - 8;
+    const std::vector<KT_PathDefDir> srcs = {
+        file({u"/", u"srv", u"logs", u"a"}), file({u"/", u"srv", u"logs", u"b"}),
+        file({u"/", u"srv", u"logs", u"c"}), file({u"/", u"srv", u"logs", u"d", u"e"}),
+        file({u"/", u"srv", u"f"})};
+    // Records in progress for every source; the second one reports progress and the third its
+    // destination's length, so the bytes between the status parts are not all as first written.
+    void running(KT_TransLogTransCp& log) {
+        for (std::size_t i = 0; i < srcs.size(); ++i) {
+            KT_TransLogFileGrpFopCp p = probe(srcs[i], in_dst, KT_CP_RUNNING);
+            p.tm_text = u"2026-12-16 10:00";
+            p.tag = u"\"etag\"";
+            p.size_src = 1000 + static_cast<std::int64_t>(i);
+            if (i == 3) p.sub.set_full(KT_TmpFileMan::singleton().str_path_log() + u"x.sub");
+            ASSERT_TRUE(log.set_status(p, nullptr)) << i;
+        }
+        ASSERT_TRUE(log.update_prog(srcs[1], 40, 400, 1001));
+        ASSERT_TRUE(log.set_props_dst(srcs[2], 1002, KT_Time(1600000000)));
+    }
+    std::deque<KT_TransLogFileGrpFopCp> done_probes() {
+        std::deque<KT_TransLogFileGrpFopCp> out;
+        for (std::size_t i = 0; i < srcs.size(); ++i) {
+            KT_TransLogFileGrpFopCp& p = out.emplace_back(probe(srcs[i], in_dst, KT_CP_DONE));
+            p.tm_text = u"2026-12-16 10:00";
+            p.tag = u"\"etag\"";
+            p.size_src = 1000 + static_cast<std::int64_t>(i);
+        }
+        out.insert(out.begin() + 2, probe(file({u"/", u"srv", u"logs", u"new"}), in_dst,
+                                         KT_CP_DONE));
+        out[4].sub.set_full(KT_TmpFileMan::singleton().str_path_log() + u"y.sub");  // srcs[3]
+        return out;
+    }
+    static std::vector<const KT_TransLogFileGrpFopCp*> ptrs(
+        const std::deque<KT_TransLogFileGrpFopCp>& probes) {
+        std::vector<const KT_TransLogFileGrpFopCp*> out;
+        for (const auto& p : probes) out.push_back(&p);
+        return out;
+    }
+    // The journal's records from the first one on, each record's status time blanked.
+    std::string records_of(KT_TransLogTransCp& log, const std::vector<KT_PathDefDir>& of) {
+        KT_TransLogFileGrpFopCp first;
+        EXPECT_TRUE(log.record(of[0], first));
+        std::string b = read(native(log.file_name()));
+        for (const auto& src : of) {
+            KT_TransLogFileGrpFopCp r;
+            EXPECT_TRUE(log.record(src, r));
+            b.replace(static_cast<std::size_t>(r.pos + kTimeAt), 8, 8, '\0');
+        }
+        return b.substr(static_cast<std::size_t>(first.pos));
+    }
+};
+
+TEST_F(JournalCpTogether, RecordsWrittenTogetherReadBackAsRecordsWrittenOneByOne) {
+    auto one = make();
+    auto together = make();
+    running(*one);
+    running(*together);
+    const auto probes = done_probes();
+    for (const auto& p : probes) ASSERT_TRUE(one->set_status(p, nullptr));
+    ASSERT_TRUE(together->set_statuses(ptrs(probes)));
+    EXPECT_EQ(records_of(*together, srcs), records_of(*one, srcs));
+    auto r = back(*together);
+    EXPECT_EQ(r->cp_count(), srcs.size() + 1);
+    for (std::size_t i = 0; i < srcs.size(); ++i) {
+        KT_TransLogFileGrpFopCp got;
+        ASSERT_TRUE(r->record(srcs[i], got)) << i;
+        EXPECT_EQ(got.status, KT_CP_DONE) << i;
+        EXPECT_EQ(got.size_src, 1000 + static_cast<std::int64_t>(i)) << i;
+        EXPECT_TRUE(got.tm_status.valid()) << i;
+    }
+    KT_TransLogFileGrpFopCp got;
+    ASSERT_TRUE(r->record(srcs[1], got));
+    EXPECT_EQ(got.transferred, 400) << "the progress between the status parts is kept";
+    ASSERT_TRUE(r->record(srcs[2], got));
+    EXPECT_EQ(got.size_dst, 1002);
+    ASSERT_TRUE(r->record(srcs[3], got));
+    EXPECT_EQ(got.sub.full(), KT_TmpFileMan::singleton().str_path_log() + u"y.sub")
+        << "the probe naming a sub-journal renamed it";
+}
+
+// A kill during the write leaves its first part on the disk: cut at every byte that changed,
+// each record reads back done if its status byte was reached, else in progress, with every other
+// field as it was, and the same write run again ends as the whole one.
+TEST_F(JournalCpTogether, AWriteCutAnywhereLeavesEachRecordDoneOrInProgress) {
+    auto log = make();
+    std::vector<KT_PathDefDir> near(srcs.begin(), srcs.begin() + 3);
+    near.push_back(srcs[4]);
+    for (const auto& src : near) {
+        KT_TransLogFileGrpFopCp p = probe(src, in_dst, KT_CP_RUNNING);
+        p.tag = u"\"etag\"";
+        ASSERT_TRUE(log->set_status(p, nullptr));
+    }
+    ASSERT_TRUE(log->update_prog(near[1], 40, 400, 1000));
+    const std::string before = read(native(log->file_name()));
+    std::deque<KT_TransLogFileGrpFopCp> probes;
+    for (const auto& src : near) {
+        KT_TransLogFileGrpFopCp& p = probes.emplace_back(probe(src, in_dst, KT_CP_DONE));
+        p.tag = u"\"etag\"";
+    }
+    ASSERT_TRUE(log->set_statuses(ptrs(probes)));
+    const std::string after = read(native(log->file_name()));
+    ASSERT_EQ(after.size(), before.size());
+    const std::string whole = records_of(*log, near);
+    const KT_String name = log->file_name();
+    std::vector<std::int64_t> pos;
+    for (const auto& src : near) {
+        KT_TransLogFileGrpFopCp r;
+        ASSERT_TRUE(log->record(src, r));
+        pos.push_back(r.pos);
+    }
+    log.reset();
+    for (std::size_t cut = 0; cut <= after.size(); ++cut) {
+        if (cut > 0 && cut < after.size() && before[cut] == after[cut]) continue;
+        write(native(name), after.substr(0, cut) + before.substr(cut));
+        auto r = std::make_unique<KT_TransLogTransCp>(name, KT_TransFileSet(), KT_TransFileSet(),
+                                                      KT_FileReqTransParamsCp());
+        ASSERT_TRUE(r->restore()) << cut;
+        ASSERT_EQ(r->cp_count(), near.size()) << cut;
+        for (std::size_t i = 0; i < near.size(); ++i) {
+            KT_TransLogFileGrpFopCp got;
+            ASSERT_TRUE(r->record(near[i], got)) << cut;
+            const bool reached = static_cast<std::size_t>(pos[i]) +
+                                     KT_TransLogFileGrpFopCp::kStatusAt <
+                                 cut;
+            EXPECT_EQ(got.status, reached ? KT_CP_DONE : KT_CP_RUNNING) << cut << " " << i;
+            EXPECT_EQ(got.tag, KT_String(u"\"etag\"")) << cut;
+            EXPECT_EQ(got.transferred, i == 1 ? 400 : -1) << cut;
+        }
+        ASSERT_TRUE(r->set_statuses(ptrs(probes))) << cut;
+        EXPECT_EQ(records_of(*r, near), whole) << cut;
+    }
+}
+
 }  // namespace journal_cp_test
