@@ -68,6 +68,28 @@ protected:
             std::ofstream(req_dir() + "/" + name, std::ios::binary) << journal_bytes();
         std::ofstream(req_dir() + "/notes.txt") << "not a journal";
     }
+    // A copy due in an hour enters the queue (its journal is written) and waits there; the
+    // library then stops and goes, and the journal stays.
+    void leave_waiting_request() {
+        std::ofstream(root_ + "/a.txt") << "a";
+        const KT_FileManId local(local_ds(), 0);
+        KT_FileReqTransParamsCp params;
+        KT_Time later;
+        later.now();
+        params.set_tm_start(later + 3600);
+        ASSERT_TRUE(tvx_->start());
+        ASSERT_NE(tvx_->copy(local, local, ku(root_ + "/a.txt"), ku(root_ + "/b/"), params,
+                             KT_FILEOP_NONE),
+                  0u);
+        ASSERT_TRUE(eventually([&] {
+            pump();
+            return listed_status(*tvx_, KT_REQ_STAT_SUSPENDED) == 1;
+        }));
+        for (int i = 0; i < 200 && !tvx_->stop(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        drain();
+        tvx_.reset();
+    }
     std::string req_dir() const { return root_ + "/requests"; }
     bool has(const char* name) const { return fs::exists(req_dir() + "/" + name); }
 };
@@ -180,26 +202,8 @@ TEST_F(TvxRctrl, TheNetworkServerNeedsASecret) {
 }
 
 TEST_F(TvxLife, ARequestLeftByTheLastRunIsRestoredOnItsManagers) {
-    std::ofstream(root_ + "/a.txt") << "a";
-    const KT_FileManId local(local_ds(), 0);
-    // A request due in an hour enters the queue (its journal is written) and waits there; the
-    // journal stays when the object goes.
-    KT_FileReqTransParamsCp params;
-    KT_Time later;
-    later.now();
-    params.set_tm_start(later + 3600);
-    ASSERT_TRUE(tvx_->start());
-    ASSERT_NE(
-        tvx_->copy(local, local, ku(root_ + "/a.txt"), ku(root_ + "/b/"), params, KT_FILEOP_NONE),
-        0u);
-    ASSERT_TRUE(eventually([&] {
-        pump();
-        return listed_status(*tvx_, KT_REQ_STAT_SUSPENDED) == 1;
-    }));
-    for (int i = 0; i < 200 && !tvx_->stop(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    drain();
-    tvx_.reset();
+    leave_waiting_request();
+    if (HasFatalFailure()) return;
 
     tvx_ = std::make_unique<KT_Tvx>();
     ASSERT_TRUE(tvx_->load_ds(nullptr));
@@ -223,24 +227,8 @@ TEST_F(TvxLife, AJournalRetiredAtARequestsEndIsNeverRestored) {
     const std::string requests = root_ + "/user/requests";
     ASSERT_TRUE(KT_File::set_path(KT_PATH_REQUESTS, ku(requests)));
     ASSERT_TRUE(KT_TmpFileMan::singleton().init());
-    std::ofstream(root_ + "/a.txt") << "a";
-    const KT_FileManId local(local_ds(), 0);
-    KT_FileReqTransParamsCp params;
-    KT_Time later;
-    later.now();
-    params.set_tm_start(later + 3600);
-    ASSERT_TRUE(tvx_->start());
-    ASSERT_NE(
-        tvx_->copy(local, local, ku(root_ + "/a.txt"), ku(root_ + "/b/"), params, KT_FILEOP_NONE),
-        0u);
-    ASSERT_TRUE(eventually([&] {
-        pump();
-        return listed_status(*tvx_, KT_REQ_STAT_SUSPENDED) == 1;
-    }));
-    for (int i = 0; i < 200 && !tvx_->stop(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    drain();
-    tvx_.reset();
+    leave_waiting_request();
+    if (HasFatalFailure()) return;
 
     // The journal, made durable, is retired as the request's end retires it; the run ends there.
     std::string leaf;
