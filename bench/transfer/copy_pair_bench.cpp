@@ -159,7 +159,10 @@ struct Gates {
         Cost best[2];
         long ours_peak = 0;
         for (int r = 0; r < runs; ++r) {
-            for (int side = 0; side < 2; ++side) {
+            // The two take the first place of a round in turns: the round's reset deletes the
+            // last upload's gigabyte, and whoever runs right behind it meets the disk's discard.
+            for (int k = 0; k < 2; ++k) {
+                const int side = (r + k) % 2;
                 p.reset();
                 const Cost c = run_timed(side == 0 ? p.ours : with_ref_run(p.theirs), log);
                 const std::uint64_t got = c.wall < 0 ? 0 : p.arrived();
