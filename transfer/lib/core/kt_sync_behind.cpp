@@ -2,6 +2,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fiemap.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -60,20 +63,45 @@ void scrub_at(int dfd, const std::string& name) {
     ::close(fd);
 }
 
+// Whether a file's deletion would free blocks on the disk. ext4 counts blocks whose allocation is
+// still delayed (data only in the page cache) in st_blocks; the file's extent map tells them
+// apart (FIEMAP_EXTENT_DELALLOC). Where there is no map, every counted block is taken as on the
+// disk.
+bool on_disk(int dfd, const std::string& name, const struct stat& st) {
+    if (st.st_blocks == 0) return false;
+    const int fd = ::openat(dfd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return true;
+    constexpr unsigned kExtents = 8;
+    alignas(fiemap) unsigned char buf[sizeof(fiemap) + kExtents * sizeof(fiemap_extent)] = {};
+    auto* map = reinterpret_cast<fiemap*>(buf);
+    map->fm_start = 0;
+    map->fm_length = FIEMAP_MAX_OFFSET;
+    map->fm_extent_count = kExtents;
+    bool allocated = true;
+    if (::ioctl(fd, FS_IOC_FIEMAP, map) == 0 && map->fm_mapped_extents < kExtents) {
+        allocated = false;
+        for (unsigned i = 0; i < map->fm_mapped_extents; ++i)
+            if ((map->fm_extents[i].fe_flags & FIEMAP_EXTENT_DELALLOC) == 0) allocated = true;
+    }
+    ::close(fd);
+    return allocated;
+}
+
 }  // namespace
 
-bool KT_SyncBehind::retire(const KT_String& dir, const KT_String& leaf, bool scrub) {
+bool KT_SyncBehind::retire(const KT_String& dir, const KT_String& leaf, bool scrub,
+                           std::int64_t max_size) {
     const int dfd =
         ::open(KT_File::native(dir).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (dfd < 0) return false;
     const std::string name = KT_File::native(leaf);
     bool gone = false;
     // A file without blocks on the disk (never synced nor written back) frees nothing: it is
-    // deleted where it is.
+    // deleted where it is; so is one above `max_size`, whose space is given back at once.
     struct stat st {};
     const bool has_blocks =
         ::fstatat(dfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
-        st.st_blocks > 0;
+        (max_size < 0 || st.st_size <= max_size) && on_disk(dfd, name, st);
     if (const int sfd = has_blocks ? open_spent(true) : -1; sfd >= 0) {
         static std::atomic<unsigned> counter{0};
         for (int i = 0; i < 100 && !gone; ++i) {

@@ -57,11 +57,14 @@ public:
     // data folder's sub-folder "spent" (a rename frees nothing) and deleted behind a later start
     // or a later request's start (sweep). With `scrub` its bytes are overwritten with zeros once
     // it is there: nothing it held stays readable in the data folder. A file with no block on the
-    // disk yet (never synced nor written back) frees nothing and is deleted in place; so is every
+    // disk yet (never synced nor written back: blocks whose allocation the file system still
+    // delays count as none) frees nothing and is deleted in place; so is every
     // file when the journal folder is not inside the data folder, and one whose move fails
     // (another file system). `dir` is the folder of the file, `leaf` its name; true when the
-    // file is gone from `dir` (an absent file counts as gone).
-    static bool retire(const KT_String& dir, const KT_String& leaf, bool scrub);
+    // file is gone from `dir` (an absent file counts as gone). A file larger than `max_size`
+    // (when not negative) is deleted in place: its space is given back at once.
+    static bool retire(const KT_String& dir, const KT_String& leaf, bool scrub,
+                       std::int64_t max_size = -1);
     // The data folder's sub-folder of retired files.
     static constexpr const char16_t* kSpentFolder = u"spent";
     // Queues the deletion of the retired files, when there are any; the job's ticket, else 0.

@@ -243,6 +243,13 @@ bool KT_TmpFileMan::del_inside(const KT_String& full_name) const {
         st = KT_SyncBehind::retire(dir, leaf, false);
         return st;
     }
+    // So is a small file of the temporary sub-folder (a sub-journal: a few KiB) that the file
+    // system has written back meanwhile: a large upload's end would otherwise wait for the
+    // server's file queued on the same disk. A large temporary file goes at once.
+    if (sub == kTempFolder) {
+        st = KT_SyncBehind::retire(dir, leaf, false, kRetiredTempMax);
+        return st;
+    }
     const int dfd =
         ::open(KT_File::native(dir).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     st = dfd >= 0;

@@ -32,6 +32,8 @@ public:
     static constexpr const char16_t* kTempFolder = u"temp";
     // The sub-folder of the bare data areas (see above).
     static constexpr const char16_t* kPartFolder = u"part";
+    // The largest temporary file whose deletion is left to a later start (del_inside).
+    static constexpr std::int64_t kRetiredTempMax = 1 << 20;
 
     static KT_TmpFileMan& singleton();
 
@@ -66,7 +68,9 @@ public:
 
     // Deletes a file that lies directly in the journal folder or in its temporary sub-folder (not
     // a link's target, never anything else); false for another name or when it cannot be deleted.
-    // An absent file counts as deleted.
+    // An absent file counts as deleted. A journal, and a temporary file of at most
+    // kRetiredTempMax bytes, with blocks on the disk is moved aside and deleted behind a later
+    // start (KT_SyncBehind::retire): its deletion would wait for the disk.
     [[nodiscard]] bool del_inside(const KT_String& full_name) const;
     // Whether `full_name` names such a file (the same rule as del_inside).
     bool inside(const KT_String& full_name) const;

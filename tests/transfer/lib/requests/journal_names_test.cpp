@@ -1,10 +1,14 @@
 // Journal and temporary file names: the counter, numbered names after a base name, exclusive
 // creation in the private folder, and deletions confined to that folder.
 #include <fcntl.h>
+#include <linux/fiemap.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -142,16 +146,16 @@ TEST_F(JournalNames, AJournalIsMovedAsideAndTheNextStartDeletesIt) {
     ASSERT_TRUE(KT_File::set_path(KT_PATH_USER_DATA, from(data.string())));
     const KT_String log = next_name();
     write(native(log), "journal");
-    write(folder() / "temp" / "sub", "x");
+    write(folder() / "other.txt", "x");
     // Made durable, as a request's start makes its journal: it has a block on the disk.
     const int fd = ::open(native(log).c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::fsync(fd), 0);
     ::close(fd);
     ASSERT_TRUE(man.del_inside(log));
-    ASSERT_TRUE(man.del_inside(man.str_path_log() + u"temp/sub"));
+    ASSERT_TRUE(man.del_inside(man.str_path_log() + u"other.txt"));
     EXPECT_FALSE(std::filesystem::exists(native(log)));
-    EXPECT_FALSE(std::filesystem::exists(folder() / "temp" / "sub"));
+    EXPECT_FALSE(std::filesystem::exists(folder() / "other.txt"));
     std::vector<std::string> spent;
     for (const auto& e : std::filesystem::directory_iterator(data / "spent"))
         spent.push_back(e.path().filename().string());
@@ -185,6 +189,71 @@ TEST_F(JournalNames, AJournalIsMovedAsideAndTheNextStartDeletesIt) {
     EXPECT_FALSE(std::filesystem::exists(native(third)));
     EXPECT_TRUE(std::filesystem::is_empty(data / "spent"));
     EXPECT_FALSE(std::filesystem::exists(elsewhere / "spent"));
+    (void)KT_File::set_path(KT_PATH_USER_DATA, data_before);
+}
+
+// Whether the file's blocks are all still waiting for their allocation (ext4's delayed
+// allocation): false where the file system cannot say.
+bool only_delayed(const std::filesystem::path& p) {
+    const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    alignas(fiemap) unsigned char buf[sizeof(fiemap) + 4 * sizeof(fiemap_extent)] = {};
+    auto* map = reinterpret_cast<fiemap*>(buf);
+    map->fm_length = FIEMAP_MAX_OFFSET;
+    map->fm_extent_count = 4;
+    bool delayed = ::ioctl(fd, FS_IOC_FIEMAP, map) == 0 && map->fm_mapped_extents > 0;
+    for (unsigned i = 0; delayed && i < map->fm_mapped_extents && i < 4; ++i)
+        delayed = (map->fm_extents[i].fe_flags & FIEMAP_EXTENT_DELALLOC) != 0;
+    ::close(fd);
+    return delayed;
+}
+
+// A sub-journal the file system has written (synced here) is moved aside like a journal, so a
+// large upload's end never waits for the disk to delete it; a large temporary file is deleted in
+// place (its space given back at once), and so is one whose blocks are not allocated yet.
+TEST_F(JournalNames, AWrittenSubJournalIsMovedAsideALargeTemporaryFileIsNot) {
+    KT_TmpFileMan& man = KT_TmpFileMan::singleton();
+    const KT_String data_before = KT_File::path(KT_PATH_USER_DATA, false);
+    const std::filesystem::path data = folder().parent_path();
+    ASSERT_TRUE(KT_File::set_path(KT_PATH_USER_DATA, from(data.string())));
+    const auto synced = [&](const char* leaf, std::size_t size) {
+        const std::filesystem::path p = folder() / "temp" / leaf;
+        write(p, std::string(size, 's'));
+        const int fd = ::open(p.c_str(), O_RDWR | O_CLOEXEC);
+        EXPECT_GE(fd, 0);
+        EXPECT_EQ(::fsync(fd), 0);
+        ::close(fd);
+        return p;
+    };
+    const std::filesystem::path sub = synced("big.bin", 4096);
+    const std::filesystem::path large =
+        synced("large.bin", static_cast<std::size_t>(KT_TmpFileMan::kRetiredTempMax) + 1);
+    ASSERT_TRUE(man.del_inside(man.str_path_log() + u"temp/big.bin"));
+    ASSERT_TRUE(man.del_inside(man.str_path_log() + u"temp/large.bin"));
+    EXPECT_FALSE(std::filesystem::exists(sub));
+    EXPECT_FALSE(std::filesystem::exists(large));
+    std::vector<std::string> spent;
+    for (const auto& e : std::filesystem::directory_iterator(data / "spent"))
+        spent.push_back(e.path().filename().string());
+    ASSERT_EQ(spent.size(), 1u) << "only the sub-journal";
+    EXPECT_EQ(spent[0].rfind("big.bin.", 0), 0u) << spent[0];
+    EXPECT_EQ(std::filesystem::file_size(data / "spent" / spent[0]), 4096u);
+    // Written but not yet given blocks: nothing to free, deleted where it is.
+    const std::filesystem::path fresh = folder() / "temp" / "fresh.bin";
+    write(fresh, "x");
+    if (only_delayed(fresh)) {
+        ASSERT_TRUE(man.del_inside(man.str_path_log() + u"temp/fresh.bin"));
+        EXPECT_FALSE(std::filesystem::exists(fresh));
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(data / "spent"),
+                                std::filesystem::directory_iterator()),
+                  1);
+    }
+    // The next start deletes what was moved aside.
+    ASSERT_TRUE(man.init());
+    KT_SyncBehind& writer = KT_SyncBehind::singleton();
+    KT_String why;
+    EXPECT_TRUE(writer.wait(writer.defer([](KT_String&) { return true; }), why));
+    EXPECT_TRUE(std::filesystem::is_empty(data / "spent"));
     (void)KT_File::set_path(KT_PATH_USER_DATA, data_before);
 }
 
