@@ -13,6 +13,7 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/kt_stat.h"
@@ -343,12 +344,30 @@ bool KT_TransLogCp::data_area_empty(const KT_String& sub_file) {
            S_ISREG(info.st_mode) && info.st_size == 0;
 }
 
+namespace {
+
+// `head`, the number in 16 lower-case hex digits, ".part": a data area's leaf, made for every
+// file of a tree copy, so spelled out here rather than through the formatter.
+KT_String data_area_leaf_of(std::u16string_view head, std::uint64_t number) {
+    constexpr std::u16string_view tail = u".part";
+    constexpr char16_t kDigits[] = u"0123456789abcdef";
+    char16_t text[5 + 16 + 5];
+    const std::size_t n = head.size() + 16 + tail.size();
+    std::copy(head.begin(), head.end(), text);
+    for (std::size_t i = head.size() + 16; i-- > head.size(); number >>= 4)
+        text[i] = kDigits[number & 0xFu];
+    std::copy(tail.begin(), tail.end(), text + head.size() + 16);
+    return KT_String(std::u16string_view(text, n));
+}
+
+}  // namespace
+
 KT_String KT_TransLogCp::data_leaf(std::uint64_t number) {
-    return KT_String::format_impl(u".tvx-%016llx.part", static_cast<unsigned long long>(number));
+    return data_area_leaf_of(u".tvx-", number);
 }
 
 KT_String KT_TransLogCp::bare_leaf(std::uint64_t number) {
-    return KT_String::format_impl(u"%016llx.part", static_cast<unsigned long long>(number));
+    return data_area_leaf_of(u"", number);
 }
 
 bool KT_TransLogCp::is_bare_leaf(const KT_String& leaf) {

@@ -245,6 +245,11 @@ constexpr std::size_t kBatchPassOn = 4 * kBundleFilesMax;
 // A batch written into the local file system has the disk start writing it every this many bytes
 // passed on (BatchWriteAhead).
 constexpr std::int64_t kWriteAheadBytes = std::int64_t{8} << 20;
+// The done records of a batch's plain copies go to the journal this many at a time
+// (KT_GrellTrans::finish_plain): the probes, and the stretch of the journal read back and written
+// with them, stay a few tens of KiB that the next stretch reuses, where a whole batch's (a folder
+// of 2,000 files: 0.8 MiB of journal, as much of probes) were fresh memory touched once.
+constexpr std::size_t kDoneRecordsAtOnce = 128;
 
 // One side of a batch's small files gathered into copy requests of several files each: as many
 // a request as spread the files evenly over the workers the manager gives copies (its workers
@@ -1966,7 +1971,7 @@ bool KT_GrellTrans::run_batch(KT_FileReqTransCp& req, Level& level,
     // The records done of neighbouring plain copies go out together; any other step first
     // has those before it written, so the records come in the batch's order as before.
     std::vector<FileStep*> plain;
-    plain.reserve(started.size());
+    plain.reserve(std::min(started.size(), kDoneRecordsAtOnce));
     for (FileStep* step : started) {
         if (step->faulted) {
             req.set_executed(false);
@@ -1974,6 +1979,7 @@ bool KT_GrellTrans::run_batch(KT_FileReqTransCp& req, Level& level,
         }
         if (plain_done(req, *step)) {
             plain.push_back(step);
+            if (plain.size() >= kDoneRecordsAtOnce && !finish_plain(req, plain)) return false;
             continue;
         }
         if (!finish_plain(req, plain) || !finish(req, *step)) return false;

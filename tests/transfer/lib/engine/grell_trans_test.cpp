@@ -787,25 +787,38 @@ TEST_F(GrellTrans, ADataAreaIsDeletedOnlyInItsOwnForm) {
 TEST_F(GrellTrans, ADoneFileRenamedIntoPlaceLeavesNoDataAreaToLookFor) {
     // Small files go bare: each record names its data area until the area is renamed into
     // place and the record written done; then the record names nothing any more, so that the
-    // journal's deletion at the request's end has nothing to look for.
-    const char* files[] = {"a.bin", "b.bin", "c.bin"};
-    for (const char* f : files) write(src() / f, std::string(3000, f[0]));
-    queue.set_keep_finished(true);
-    KT_FileReqTransCp* req = make(KT_FileReqTransParamsCp());
-    ASSERT_EQ(run(req), KT_REQ_STAT_READY);
-    for (const char* f : files) {
-        EXPECT_EQ(read(dst() / f), std::string(3000, f[0]));
-        KT_String sub(u"unset");
-        EXPECT_EQ(req->log().status(KT_PathDefDir(path_of(src() / f), false), &sub, nullptr,
-                                    nullptr, nullptr, nullptr),
-                  KT_CP_DONE)
-            << f;
-        EXPECT_TRUE(sub.empty()) << f << ": " << KT_File::native(sub);
+    // journal's deletion at the request's end has nothing to look for. A folder of 300 files is
+    // one batch whose done records go to the journal in several stretches.
+    for (const int count : {3, 300}) {
+        SCOPED_TRACE(count);
+        fs::remove_all(src());
+        fs::remove_all(dst());
+        fs::create_directories(src());
+        fs::create_directories(dst());
+        std::vector<std::string> files;
+        for (int i = 0; i < count; ++i) {
+            files.push_back("f" + std::to_string(i) + ".bin");
+            write(src() / files.back(), std::string(1000 + i * 7, static_cast<char>('a' + i % 26)));
+        }
+        queue.set_keep_finished(true);
+        KT_FileReqTransCp* req = make(KT_FileReqTransParamsCp());
+        ASSERT_EQ(run(req), KT_REQ_STAT_READY);
+        for (int i = 0; i < count; ++i) {
+            const std::string& f = files[static_cast<std::size_t>(i)];
+            EXPECT_EQ(read(dst() / f), std::string(1000 + i * 7, static_cast<char>('a' + i % 26)))
+                << f;
+            KT_String sub(u"unset");
+            EXPECT_EQ(req->log().status(KT_PathDefDir(path_of(src() / f), false), &sub, nullptr,
+                                        nullptr, nullptr, nullptr),
+                      KT_CP_DONE)
+                << f;
+            EXPECT_TRUE(sub.empty()) << f << ": " << KT_File::native(sub);
+        }
+        const fs::path part = KT_File::native(KT_TmpFileMan::singleton().str_path_log() +
+                                              KT_String(KT_TmpFileMan::kPartFolder));
+        ASSERT_TRUE(fs::is_directory(part));  // the files did go bare
+        EXPECT_TRUE(fs::is_empty(part));
     }
-    const fs::path part = KT_File::native(KT_TmpFileMan::singleton().str_path_log() +
-                                          KT_String(KT_TmpFileMan::kPartFolder));
-    ASSERT_TRUE(fs::is_directory(part));  // the files did go bare
-    EXPECT_TRUE(fs::is_empty(part));
 }
 
 TEST_F(GrellTrans, ABareDataAreaIsToldByItsExactNameAndNeverRead) {
