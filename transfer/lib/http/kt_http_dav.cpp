@@ -20,6 +20,7 @@
 #include <xercesc/util/XMLUni.hpp>
 
 #include "core/kt_time.h"
+#include "core/kt_utf8.h"
 #include "core/kt_xml.h"
 #include "http/kt_http_auth.h"
 #include "http/kt_http_chars.h"
@@ -247,8 +248,10 @@ public:
         Frame frame = std::move(stack_.back());
         stack_.pop_back();
         const auto value = [&] {
-            return std::string(
-                kt_http_trim(kt_http_utf8(KT_String(std::u16string_view(frame.text)))));
+            std::string v = kt_utf8_from_utf16(frame.text.data(), frame.text.size());
+            if (const std::string_view t = kt_http_trim(v); t.size() != v.size())
+                v = std::string(t);
+            return v;
         };
         // A value given (not empty) replaces the one before and marks the entry.
         const auto keep = [&](std::string& field, std::uint16_t flag) {
