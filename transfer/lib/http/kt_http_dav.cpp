@@ -20,6 +20,7 @@
 #include <xercesc/util/XMLUni.hpp>
 
 #include "core/kt_time.h"
+#include "core/kt_utf8.h"
 #include "core/kt_xml.h"
 #include "http/kt_http_auth.h"
 #include "http/kt_http_chars.h"
@@ -181,12 +182,11 @@ bool read_response(DavProps& props, const std::string& dir, bool want_self, KT_H
         if (name.empty() || name.find('/') != std::string::npos) return false;
     }
     KT_Time tm;
-    if ((props.flags & KT_FD_TIME) && !tm.from_str(kt_http_text(props.tm_text), KT_STR_TM_RFC1123))
-        tm = KT_Time();
+    const KT_String tm_text = kt_http_text(props.tm_text);
+    if ((props.flags & KT_FD_TIME) && !tm.from_str(tm_text, KT_STR_TM_RFC1123)) tm = KT_Time();
     item.locks = std::move(props.locks);
-    item.entry =
-        KT_FileDataExt(kt_http_text(name), kt_http_text(props.tm_text), props.size, KT_String(),
-                       KT_String(), KT_String(), tm, KT_String(), kt_http_text(props.tag));
+    item.entry = KT_FileDataExt(kt_http_text(name), tm_text, props.size, KT_String(), KT_String(),
+                                KT_String(), tm, KT_String(), kt_http_text(props.tag));
     item.entry.set_flags(props.flags);
     return true;
 }
@@ -248,8 +248,10 @@ public:
         Frame frame = std::move(stack_.back());
         stack_.pop_back();
         const auto value = [&] {
-            return std::string(
-                kt_http_trim(kt_http_utf8(KT_String(std::u16string_view(frame.text)))));
+            std::string v = kt_utf8_from_utf16(frame.text.data(), frame.text.size());
+            if (const std::string_view t = kt_http_trim(v); t.size() != v.size())
+                v = std::string(t);
+            return v;
         };
         // A value given (not empty) replaces the one before and marks the entry.
         const auto keep = [&](std::string& field, std::uint16_t flag) {
@@ -259,11 +261,12 @@ public:
             }
         };
         switch (frame.kind) {
-            case kResponse: {
-                KT_HttpDavItem item;
-                if (read_response(props_, dir_, want_self_, item)) out_.push_back(std::move(item));
+            case kResponse:
+                // Built where it stays: an entry has no cheap move, so a copy would cost as much
+                // as the entry itself.
+                out_.emplace_back();
+                if (!read_response(props_, dir_, want_self_, out_.back())) out_.pop_back();
                 break;
-            }
             case kHref:
                 props_.href = value();
                 break;
@@ -453,11 +456,13 @@ bool kt_dav_read_multistatus(const std::string& body, const KT_String& charset,
         error = "The server's XML answer has a document type declaration; it is not read.";
         return false;
     }
-    std::vector<KT_HttpDavItem> items;
-    // Room for about as many members as the body can hold (a response takes some 300 bytes and
-    // more), so that a listing of thousands is not moved again and again as it grows.
-    items.reserve(std::min<std::size_t>(body.size() / 256, 1u << 16));
-    MultistatusReader reader(dir, want_self, items);
+    // The members go straight into `out` (what was there stays; a body not read leaves it as it
+    // was), with room for about as many as the body can hold (a response takes some 300 bytes
+    // and more), so that a listing of thousands is neither copied into place nor moved again
+    // and again as it grows.
+    const std::size_t start = out.size();
+    out.reserve(start + std::min<std::size_t>(body.size() / 256, 1u << 16));
+    MultistatusReader reader(dir, want_self, out);
     bool parsed = false;
     try {
         DavNoExternal resolver;
@@ -486,15 +491,12 @@ bool kt_dav_read_multistatus(const std::string& body, const KT_String& charset,
     } catch (const xercesc::SAXException&) {
     } catch (const xercesc::OutOfMemoryException&) {
     }
-    if (!parsed) {
-        error = "The server's XML answer does not parse.";
+    if (!parsed || !reader.root_ok()) {
+        out.erase(out.begin() + static_cast<std::ptrdiff_t>(start), out.end());
+        error = !parsed ? "The server's XML answer does not parse."
+                        : "The server's answer is not a multistatus document.";
         return false;
     }
-    if (!reader.root_ok()) {
-        error = "The server's answer is not a multistatus document.";
-        return false;
-    }
-    for (KT_HttpDavItem& item : items) out.push_back(std::move(item));
     return true;
 }
 
@@ -624,14 +626,16 @@ void KT_HttpActPropfind::finish(bool ok) {
     items_.clear();
     if (!ok) return;
     std::string error;
-    std::vector<KT_HttpDavItem> all;
-    if (!kt_dav_read_multistatus(response_, kt_http_charset(ctype_), path_, want_self_, all,
+    if (!kt_dav_read_multistatus(response_, kt_http_charset(ctype_), path_, want_self_, items_,
                                  error)) {
         (void)fail(error);
         return;
     }
-    items_.reserve(all.size());
-    for (KT_HttpDavItem& item : all) {
+    // The members kept are closed up in place (an entry moves only by a copy: none is made
+    // while nothing is left out).
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        KT_HttpDavItem& item = items_[i];
         if (ranges_ && !item.entry.is_dir()) item.entry.add_flags(KT_FD_MULTI_FRAG);
         if (!item.self && store_) {
             if (!store_->matches(item.entry.name())) continue;
@@ -639,8 +643,10 @@ void KT_HttpActPropfind::finish(bool ok) {
                     std::make_unique<KT_FileTreeNode>(true, item.entry, KT_TREE_NODE_NEW)))
                 continue;
         }
-        items_.push_back(std::move(item));
+        if (kept != i) items_[kept] = std::move(item);
+        ++kept;
     }
+    items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(kept), items_.end());
 }
 
 // DELETE, COPY, MOVE, UNLOCK

@@ -42,21 +42,25 @@ std::string kt_http_mask(const std::string& value) {
 
 bool KT_HttpHdr::add(std::unique_ptr<KT_HttpHdrElem> elem) {
     if (!elem) return false;
-    const std::string line = elem->as_str();
-    if (line.find_first_of(std::string("\r\n\0", 3)) != std::string::npos) return false;
+    std::string line = elem->as_str();
+    if (line.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) return false;
     const auto at = std::upper_bound(
         list_.begin(), list_.end(), elem->srt(),
         [](KT_HTTP_HDR_SRT s, const std::unique_ptr<KT_HttpHdrElem>& e) { return s < e->srt(); });
+    lines_.insert(lines_.begin() + (at - list_.begin()), std::move(line));
     list_.insert(at, std::move(elem));
     return true;
 }
 
 std::string KT_HttpHdr::as_str(std::vector<std::string>* log) const {
+    std::size_t size = 2;
+    for (const std::string& line : lines_) size += line.size() + 2;
     std::string block;
-    for (const auto& e : list_) {
-        block += e->as_str();
+    block.reserve(size);
+    for (std::size_t i = 0; i < list_.size(); ++i) {
+        block += lines_[i];
         block += "\r\n";
-        if (log) log->push_back(e->log_str());
+        if (log) log->push_back(list_[i]->log_str());
     }
     block += "\r\n";
     return block;

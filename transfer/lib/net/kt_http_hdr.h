@@ -135,10 +135,14 @@ public:
     // The whole block, each line ended by CR LF and an empty line at the end. With `log`, the
     // lines as logs show them are appended there.
     std::string as_str(std::vector<std::string>* log = nullptr) const;
-    void cleanup() { list_.clear(); }
+    void cleanup() {
+        list_.clear();
+        lines_.clear();
+    }
 
 private:
     std::vector<std::unique_ptr<KT_HttpHdrElem>> list_;
+    std::vector<std::string> lines_;  // each element's line, made once when it was added
 };
 
 // The request of an HTTP CONNECT tunnel (RFC 9110 section 9.3.6), which the proxy tunnels of every

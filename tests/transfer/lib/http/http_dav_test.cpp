@@ -50,6 +50,13 @@ TEST(HttpDavTest, ListingKeepsDirectMembers) {
     ASSERT_TRUE(kt_dav_read_multistatus(body, KT_String(), "/dir", true, with_self, error));
     ASSERT_EQ(with_self.size(), 4u);
     EXPECT_TRUE(with_self[0].self);
+
+    // A second listing read into the same list comes after the first one's members.
+    ASSERT_TRUE(kt_dav_read_multistatus(body, KT_String(), "/dir/", false, with_self, error));
+    ASSERT_EQ(with_self.size(), 7u);
+    EXPECT_TRUE(with_self[0].self);
+    EXPECT_EQ(with_self[4].entry.name(), u"a b.txt");
+    EXPECT_EQ(with_self[6].entry.name(), u"zero");
 }
 
 TEST(HttpDavTest, BadBodiesRefused) {
@@ -65,14 +72,21 @@ TEST(HttpDavTest, BadBodiesRefused) {
              {"<<!DocType m SYSTEM \"x.dtd\"><m/>", "doctype after a '<'"},
              {std::string("<\0!\0D\0O\0C\0T\0Y\0P\0E\0 \0m\0>\0", 24), "doctype in UTF-16"},
              {"<D:multistatus xmlns:D=\"DAV:\">", "parse"},
+             {"<D:multistatus xmlns:D=\"DAV:\">" + response("/a", "") + response("/b", "") +
+                  "<D:response><D:href>/c</D:hr",
+              "parse after whole members"},
              {"<D:prop xmlns:D=\"DAV:\"/>", "multistatus"},
              {"<multistatus/>", "multistatus"}}) {
-        std::vector<KT_HttpDavItem> items;
+        // What the list held before stays as it was: no member of a body not read is added.
+        std::vector<KT_HttpDavItem> items(1);
+        items[0].entry = KT_FileDataExt(u"kept", KT_String(), 3, KT_String(), KT_String(),
+                                        KT_String(), KT_Time(), KT_String(), KT_String());
         std::string error;
         EXPECT_FALSE(kt_dav_read_multistatus(r.body, KT_String(), "/", false, items, error))
             << r.why;
         EXPECT_FALSE(error.empty());
-        EXPECT_TRUE(items.empty());
+        ASSERT_EQ(items.size(), 1u) << r.why;
+        EXPECT_EQ(items[0].entry.name(), u"kept");
     }
 }
 
