@@ -146,6 +146,11 @@ unsigned char* KT_Stream::extend(std::size_t n) {
     return tail;
 }
 
+bool KT_Stream::reserve(std::size_t n) {
+    if (buffer_ || n == 0) return true;
+    return realloc(n);
+}
+
 void KT_Stream::shrink_tail(std::size_t n) {
     length_ -= n < length_ ? n : length_;
 }

@@ -107,6 +107,10 @@ public:
     // Appends n bytes for the caller to fill and returns where they start; null (stream
     // unchanged) when memory ran out. Protocol layers build records in place with it.
     [[nodiscard]] unsigned char* extend(std::size_t n);
+    // A stream without a buffer takes one of exactly n bytes (n > 0), so that a stream that
+    // will only ever hold a known small amount does not take a whole growth step; later growth
+    // follows the usual steps. False when memory ran out; a stream with a buffer is unchanged.
+    [[nodiscard]] bool reserve(std::size_t n);
     // Drops the last n bytes (all of them when fewer are held); memory is kept.
     void shrink_tail(std::size_t n);
     std::size_t write(const void* bytes, std::size_t n) override;

@@ -1,5 +1,7 @@
 #include "ftp/kt_ftp_man.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 
 #include <chrono>
@@ -889,8 +891,19 @@ void KT_FtpCtrlSess::handle(const KT_FtpReply& reply) {
         case 227: {
             KT_FtpPasvAddr pa;
             if (kt_ftp_pasv_addr(text, pa)) {
+                // Numbers already: made into the address as they stand, not through the
+                // resolver (a file's PASV is answered on the way of every transfer). It counts
+                // as an open network operation of the manager as the resolution did: sessions
+                // do not count their connections, and the end of such an operation is what
+                // posts the manager's idle note, on which a hidden browse window goes.
+                const KT_ConnCount operation(this);
+                sockaddr_in in{};
+                in.sin_family = AF_INET;
+                in.sin_addr.s_addr = htonl(pa.ip4);
+                in.sin_port = htons(pa.port);
                 KT_InetAddr a;
-                if (a.set_addr(this, pa.host, pa.port)) man_->set_pasv_addr(a);
+                a.set_raw(reinterpret_cast<const sockaddr*>(&in), sizeof in);
+                man_->set_pasv_addr(a);
             }
             man_->set_reply(text, true);
             return;

@@ -125,6 +125,7 @@ bool kt_ftp_pasv_addr(const KT_String& text, KT_FtpPasvAddr& out) {
     const unsigned port = n[4] * 256 + n[5];
     if (!ok || port == 0) return false;
     out.host = KT_String::format_impl(u"%u.%u.%u.%u", n[0], n[1], n[2], n[3]);
+    out.ip4 = (n[0] << 24) | (n[1] << 16) | (n[2] << 8) | n[3];
     out.port = static_cast<std::uint16_t>(port);
     return true;
 }

@@ -83,7 +83,8 @@ private:
 // them, from the first digit of the text. Every number must lie within 0 to 255 and the port must
 // not be 0; false otherwise.
 struct KT_API KT_FtpPasvAddr {
-    KT_String host;  // "h1.h2.h3.h4"
+    KT_String host;         // "h1.h2.h3.h4"
+    std::uint32_t ip4 = 0;  // the same, h1 in the high byte
     std::uint16_t port = 0;
 };
 [[nodiscard]] KT_API bool kt_ftp_pasv_addr(const KT_String& text, KT_FtpPasvAddr& out);

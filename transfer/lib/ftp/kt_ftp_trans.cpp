@@ -512,6 +512,9 @@ bool KT_FtpActPut::on_open() {
     }
     // A source read where it is must still be the file whose transfer began.
     if (!src_fault(sublog_->send_begins(::fileno(file_.stream())))) return false;
+    // A binary send reads each block at its place (pread): the stream's position and its buffer
+    // (a seek, a status call and an allocation a file) serve only the text form's reads.
+    if (mode_ != KT_TRANS_ASCII) return true;
     return file_.set_pos(offset_ + sublog_->data_offset());
 }
 
@@ -546,7 +549,9 @@ bool KT_FtpActPut::fill_frags(KT_Stream& out, bool& done, std::uint32_t block) {
 bool KT_FtpActPut::fill_data(KT_Stream& out, bool& done, std::uint32_t block) {
     moved();
     if (!sublog_ || block <= 1) return false;
-    if (!buf_ || buf_len_ < block) {
+    // The bounce buffer of the fragment and text forms; a binary send reads into the output.
+    const bool bounce = sublog_->multi_frag() || mode_ == KT_TRANS_ASCII;
+    if (bounce && (!buf_ || buf_len_ < block)) {
         buf_.reset(new (std::nothrow) unsigned char[block]);
         buf_len_ = buf_ ? block : 0;
         if (!buf_) return false;
@@ -580,6 +585,9 @@ bool KT_FtpActPut::fill_data(KT_Stream& out, bool& done, std::uint32_t block) {
         const int fd = ::fileno(file_.stream());
         std::size_t n = 0;
         if (want) {
+            // A small file's whole rest fits one block: its output is sized to it rather than
+            // to the session's growth step (a quarter MiB taken and given back a file).
+            if (out.capacity() == 0 && want < block - 1 && !out.reserve(want)) return false;
             unsigned char* at = out.extend(want);
             if (!at) return false;
             ssize_t got = -1;

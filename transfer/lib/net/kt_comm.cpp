@@ -345,7 +345,10 @@ bool KT_Connector::connect(KT_InetAddr& local, const KT_InetAddr& dst,
     }
     if (st) {
         if (dst.is_ip()) set_sock_opts(socket);
-        const KT_String state = state_text(KT_COMM_CONNECTING);
+        // The progress lines are formatted only for someone who keeps them: an FTP tree opens
+        // a data connection a file.
+        const KT_String state =
+            line_wanted(conn_log_level()) ? state_text(KT_COMM_CONNECTING) : KT_String();
         if (!state.empty()) {
             const KT_String line =
                 KT_String::format_impl(u"%s ( %s )", state, dst.as_str(KT_IADDR_LOG));
@@ -375,8 +378,9 @@ bool KT_Connector::connect(KT_InetAddr& local, const KT_InetAddr& dst,
         bool rd = false;
         bool wr = true;
         bool ex = true;
-        st = socket.poll(rd, wr, ex, 300, wake().fd());
-        wake().drain();
+        bool woken = false;
+        st = socket.poll(rd, wr, ex, 300, wake().fd(), &woken);
+        if (woken) wake().drain();
         if (st && (wr || ex)) {
             st = socket.connect_result();
             done = st;
@@ -393,12 +397,17 @@ bool KT_Connector::connect(KT_InetAddr& local, const KT_InetAddr& dst,
     if (st && !done) return true;  // stopped: no session, not a failure
     if (st && !local.valid()) (void)socket.local_addr(local);
     if (st) {
-        message = KT_String::format_impl(u"%s (%s)", u"Connected", dst.as_str(KT_IADDR_NUMERIC));
-    } else if (message.empty()) {
-        message = KT_String(u"Failed");
+        if (line_wanted(conn_log_level())) {
+            message =
+                KT_String::format_impl(u"%s (%s)", u"Connected", dst.as_str(KT_IADDR_NUMERIC));
+            post_log(KT_SESS_LOG_STATUS, message);
+            log_line(conn_log_level(), message);
+        }
+    } else {
+        if (message.empty()) message = KT_String(u"Failed");
+        post_log(KT_SESS_LOG_STATUS, message, true);
+        log_line(KT_LOG_ERROR, message);
     }
-    post_log(KT_SESS_LOG_STATUS, message, !st);
-    log_line(st ? conn_log_level() : KT_LOG_ERROR, message);
     if (st && !stopped()) {
         reap_one();
         KT_Session* session = add_session(std::move(proxy), socket, dst);
@@ -406,6 +415,7 @@ bool KT_Connector::connect(KT_InetAddr& local, const KT_InetAddr& dst,
         if (st && !hold_session_) st = session->start();
     }
     if (!st) {
+        if (message.empty()) message = KT_String(u"Failed");
         set_last_err(message);
         set_err(true);
     }

@@ -85,6 +85,12 @@ bool KT_Session::use_ipv6() {
 }
 
 void KT_Session::stop_done(KT_STOP_TYPE, KT_STOP_TYPE) {
+    wake_runner();
+}
+
+void KT_Session::wake_runner() {
+    if (ended_.load(std::memory_order_acquire)) return;
+    if (runner_.load(std::memory_order_relaxed) == std::this_thread::get_id()) return;
     wake_.wake();
 }
 
@@ -116,7 +122,7 @@ bool KT_Session::send(const void* bytes, std::size_t count) {
         }
         queued_.store(true, std::memory_order_release);
     }
-    wake_.wake();
+    wake_runner();
     return true;
 }
 
@@ -145,7 +151,7 @@ bool KT_Session::send_now(const void* bytes, std::size_t count) {
     }
     guard.unlock();
     // The session's thread counts the bytes, and sends the rest.
-    if (sent < count) wake_.wake();
+    if (sent < count) wake_runner();
     return true;
 }
 
@@ -170,7 +176,7 @@ void KT_Session::take_queued() {
 void KT_Session::shutdown() {
     post_log(KT_SESS_LOG_STATUS, KT_String(u"Shutdown requested"));
     shutdown_req_.store(true);
-    wake_.wake();
+    wake_runner();
 }
 
 bool KT_Session::fail(const KT_String& text) {
@@ -283,7 +289,12 @@ bool KT_Session::write_block(const unsigned char* bytes, std::size_t& count, boo
 bool KT_Session::read_all(bool& fin) {
     std::size_t budget = std::min<std::size_t>(allow_in_, kRecvPerPass);
     while (budget > 0) {
-        const std::size_t want = std::min<std::size_t>(budget, kRecvBlock);
+        // An input without a buffer yet takes its first bytes through a small one on the stack:
+        // a connection that only ever receives its end (an upload's data connection) or a short
+        // answer then never allocates a pass's worth of buffer.
+        const bool probe = !tls_active_ && in_.capacity() == 0;
+        unsigned char small[kProbeBlock];
+        const std::size_t want = std::min<std::size_t>(budget, probe ? kProbeBlock : kRecvBlock);
         std::size_t n = want;
         bool again = false;
         bool ok = false;
@@ -292,11 +303,15 @@ bool KT_Session::read_all(bool& fin) {
             // the protocol. The socket is non-blocking, so the lock is held only for the copy out
             // of the kernel.
             std::lock_guard guard(l_sess_);
-            unsigned char* at = in_.extend(want);
+            unsigned char* at = probe ? small : in_.extend(want);
             if (!at) return fail(KT_String(u"Error receiving data."));
             ok = read_block(at, n, again, fin);
             if (!ok || fin || again) n = 0;
-            in_.shrink_tail(want - n);
+            if (!probe) {
+                in_.shrink_tail(want - n);
+            } else if (n > 0 && !in_.append(small, n)) {
+                return fail(KT_String(u"Error receiving data."));
+            }
         }
         if (!ok) return fail_io(u"Error receiving data");
         if (n == 0) break;
@@ -483,12 +498,15 @@ bool KT_Session::run() {
     }
     meter_in_.reset();
     meter_out_.reset();
+    runner_.store(std::this_thread::get_id(), std::memory_order_relaxed);
     bool ok = true;
     while (ok && !stopped()) {
         bool active = false;
         ok = pass(active);
     }
     finish(ok);
+    ended_.store(true, std::memory_order_release);
+    runner_.store(std::thread::id(), std::memory_order_relaxed);
     return ok;
 }
 

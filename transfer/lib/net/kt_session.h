@@ -22,6 +22,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "core/kt_export.h"
 #include "core/kt_opts.h"
@@ -77,6 +78,8 @@ public:
     static constexpr std::uint32_t kSendBlock = 64 * 1024;
     // At most this much is read in one pass, so output and stops are looked at in between.
     static constexpr std::uint32_t kRecvPerPass = 4 * kRecvBlock;
+    // The first receive of an input without a buffer (see read_all).
+    static constexpr std::uint32_t kProbeBlock = 4096;
     // Reporting flags.
     enum : std::uint8_t { kReportRun = 1, kReportSpeed = 2 };
 
@@ -182,6 +185,8 @@ private:
     bool run_proxy();
     bool close_step();
     void take_queued();
+    // Ends the runner's wait when called from any other thread.
+    void wake_runner();
     bool has_queued();
     bool drained();
     void update_speeds();
@@ -191,6 +196,12 @@ private:
     std::mutex l_sess_;
     KT_Socket socket_;
     KT_WakeFd wake_;
+    // The thread running the session's passes (none before run and after it): a stop, a queued
+    // line or a shutdown asked from that thread itself needs no wake-up, since it is not inside
+    // a poll and the next pass looks at all of them before it waits.
+    std::atomic<std::thread::id> runner_{};
+    // Set once the passes have ended: nothing waits on the wake-up descriptor any more.
+    std::atomic<bool> ended_{false};
     // Large growth steps: a stream shrinks only when it holds more than its step, so a pass that
     // consumes most of it does not give the memory back just to take it again.
     KT_Stream in_{kRecvPerPass};

@@ -76,6 +76,26 @@ TEST(KtStream, GrowthAndRemoval) {
     EXPECT_FALSE(small.append(nullptr, 1));
 }
 
+// A stream that will only hold a known small amount takes just that; a stream with a buffer keeps
+// it, and growth past the reserved bytes follows the steps again.
+TEST(KtStream, ReserveSizesOnlyAnEmptyStream) {
+    KT_Stream s(256 * 1024);
+    ASSERT_TRUE(s.reserve(1000));
+    EXPECT_EQ(s.capacity(), 1000u);
+    unsigned char* at = s.extend(1000);
+    ASSERT_NE(at, nullptr);
+    std::memset(at, 'a', 1000);
+    EXPECT_EQ(s.capacity(), 1000u) << "the reserved bytes are filled without a new buffer";
+    ASSERT_TRUE(s.reserve(5));
+    EXPECT_EQ(s.capacity(), 1000u) << "a stream with a buffer is unchanged";
+    ASSERT_TRUE(s.append("b", 1));
+    EXPECT_EQ(s.capacity(), 1000u + 256 * 1024) << "then the usual step";
+    EXPECT_EQ(bytes_of(s), std::string(1000, 'a') + "b");
+    KT_Stream none(16);
+    ASSERT_TRUE(none.reserve(0));
+    EXPECT_EQ(none.capacity(), 0u);
+}
+
 // Used as a queue (append at the back, read from the front) the stream keeps its bytes in order
 // and its buffer bounded by the bytes in flight, whatever the step.
 TEST(KtStream, QueueKeepsOrderAndBoundedBuffer) {

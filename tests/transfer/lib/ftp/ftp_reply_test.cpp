@@ -129,17 +129,19 @@ TEST(FtpReply, PassiveAddress) {
         bool ok;
         const char16_t* host;
         unsigned port;
+        std::uint32_t ip4 = 0;
     };
     const Case cases[] = {
-        {u"Entering Passive Mode (192,168,1,2,19,137)", true, u"192.168.1.2", 5001},
-        {u"=192,168,1,2,19,137", true, u"192.168.1.2", 5001},
-        {u"Entering Passive Mode 10,0,0,1,4,0.", true, u"10.0.0.1", 1024},
-        {u"Entering Passive Mode (192,168,1,256,19,137)", false, u"", 0},
-        {u"Entering Passive Mode (192,168,1,2,19,99999999999999999999)", false, u"", 0},
-        {u"Entering Passive Mode (1,2,3,4,5)", false, u"", 0},
-        {u"Entering Passive Mode (1,2,3,4,0,0)", false, u"", 0},
-        {u"Entering Passive Mode", false, u"", 0},
-        {u"(,,,,,)", false, u"", 0},
+        {u"Entering Passive Mode (192,168,1,2,19,137)", true, u"192.168.1.2", 5001, 0xC0A80102u},
+        {u"=192,168,1,2,19,137", true, u"192.168.1.2", 5001, 0xC0A80102u},
+        {u"Entering Passive Mode 10,0,0,1,4,0.", true, u"10.0.0.1", 1024, 0x0A000001u},
+        {u"Entering Passive Mode (255,0,127,1,255,255)", true, u"255.0.127.1", 65535, 0xFF007F01u},
+        {u"Entering Passive Mode (192,168,1,256,19,137)", false, u"", 0, 0},
+        {u"Entering Passive Mode (192,168,1,2,19,99999999999999999999)", false, u"", 0, 0},
+        {u"Entering Passive Mode (1,2,3,4,5)", false, u"", 0, 0},
+        {u"Entering Passive Mode (1,2,3,4,0,0)", false, u"", 0, 0},
+        {u"Entering Passive Mode", false, u"", 0, 0},
+        {u"(,,,,,)", false, u"", 0, 0},
     };
     for (const Case& c : cases) {
         KT_FtpPasvAddr a;
@@ -148,6 +150,7 @@ TEST(FtpReply, PassiveAddress) {
         if (!c.ok) continue;
         EXPECT_EQ(a.host, KT_String(c.host));
         EXPECT_EQ(a.port, c.port);
+        EXPECT_EQ(a.ip4, c.ip4) << "the numbers the address is made from, first in the high byte";
     }
 }
 

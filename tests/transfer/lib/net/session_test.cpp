@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -118,31 +120,93 @@ TEST(SessionTest, PeerCloseEndsWithoutError) {
 
 // A peer that sends in pieces, the last one followed at once by its close: every byte is read
 // (a read that got less than it asked for goes back to waiting, it does not drop the rest) and
-// the end of the stream is seen after the last byte, without an error.
+// the end of the stream is seen after the last byte, without an error. The second set starts
+// with a block larger than the small buffer an input without memory takes its first bytes into.
 TEST(SessionTest, PiecesAndAnEndRightBehindTheLastAreAllRead) {
-    const std::vector<std::string> pieces = {"first", std::string(300 * 1024, 'm'), "x",
-                                             std::string(5000, 'n'), "the last piece"};
-    std::string all;
-    for (const std::string& p : pieces) all += p;
-    nettest::RecordingInformer informer;
-    nettest::TestConnector client;
-    client.set_informer(&informer);
-    peers::LocalServer server([&](int fd) {
-        std::size_t sent = 0;
-        for (std::size_t i = 0; i < pieces.size(); ++i) {
-            if (!peers::write_all(fd, pieces[i])) return;
-            sent += pieces[i].size();
-            // Each piece but the last is taken before the next leaves, so that the session
-            // reads them apart; the last goes out with the close.
-            if (i + 1 < pieces.size() && !client.inbox.wait_size(sent, 10000)) return;
+    std::string first_big(KT_Session::kProbeBlock * 3 + 17, '\0');
+    for (std::size_t i = 0; i < first_big.size(); ++i)
+        first_big[i] = static_cast<char>('a' + i % 26);
+    const std::vector<std::vector<std::string>> sets = {
+        {"first", std::string(300 * 1024, 'm'), "x", std::string(5000, 'n'), "the last piece"},
+        {first_big, "then a small one"},
+    };
+    for (const std::vector<std::string>& pieces : sets) {
+        std::string all;
+        for (const std::string& p : pieces) all += p;
+        SCOPED_TRACE(all.size());
+        nettest::RecordingInformer informer;
+        nettest::TestConnector client;
+        client.set_informer(&informer);
+        peers::LocalServer server([&](int fd) {
+            std::size_t sent = 0;
+            for (std::size_t i = 0; i < pieces.size(); ++i) {
+                if (!peers::write_all(fd, pieces[i])) return;
+                sent += pieces[i].size();
+                // Each piece but the last is taken before the next leaves, so that the session
+                // reads them apart; the last goes out with the close.
+                if (i + 1 < pieces.size() && !client.inbox.wait_size(sent, 10000)) return;
+            }
+        });
+        ASSERT_TRUE(server.ok());
+        ASSERT_TRUE(client.open(server.port()));
+        ASSERT_TRUE(client.inbox.wait_size(all.size(), 10000)) << client.inbox.data().size();
+        EXPECT_TRUE(informer.wait([&] { return informer.has_line("FIN received"); }));
+        EXPECT_TRUE(nettest::eventually([&] { return client.running_sessions() == 0; }));
+        EXPECT_EQ(client.inbox.data(), all);
+        EXPECT_FALSE(client.err()) << client.last_err();
+    }
+}
+
+// A session that answers and asks for its own shutdown from inside its pass (as an upload's data
+// connection does after its last block): the answer goes out, the sending side is closed, and
+// the session ends once the peer closes, without another thread waking it.
+class AnswerAndShutSession : public nettest::CollectSession {
+public:
+    using nettest::CollectSession::CollectSession;
+
+protected:
+    bool process_in(KT_Stream& in, KT_Stream& out) override {
+        const bool bye = in.length() >= 4 && std::memcmp(in.data(), "bye\n", 4) == 0;
+        if (!nettest::CollectSession::process_in(in, out)) return false;
+        if (bye) {
+            if (!send("ok\n", 3)) return false;
+            shutdown();
         }
+        return true;
+    }
+};
+
+class AnswerAndShutConnector : public nettest::TestConnector {
+public:
+    std::unique_ptr<KT_Session> create_session(KT_Socket& s, const KT_InetAddr& peer) override {
+        return std::make_unique<AnswerAndShutSession>(s, this, peer, inbox);
+    }
+};
+
+TEST(SessionTest, AShutdownAskedFromTheSessionsOwnPassEndsIt) {
+    std::atomic<bool> peer_saw_end{false};
+    std::string answer;
+    std::mutex answer_lock;
+    peers::LocalServer server([&](int fd) {
+        if (!peers::write_all(fd, "bye\n")) return;
+        const std::string got = peers::read_until(fd, "never sent", 10000);
+        char c = 0;
+        const bool ended = ::recv(fd, &c, 1, MSG_DONTWAIT) == 0;
+        {
+            std::lock_guard guard(answer_lock);
+            answer = got;
+        }
+        peer_saw_end = ended;
     });
     ASSERT_TRUE(server.ok());
+    AnswerAndShutConnector client;
     ASSERT_TRUE(client.open(server.port()));
-    ASSERT_TRUE(client.inbox.wait_size(all.size(), 10000)) << client.inbox.data().size();
-    EXPECT_TRUE(informer.wait([&] { return informer.has_line("FIN received"); }));
-    EXPECT_TRUE(nettest::eventually([&] { return client.running_sessions() == 0; }));
-    EXPECT_EQ(client.inbox.data(), all);
+    ASSERT_TRUE(nettest::eventually([&] { return peer_saw_end.load(); }, 10000));
+    {
+        std::lock_guard guard(answer_lock);
+        EXPECT_EQ(answer, "ok\n");
+    }
+    EXPECT_TRUE(nettest::eventually([&] { return client.running_sessions() == 0; }, 10000));
     EXPECT_FALSE(client.err()) << client.last_err();
 }
 
