@@ -42,6 +42,11 @@ std::string welcome(const std::string& text = "220 Ready.") {
     return "{\"send\": " + peers::json_text(text) + "},";
 }
 
+// A second connection that logs in and answers PWD with "/again".
+std::string again_session() {
+    return welcome() + kLogin + ",{\"expect\": \"PWD\", \"send\": \"257 \\\"/again\\\"\"}";
+}
+
 bool sent(const peers::Peer& peer, const std::string& prefix) {
     const auto cmds = peers::ftp_script_commands(peer);
     return std::any_of(cmds.begin(), cmds.end(),
@@ -138,7 +143,7 @@ TEST(FtpCtlTest, NegativeAndSpecialRepliesFailTheAction) {
             {welcome() + kLogin +
                  ",{\"expect\": \"ALLO 10\", \"send\": \"202 Not needed here.\"},"
                  "{\"expect\": \"PWD\", \"send\": \"421 Timeout, closing.\", \"close\": true}",
-             welcome() + kLogin + ",{\"expect\": \"PWD\", \"send\": \"257 \\\"/again\\\"\"}"})));
+             again_session()})));
     Client c(addr(*peer), "bob", "secret");
     KT_FtpActUsrDef allo(KT_String(u" ALLO 10\r\n"));
     c.exec(allo);
@@ -196,16 +201,10 @@ TEST(FtpCtlTest, AStopA421ACloseOrTheTimeOutEndsTheWaitForAReply) {
         SCOPED_TRACE(k.name);
         PEER_START(peer, peers::ftp_script_spec(scenario(
                              {welcome() + kLogin + "," + k.step,
-                              welcome() + kLogin + ",{\"expect\": \"PWD\", \"send\": \"257 \\\"/again\\\"\"}"})));
+                              again_session()})));
         Client c(addr(*peer), "bob", "secret");
         c.man.opts().set_tmout_cmd_resp(k.tmout_s);
-        std::thread stopper([&] {
-            if (!k.stop) return;
-            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-            while (std::chrono::steady_clock::now() < until && !sent(*peer, "PWD"))
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            c.request.stop(KT_STOP_2);
-        });
+        ftptest::StopWhen stopper(c, [&] { return sent(*peer, "PWD"); }, k.stop);
         const auto before = std::chrono::steady_clock::now();
         KT_FtpActPwd pwd;
         c.exec(pwd);
@@ -236,7 +235,7 @@ TEST(FtpCtlTest, An421BetweenCommandsIsSeenBeforeTheNextCommand) {
                          {welcome() + kLogin +
                               ",{\"expect\": \"NOOP\", \"send\": \"200 Fine.\"},"
                               "{\"delay\": 0.3, \"send\": \"421 Idle too long.\", \"close\": true}",
-                          welcome() + kLogin + ",{\"expect\": \"PWD\", \"send\": \"257 \\\"/again\\\"\"}"})));
+                          again_session()})));
     Client c(addr(*peer), "bob", "secret");
     KT_FtpActUsrDef noop(KT_String(u"NOOP"));
     c.exec(noop);

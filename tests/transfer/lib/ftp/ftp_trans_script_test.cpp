@@ -159,12 +159,7 @@ TEST_F(FtpTransScript, AStopDuringAStalledTransferEndsItAtOnce) {
         Client c(server(*peer), "u", "p");
         c.man.opts().set_conn_mode(mode);
         c.man.opts().set_tmout_trans_ack(60);
-        std::thread stopper([&] {
-            const auto until = std::chrono::steady_clock::now() + 20s;
-            while (std::chrono::steady_clock::now() < until && count_prefix(sent(c), "RETR") == 0)
-                std::this_thread::sleep_for(5ms);
-            c.request.stop(KT_STOP_2);
-        });
+        StopWhen stopper(c, [&] { return count_prefix(sent(c), "RETR") != 0; });
         const auto start = std::chrono::steady_clock::now();
         EXPECT_FALSE(download(c, "f", local_ + "/f"));
         stopper.join();
@@ -219,13 +214,7 @@ TEST_F(FtpTransScript, TheAcknowledgmentIsAwaitedOnTheWorkerAndAStopEndsTheWait)
         c.man.opts().set_conn_mode(KT_FTP_PASSIVE);
         c.man.opts().set_tmout_trans_ack(60);
         const std::string file = local_ + "/f" + (stop ? "s" : "");
-        std::thread stopper([&] {
-            if (!stop) return;
-            const auto until = std::chrono::steady_clock::now() + 20s;
-            while (std::chrono::steady_clock::now() < until && read_file(file).size() < 3000)
-                std::this_thread::sleep_for(5ms);
-            c.request.stop(KT_STOP_2);
-        });
+        StopWhen stopper(c, [&] { return read_file(file).size() >= 3000; }, stop);
         const auto start = std::chrono::steady_clock::now();
         const bool ok = download(c, "f", file);
         const auto took = std::chrono::steady_clock::now() - start;

@@ -141,13 +141,7 @@ TEST_F(FtpVsftpdTest, ASlowReplyIsAwaitedOnTheWorkerAndAStopOrTheTimeOutEndsTheW
         SCOPED_TRACE(static_cast<int>(end));
         Client c(at, setup().user, "not-the-password");
         c.man.opts().set_tmout_cmd_resp(end == End::kTimeOut ? 1 : 30);
-        std::thread stopper([&] {
-            if (end != End::kStop) return;
-            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-            while (std::chrono::steady_clock::now() < until && !c.informer.has("<<< PASS"))
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            c.request.stop(KT_STOP_2);
-        });
+        ftptest::StopWhen stopper(c, [&] { return c.informer.has("<<< PASS"); }, end == End::kStop);
         const auto before = std::chrono::steady_clock::now();
         KT_FtpActPwd pwd;
         c.exec(pwd);
