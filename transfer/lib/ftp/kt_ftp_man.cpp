@@ -680,8 +680,9 @@ void KT_FtpMan::end_lend(KT_Session*& lent, bool wake) {
 
 bool KT_FtpMan::wait_lent(KT_Event& ev, unsigned timeout_ms, KT_Session*& lent) {
     if (!lent) return wait_ev(ev, timeout_ms);
-    const std::int64_t end =
-        timeout_ms == KT_INFINITE ? -1 : KT_Time::clock_ms() + static_cast<std::int64_t>(timeout_ms);
+    const std::int64_t end = timeout_ms == KT_INFINITE
+                                 ? -1
+                                 : KT_Time::clock_ms() + static_cast<std::int64_t>(timeout_ms);
     for (;;) {
         // A stop wakes the manager's descriptor after setting its state; the state is read after
         // every wake-up, and after the drain.
@@ -710,7 +711,8 @@ bool KT_FtpMan::wait_lent(KT_Event& ev, unsigned timeout_ms, KT_Session*& lent) 
     // The session's thread takes the input over (the end of the stream, a failure, a pause): the
     // rest of the wait is the usual one.
     end_lend(lent, true);
-    const std::int64_t left_ms = end < 0 ? KT_INFINITE : std::max<std::int64_t>(0, end - KT_Time::clock_ms());
+    const std::int64_t left_ms =
+        end < 0 ? KT_INFINITE : std::max<std::int64_t>(0, end - KT_Time::clock_ms());
     return wait_ev(ev, static_cast<unsigned>(left_ms));
 }
 

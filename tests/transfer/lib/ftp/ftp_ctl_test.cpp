@@ -191,7 +191,8 @@ TEST(FtpCtlTest, AStopA421ACloseOrTheTimeOutEndsTheWaitForAReply) {
     };
     const Case cases[] = {
         {"stop", "{\"expect\": \"PWD\", \"send\": \"\"}", true, 60, ""},
-        {"421", "{\"expect\": \"PWD\", \"delay\": 0.3, \"send\": \"421 Going down.\", \"close\": true}",
+        {"421",
+         "{\"expect\": \"PWD\", \"delay\": 0.3, \"send\": \"421 Going down.\", \"close\": true}",
          false, 60, "FTP: Going down."},
         {"close", "{\"expect\": \"PWD\", \"delay\": 0.3, \"close\": true}", false, 60, ""},
         {"time-out", "{\"expect\": \"PWD\", \"send\": \"\"}", false, 1,
@@ -199,12 +200,12 @@ TEST(FtpCtlTest, AStopA421ACloseOrTheTimeOutEndsTheWaitForAReply) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        PEER_START(peer, peers::ftp_script_spec(scenario(
-                             {welcome() + kLogin + "," + k.step,
-                              again_session()})));
+        PEER_START(peer, peers::ftp_script_spec(
+                             scenario({welcome() + kLogin + "," + k.step, again_session()})));
         Client c(addr(*peer), "bob", "secret");
         c.man.opts().set_tmout_cmd_resp(k.tmout_s);
-        ftptest::StopWhen stopper(c, [&] { return sent(*peer, "PWD"); }, k.stop);
+        ftptest::StopWhen stopper(
+            c, [&] { return sent(*peer, "PWD"); }, k.stop);
         const auto before = std::chrono::steady_clock::now();
         KT_FtpActPwd pwd;
         c.exec(pwd);

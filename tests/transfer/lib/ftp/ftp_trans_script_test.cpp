@@ -214,7 +214,8 @@ TEST_F(FtpTransScript, TheAcknowledgmentIsAwaitedOnTheWorkerAndAStopEndsTheWait)
         c.man.opts().set_conn_mode(KT_FTP_PASSIVE);
         c.man.opts().set_tmout_trans_ack(60);
         const std::string file = local_ + "/f" + (stop ? "s" : "");
-        StopWhen stopper(c, [&] { return read_file(file).size() >= 3000; }, stop);
+        StopWhen stopper(
+            c, [&] { return read_file(file).size() >= 3000; }, stop);
         const auto start = std::chrono::steady_clock::now();
         const bool ok = download(c, "f", file);
         const auto took = std::chrono::steady_clock::now() - start;

@@ -141,7 +141,8 @@ TEST_F(FtpVsftpdTest, ASlowReplyIsAwaitedOnTheWorkerAndAStopOrTheTimeOutEndsTheW
         SCOPED_TRACE(static_cast<int>(end));
         Client c(at, setup().user, "not-the-password");
         c.man.opts().set_tmout_cmd_resp(end == End::kTimeOut ? 1 : 30);
-        ftptest::StopWhen stopper(c, [&] { return c.informer.has("<<< PASS"); }, end == End::kStop);
+        ftptest::StopWhen stopper(
+            c, [&] { return c.informer.has("<<< PASS"); }, end == End::kStop);
         const auto before = std::chrono::steady_clock::now();
         KT_FtpActPwd pwd;
         c.exec(pwd);

@@ -197,8 +197,8 @@ TEST(SessionTest, LinesSentAtOnceKeepTheirOrder) {
 // A session that collects what arrives and notes the thread each process_in call ran on.
 class NotingSession : public nettest::CollectSession {
 public:
-    NotingSession(KT_Socket& s, KT_CommBase* owner, const KT_InetAddr& peer,
-                  nettest::Inbox& inbox, std::mutex& m, std::vector<std::thread::id>& readers)
+    NotingSession(KT_Socket& s, KT_CommBase* owner, const KT_InetAddr& peer, nettest::Inbox& inbox,
+                  std::mutex& m, std::vector<std::thread::id>& readers)
         : CollectSession(s, owner, peer, inbox), m_(m), readers_(readers) {}
 
 protected:
@@ -273,8 +273,9 @@ TEST(SessionTest, LentInputIsReadByTheBorrowerAloneAndGivenBack) {
         const std::string line = "line " + std::to_string(i) + "\r\n";
         ASSERT_TRUE(client.send_raw_now(line.data(), line.size()));
         expected += line;
-        EXPECT_NE(serve_until(*s, waker, [&] { return client.inbox.data().size() >= expected.size(); }),
-                  KT_Session::LentRead::kBack);
+        EXPECT_NE(
+            serve_until(*s, waker, [&] { return client.inbox.data().size() >= expected.size(); }),
+            KT_Session::LentRead::kBack);
     }
     EXPECT_EQ(client.inbox.data(), expected);
     const auto readers = client.take_readers();
