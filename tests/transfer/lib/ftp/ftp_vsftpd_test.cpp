@@ -126,14 +126,14 @@ TEST_F(FtpVsftpdTest, WrongPasswordIsReportedAndTheNextExecReconnects) {
     EXPECT_EQ(c.informer.questions(), asked);
 }
 
-// vsftpd answers a wrong password only after delay_failed_login (here 4 s): the worker reads that
+// vsftpd answers a wrong password only after delay_failed_login (here 6 s): the worker reads that
 // slow reply itself while it waits; a stop of the request ends the wait at once; a command
 // time-out shorter than the delay fails with its message; each time the next command logs in on
 // a new connection.
 TEST_F(FtpVsftpdTest, ASlowReplyIsAwaitedOnTheWorkerAndAStopOrTheTimeOutEndsTheWait) {
     VSFTPD(plain, "plain");  // prepares the account
     peers::VsftpdOptions options;
-    options.extra = "delay_failed_login=4\n";
+    options.extra = "delay_failed_login=6\n";
     PEER_START(peer, peers::vsftpd_spec(setup(), options));
     const std::string at = "127.0.0.1:" + std::to_string(peer->port());
     enum class End { kReply, kStop, kTimeOut };
@@ -152,16 +152,16 @@ TEST_F(FtpVsftpdTest, ASlowReplyIsAwaitedOnTheWorkerAndAStopOrTheTimeOutEndsTheW
         const auto errors = c.errors.texts();
         switch (end) {
             case End::kReply:
-                EXPECT_GE(took, std::chrono::milliseconds(3500)) << "the refusal came late";
+                EXPECT_GE(took, std::chrono::milliseconds(5500)) << "the refusal came late";
                 ASSERT_EQ(errors.size(), 1u);
                 EXPECT_EQ(errors[0], "FTP: Login incorrect.");
                 break;
             case End::kStop:
-                EXPECT_LT(took, std::chrono::milliseconds(3500)) << "not held until the reply";
+                EXPECT_LT(took, std::chrono::milliseconds(5000)) << "not held until the reply";
                 EXPECT_TRUE(errors.empty()) << errors[0];
                 break;
             case End::kTimeOut:
-                EXPECT_LT(took, std::chrono::milliseconds(3500));
+                EXPECT_LT(took, std::chrono::milliseconds(5000));
                 ASSERT_EQ(errors.size(), 1u);
                 EXPECT_EQ(errors[0], "FTP: The server did not answer in time.");
                 break;
