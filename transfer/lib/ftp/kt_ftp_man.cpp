@@ -661,10 +661,6 @@ bool KT_FtpMan::wait_ev(KT_Event& ev, unsigned timeout_ms) {
     return ev.wait(timeout_ms) || stopped();
 }
 
-bool KT_FtpMan::wait_reply() {
-    return wait_ev(ev_reply_, opts_.tmout_cmd_resp());
-}
-
 KT_Session* KT_FtpMan::lend_ctrl() {
     if (!ctrl_plain_ || !has_ctrl()) return nullptr;
     // The worker alone closes or reaps the control session, so the pointer stays valid while

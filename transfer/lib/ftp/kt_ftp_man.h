@@ -173,7 +173,6 @@ public:
     bool wait_data_open();
     bool wait_data_closed();
     bool wait_trans_ack();
-    bool wait_reply();
     // Last activity (seconds since 1970): replies while keep-alive is on, the keep-alive notice,
     // a data channel's end.
     void touch();
