@@ -26,7 +26,8 @@
 // at the end; while requests run on a terminal, their progress (bytes, rate, time left).
 //
 // One run at a time uses a data folder and a journal folder (an exclusive lock on each folder
-// itself, so that nothing is left in them): a second run would restore the first's running requests as interrupted ones and copy
+// itself, so that nothing is left in them; the transfer client takes the same locks on its own
+// folders, KT_FolderLocks): a second run would restore the first's running requests as interrupted ones and copy
 // them again into the same data areas, and its start would clear temporary files and data
 // sources the first still uses. A run that finds a folder in use says so and waits for it, up to
 // its time-out.
@@ -34,9 +35,6 @@
 // Exit status (kExit* below, listed by --help): 0 when every line took effect and every request
 // it made ended ready; 1 when one did not; 2 for a wrong call or a library that did not start; 3
 // when the requests had not ended after the time-out.
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -57,6 +55,7 @@
 #include <vector>
 
 #include "core/kt_file.h"
+#include "core/kt_folder_locks.h"
 #include "core/kt_informer.h"
 #include "core/kt_init.h"
 #include "core/kt_log.h"
@@ -543,76 +542,21 @@ std::string trust_store(const std::string& data, const char* name) {
     return own.string();
 }
 
-// The run's hold on its data folder and journal folder: an exclusive lock on each folder,
-// released when the process ends, however it ends.
-class FolderLocks {
-public:
-    FolderLocks() = default;
-    FolderLocks(const FolderLocks&) = delete;
-    FolderLocks& operator=(const FolderLocks&) = delete;
-    ~FolderLocks() { release(); }
-
-    enum class Outcome { kHeld, kBusy, kFailed };
-
-    // Takes every folder's lock or none. kBusy: another process holds one; kFailed: a folder
-    // could not be opened (`why` says which and why).
-    Outcome take(const std::vector<std::string>& folders, std::string& why) {
-        release();
-        std::vector<std::pair<dev_t, ino_t>> seen;
-        for (const std::string& folder : folders) {
-            const std::string& path = folder;
-            const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            struct stat st {};
-            if (fd < 0 || ::fstat(fd, &st) != 0) {
-                why = path + ": " + std::strerror(errno);
-                if (fd >= 0) ::close(fd);
-                release();
-                return Outcome::kFailed;
-            }
-            // One folder given twice (the journal folder as the data folder): one lock, since a
-            // second open of the same folder would wait for this process's own lock.
-            const std::pair<dev_t, ino_t> id{st.st_dev, st.st_ino};
-            if (std::find(seen.begin(), seen.end(), id) != seen.end()) {
-                ::close(fd);
-                continue;
-            }
-            seen.push_back(id);
-            fds_.push_back(fd);
-            if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-                const int err = errno;
-                release();
-                if (err == EWOULDBLOCK) return Outcome::kBusy;
-                why = path + ": " + std::strerror(err);
-                return Outcome::kFailed;
-            }
-        }
-        return Outcome::kHeld;
-    }
-
-private:
-    void release() {
-        for (const int fd : fds_) ::close(fd);
-        fds_.clear();
-    }
-
-    std::vector<int> fds_;
-};
-
 // Waits until this run holds both folders, saying once that another run has them. False, with
 // the reason on the standard error, when a folder cannot be locked or the time-out passed.
-bool hold_folders(const Options& o, FolderLocks& locks, int& status) {
+bool hold_folders(const Options& o, KT_FolderLocks& locks, int& status) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(o.timeout_s);
     bool said = false;
     for (;;) {
         std::string why;
         switch (locks.take({o.data, o.requests}, why)) {
-            case FolderLocks::Outcome::kHeld:
+            case KT_FolderLocks::Outcome::kHeld:
                 return true;
-            case FolderLocks::Outcome::kFailed:
+            case KT_FolderLocks::Outcome::kFailed:
                 std::fprintf(stderr, "tvx-run: the folders cannot be locked: %s\n", why.c_str());
                 status = kExitUsage;
                 return false;
-            case FolderLocks::Outcome::kBusy:
+            case KT_FolderLocks::Outcome::kBusy:
                 break;
         }
         if (std::chrono::steady_clock::now() >= deadline) {
@@ -742,7 +686,7 @@ int main(int argc, char** argv) {
     // Nor the file managers' request lists: each file's copy steps are not announced.
     KT_FileReqMan::set_man_lists(false);
     if (!prepare(o)) return usage("the folders could not be set");
-    FolderLocks locks;
+    KT_FolderLocks locks;
     int held_status = kExitUsage;
     if (!hold_folders(o, locks, held_status)) return held_status;
     if (!KT_Tvx::init(u"C.UTF-8", KT_String(KT_Tvx::kFtpSystDef))) {

@@ -44,10 +44,17 @@ public:
         posix_spawn_file_actions_destroy(&actions);
         posix_spawnattr_destroy(&attr);
         lvtest::keep_group(pid_);
-        // It prints "Serving HTTP on 127.0.0.1 port N (...)" once it listens.
+        // It prints "Serving HTTP on 127.0.0.1 port N (...)" once it listens. A loaded machine
+        // can take well over fifteen seconds to start Python (seen in a full parallel run); a
+        // server that ended is not waited for.
         const std::regex serving("port ([0-9]+)");
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
         while (pid_ != 0 && port_ == 0 && std::chrono::steady_clock::now() < deadline) {
+            if (int status = 0; ::waitpid(pid_, &status, WNOHANG) == pid_) {
+                lvtest::release_group(pid_);
+                pid_ = 0;
+                break;
+            }
             std::smatch match;
             const std::string text = platform::read_file(log).value_or("");
             if (std::regex_search(text, match, serving))

@@ -100,13 +100,17 @@ bool NoClientRuns(std::chrono::milliseconds limit) {
 }
 
 // An X server of the test's own: Xvfb on the display number it chooses itself (-displayfd).
+// -noreset: an X server resets itself whenever its last client leaves, and drops the clients
+// still connecting while it does; the test's xdotool runs come and go every moment, so without
+// it a client started meanwhile (the tarvex the analyser starts) may fail to open the display.
 class XServer {
 public:
     XServer() {
         int fds[2] = {-1, -1};
         if (::pipe(fds) != 0) return;
         pid_ = tarvex_process::Spawn({"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]),
-                                      "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
+                                      "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+                                      "-noreset"},
                                      true);
         ::close(fds[1]);
         std::string number;

@@ -10,11 +10,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMimeData>
+#include <QPushButton>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QUrl>
 
 #include <chrono>
@@ -30,6 +34,7 @@
 #include <vector>
 
 #include "core/kt_file.h"
+#include "core/kt_folder_locks.h"
 #include "core/kt_msg.h"
 #include "facade/kt_tvx.h"
 #include "platform/registry.h"
@@ -40,6 +45,7 @@
 #include "tarvex_process.h"
 #include "tests/platform/temp_dir.h"
 #include "transfer/client/program/client_parts.h"
+#include "transfer/client/program/folder_hold.h"
 #include "transfer/client/reqparams/ui/request_sheets.h"
 #include "transfer/client/reqparams/ui/trans_par.h"
 #include "transfer/client/start/app_settings.h"
@@ -478,6 +484,111 @@ TEST(TwoProcesses, NoRestAsSecondArgumentSkipsTheJournals) {
             << c.option << "\n"
             << logs;
     }
+}
+
+// ---- the folders against a tvx-run ----
+
+// A start finds its data folder and journal folder held by another program (a tvx-run on them):
+// it says so in a window and goes on once they are free; the window's Cancel stops the start.
+TEST(FolderHold, AStartWaitsInAWindowUntilTheFoldersAreFreeOrTheUserCancels) {
+    qt_test::App();
+    TempDir dir;
+    const std::vector<std::string> folders{dir.str("data"), dir.str("data/requests")};
+    fs::create_directories(folders[1]);
+    const tarvex::FolderHoldPolicy fast{.quiet = 0ms, .unattended = 0ms, .poll = 20ms};
+    for (const bool cancel : {true, false}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "waited");
+        KT_FolderLocks run;
+        std::string why;
+        ASSERT_EQ(run.take(folders, why), KT_FolderLocks::Outcome::kHeld) << why;
+        // The user: reads the window, then cancels it or ends the other program.
+        QString shown;
+        const auto give_up = std::chrono::steady_clock::now() + 60s;
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            for (QWidget* window : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<QMessageBox*>(window);
+                if (box == nullptr || !box->isVisible()) continue;
+                if (std::chrono::steady_clock::now() > give_up) {
+                    box->reject();
+                    continue;
+                }
+                if (!shown.isEmpty()) continue;
+                shown = box->windowTitle() + ": " + box->text();
+                if (cancel)
+                    box->button(QMessageBox::Cancel)->click();
+                else
+                    run.release();
+            }
+        });
+        user.start(20);
+        KT_FolderLocks mine;
+        why = "unchanged";
+        const bool held = tarvex::HoldClientFolders(mine, folders, true, fast, why);
+        user.stop();
+        ASSERT_LT(std::chrono::steady_clock::now(), give_up) << "the window did not show";
+        EXPECT_EQ(shown.toStdString(),
+                  std::string(tarvex::kFoldersBusyTitle) + ": " +
+                      tarvex::FoldersBusyText(folders) + " " + tarvex::kFoldersBusyCancel);
+        EXPECT_NE(shown.toStdString().find(folders[1]), std::string::npos);
+        EXPECT_EQ(held, !cancel);
+        EXPECT_EQ(mine.held(), !cancel);
+        if (cancel) {
+            EXPECT_EQ(why, "") << "the user chose to stop: no error to show";
+        }
+        // Still the run's after a cancel, this start's after the wait: busy for anyone else.
+        KT_FolderLocks later;
+        EXPECT_EQ(later.take(folders, why), KT_FolderLocks::Outcome::kBusy);
+    }
+}
+
+// Free folders are taken at once without a window; a folder that cannot be opened stops the
+// start with its reason; without a user the start gives up after its limit, saying why.
+TEST(FolderHold, FreeFoldersAtOnceAMissingOneFailsAndAnUnattendedWaitEnds) {
+    TempDir dir;
+    const std::vector<std::string> folders{dir.str("data"), dir.str("data")};
+    fs::create_directories(folders[0]);
+    const tarvex::FolderHoldPolicy fast{.quiet = 0ms, .unattended = 200ms, .poll = 20ms};
+    std::string why;
+    {
+        KT_FolderLocks mine;
+        EXPECT_TRUE(tarvex::HoldClientFolders(mine, folders, true, fast, why)) << why;
+        EXPECT_TRUE(mine.held()) << "one folder named twice is locked once";
+        KT_FolderLocks other;
+        EXPECT_FALSE(tarvex::HoldClientFolders(other, folders, false, fast, why));
+        EXPECT_EQ(why, "Tarvex did not start: another program still uses its folders.");
+        EXPECT_EQ(tarvex::FoldersBusyText(folders),
+                  "Another program (a tvx-run, or another Tarvex) uses " + folders[0] +
+                      ". Tarvex starts as soon as it has ended.");
+        EXPECT_FALSE(other.held());
+    }
+    KT_FolderLocks missing;
+    EXPECT_FALSE(tarvex::HoldClientFolders(missing, {folders[0], dir.str("gone")}, true, fast, why));
+    EXPECT_EQ(why.rfind("The folders cannot be locked: " + dir.str("gone") + ": ", 0), 0u) << why;
+    EXPECT_FALSE(missing.held());
+}
+
+// The real program started while a tvx-run holds its folders: it waits, says why, does not get
+// ready meanwhile, and starts once the run has ended.
+TEST(TwoProcesses, AStartWaitsWhileATvxRunHoldsItsFolders) {
+    Home home;
+    const fs::path requests = home.Data() / "requests";
+    fs::create_directories(requests);
+    KT_FolderLocks run;
+    std::string why;
+    ASSERT_EQ(run.take({home.Data().string(), requests.string()}, why),
+              KT_FolderLocks::Outcome::kHeld)
+        << why;
+    const std::string output = home.dir().str("dispatch-output.txt");
+    Client dispatch({"DISPATCH"}, output);
+    EXPECT_TRUE(WaitFor([&] { return ReadFile(output).find("Another program") != std::string::npos; },
+                        60s))
+        << dispatch.Report();
+    const auto waiting = home.State();
+    EXPECT_FALSE(waiting && waiting->ready) << "ready while another program holds its folders";
+    run.release();
+    ASSERT_TRUE(WaitReady(home, dispatch.pid())) << dispatch.Report();
+    Quit(dispatch);
 }
 
 // ---- program folders ----

@@ -42,10 +42,13 @@ bool write_pam_service() {
     return ::rename(tmp.c_str(), path.c_str()) == 0;
 }
 
-// A passive port range of 40 ports that no other test process of this run is likely to pick.
+// A passive port range of 40 ports that no other test process of this run is likely to pick,
+// below the kernel's ports for outgoing connections (32768-60999 unless set otherwise): the many
+// connections of a parallel run take those, and vsftpd gives up on a passive command ("OOPS:
+// vsf_sysutil_bind") when the ports it tries of its range are taken.
 unsigned pasv_base() {
     std::random_device rd;
-    return 20000 + (rd() % 1000) * 40;
+    return 10000 + (rd() % 568) * 40;
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "facade/kt_view_requests.h"
 #include "facade/kt_view_trust.h"
 #include "transfer/client/program/client_parts.h"
+#include "transfer/client/program/folder_hold.h"
 #include "transfer/client/shell/ui/kt_text.h"
 #include "transfer/client/shell/ui/lib_hooks.h"
 #include "transfer/client/shell/ui/start_tips.h"
@@ -87,6 +88,9 @@ private:
     std::unique_ptr<ClientWindow> window_;
     KT_AutoUpdtMan auto_update_;
     std::uint32_t launches_ = 0;
+    // The data folder and the journal folder, this process's alone while it runs (a tvx-run takes
+    // the same locks).
+    KT_FolderLocks folder_locks_;
 };
 
 bool Startup::PrepareLibrary(int argc, char** argv) {
@@ -95,6 +99,17 @@ bool Startup::PrepareLibrary(int argc, char** argv) {
     app_.Init();
     ProgramFolders folders;
     bool ok = folders.InitFolders();
+    // Before the library restores the journals and clears its temporary files: no other program
+    // may be using them.
+    std::string held_why;
+    if (ok &&
+        !HoldClientFolders(folder_locks_,
+                           {KT_File::native(KT_File::path(KT_PATH_USER_DATA, false)),
+                            KT_File::native(KT_File::path(KT_PATH_REQUESTS, false))},
+                           KT_Informer::interactive(), FolderHoldPolicy{}, held_why)) {
+        ok = false;
+        if (!held_why.empty()) folders.messages.push_back(held_why);
+    }
     if (ok) {
         ok = KT_Tvx::init(u"", KT_File::from_native(app_.GetVersionText().toStdString()),
                           KT_String(KT_Tvx::kFtpSystDef), KT_String(KT_Tvx::kWattOkDef),
@@ -184,6 +199,8 @@ void Startup::Exit() {
     window_.reset();
     FinishExit(app_);
     tvx_ = nullptr;
+    // Let go before the instance's state goes: the next start finds the folders free.
+    folder_locks_.release();
 }
 
 }  // namespace startup

@@ -40,6 +40,9 @@ protected:
     }
 };
 
+// The range lies above the kernel's ports for outgoing connections (32768-60999 unless set
+// otherwise), which the connections of a parallel test run take: a port of the range in use by
+// one of them would fail the data connection.
 TEST_F(ProtoCopy, PortCommandUsesTheRangeSetOnTheGroupsPages) {
     std::string why;
     peers::Peer* server = peers::VsftpdPeers::get().plain(why);
@@ -68,9 +71,9 @@ TEST_F(ProtoCopy, PortCommandUsesTheRangeSetOnTheGroupsPages) {
         }
         qobject_cast<QCheckBox*>(ports->Control(CDsPropFtpPorts::kIdcLimit))->click();
         qobject_cast<QLineEdit*>(ports->Control(CDsPropFtpPorts::kIdcNewMin))
-            ->setText(QStringLiteral("40100"));
+            ->setText(QStringLiteral("61100"));
         qobject_cast<QLineEdit*>(ports->Control(CDsPropFtpPorts::kIdcNewMax))
-            ->setText(QStringLiteral("40199"));
+            ->setText(QStringLiteral("61199"));
         ports->Add();
         edited = sheet.PressOk();
         return edited ? sheet.result() : 0;
@@ -79,7 +82,7 @@ TEST_F(ProtoCopy, PortCommandUsesTheRangeSetOnTheGroupsPages) {
     ASSERT_TRUE(edited);
     const KT_FtpManOpts& opts = dynamic_cast<KT_DsTreeNodeGrpFtp&>(*ftp).opts_ftp().ftp();
     ASSERT_EQ(opts.conn_mode(), KT_FTP_ACTIVE);
-    ASSERT_EQ(opts.port_ranges(), ku("40100-40199"));
+    ASSERT_EQ(opts.port_ranges(), ku("61100-61199"));
 
     EXPECT_EQ(Copy(*server, "active.txt", "over a data connection of ours\n"),
               "1.0\r\n1\r\nReady\r\n");
@@ -90,8 +93,8 @@ TEST_F(ProtoCopy, PortCommandUsesTheRangeSetOnTheGroupsPages) {
     std::smatch match;
     ASSERT_TRUE(std::regex_search(log, match, port_cmd)) << log;
     const int port = std::stoi(match[1]) * 256 + std::stoi(match[2]);
-    EXPECT_GE(port, 40100);
-    EXPECT_LE(port, 40199);
+    EXPECT_GE(port, 61100);
+    EXPECT_LE(port, 61199);
 }
 
 TEST_F(ProtoCopy, TheOneCipherLeftTickedOnTheGroupsPageIsTheOneAgreedWithSshd) {

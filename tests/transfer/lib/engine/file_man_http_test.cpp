@@ -1127,8 +1127,15 @@ TEST_F(FileManHttp, AnOpenManagerKeepsItsMinimumOfConnections) {
     man.set_cur_dir(true);
     man.informer().send(new KT_MsgGrellNtf(KT_GRELL_CONNECT, 0, KT_String(), KT_String()));
     std::vector<std::string> status = drain(man);
-    // The connect requests run on the pool's workers; wait until both reported.
-    for (int i = 0; i < 200 && std::count(status.begin(), status.end(), "Ready") < 2; ++i) {
+    // The connect requests run on the pool's workers, and each connection reports that it runs
+    // from its own thread, which may come after its worker said "Ready": wait until the summary
+    // counts both (a minute at most).
+    KT_String summary;
+    KT_CONN_CLR colour = KT_CONN_CLR_NONE;
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    for (;;) {
+        man.grell_info().status(summary, colour);
+        if (summary == u"Connected [2]" || std::chrono::steady_clock::now() > give_up) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
         const std::vector<std::string> more = drain(man);
         status.insert(status.end(), more.begin(), more.end());
@@ -1137,10 +1144,7 @@ TEST_F(FileManHttp, AnOpenManagerKeepsItsMinimumOfConnections) {
     // A pass that creates the workers asks for the minimum again; on a slow machine that may come
     // before a worker has connected, and that worker is asked twice.
     EXPECT_GE(std::count(status.begin(), status.end(), "Connecting"), 2);
-    KT_String summary;
-    KT_CONN_CLR colour = KT_CONN_CLR_NONE;
-    man.grell_info().status(summary, colour);
-    EXPECT_EQ(summary, u"Connected [2]");
+    EXPECT_EQ(kt_http_utf8(summary), "Connected [2]");
 }
 
 // A server that cannot be reached: the request fails with the connection's error, and a request

@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -94,8 +95,24 @@ std::size_t leftovers_after_wait(const fs::path& dir) {
     return n;
 }
 
-// The most connections to the server's port that were open at once while `run` went (sampled
-// from the kernel's table of the loopback's TCP connections).
+// The sockets this process holds open, by inode.
+std::set<std::string> own_sockets() {
+    std::set<std::string> inodes;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd", ec)) {
+        const std::string target = fs::read_symlink(entry.path(), ec).string();
+        // "socket:[12345]"
+        if (!ec && target.starts_with("socket:[") && target.back() == ']')
+            inodes.insert(target.substr(8, target.size() - 9));
+    }
+    return inodes;
+}
+
+// The most connections of this process to the server's port that were established at once while
+// `run` went, sampled from the kernel's table of TCP connections. The table is not read in one
+// piece: while other connections come and go, one line can show twice in a reading, so each
+// connection counts once (by its socket's inode), and only this process's own (another program's
+// connection to the port is not the test's).
 std::size_t most_conns(std::uint16_t port, const std::function<void()>& run) {
     std::atomic<bool> done{false};
     std::size_t most = 0;
@@ -105,17 +122,24 @@ std::size_t most_conns(std::uint16_t port, const std::function<void()>& run) {
         while (!done.load()) {
             std::ifstream tcp("/proc/net/tcp");
             std::string line;
-            std::size_t n = 0;
+            std::set<std::string> established;
             std::getline(tcp, line);
             while (std::getline(tcp, line)) {
                 std::istringstream fields(line);
-                std::string slot, local, remote, state;
-                fields >> slot >> local >> remote >> state;
+                std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout,
+                    inode;
+                fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >>
+                    uid >> timeout >> inode;
                 if (state == "01" && remote.size() > 5 &&
-                    remote.compare(remote.size() - 5, 5, want) == 0)
-                    ++n;
+                    remote.compare(remote.size() - 5, 5, want) == 0 && inode != "0")
+                    established.insert(inode);
             }
-            most = std::max(most, n);
+            if (!established.empty()) {
+                const std::set<std::string> own = own_sockets();
+                std::size_t n = 0;
+                for (const std::string& inode : established) n += own.count(inode);
+                most = std::max(most, n);
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     });
@@ -313,14 +337,26 @@ protected:
         ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
         const fs::path local = scratch_.at("local");
         (void)this->notes();
-        KT_REQ_STAT status = KT_REQ_STAT_QUEUED;
-        const std::size_t most = most_conns(port, [&] {
-            status =
-                copy(*this->man_, this->dir_ + "/many", local_man_, local, scratch_.at("many.txt"));
-        });
-        EXPECT_NE(status, KT_REQ_STAT_CANCELLED);
-        EXPECT_EQ(tree_of(local), want);
-        EXPECT_LE(most, conns);
+        // Whether a second connection carries files depends on the machine: the pool gives a
+        // bundle to a connected worker that is free before it connects another, and on a busy
+        // machine the first worker may have finished its bundle before the next one is queued.
+        // The copy is made again (a few times at most) until the files went on several
+        // connections at once; every run checks the rest.
+        std::size_t most = 0;
+        for (int run = 0; run < 5 && most < 2; ++run) {
+            SCOPED_TRACE("run " + std::to_string(run + 1));
+            fs::remove_all(local);
+            fs::create_directories(local);
+            KT_REQ_STAT status = KT_REQ_STAT_QUEUED;
+            const std::size_t now = most_conns(port, [&] {
+                status = copy(*this->man_, this->dir_ + "/many", local_man_, local,
+                              scratch_.at("many.txt"));
+            });
+            EXPECT_NE(status, KT_REQ_STAT_CANCELLED);
+            EXPECT_EQ(tree_of(local), want);
+            EXPECT_LE(now, conns);
+            most = std::max(most, now);
+        }
         EXPECT_GE(most, std::size_t{2}) << "the files went on several connections at once";
         std::vector<std::string> errors;
         while (KT_Msg* msg = this->man_->informer().pop()) {

@@ -238,14 +238,18 @@ TEST_F(ScriptTest, RefusedPutFailsWithTheStatus) {
     EXPECT_EQ(man_->connects(), 1u);
 }
 
-// A header time limit of 2 s and a body "slow.bin" that takes about four seconds to send at the
-// bandwidth limit this sets for its life. (With a 1 s limit a loaded two-core machine sometimes
-// took longer than that between the body's end and the script's answer.)
+// A header time limit of 3 s and a body "slow.bin" that takes about six seconds to send at the
+// bandwidth limit this sets for its life. The limit counts from the body's last byte written
+// into the socket; what the script has not read of the body by then (the loopback's buffers
+// hold megabytes) still has to reach it before it answers. So the body goes slowly enough for a
+// script on a loaded machine to keep up (256 KiB/s), and the limit leaves it time to answer.
+// (With a 1 s limit, and with a 2 s limit and a body sent at 1 MiB/s, a loaded two-core machine
+// sometimes took longer than that between the body's end and the script's answer.)
 struct SlowBody {
     SlowBody(KT_HttpMan& man, const std::string& path) {
-        man.opts().set_tmout_hdr_resp(2);
-        httptest::write_file(path, std::string(4u << 20, 's'));
-        KT_Session::set_bwt_speed_out(1u << 20);
+        man.opts().set_tmout_hdr_resp(3);
+        httptest::write_file(path, std::string(3u << 19, 's'));
+        KT_Session::set_bwt_speed_out(1u << 18);
     }
     ~SlowBody() { KT_Session::set_bwt_speed_out(0); }
 };
@@ -255,7 +259,7 @@ TEST_F(ScriptTest, PutBodyLongerThanTheHeaderTimeLimitIsAnswered) {
     const auto t0 = std::chrono::steady_clock::now();
     EXPECT_TRUE(httptest::put_from(*man_, err_, u"/noreason", file("slow.bin")))
         << kt_http_utf8(man_->last_err());
-    EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(3000));
+    EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(4500));
     EXPECT_EQ(man_->status(), 200u);
 }
 
@@ -423,7 +427,7 @@ TEST_F(ScriptTest, ChainedPutsStopWhereAnAnswerIsNotAPlainSuccess) {
         const std::vector<KT_HttpAct*> both{&slow, &next};
         const auto t0 = std::chrono::steady_clock::now();
         EXPECT_EQ(man_->exec_chain(&err_, both, nullptr), 2u);
-        EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(3000));
+        EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(4500));
         EXPECT_TRUE(slow.success());
         EXPECT_TRUE(next.success());
     }
