@@ -14,12 +14,11 @@
 #include <openssl/err.h>
 #include <openssl/provider.h>
 #include <openssl/ssl.h>
-#include <xercesc/util/PlatformUtils.hpp>
-#include <xercesc/util/XMLException.hpp>
 
 #include "core/kt_log.h"
 #include "core/kt_thread.h"
 #include "core/kt_utf8.h"
+#include "core/kt_xml.h"
 
 namespace {
 
@@ -93,11 +92,7 @@ bool kt_init(const char16_t* locale) {
     std::setlocale(LC_ALL, name.c_str());
     KT_LogMan::singleton().log_format(KT_LOG_INFO, u"%s", u"Program started.");
     std::srand(static_cast<unsigned>(std::time(nullptr)));
-    try {
-        xercesc::XMLPlatformUtils::Initialize();
-    } catch (const xercesc::XMLException&) {
-        return false;
-    }
+    // Xerces-C starts with the XML module, on the first use of XML (core/kt_xml.h).
     raise_open_file_limit();
     // OpenSSL 1.1 and later lock for themselves; no locking callback is needed.
     OPENSSL_init_ssl(OPENSSL_INIT_LOAD_SSL_STRINGS | OPENSSL_INIT_LOAD_CRYPTO_STRINGS, nullptr);
@@ -108,7 +103,7 @@ bool kt_init(const char16_t* locale) {
 
 bool kt_cleanup() {
     KT_Thread::man().term();
-    xercesc::XMLPlatformUtils::Terminate();
+    kt_xml_module_term();
     kt_ssl_thr_cleanup();
     free_legacy();
     KT_LogMan::singleton().log_format(KT_LOG_INFO, u"%s", u"Program terminated.");

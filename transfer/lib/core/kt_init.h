@@ -1,5 +1,5 @@
 // Start and stop of the library's run time (first form: locale, program log lines, random seeds,
-// the XML library, OpenSSL). `kt_init` is the first step of the library's start; `kt_cleanup`
+// OpenSSL; the XML library starts on its first use). `kt_init` is the first step of the library's start; `kt_cleanup`
 // runs once when the host exits, after the library's objects are gone.
 #pragma once
 
@@ -7,10 +7,10 @@
 #include "core/kt_ssl_thread.h"
 
 // Sets the C locale (all categories) to `locale` (null or empty: the environment's), logs
-// "Program started.", seeds the random generators, initialises Xerces-C and OpenSSL. False when
-// the XML library could not be initialised.
+// "Program started.", seeds the random generators, initialises OpenSSL. Xerces-C is loaded and
+// initialised on the first use of XML (core/kt_xml.h), not here. Always true.
 KT_API bool kt_init(const char16_t* locale);
-// Ends the pooled threads, terminates the XML library, frees the calling thread's OpenSSL state
+// Ends the pooled threads, terminates the XML library if it was started, frees the calling thread's OpenSSL state
 // and logs "Program terminated.". Always true.
 KT_API bool kt_cleanup();
 

@@ -1,204 +1,105 @@
 #include "core/kt_xml.h"
 
-#include <atomic>
-#include <string>
+#include <dlfcn.h>
 
-#include <xercesc/framework/MemBufFormatTarget.hpp>
-#include <xercesc/framework/MemBufInputSource.hpp>
-#include <xercesc/parsers/XercesDOMParser.hpp>
-#include <xercesc/sax/EntityResolver.hpp>
-#include <xercesc/sax/ErrorHandler.hpp>
-#include <xercesc/sax/SAXParseException.hpp>
-#include <xercesc/util/OutOfMemoryException.hpp>
-#include <xercesc/util/SecurityManager.hpp>
-#include <xercesc/util/XMLException.hpp>
-#include <xercesc/util/XMLUni.hpp>
-#include <xercesc/util/XMLUniDefs.hpp>
+#include <mutex>
+#include <string>
 
 #include "core/kt_stat.h"
 #include "core/kt_utf8.h"
 
-using namespace xercesc;
-
 namespace {
 
-std::atomic<unsigned long> g_parse_id{0};
+using KT_XmlEntry = const KT_XmlModule* (*)();
 
-// Entity expansions allowed per document: WebDAV bodies use none beyond the predefined ones.
-constexpr XMLSize_t kEntityExpansionLimit = 64;
+// The loaded module (never unloaded: Xerces-C keeps state past its Terminate) and whether
+// Xerces-C is started; `g_test_path` stands in for the module's file in tests.
+std::mutex g_xml_lock;
+const KT_XmlModule* g_xml = nullptr;
+bool g_xml_started = false;
+std::string g_test_path;
 
-// Every external resource (DTD, external entity, schema) resolves to nothing: no file and no
-// network access, whatever the document asks for.
-class NoExternalResources : public EntityResolver {
-public:
-    InputSource* resolveEntity(const XMLCh* const, const XMLCh* const) override {
-        static const XMLByte nothing[] = {0};
-        return new MemBufInputSource(nothing, 0, u"", false);
+// The module's file: beside the file that holds this code (librktstd.so, or a program built
+// with the library's layers in it). Never a search path, the current folder or the environment.
+bool module_file(std::string& file, std::string& error) {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<const void*>(&kt_xml_module), &info) == 0 || !info.dli_fname ||
+        !*info.dli_fname) {
+        error = "the library's own folder is not known";
+        return false;
     }
-};
-
-class CountingErrors : public ErrorHandler {
-public:
-    void warning(const SAXParseException&) override {}
-    void error(const SAXParseException&) override { ++errors; }
-    void fatalError(const SAXParseException&) override { ++errors; }
-    void resetErrors() override { errors = 0; }
-    int errors = 0;
-};
-
-std::u16string qualified(const char16_t* prefix, const char16_t* name) {
-    std::u16string q;
-    if (prefix) {
-        q = prefix;
-        q += u':';
+    const std::string self = info.dli_fname;
+    const std::size_t slash = self.rfind('/');
+    if (slash == std::string::npos) {
+        error = "the library's own folder is not known (" + self + ")";
+        return false;
     }
-    if (name) q += name;
-    return q;
+    file = self.substr(0, slash + 1) + KT_XML_MODULE_FILE;
+    return true;
 }
 
-struct SerializerRelease {
-    void operator()(DOMLSSerializer* s) const { s->release(); }
-};
-struct OutputRelease {
-    void operator()(DOMLSOutput* o) const { o->release(); }
-};
+const KT_XmlModule* open_module(const std::string& file, std::string& error) {
+    void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        const char* why = dlerror();
+        error = why ? why : file + ": not loaded";
+        return nullptr;
+    }
+    const auto entry = reinterpret_cast<KT_XmlEntry>(dlsym(handle, KT_XML_MODULE_ENTRY));
+    const KT_XmlModule* table = entry ? entry() : nullptr;
+    if (!table || table->size != sizeof(KT_XmlModule)) {
+        error = file + ": not a module of this library";
+        dlclose(handle);
+        return nullptr;
+    }
+    return table;
+}
 
 }  // namespace
 
-bool xml_serialize(const DOMNode* node, KT_Stream& out, bool pretty) {
-    KT_Stat st(node != nullptr, KT_STAT_AT);
-    if (!st) return false;
-    try {
-        DOMImplementation* impl = DOMImplementationRegistry::getDOMImplementation(u"LS");
-        st = impl != nullptr;
-        if (!st) return false;
-        std::unique_ptr<DOMLSSerializer, SerializerRelease> writer(impl->createLSSerializer());
-        std::unique_ptr<DOMLSOutput, OutputRelease> output(impl->createLSOutput());
-        writer->setNewLine(u"\r\n");
-        DOMConfiguration* config = writer->getDomConfig();
-        if (config->canSetParameter(XMLUni::fgDOMWRTDiscardDefaultContent, true)) {
-            config->setParameter(XMLUni::fgDOMWRTDiscardDefaultContent, true);
-        }
-        if (pretty && config->canSetParameter(XMLUni::fgDOMWRTFormatPrettyPrint, true)) {
-            config->setParameter(XMLUni::fgDOMWRTFormatPrettyPrint, true);
-        }
-        MemBufFormatTarget target(1023);
-        output->setByteStream(&target);
-        st = writer->write(node, output.get());
-        if (st) st = out.append(target.getRawBuffer(), target.getLen());
-    } catch (const XMLException&) {
-        st = false;
-    } catch (const DOMException&) {
-        st = false;
-    } catch (const OutOfMemoryException&) {
-        st = false;
+const KT_XmlModule* kt_xml_module(std::string& error) {
+    std::lock_guard guard(g_xml_lock);
+    std::string why;
+    if (!g_test_path.empty()) {
+        const KT_XmlModule* table = open_module(g_test_path, why);
+        if (table && g_xml_started) return table;  // the same module, started already
+        if (table && table->init(why)) return table;
+        error = "The XML module could not be loaded: " + why;
+        return nullptr;
     }
-    return st;
-}
-
-KT_XmlDoc xml_parse(const void* bytes, std::size_t count, const KT_String& encoding) {
-    if (!bytes) return nullptr;
-    KT_Stat st(KT_STAT_INIT);
-    try {
-        NoExternalResources resolver;
-        CountingErrors errors;
-        SecurityManager security;
-        security.setEntityExpansionLimit(kEntityExpansionLimit);
-        XercesDOMParser parser;
-        parser.setDoNamespaces(true);
-        parser.setValidationSchemaFullChecking(false);
-        parser.setDoSchema(false);
-        parser.setLoadSchema(false);
-        parser.setValidationScheme(XercesDOMParser::Val_Never);
-        parser.setLoadExternalDTD(false);
-        parser.setSkipDTDValidation(true);
-        parser.setDisableDefaultEntityResolution(true);
-        parser.setCreateEntityReferenceNodes(false);
-        parser.setEntityResolver(&resolver);
-        parser.setSecurityManager(&security);
-        parser.setErrorHandler(&errors);
-
-        const std::string id = std::to_string(++g_parse_id);
-        const std::u16string system_id(id.begin(), id.end());
-        MemBufInputSource source(static_cast<const XMLByte*>(bytes), count, system_id.c_str(),
-                                 false);
-        if (!encoding.empty()) source.setEncoding(encoding.data());
-        parser.parse(source);
-        st = errors.errors == 0 && parser.getErrorCount() == 0;
-        if (!st) return nullptr;
-        return KT_XmlDoc(parser.adoptDocument());
-    } catch (const XMLException&) {
-        st = false;
-    } catch (const DOMException&) {
-        st = false;
-    } catch (const SAXException&) {
-        st = false;
-    } catch (const OutOfMemoryException&) {
-        st = false;
+    if (!g_xml) {
+        std::string file;
+        if (module_file(file, why)) g_xml = open_module(file, why);
     }
+    if (g_xml && !g_xml_started) g_xml_started = g_xml->init(why);
+    if (g_xml && g_xml_started) return g_xml;
+    error = "The XML module could not be loaded: " + why;
     return nullptr;
 }
 
-KT_XmlDoc xml_create_doc(const char16_t* prefix, const char16_t* root,
-                         const char16_t* namespace_uri, const char16_t* features) {
-    KT_Stat st(KT_STAT_INIT);
-    try {
-        DOMImplementation* impl =
-            DOMImplementationRegistry::getDOMImplementation(features ? features : u"");
-        st = impl != nullptr;
-        if (!st) return nullptr;
-        KT_XmlDoc doc(
-            impl->createDocument(namespace_uri, qualified(prefix, root).c_str(), nullptr));
-        st = doc != nullptr;
-        if (doc) doc->setXmlStandalone(true);
-        return doc;
-    } catch (const DOMException&) {
-        st = false;
-    } catch (const XMLException&) {
-        st = false;
-    }
-    return nullptr;
+void kt_xml_module_term() {
+    std::lock_guard guard(g_xml_lock);
+    if (g_xml && g_xml_started) g_xml->term();
+    g_xml_started = false;
 }
 
-DOMElement* xml_create_elem(DOMDocument* doc, const char16_t* name, const char16_t* prefix) {
-    KT_Stat st(doc != nullptr, KT_STAT_AT);
-    if (!st) return nullptr;
-    try {
-        // In the namespace that the prefix (or, without one, the default namespace) is bound to at
-        // the document element, so that the writer's namespace fix-up adds no declarations.
-        const std::u16string qname = qualified(prefix, name);
-        const DOMElement* root = doc->getDocumentElement();
-        const XMLCh* uri = root ? root->lookupNamespaceURI(prefix) : nullptr;
-        if (!uri && prefix) return doc->createElement(qname.c_str());
-        return doc->createElementNS(uri, qname.c_str());
-    } catch (const DOMException&) {
-        st = false;
-    }
-    return nullptr;
+void kt_xml_module_path_for_test(const char* path) {
+    std::lock_guard guard(g_xml_lock);
+    g_test_path = path ? path : "";
 }
 
-DOMText* xml_create_text(const char16_t* text, DOMDocument* doc, const char16_t* prefix) {
-    KT_Stat st(doc != nullptr, KT_STAT_AT);
-    if (!st) return nullptr;
-    try {
-        return doc->createTextNode(qualified(prefix, text).c_str());
-    } catch (const DOMException&) {
-        st = false;
-    }
-    return nullptr;
-}
-
-KT_String xml_str(const XMLCh* text, bool strip_prefix) {
+KT_String xml_str(const char16_t* text, bool strip_prefix) {
     KT_String s(text);
     std::uint32_t colon = 0;
     if (strip_prefix && s.contains(u':', 0, &colon)) return s.part(colon + 1, s.length());
     return s;
 }
 
-bool xml_is_elem(const DOMNode* node, const KT_String& namespace_uri, const KT_String& local_name) {
-    if (!node) return false;
-    return xml_str(node->getNamespaceURI(), false).trim().compare(namespace_uri, false) == 0 &&
-           xml_str(node->getLocalName(), false).trim().compare(local_name, false) == 0;
+bool xml_is_elem(const KT_XmlElem* elem, const KT_String& namespace_uri,
+                 const KT_String& local_name) {
+    if (!elem) return false;
+    return KT_String(std::u16string_view(elem->uri)).trim().compare(namespace_uri, false) == 0 &&
+           KT_String(std::u16string_view(elem->local)).trim().compare(local_name, false) == 0;
 }
 
 bool xml_from_utf8(std::size_t count, const unsigned char* bytes, KT_String& out) {

@@ -7,18 +7,6 @@
 #include <memory>
 #include <string_view>
 
-#include <xercesc/framework/MemBufInputSource.hpp>
-#include <xercesc/sax/EntityResolver.hpp>
-#include <xercesc/sax/SAXParseException.hpp>
-#include <xercesc/sax2/Attributes.hpp>
-#include <xercesc/sax2/DefaultHandler.hpp>
-#include <xercesc/sax2/SAX2XMLReader.hpp>
-#include <xercesc/sax2/XMLReaderFactory.hpp>
-#include <xercesc/util/OutOfMemoryException.hpp>
-#include <xercesc/util/SecurityManager.hpp>
-#include <xercesc/util/XMLException.hpp>
-#include <xercesc/util/XMLUni.hpp>
-
 #include "core/kt_time.h"
 #include "core/kt_utf8.h"
 #include "core/kt_xml.h"
@@ -27,23 +15,9 @@
 
 namespace {
 
-using xercesc::DOMNode;
-
 constexpr const char16_t* kDav = u"DAV:";
-// Entity expansions allowed in an answer: WebDAV bodies use none beyond the predefined ones.
-constexpr XMLSize_t kDavEntityLimit = 64;
 // The most room made ahead for an answer from the length its header announces.
 constexpr std::size_t kDavReserveMax = 16u << 20;
-
-// Every external resource (DTD, external entity) resolves to nothing: no file and no network
-// access, whatever the answer asks for.
-class DavNoExternal : public xercesc::EntityResolver {
-public:
-    xercesc::InputSource* resolveEntity(const XMLCh* const, const XMLCh* const) override {
-        static const XMLByte nothing[] = {0};
-        return new xercesc::MemBufInputSource(nothing, 0, u"", false);
-    }
-};
 
 std::string xml_escape(const std::string& s) {
     std::string out;
@@ -91,60 +65,60 @@ bool has_doctype(const std::string& body) {
     return false;
 }
 
-KT_XmlDoc parse(const std::string& body, const KT_String& charset, std::string& error) {
+// The answer as a tree; false with the reason.
+bool parse(const std::string& body, const KT_String& charset, KT_XmlTree& doc,
+           std::string& error) {
     if (has_doctype(body)) {
         error = "The server's XML answer has a document type declaration; it is not read.";
-        return nullptr;
+        return false;
     }
-    KT_XmlDoc doc = xml_parse(body.data(), body.size(), charset);
-    if (!doc || doc->getDoctype()) {
+    const KT_XmlModule* xml = kt_xml_module(error);
+    if (!xml) return false;
+    if (!xml->parse(body.data(), body.size(), charset.empty() ? nullptr : charset.data(), doc) ||
+        doc.doctype) {
         error = "The server's XML answer does not parse.";
-        return nullptr;
+        return false;
     }
-    return doc;
+    return true;
 }
 
-bool is(const DOMNode* n, const char16_t* name) {
-    return n && n->getNodeType() == DOMNode::ELEMENT_NODE && xml_is_elem(n, kDav, name);
+bool is(const KT_XmlElem* n, const char16_t* name) {
+    return n && xml_is_elem(n, kDav, name);
 }
 
 template <class F>
-void each(const DOMNode* parent, const char16_t* name, F fn) {
-    for (const DOMNode* n = parent ? parent->getFirstChild() : nullptr; n;
-         n = n->getNextSibling()) {
-        if (is(n, name)) fn(n);
+void each(const KT_XmlElem* parent, const char16_t* name, F fn) {
+    if (!parent) return;
+    for (const KT_XmlElem& n : parent->children) {
+        if (is(&n, name)) fn(&n);
     }
 }
 
-const DOMNode* child(const DOMNode* parent, const char16_t* name) {
-    const DOMNode* found = nullptr;
-    each(parent, name, [&](const DOMNode* n) {
+const KT_XmlElem* child(const KT_XmlElem* parent, const char16_t* name) {
+    const KT_XmlElem* found = nullptr;
+    each(parent, name, [&](const KT_XmlElem* n) {
         if (!found) found = n;
     });
     return found;
 }
 
-std::string text(const DOMNode* n) {
-    return n ? std::string(kt_http_trim(kt_http_utf8(xml_str(n->getTextContent(), false))))
+std::string text(const KT_XmlElem* n) {
+    return n ? std::string(kt_http_trim(kt_http_utf8(KT_String(std::u16string_view(n->text)))))
              : std::string();
 }
 
-const DOMNode* first_element(const DOMNode* parent) {
-    for (const DOMNode* n = parent ? parent->getFirstChild() : nullptr; n;
-         n = n->getNextSibling()) {
-        if (n->getNodeType() == DOMNode::ELEMENT_NODE) return n;
-    }
-    return nullptr;
+const KT_XmlElem* first_element(const KT_XmlElem* parent) {
+    return parent && !parent->children.empty() ? &parent->children.front() : nullptr;
 }
 
-void read_activelocks(const DOMNode* discovery, std::vector<KT_HttpDavLock>& out) {
-    each(discovery, u"activelock", [&](const DOMNode* al) {
+void read_activelocks(const KT_XmlElem* discovery, std::vector<KT_HttpDavLock>& out) {
+    each(discovery, u"activelock", [&](const KT_XmlElem* al) {
         KT_HttpDavLock lock;
         lock.owner = text(child(child(al, u"owner"), u"href"));
         if (lock.owner.empty()) lock.owner = text(child(al, u"owner"));
-        if (const DOMNode* scope = first_element(child(al, u"lockscope")))
+        if (const KT_XmlElem* scope = first_element(child(al, u"lockscope")))
             lock.scope = std::string(kt_http_trim(kt_http_utf8(xml_str(
-                scope->getLocalName() ? scope->getLocalName() : scope->getNodeName(), true))));
+                scope->has_local ? scope->local.c_str() : scope->name.c_str(), true))));
         lock.depth = text(child(al, u"depth"));
         lock.timeout = text(child(al, u"timeout"));
         lock.token = text(child(child(al, u"locktoken"), u"href"));
@@ -197,15 +171,14 @@ bool read_response(DavProps& props, const std::string& dir, bool want_self, KT_H
 // of each kind is read (the members of a response and a prop, an activelock's parts) or every
 // one (responses, propstats, props, lock discoveries, activelocks); an element's text is all
 // the text below it, trimmed.
-class MultistatusReader : public xercesc::DefaultHandler {
+class MultistatusReader : public KT_XmlSaxSink {
 public:
     MultistatusReader(const std::string& dir, bool want_self, std::vector<KT_HttpDavItem>& out)
         : dir_(dir), want_self_(want_self), out_(out) {}
 
     bool root_ok() const { return root_ok_; }
 
-    void startElement(const XMLCh* const uri, const XMLCh* const local, const XMLCh* const,
-                      const xercesc::Attributes&) override {
+    void start(const char16_t* uri, const char16_t* local) override {
         const bool dav = uri && std::u16string_view(uri) == std::u16string_view(kDav);
         const std::u16string_view name = local ? std::u16string_view(local) : std::u16string_view();
         Frame* parent = stack_.empty() ? nullptr : &stack_.back();
@@ -243,7 +216,7 @@ public:
         }
     }
 
-    void endElement(const XMLCh* const, const XMLCh* const, const XMLCh* const) override {
+    void end() override {
         if (stack_.empty()) return;
         Frame frame = std::move(stack_.back());
         stack_.pop_back();
@@ -312,14 +285,11 @@ public:
         }
     }
 
-    void characters(const XMLCh* const chars, const XMLSize_t length) override {
+    void chars(const char16_t* chars, std::size_t length) override {
         for (Frame& f : stack_)
             if (f.capture) f.text.append(chars, length);
     }
 
-    void fatalError(const xercesc::SAXParseException&) override { ++errors_; }
-    void error(const xercesc::SAXParseException&) override { ++errors_; }
-    int errors() const { return errors_; }
 
 private:
     enum Kind : std::uint8_t {
@@ -404,7 +374,6 @@ private:
     std::vector<KT_HttpDavItem>& out_;
     std::vector<Frame> stack_;
     bool root_ok_ = false;
-    int errors_ = 0;
     DavProps props_;
     KT_HttpDavLock lock_;
     std::string owner_href_;
@@ -412,10 +381,10 @@ private:
 };
 
 // The document's root when it is the DAV element `name`; null with the reason otherwise.
-const DOMNode* dav_root(const KT_XmlDoc& doc, const char16_t* name, const char* what,
-                        std::string& error) {
-    const DOMNode* root = doc ? doc->getDocumentElement() : nullptr;
-    if (!doc || is(root, name)) return root;
+const KT_XmlElem* dav_root(const KT_XmlTree& doc, const char16_t* name, const char* what,
+                           std::string& error) {
+    const KT_XmlElem* root = doc.has_root ? &doc.root : nullptr;
+    if (is(root, name)) return root;
     error = std::string("The server's answer is not ") + what + ".";
     return nullptr;
 }
@@ -456,6 +425,8 @@ bool kt_dav_read_multistatus(const std::string& body, const KT_String& charset,
         error = "The server's XML answer has a document type declaration; it is not read.";
         return false;
     }
+    const KT_XmlModule* xml = kt_xml_module(error);
+    if (!xml) return false;
     // The members go straight into `out` (what was there stays; a body not read leaves it as it
     // was), with room for about as many as the body can hold (a response takes some 300 bytes
     // and more), so that a listing of thousands is neither copied into place nor moved again
@@ -463,34 +434,10 @@ bool kt_dav_read_multistatus(const std::string& body, const KT_String& charset,
     const std::size_t start = out.size();
     out.reserve(start + std::min<std::size_t>(body.size() / 256, 1u << 16));
     MultistatusReader reader(dir, want_self, out);
-    bool parsed = false;
-    try {
-        DavNoExternal resolver;
-        xercesc::SecurityManager security;
-        security.setEntityExpansionLimit(kDavEntityLimit);
-        std::unique_ptr<xercesc::SAX2XMLReader> parser(
-            xercesc::XMLReaderFactory::createXMLReader());
-        parser->setFeature(xercesc::XMLUni::fgSAX2CoreNameSpaces, true);
-        parser->setFeature(xercesc::XMLUni::fgSAX2CoreValidation, false);
-        parser->setFeature(xercesc::XMLUni::fgXercesSchema, false);
-        parser->setFeature(xercesc::XMLUni::fgXercesLoadSchema, false);
-        parser->setFeature(xercesc::XMLUni::fgXercesLoadExternalDTD, false);
-        parser->setFeature(xercesc::XMLUni::fgXercesSkipDTDValidation, true);
-        parser->setFeature(xercesc::XMLUni::fgXercesDisableDefaultEntityResolution, true);
-        parser->setProperty(xercesc::XMLUni::fgXercesSecurityManager, &security);
-        parser->setEntityResolver(&resolver);
-        parser->setContentHandler(&reader);
-        parser->setErrorHandler(&reader);
-        xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(body.data()),
-                                          body.size(), u"multistatus", false);
-        if (!charset.empty()) source.setEncoding(charset.data());
-        source.setCopyBufToStream(false);  // the body outlives the parse: read it where it is
-        parser->parse(source);
-        parsed = reader.errors() == 0 && parser->getErrorCount() == 0;
-    } catch (const xercesc::XMLException&) {
-    } catch (const xercesc::SAXException&) {
-    } catch (const xercesc::OutOfMemoryException&) {
-    }
+    // The body outlives the parse: it is read where it is.
+    const bool parsed = xml->stream(body.data(), body.size(),
+                                    charset.empty() ? nullptr : charset.data(), u"multistatus",
+                                    reader);
     if (!parsed || !reader.root_ok()) {
         out.erase(out.begin() + static_cast<std::ptrdiff_t>(start), out.end());
         error = !parsed ? "The server's XML answer does not parse."
@@ -502,10 +449,11 @@ bool kt_dav_read_multistatus(const std::string& body, const KT_String& charset,
 
 bool kt_dav_read_locks(const std::string& body, const KT_String& charset,
                        std::vector<KT_HttpDavLock>& out, std::string& error) {
-    const KT_XmlDoc doc = parse(body, charset, error);
-    const DOMNode* root = dav_root(doc, u"prop", "a lock discovery", error);
+    KT_XmlTree doc;
+    if (!parse(body, charset, doc, error)) return false;
+    const KT_XmlElem* root = dav_root(doc, u"prop", "a lock discovery", error);
     if (!root) return false;
-    each(root, u"lockdiscovery", [&](const DOMNode* ld) { read_activelocks(ld, out); });
+    each(root, u"lockdiscovery", [&](const KT_XmlElem* ld) { read_activelocks(ld, out); });
     return true;
 }
 

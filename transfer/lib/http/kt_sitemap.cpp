@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "core/kt_log.h"
+#include "core/kt_stat.h"
 #include "core/kt_uri.h"
 #include "core/kt_xml.h"
 #include "net/kt_http_hdr.h"
@@ -25,22 +27,27 @@ std::vector<KT_String> urls_of(const KT_String& server, const std::vector<KT_Str
 }
 
 bool write_xml(const std::vector<KT_String>& urls, KT_Stream& out) {
-    KT_XmlDoc doc = xml_create_doc(nullptr, u"urlset", kSiteMapNs, u"LS");
-    if (!doc) return false;
-    bool ok = true;
-    for (const KT_String& u : urls) {
-        xercesc::DOMElement* url = xml_create_elem(doc.get(), u"url", nullptr);
-        xercesc::DOMElement* loc = xml_create_elem(doc.get(), u"loc", nullptr);
-        xercesc::DOMText* text = xml_create_text(u.data(), doc.get(), nullptr);
-        if (!url || !loc || !text) {
-            ok = false;
-            break;
-        }
-        loc->appendChild(text);
-        url->appendChild(loc);
-        doc->getDocumentElement()->appendChild(url);
+    std::string error;
+    const KT_XmlModule* xml = kt_xml_module(error);
+    KT_Stat st(xml != nullptr, KT_STAT_AT);
+    if (!st) {
+        KT_LogMan::singleton().log_format(KT_LOG_ERROR, u"%s", kt_http_text(error).data());
+        return false;
     }
-    return xml_serialize(doc.get(), out, true) && ok;
+    KT_XmlElem root;
+    root.name = u"urlset";
+    root.children.reserve(urls.size());
+    for (const KT_String& u : urls) {
+        KT_XmlElem& url = root.children.emplace_back();
+        url.name = u"url";
+        KT_XmlElem& loc = url.children.emplace_back();
+        loc.name = u"loc";
+        loc.text = u.view();
+        loc.has_text = true;
+    }
+    std::string text;
+    st = xml->write(root, kSiteMapNs, u"LS", true, text);
+    return out.append(text.data(), text.size()) && st;
 }
 
 bool write_txt(const std::vector<KT_String>& urls, KT_Stream& out) {

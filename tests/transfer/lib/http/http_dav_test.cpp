@@ -2,7 +2,10 @@
 // locks) and Apache (mod_dav_fs).
 #include <gtest/gtest.h>
 
+#include "core/kt_xml.h"
 #include "http/kt_http_dav.h"
+#include "http/kt_sitemap.h"
+#include "log_capture.h"
 
 namespace http_dav_test {
 
@@ -189,6 +192,47 @@ TEST(HttpDavTest, LocksWithTokensOnly) {
     EXPECT_EQ(locks[0].scope, "exclusive");
     EXPECT_EQ(locks[0].depth, "infinity");
     EXPECT_EQ(locks[0].timeout, "Second-600");
+}
+
+// Without the XML module a listing, a lock answer and a site map in XML fail, saying why; what
+// needs no XML still works.
+TEST(HttpDavTest, WithoutTheXmlModule) {
+    kt_xml_module_path_for_test("/nonexistent/librktstd_xml.so");
+    std::vector<KT_HttpDavItem> items;
+    std::string list_error;
+    const bool listed = kt_dav_read_multistatus(multistatus(response("/d/a", "")), KT_String(),
+                                                "/d/", false, items, list_error);
+    std::vector<KT_HttpDavLock> locks;
+    std::string lock_error;
+    const bool locked = kt_dav_read_locks("<D:prop xmlns:D=\"DAV:\"/>", KT_String(), locks,
+                                          lock_error);
+    LogCapture log;
+    KT_Stream xml;
+    const bool xml_map =
+        KT_SiteMapExpMan::export_map(u"h", {u"/a.html"}, false, xml, KT_SITEMAP_XML);
+    KT_Stream txt;
+    const bool txt_map =
+        KT_SiteMapExpMan::export_map(u"h", {u"/a.html"}, false, txt, KT_SITEMAP_TXT);
+    kt_xml_module_path_for_test(nullptr);
+    EXPECT_FALSE(listed);
+    EXPECT_TRUE(items.empty());
+    EXPECT_EQ(list_error.rfind("The XML module could not be loaded: /nonexistent/", 0), 0u)
+        << list_error;
+    EXPECT_FALSE(locked);
+    EXPECT_EQ(lock_error.rfind("The XML module could not be loaded: /nonexistent/", 0), 0u)
+        << lock_error;
+    EXPECT_FALSE(xml_map);
+    EXPECT_TRUE(xml.empty());
+    EXPECT_EQ(log.count_containing("The XML module could not be loaded: /nonexistent/"), 1u);
+    EXPECT_TRUE(txt_map);
+    // A document type is refused before the module is needed, as before.
+    kt_xml_module_path_for_test("/nonexistent/librktstd_xml.so");
+    std::string doctype_error;
+    EXPECT_FALSE(kt_dav_read_multistatus("<!DOCTYPE m><m/>", KT_String(), "/", false, items,
+                                         doctype_error));
+    kt_xml_module_path_for_test(nullptr);
+    EXPECT_EQ(doctype_error,
+              "The server's XML answer has a document type declaration; it is not read.");
 }
 
 TEST(HttpDavTest, Charset) {
