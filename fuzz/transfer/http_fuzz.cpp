@@ -2,7 +2,8 @@
 // fields, chunked, length and close framing; the second byte cuts the input into reads and says
 // whether it answers a HEAD), 1 challenge fields (the best one is answered with Digest
 // credentials), 2 an NTLM challenge message (answered), 3 Set-Cookie values (one per line, stored
-// and read back), 4 a WebDAV multistatus body (a listing of /dir/), 5 a LOCK answer, 6 the links
+// and read back), 4 a WebDAV multistatus body (a listing of /dir/; the expat reader must read it
+// as the Xerces one does, unless it hands it on), 5 a LOCK answer, 6 the links
 // of a page, 7 a directory index page of /dir/.
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "core/kt_init.h"
+#include "http/kt_dav_reader.h"
 #include "http/kt_html.h"
 #include "http/kt_http_auth.h"
 #include "http/kt_http_cookie.h"
@@ -104,6 +106,27 @@ void dav(const std::string& body, bool locks) {
         return;
     }
     std::vector<KT_HttpDavItem> items;
+    const KT_DavRead how =
+        kt_dav_read_multistatus_expat(body, KT_String(), "/dir/", true, items, error);
+    if (how != KT_DavRead::kHandOn) {
+        std::vector<KT_HttpDavItem> ref;
+        std::string ref_error;
+        const bool ref_ok =
+            kt_dav_read_multistatus_xerces(body, KT_String(), "/dir/", true, ref, ref_error);
+        if (ref_ok != (how == KT_DavRead::kRead) || ref_error != error ||
+            ref.size() != items.size())
+            __builtin_trap();
+        for (std::size_t i = 0; i < ref.size(); ++i) {
+            const KT_FileDataExt& a = items[i].entry;
+            const KT_FileDataExt& b = ref[i].entry;
+            if (a.name() != b.name() || a.tm_text() != b.tm_text() || a.size() != b.size() ||
+                a.flags() != b.flags() || a.tag() != b.tag() || items[i].self != ref[i].self ||
+                items[i].locks.size() != ref[i].locks.size())
+                __builtin_trap();
+        }
+    }
+    items.clear();
+    error.clear();
     if (!kt_dav_read_multistatus(body, KT_String(), "/dir/", true, items, error)) return;
     for (const auto& item : items) {
         // Only direct members and the collection itself: never a name with a separator.

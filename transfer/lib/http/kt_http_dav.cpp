@@ -418,9 +418,9 @@ std::string kt_dav_href_path(const std::string& href) {
     return kt_http_percent_decode(path);
 }
 
-bool kt_dav_read_multistatus(const std::string& body, const KT_String& charset,
-                             const std::string& dir, bool want_self,
-                             std::vector<KT_HttpDavItem>& out, std::string& error) {
+bool kt_dav_read_multistatus_xerces(const std::string& body, const KT_String& charset,
+                                    const std::string& dir, bool want_self,
+                                    std::vector<KT_HttpDavItem>& out, std::string& error) {
     if (has_doctype(body)) {
         error = "The server's XML answer has a document type declaration; it is not read.";
         return false;

@@ -40,6 +40,10 @@ struct KT_API KT_HttpDavItem {
 KT_API bool kt_dav_read_multistatus(const std::string& body, const KT_String& charset,
                                     const std::string& dir, bool want_self,
                                     std::vector<KT_HttpDavItem>& out, std::string& error);
+// The same on Xerces-C: for the bodies the expat reader (kt_dav_reader.h) hands on.
+KT_API bool kt_dav_read_multistatus_xerces(const std::string& body, const KT_String& charset,
+                                           const std::string& dir, bool want_self,
+                                           std::vector<KT_HttpDavItem>& out, std::string& error);
 // Reads the locks of a LOCK answer (root prop, lockdiscovery) or of any lockdiscovery below the
 // root. False for a body that does not parse or has a document type declaration.
 KT_API bool kt_dav_read_locks(const std::string& body, const KT_String& charset,
