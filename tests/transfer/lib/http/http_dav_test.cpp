@@ -200,8 +200,15 @@ TEST(HttpDavTest, WithoutTheXmlModule) {
     kt_xml_module_path_for_test("/nonexistent/librktstd_xml.so");
     std::vector<KT_HttpDavItem> items;
     std::string list_error;
+    // A plain listing is read without the module; one in an encoding only the module reads
+    // fails with the reason.
     const bool listed = kt_dav_read_multistatus(multistatus(response("/d/a", "")), KT_String(),
                                                 "/d/", false, items, list_error);
+    std::vector<KT_HttpDavItem> other_items;
+    std::string other_error;
+    const bool other_listed =
+        kt_dav_read_multistatus(multistatus(response("/d/a", "")), u"windows-1252", "/d/", false,
+                                other_items, other_error);
     std::vector<KT_HttpDavLock> locks;
     std::string lock_error;
     const bool locked = kt_dav_read_locks("<D:prop xmlns:D=\"DAV:\"/>", KT_String(), locks,
@@ -214,10 +221,12 @@ TEST(HttpDavTest, WithoutTheXmlModule) {
     const bool txt_map =
         KT_SiteMapExpMan::export_map(u"h", {u"/a.html"}, false, txt, KT_SITEMAP_TXT);
     kt_xml_module_path_for_test(nullptr);
-    EXPECT_FALSE(listed);
-    EXPECT_TRUE(items.empty());
-    EXPECT_EQ(list_error.rfind("The XML module could not be loaded: /nonexistent/", 0), 0u)
-        << list_error;
+    EXPECT_TRUE(listed) << list_error;
+    EXPECT_EQ(items.size(), 1u);
+    EXPECT_FALSE(other_listed);
+    EXPECT_TRUE(other_items.empty());
+    EXPECT_EQ(other_error.rfind("The XML module could not be loaded: /nonexistent/", 0), 0u)
+        << other_error;
     EXPECT_FALSE(locked);
     EXPECT_EQ(lock_error.rfind("The XML module could not be loaded: /nonexistent/", 0), 0u)
         << lock_error;
