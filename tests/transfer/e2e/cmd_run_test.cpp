@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/kt_file.h"
@@ -223,6 +225,25 @@ protected:
         return n;
     }
 
+    // The connections so far once every one of them has been logged as closed, waited for up to
+    // 10 s: the peer's start made one (its readiness probe), which a child of sshd logs, possibly
+    // after the test has begun.
+    std::size_t settled_connections() const {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        for (;;) {
+            std::istringstream log(peers::sshd_log(*sshd_));
+            std::size_t opened = 0, closed = 0;
+            for (std::string line; std::getline(log, line);) {
+                opened += line.rfind("Connection from ", 0) == 0 &&
+                          line.find(" on ") != std::string::npos;
+                closed += line.rfind("Connection closed by ", 0) == 0;
+            }
+            if ((opened > 0 && opened == closed) || std::chrono::steady_clock::now() > limit)
+                return opened;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+
     peers::SshdSetup setup_;
     std::unique_ptr<peers::Peer> sshd_;
 };
@@ -233,7 +254,7 @@ protected:
 TEST_F(CmdRunSftpTest, DownloadEveryLogOfTheSetFromATrustedServer) {
     const std::string logs = make_logs();
     reg(logs);
-    const std::size_t before = connections();
+    const std::size_t before = settled_connections();
     EXPECT_EQ(cp(logs), 1) << output_;
     EXPECT_EQ(connections() - before, 1u) << "the refused server was connected to again";
     const std::string refused = result();
