@@ -370,8 +370,9 @@ void KT_FileReq::update_descr(bool refresh_op, bool initial) {
         std::lock_guard<std::mutex> g(l_info_);
         if (!ntf_on_) return;
         // Before the first one, the last information is an empty one, as it always was.
-        static const KT_FileReqInfo kNone;
-        if (!refresh_op && !initial && msg->info() == (last_info_ ? *last_info_ : kNone)) return;
+        if (!refresh_op && !initial &&
+            (last_info_ ? msg->info() == *last_info_ : msg->info() == KT_FileReqInfo()))
+            return;
         if (last_info_) {
             *last_info_ = msg->info();
         } else {
