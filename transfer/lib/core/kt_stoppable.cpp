@@ -2,27 +2,28 @@
 
 #include <functional>
 #include <iterator>
+#include <optional>
 
 KT_Stoppable::KT_Stoppable() = default;
 
 KT_Stoppable::KT_Stoppable(const KT_Stoppable& other)
     : KT_SafeObj(),
-      pause_gate_(other.pause_gate_),
+      pause_gate_(other.pause_gate_ ? std::make_unique<KT_Event>(*other.pause_gate_) : nullptr),
       lock_(other.lock_),
       level_(other.level_.load()),
       own_type_(other.own_type_),
-      paused_(other.paused_) {
+      paused_(other.paused_.load()) {
     copy_children(other);
 }
 
 KT_Stoppable& KT_Stoppable::operator=(const KT_Stoppable& other) {
     if (this == &other) return *this;
-    pause_gate_ = other.pause_gate_;
+    pause_gate_ = other.pause_gate_ ? std::make_unique<KT_Event>(*other.pause_gate_) : nullptr;
     lock_ = other.lock_;
     copy_children(other);
     level_ = other.level_.load();
     own_type_ = other.own_type_;
-    paused_ = other.paused_;
+    paused_ = other.paused_.load();
     return *this;
 }
 
@@ -64,7 +65,7 @@ void KT_Stoppable::stop(KT_STOP_TYPE level) {
     for (KT_Stoppable* child : children_) child->stop(level);
     stop_done(level, own_type_);
     paused_ = false;
-    pause_gate_.set();
+    if (pause_gate_) pause_gate_->set();
 }
 
 void KT_Stoppable::stop_reset() {
@@ -101,9 +102,10 @@ void KT_Stoppable::set_paused(bool paused) {
     for (KT_Stoppable* child : children_) child->set_paused(paused);
     pause_done(paused);
     if (paused) {
-        pause_gate_.reset();
-    } else {
-        pause_gate_.set();
+        if (!pause_gate_) pause_gate_ = std::make_unique<KT_Event>(false, true);
+        pause_gate_->reset();
+    } else if (pause_gate_) {
+        pause_gate_->set();
     }
 }
 
@@ -112,8 +114,19 @@ bool KT_Stoppable::paused() {
     return paused_;
 }
 
+// Not paused (the common case): one atomic load. Paused: the gate, which exists from the first
+// pause on and is never replaced, is taken under the lock as a copy sharing its state, so the
+// wait needs nothing of this object; the lock is also what orders this look against the
+// set_paused or stop that signals the gate (paused_ and the gate change together under it).
 void KT_Stoppable::wait_npaused() {
-    pause_gate_.wait(KT_INFINITE);
+    if (!paused_.load()) return;
+    std::optional<KT_Event> gate;
+    {
+        KT_LockGuard guard(lock_);
+        if (!paused_.load() || !pause_gate_) return;
+        gate.emplace(*pause_gate_);
+    }
+    gate->wait(KT_INFINITE);
 }
 
 void KT_Stoppable::stop_done(KT_STOP_TYPE, KT_STOP_TYPE) {}

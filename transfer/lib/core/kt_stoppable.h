@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <list>
+#include <memory>
 #include <unordered_map>
 
 #include "core/kt_event.h"
@@ -27,8 +28,8 @@ enum KT_STOP_TYPE {
 class KT_API KT_Stoppable : public KT_SafeObj {
 public:
     KT_Stoppable();
-    // Member by member: the copy shares the source's event and lock; the library copies no
-    // running object.
+    // Member by member: the copy shares the source's lock and pause gate (when the source has
+    // made one); the library copies no running object.
     KT_Stoppable(const KT_Stoppable& other);
     KT_Stoppable& operator=(const KT_Stoppable& other);
     virtual ~KT_Stoppable();
@@ -66,7 +67,9 @@ protected:
 private:
     void copy_children(const KT_Stoppable& other);
 
-    KT_Event pause_gate_{true, true};
+    // Made under lock_ at the first pause and kept until destruction: most objects are never
+    // paused, and a request queue makes two requests a file. Signalled while not paused.
+    std::unique_ptr<KT_Event> pause_gate_;
     KT_Lock lock_;
     // The children in registration order, and where each is: registering and unregistering cost
     // the same however many children there are (a request queue registers every request).
@@ -74,5 +77,6 @@ private:
     std::unordered_map<const KT_Stoppable*, std::list<KT_Stoppable*>::iterator> child_pos_;
     std::atomic<KT_STOP_TYPE> level_{KT_STOP_NONE};
     KT_STOP_TYPE own_type_ = KT_STOP_1;
-    bool paused_ = false;
+    // Written under lock_; read without it by wait_npaused's first look.
+    std::atomic<bool> paused_{false};
 };

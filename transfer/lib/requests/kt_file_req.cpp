@@ -369,8 +369,15 @@ void KT_FileReq::update_descr(bool refresh_op, bool initial) {
     {
         std::lock_guard<std::mutex> g(l_info_);
         if (!ntf_on_) return;
-        if (!refresh_op && !initial && msg->info() == last_info_) return;
-        last_info_ = msg->info();
+        // Before the first one, the last information is an empty one, as it always was.
+        if (!refresh_op && !initial &&
+            (last_info_ ? msg->info() == *last_info_ : msg->info() == KT_FileReqInfo()))
+            return;
+        if (last_info_) {
+            *last_info_ = msg->info();
+        } else {
+            last_info_ = std::make_unique<KT_FileReqInfo>(msg->info());
+        }
     }
     if (initial) adj_info(msg->info(), nullptr, nullptr);
     informer->send(msg.release());

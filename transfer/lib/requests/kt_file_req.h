@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 
 #include "core/kt_err_handler.h"
@@ -304,7 +305,9 @@ private:
     std::int64_t prog_done_ = -1;   // under l_prog_
     std::int64_t prog_total_ = -1;  // under l_prog_
     std::atomic<std::int64_t> tm_rest_{-1};
-    KT_FileReqInfo last_info_;
+    // The last information sent (under l_info_), made by the first notification: a request of a
+    // queue that nobody lists never sends one, and a copy makes two requests a file.
+    std::unique_ptr<KT_FileReqInfo> last_info_;
     std::atomic<KT_FileReqObs*> obs_{nullptr};
     std::atomic<KT_REQ_SKIP> skipped_{KT_REQ_SKIP_NONE};
     bool ntf_on_ = true;

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <future>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -256,6 +257,25 @@ TEST(KtStoppable, PauseAndStop) {
     EXPECT_TRUE(released);
     EXPECT_FALSE(p.paused());
     EXPECT_EQ(p.pause_calls, std::vector<bool>{true}) << "stop releases waiters without pause_done";
+}
+
+// The pause gate is made at the first pause and kept: a second pause holds waiters again, and a
+// pause that reaches a child through its parent holds the child's waiters until the parent resumes.
+TEST(KtStoppable, PauseHoldsWaitersEachTime) {
+    Node parent;
+    Node child;
+    parent.stop_reg(&child);
+    child.wait_npaused();  // never paused: returns at once
+    for (int round = 0; round < 2; ++round) {
+        parent.set_paused(true);
+        ASSERT_TRUE(child.paused());
+        auto waiter = std::async(std::launch::async, [&] { child.wait_npaused(); });
+        EXPECT_EQ(waiter.wait_for(20ms), std::future_status::timeout) << "round " << round;
+        parent.set_paused(false);
+        EXPECT_EQ(waiter.wait_for(10s), std::future_status::ready) << "round " << round;
+        EXPECT_FALSE(child.paused());
+    }
+    child.wait_npaused();
 }
 
 TEST(KtStoppable, OwnStopType) {
