@@ -200,13 +200,18 @@ TEST(SessionTest, AShutdownAskedFromTheSessionsOwnPassEndsIt) {
         peer_saw_end = ended;
     });
     ASSERT_TRUE(server.ok());
+    nettest::RecordingInformer informer;
     AnswerAndShutConnector client;
+    client.set_informer(&informer);
     ASSERT_TRUE(client.open(server.port()));
     ASSERT_TRUE(nettest::eventually([&] { return peer_saw_end.load(); }, 10000));
     {
         std::lock_guard guard(answer_lock);
         EXPECT_EQ(answer, "ok\n");
     }
+    // The session's last words name the connection's state through the connector: the
+    // connector outlives them.
+    EXPECT_TRUE(informer.wait([&] { return informer.has_line("Connection closed"); }));
     EXPECT_TRUE(nettest::eventually([&] { return client.running_sessions() == 0; }, 10000));
     EXPECT_FALSE(client.err()) << client.last_err();
 }
