@@ -41,7 +41,7 @@ public:
     virtual bool on_open() = 0;
     // Takes received bytes out of `in`; sets `done` when it needs no more.
     virtual bool on_data(KT_Stream& in, bool& done) = 0;
-    // Appends at most `block` - 1 bytes to `out`; sets `done` after the last.
+    // Appends at most `block` bytes to `out`; sets `done` after the last.
     virtual bool fill_data(KT_Stream& out, bool& done, std::uint32_t block) = 0;
     // The connection has ended.
     virtual bool on_close() = 0;
@@ -170,8 +170,8 @@ private:
 
 class KT_API KT_FtpDataSess : public KT_Session {
 public:
-    // Bytes asked of the transfer per refill (it appends one less). Large blocks keep a fast link
-    // busy with few passes.
+    // Bytes asked of the transfer per refill (it appends at most that many). Large blocks keep a
+    // fast link busy with few passes.
     static constexpr std::uint32_t kBlock = 256 * 1024;
 
     KT_FtpDataSess(KT_Socket& socket, KT_CommBase* owner, const KT_InetAddr& peer,

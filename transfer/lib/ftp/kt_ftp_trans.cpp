@@ -581,13 +581,20 @@ bool KT_FtpActPut::fill_data(KT_Stream& out, bool& done, std::uint32_t block) {
         // A source read where it is ends at the size recorded when its transfer began. The
         // bytes are read at their place in the file straight into the output's free space: no
         // copy on their way to the socket, and one read call a block.
-        const std::size_t want = sublog_->send_room(offset_, block - 1);
+        //
+        // Every read ends at a multiple of the block in the file (a resumed upload's first read
+        // is the shorter one), so the stream's sends end at page boundaries of the destination
+        // too. A server that writes each receive as it comes then writes whole pages: one read
+        // that ended off a page boundary put all its later writes off them, and on Linux such a
+        // file's writeback (the server's close) took about twice as long.
+        const std::size_t asked = block - static_cast<std::size_t>(offset_ % block);
+        const std::size_t want = sublog_->send_room(offset_, asked);
         const int fd = ::fileno(file_.stream());
         std::size_t n = 0;
         if (want) {
             // A small file's whole rest fits one block: its output is sized to it rather than
             // to the session's growth step (a quarter MiB taken and given back a file).
-            if (out.capacity() == 0 && want < block - 1 && !out.reserve(want)) return false;
+            if (out.capacity() == 0 && want < asked && !out.reserve(want)) return false;
             unsigned char* at = out.extend(want);
             if (!at) return false;
             ssize_t got = -1;

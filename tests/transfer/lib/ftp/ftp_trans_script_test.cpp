@@ -45,6 +45,46 @@ protected:
     std::string local_;
 };
 
+// An upload's reads end at multiples of the block in the file, a resumed one's first read being
+// the shorter one: the sends then end at page boundaries of the server's file, whose writes of
+// each receive stay page-aligned. The bytes are the file's from the offset on.
+TEST_F(FtpTransScript, AnUploadsBlocksEndAtBlockMultiplesOfTheFile) {
+    constexpr std::uint32_t block = 64 * 1024;
+    const std::string content = random_bytes(300000, 12);
+    const std::string path = local_ + "/src.bin";
+    write_file(path, content);
+    for (const std::int64_t offset : {std::int64_t{0}, std::int64_t{5000}, std::int64_t{block},
+                                      std::int64_t{299999}}) {
+        SCOPED_TRACE(offset);
+        auto log = KT_TransLogCp::local(ku(path), KT_FileDataExt());
+        ASSERT_TRUE(log);
+        KT_FtpActPut put(log.get(), KT_TRANS_BINARY, ku(path), ku("up.bin"), offset);
+        ASSERT_TRUE(put.on_open());
+        KT_Stream out(4096);
+        std::int64_t at = offset;
+        bool done = false;
+        // Up to the file's end; the call after it (nothing read) ends the transfer and is the
+        // data connection's.
+        while (at < static_cast<std::int64_t>(content.size())) {
+            const std::size_t before = out.length();
+            ASSERT_TRUE(put.fill_data(out, done, block));
+            ASSERT_FALSE(done);
+            const std::size_t got = out.length() - before;
+            ASSERT_GT(got, 0u);
+            ASSERT_LE(got, block);
+            at += static_cast<std::int64_t>(got);
+            if (at < static_cast<std::int64_t>(content.size())) {
+                EXPECT_EQ(at % block, 0) << got;
+            }
+        }
+        EXPECT_EQ(at, static_cast<std::int64_t>(content.size()));
+        ASSERT_EQ(out.length(), content.size() - static_cast<std::size_t>(offset));
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.data()), out.length()),
+                  content.substr(static_cast<std::size_t>(offset)));
+        EXPECT_TRUE(put.on_close());
+    }
+}
+
 TEST_F(FtpTransScript, PassiveConnectsToTheControlPeerWhatever227Names) {
     // 5001 gives the reply "227 =192,168,1,2,19,137" when it is free.
     std::uint16_t port = 5001;
