@@ -29,6 +29,19 @@ KT_PathDef::~KT_PathDef() = default;
 
 bool KT_PathDef::assign(const KT_PathDef& other) {
     if (&other == this) return true;
+    // A path of as many names takes the other's where its own are; an empty one gets storage for
+    // exactly that many first. A name's copy cannot fail, so neither leaves the path half changed,
+    // and neither allocates more than once. Otherwise the names are gathered aside first.
+    const unsigned n = other.names_.list_count();
+    const unsigned have = names_.list_count();
+    if (have == n || have == 0) {
+        KT_Stat st(have == n || names_.resize(n), KT_STAT_AT);
+        if (!st) return false;
+        for (unsigned i = 0; i < have; ++i) names_.at(i) = other.names_.at(i);
+        for (unsigned i = have; i < n; ++i) st = names_.append(other.names_.at(i)) && st;
+        prefix_ = other.prefix_;
+        return st;
+    }
     KTTL::KT_ListVal<KT_String> copy;
     copy.set_grow_step(4);
     KT_Stat st(copy.assign(other.names_), KT_STAT_AT);

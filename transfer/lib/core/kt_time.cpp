@@ -1,5 +1,6 @@
 #include "core/kt_time.h"
 
+#include <array>
 #include <atomic>
 #include <ctime>
 #include <cwchar>
@@ -255,9 +256,19 @@ std::int64_t parse_vms(std::u16string_view text) {
     return text_time(f, false);
 }
 
-unsigned table_index(const KT_String& text, const char16_t* const* table, unsigned n) {
-    for (unsigned i = 0; i < n; ++i) {
-        if (text.compare(KT_String(table[i]), false) == 0) return i + 1;
+// A table's names as strings, made once by the caller's first look-up rather than for every name
+// of every look-up (a listing's dates look a month up for each entry).
+template <std::size_t N>
+std::array<KT_String, N> as_strings(const char16_t* const (&table)[N]) {
+    std::array<KT_String, N> names;
+    for (std::size_t i = 0; i < N; ++i) names[i] = KT_String(table[i]);
+    return names;
+}
+
+template <std::size_t N>
+unsigned table_index(const KT_String& text, const std::array<KT_String, N>& table) {
+    for (unsigned i = 0; i < N; ++i) {
+        if (text.compare(table[i], false) == 0) return i + 1;
     }
     return 0;
 }
@@ -394,11 +405,13 @@ unsigned KT_Time::std_year(const KT_String& text) {
 }
 
 unsigned KT_Time::std_month(const KT_String& text) {
-    return table_index(text, kMonths, 12);
+    static const auto names = as_strings(kMonths);
+    return table_index(text, names);
 }
 
 unsigned KT_Time::std_weekday(const KT_String& text) {
-    return table_index(text, kWeekdays, 7);
+    static const auto names = as_strings(kWeekdays);
+    return table_index(text, names);
 }
 
 // ---- KT_TimeInt ------------------------------------------------------------------------------

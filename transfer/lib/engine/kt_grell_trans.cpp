@@ -1565,6 +1565,31 @@ struct KT_GrellTrans::BatchCache {
     KT_DataAreaPlace place;
     KT_TransAModeOf src_mode;
     KT_TransAModeOf dst_mode;
+    // The folder of the last local file split into names (a batch's data areas share theirs).
+    KT_String split_dir;
+    KT_PathDef split_names;
+
+    // `text` split into names as `local` splits it; the folder's names are the last split's when
+    // it is the same folder. Taken apart whole where the two could differ (a parameter separator,
+    // an empty name before the last).
+    bool split_local(const KT_PathMan& local, const KT_String& text, KT_PathDef& path) {
+        const std::u16string_view v = text.view();
+        const char16_t sep = local.dir_sep();
+        const std::size_t at = v.rfind(sep);
+        if (local.par_sep() != 0 || at == std::u16string_view::npos || at == 0 ||
+            at + 1 == v.size() || v[at - 1] == sep)
+            return local.split_path(text, path);
+        const std::u16string_view dir = v.substr(0, at);
+        if (split_dir.empty() || split_dir.view() != dir) {
+            KT_PathDef names;
+            split_dir.clear();
+            if (!local.split_path(KT_String(dir), names) || !split_names.assign(names))
+                return false;
+            split_dir = KT_String(dir);
+        }
+        KT_PathDef out(split_names);
+        return out.append(KT_String(v.substr(at + 1))) && path.assign(out);
+    }
 };
 
 bool KT_GrellTrans::start_side(KT_FileReqTransCp& req, FileStep& step, bool src_side,
@@ -1722,9 +1747,11 @@ bool KT_GrellTrans::start_side(KT_FileReqTransCp& req, FileStep& step, bool src_
     // The local side of the children: the sub-journal, or for a small upload without one the
     // source itself, which its data are.
     KT_PathDef data;
-    if (!local.split_path(step.sub->is_bare() && step.sub->src_direct() ? step.sub->src_name()
-                                                                          : step.sub_file,
-                          data))
+    BatchCache& batch = batch_ ? *batch_ : *(batch_ = std::make_unique<BatchCache>());
+    if (!batch.split_local(
+            local,
+            step.sub->is_bare() && step.sub->src_direct() ? step.sub->src_name() : step.sub_file,
+            data))
         return false;
     KT_FileReqMan& man = src_side ? *req.man_src() : *req.man_dst();
     const KT_ComplPath here(local, data);

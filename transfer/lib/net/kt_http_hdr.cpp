@@ -1,6 +1,7 @@
 #include "net/kt_http_hdr.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "core/kt_utf8.h"
 
@@ -71,6 +72,18 @@ std::string kt_http_utf8(const KT_String& text) {
 }
 
 KT_String kt_http_text(const std::string& bytes) {
+    // Short ASCII text, the common case (a listing's names, dates and tags), goes into the string
+    // directly; it reads the same either way.
+    char16_t units[128];
+    if (!bytes.empty() && bytes.size() <= std::size(units)) {
+        std::size_t i = 0;
+        for (; i < bytes.size(); ++i) {
+            const auto c = static_cast<unsigned char>(bytes[i]);
+            if (c == 0 || c >= 0x80) break;
+            units[i] = c;
+        }
+        if (i == bytes.size()) return KT_String(units, static_cast<std::uint32_t>(i));
+    }
     std::u16string out;
     if (kt_utf8_decode(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), out))
         return KT_String(std::u16string_view(out));

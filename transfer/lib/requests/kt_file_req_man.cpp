@@ -12,7 +12,10 @@
 KT_FileReqMan::KT_FileReqMan() {
     informer_.set_processor(this);
     queue_.set_grow_step(1024);
-    added_.set_grow_step(1024);
+    // Every pass of the thread empties the added list, which frees its storage, so each hand-over
+    // starts it anew: a small first step keeps that a block the allocator hands out from its
+    // per-thread cache (a file's copy steps come a few at a time), doubling when more come.
+    added_.set_grow_step(16);
 }
 
 KT_FileReqMan::~KT_FileReqMan() {

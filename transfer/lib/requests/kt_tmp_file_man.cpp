@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <string_view>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -191,16 +192,21 @@ bool KT_TmpFileMan::split_inside(const KT_String& full_name, KT_String& leaf,
     }
     sub = nullptr;
     if (folder.length() < 2 || !full_name.begins_with(folder, true)) return false;
-    KT_String rest = full_name.part(folder.length(), full_name.length());
+    // Looked at in place: the leaf is the only string made.
+    std::u16string_view rest = full_name.view().substr(folder.length());
     for (const char16_t* one : {kTempFolder, kPartFolder}) {
-        const KT_String prefix = KT_String(one) + u"/";
-        if (!rest.begins_with(prefix, true)) continue;
+        const std::u16string_view name(one);
+        if (rest.size() <= name.size() || rest.substr(0, name.size()) != name ||
+            rest[name.size()] != u'/')
+            continue;
         sub = one;
-        rest = rest.part(prefix.length(), rest.length());
+        rest.remove_prefix(name.size() + 1);
         break;
     }
-    if (rest.empty() || rest.contains(u'/') || rest == u"." || rest == u"..") return false;
-    leaf = rest;
+    if (rest.empty() || rest.find(u'/') != std::u16string_view::npos || rest == u"." ||
+        rest == u"..")
+        return false;
+    leaf = KT_String(rest);
     return true;
 }
 

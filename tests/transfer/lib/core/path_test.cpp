@@ -144,6 +144,59 @@ TEST(KtPathDef, PrefixRules) {
     EXPECT_FALSE(p.has_prefix()) << "emptying the path clears the flag";
 }
 
+// Assignment between paths of every relation of lengths (into an empty one, one as long, a longer
+// and a shorter one, from an empty one), with and without the prefix flag: the target holds the
+// source's names and flag, stays its own (the source changed afterwards leaves it as it is) and
+// grows on appends afterwards.
+TEST(KtPathDef, AssignmentTakesTheNamesAndTheFlag) {
+    KT_PathMan dav(u'/');
+    dav.set_dir_pre(KT_String(u"pre"));
+    struct Row {
+        std::initializer_list<const char16_t*> target;
+        bool target_prefix;
+        std::initializer_list<const char16_t*> source;
+        bool source_prefix;
+    };
+    const Row rows[] = {
+        {{}, false, {u"a", u"b", u"c"}, false},
+        {{}, false, {u"a", u"b"}, true},
+        {{u"x", u"y", u"z"}, false, {u"a", u"b", u"c"}, true},
+        {{u"x", u"y", u"z"}, true, {u"a", u"b", u"c"}, false},
+        {{u"x", u"y", u"z", u"v", u"w"}, true, {u"a", u"b"}, false},
+        {{u"x"}, false, {u"a", u"b", u"c", u"d", u"e", u"f"}, false},
+        {{u"x", u"y"}, true, {}, false},
+    };
+    for (const auto& r : rows) {
+        KT_PathDef source = path_of(r.source);
+        if (r.source_prefix) {
+            ASSERT_TRUE(source.set_dir_pre(dav));
+        }
+        KT_PathDef target = path_of(r.target);
+        if (r.target_prefix) {
+            ASSERT_TRUE(target.set_dir_pre(dav));
+        }
+        SCOPED_TRACE(testing::Message() << r.target.size() << " names <- " << r.source.size());
+        const std::vector<std::string> expected = names(source);
+        target = source;
+        EXPECT_EQ(names(target), expected);
+        EXPECT_EQ(target.has_prefix(), r.source_prefix);
+        if (!source.empty()) {
+            ASSERT_TRUE(source.remove_last());
+        }
+        ASSERT_TRUE(source.append(KT_String(u"changed")));
+        EXPECT_EQ(names(target), expected) << "the target shares nothing with the source";
+        for (const char16_t* more : {u"m1", u"m2", u"m3", u"m4", u"m5", u"m6", u"m7", u"m8", u"m9"})
+            ASSERT_TRUE(target.append(KT_String(more)));
+        std::vector<std::string> grown = expected;
+        for (const char* more : {"m1", "m2", "m3", "m4", "m5", "m6", "m7", "m8", "m9"})
+            grown.emplace_back(more);
+        EXPECT_EQ(names(target), grown);
+        KT_PathDef again = path_of({u"q"});
+        again = target;
+        EXPECT_EQ(again, target);
+    }
+}
+
 TEST(KtPathDef, EqualityAndParents) {
     const KT_PathDef a = path_of({u"a"});
     const KT_PathDef abc = path_of({u"a", u"b", u"c"});

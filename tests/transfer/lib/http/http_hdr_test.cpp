@@ -123,6 +123,40 @@ TEST(HttpHdrTest, PathsArePercentEncoded) {
     }
 }
 
+// Bytes of a server's text as the library's strings: UTF-8 decoded, anything else a character a
+// byte; plain ASCII of every length around the short text's buffer reads the same.
+TEST(HttpHdrTest, ServerTextDecoded) {
+    struct Row {
+        std::string bytes;
+        std::u16string text;
+    };
+    std::vector<Row> rows = {
+        {"", u""},
+        {"f0001.bin", u"f0001.bin"},
+        {"Wed, 16 Dec 2026 14:00:00 GMT", u"Wed, 16 Dec 2026 14:00:00 GMT"},
+        {"caf\xc3\xa9", u"caf\u00e9"},
+        {"\xe2\x82\xac"
+         "1",
+         u"\u20ac1"},
+        {"a\xff"
+         "b",
+         u"a\u00ffb"},
+        {std::string("a\0b", 3), std::u16string(u"a\0b", 3)},
+        {"\x7f\x01", u"\u007f\u0001"},
+    };
+    for (const std::size_t n : {127, 128, 129, 300}) {
+        rows.push_back({std::string(n, 'x'), std::u16string(n, u'x')});
+        rows.push_back(
+            {std::string(n - 2, 'x') + "\xc3\xa9", std::u16string(n - 2, u'x') + u"\u00e9"});
+    }
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.bytes.size());
+        const KT_String got = kt_http_text(r.bytes);
+        EXPECT_EQ(got.length(), r.text.size());
+        EXPECT_TRUE(got.view() == std::u16string_view(r.text));
+    }
+}
+
 TEST(HttpHdrTest, VersionsOrderAndParse) {
     EXPECT_LT(KT_HttpVer(1, 0), KT_HttpVer(1, 1));
     EXPECT_LT(KT_HttpVer(1, 1), KT_HttpVer(2, 0));
