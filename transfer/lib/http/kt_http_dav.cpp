@@ -1,15 +1,12 @@
 #include "http/kt_http_dav.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string_view>
 
-#include "core/kt_time.h"
-#include "core/kt_utf8.h"
 #include "core/kt_xml.h"
+#include "http/kt_dav_reader.h"
 #include "http/kt_http_auth.h"
 #include "http/kt_http_chars.h"
 
@@ -42,36 +39,10 @@ std::string xml_escape(const std::string& s) {
     return out;
 }
 
-// A document type declaration anywhere (ASCII letters of UTF-8 or UTF-16 text, NUL bytes
-// skipped).
-bool has_doctype(const std::string& body) {
-    // Only a '<' can start the word: the search goes from one to the next (a listing of
-    // thousands of members is most of a megabyte), each followed by the rest of the word in any
-    // case, NUL bytes skipped (the word in UTF-16).
-    static constexpr std::string_view kRest = "!doctype";
-    const char* at = body.data();
-    const char* const end = at + body.size();
-    while ((at = static_cast<const char*>(
-                std::memchr(at, '<', static_cast<std::size_t>(end - at)))) != nullptr) {
-        ++at;
-        std::size_t matched = 0;
-        for (const char* c = at; c < end && matched < kRest.size(); ++c) {
-            if (*c == '\0') continue;
-            if (std::tolower(static_cast<unsigned char>(*c)) != kRest[matched]) break;
-            ++matched;
-        }
-        if (matched == kRest.size()) return true;
-    }
-    return false;
-}
-
 // The answer as a tree; false with the reason.
 bool parse(const std::string& body, const KT_String& charset, KT_XmlTree& doc,
            std::string& error) {
-    if (has_doctype(body)) {
-        error = "The server's XML answer has a document type declaration; it is not read.";
-        return false;
-    }
+    if (kt_dav_doctype_refused(body, error)) return false;
     const KT_XmlModule* xml = kt_xml_module(error);
     if (!xml) return false;
     if (!xml->parse(body.data(), body.size(), charset.empty() ? nullptr : charset.data(), doc) ||
@@ -126,260 +97,6 @@ void read_activelocks(const KT_XmlElem* discovery, std::vector<KT_HttpDavLock>& 
     });
 }
 
-// What a multistatus response says of its resource, as read from the XML.
-struct DavProps {
-    std::string href;  // the first href of the response, trimmed
-    std::uint16_t flags = 0;
-    std::string tm_text;
-    std::string tag;
-    std::int64_t size = 0;
-    std::vector<KT_HttpDavLock> locks;
-};
-
-// One response of a multistatus into an item; false when it is to be skipped.
-bool read_response(DavProps& props, const std::string& dir, bool want_self, KT_HttpDavItem& item) {
-    std::string path = kt_dav_href_path(props.href);
-    if (path.empty()) return false;
-    std::string name;
-    const std::string bare_dir =
-        dir.size() > 1 && dir.back() == '/' ? dir.substr(0, dir.size() - 1) : dir;
-    if (path.size() > 1 && path.back() == '/') path.pop_back();
-    if (path == bare_dir) {
-        if (!want_self) return false;
-        item.self = true;
-        const std::size_t slash = path.rfind('/');
-        name = slash == std::string::npos ? path : path.substr(slash + 1);
-    } else {
-        const std::string base = bare_dir == "/" ? "/" : bare_dir + "/";
-        if (path.compare(0, base.size(), base) != 0) return false;
-        name = path.substr(base.size());
-        if (name.empty() || name.find('/') != std::string::npos) return false;
-    }
-    KT_Time tm;
-    const KT_String tm_text = kt_http_text(props.tm_text);
-    if ((props.flags & KT_FD_TIME) && !tm.from_str(tm_text, KT_STR_TM_RFC1123)) tm = KT_Time();
-    item.locks = std::move(props.locks);
-    item.entry = KT_FileDataExt(kt_http_text(name), tm_text, props.size, KT_String(), KT_String(),
-                                KT_String(), tm, KT_String(), kt_http_text(props.tag));
-    item.entry.set_flags(props.flags);
-    return true;
-}
-
-// Reads a multistatus as it streams through the parser, without building a document: a listing
-// of thousands of members costs a fraction of the tree's time and memory. Each element counts
-// the way the lock reader's tree walk counts it: of the DAV elements a parent holds, the first
-// of each kind is read (the members of a response and a prop, an activelock's parts) or every
-// one (responses, propstats, props, lock discoveries, activelocks); an element's text is all
-// the text below it, trimmed.
-class MultistatusReader : public KT_XmlSaxSink {
-public:
-    MultistatusReader(const std::string& dir, bool want_self, std::vector<KT_HttpDavItem>& out)
-        : dir_(dir), want_self_(want_self), out_(out) {}
-
-    bool root_ok() const { return root_ok_; }
-
-    void start(const char16_t* uri, const char16_t* local) override {
-        const bool dav = uri && std::u16string_view(uri) == std::u16string_view(kDav);
-        const std::u16string_view name = local ? std::u16string_view(local) : std::u16string_view();
-        Frame* parent = stack_.empty() ? nullptr : &stack_.back();
-        Kind kind = kOther;
-        if (!parent) {
-            root_ok_ = dav && name == u"multistatus";
-            kind = root_ok_ ? kRoot : kOther;
-        } else if (parent->kind == kScope) {
-            // The element inside lockscope names the scope, whatever its namespace.
-            if (!parent->seen) {
-                parent->seen = 1;
-                scope_name_ = kt_http_utf8(KT_String(name));
-            }
-        } else if (dav) {
-            kind = child_kind(*parent, name);
-        }
-        stack_.emplace_back();
-        stack_.back().kind = kind;
-        stack_.back().capture = kind == kHref || kind == kLastMod || kind == kLength ||
-                                kind == kEtag || kind == kOwner || kind == kOwnerHref ||
-                                kind == kDepth || kind == kTimeout || kind == kTokenHref;
-        switch (kind) {
-            case kResponse:
-                props_ = DavProps();
-                break;
-            case kActiveLock:
-                lock_ = KT_HttpDavLock();
-                owner_href_.clear();
-                break;
-            case kScope:
-                scope_name_.clear();
-                break;
-            default:
-                break;
-        }
-    }
-
-    void end() override {
-        if (stack_.empty()) return;
-        Frame frame = std::move(stack_.back());
-        stack_.pop_back();
-        const auto value = [&] {
-            std::string v = kt_utf8_from_utf16(frame.text.data(), frame.text.size());
-            if (const std::string_view t = kt_http_trim(v); t.size() != v.size())
-                v = std::string(t);
-            return v;
-        };
-        // A value given (not empty) replaces the one before and marks the entry.
-        const auto keep = [&](std::string& field, std::uint16_t flag) {
-            if (std::string v = value(); !v.empty()) {
-                field = std::move(v);
-                props_.flags |= flag;
-            }
-        };
-        switch (frame.kind) {
-            case kResponse:
-                // Built where it stays: an entry has no cheap move, so a copy would cost as much
-                // as the entry itself.
-                out_.emplace_back();
-                if (!read_response(props_, dir_, want_self_, out_.back())) out_.pop_back();
-                break;
-            case kHref:
-                props_.href = value();
-                break;
-            case kCollection:
-                props_.flags |= KT_FD_DIR;
-                break;
-            case kLastMod:
-                keep(props_.tm_text, KT_FD_TIME);
-                break;
-            case kLength:
-                if (std::string v = value(); !v.empty()) {
-                    const std::int64_t n = KT_HttpResp::parse_length(v);
-                    props_.size = n > 0 ? n : 0;
-                    if (n > 0) props_.flags |= KT_FD_SZ_EXACT;
-                }
-                break;
-            case kEtag:
-                keep(props_.tag, KT_FD_TAG);
-                break;
-            case kOwner:
-                lock_.owner = owner_href_.empty() ? value() : owner_href_;
-                break;
-            case kOwnerHref:
-                owner_href_ = value();
-                break;
-            case kScope:
-                lock_.scope = std::string(kt_http_trim(scope_name_));
-                break;
-            case kDepth:
-                lock_.depth = value();
-                break;
-            case kTimeout:
-                lock_.timeout = value();
-                break;
-            case kTokenHref:
-                lock_.token = value();
-                break;
-            case kActiveLock:
-                if (!lock_.token.empty()) props_.locks.push_back(std::move(lock_));
-                break;
-            default:
-                break;
-        }
-    }
-
-    void chars(const char16_t* chars, std::size_t length) override {
-        for (Frame& f : stack_)
-            if (f.capture) f.text.append(chars, length);
-    }
-
-
-private:
-    enum Kind : std::uint8_t {
-        kOther,
-        kRoot,
-        kResponse,
-        kHref,
-        kPropstat,
-        kProp,
-        kResType,
-        kCollection,
-        kLastMod,
-        kLength,
-        kEtag,
-        kLockDisc,
-        kActiveLock,
-        kOwner,
-        kOwnerHref,
-        kScope,
-        kDepth,
-        kTimeout,
-        kToken,
-        kTokenHref,
-    };
-    struct Frame {
-        Kind kind = kOther;
-        std::uint32_t seen = 0;  // the kinds of children met so far (bit per kind)
-        bool capture = false;
-        std::u16string text;
-    };
-
-    // The DAV children read, by parent; `once`: only the first of the kind in its parent counts.
-    struct Rule {
-        Kind parent;
-        const char16_t* name;
-        Kind kind;
-        bool once;
-    };
-    static constexpr Rule kRules[] = {
-        {kRoot, u"response", kResponse, false},
-        {kResponse, u"href", kHref, true},
-        {kResponse, u"propstat", kPropstat, false},
-        {kPropstat, u"prop", kProp, false},
-        {kProp, u"resourcetype", kResType, true},
-        {kProp, u"getlastmodified", kLastMod, true},
-        {kProp, u"getcontentlength", kLength, true},
-        {kProp, u"getetag", kEtag, true},
-        {kProp, u"lockdiscovery", kLockDisc, false},
-        {kResType, u"collection", kCollection, false},
-        {kLockDisc, u"activelock", kActiveLock, false},
-        {kActiveLock, u"owner", kOwner, true},
-        {kActiveLock, u"lockscope", kScope, true},
-        {kActiveLock, u"depth", kDepth, true},
-        {kActiveLock, u"timeout", kTimeout, true},
-        {kActiveLock, u"locktoken", kToken, true},
-        {kOwner, u"href", kOwnerHref, true},
-        {kToken, u"href", kTokenHref, true},
-    };
-
-    // The kind of a DAV child of `parent`.
-    static Kind child_kind(Frame& parent, std::u16string_view name) {
-        Kind k = kOther;
-        bool once = true;
-        for (const Rule& r : kRules) {
-            if (r.parent == parent.kind && name == r.name) {
-                k = r.kind;
-                once = r.once;
-                break;
-            }
-        }
-        if (k == kOther) return k;
-        if (once) {
-            const std::uint32_t bit = 1u << k;
-            if (parent.seen & bit) return kOther;
-            parent.seen |= bit;
-        }
-        return k;
-    }
-
-    const std::string& dir_;
-    bool want_self_;
-    std::vector<KT_HttpDavItem>& out_;
-    std::vector<Frame> stack_;
-    bool root_ok_ = false;
-    DavProps props_;
-    KT_HttpDavLock lock_;
-    std::string owner_href_;
-    std::string scope_name_;
-};
-
 // The document's root when it is the DAV element `name`; null with the reason otherwise.
 const KT_XmlElem* dav_root(const KT_XmlTree& doc, const char16_t* name, const char* what,
                            std::string& error) {
@@ -416,35 +133,6 @@ std::string kt_dav_href_path(const std::string& href) {
     }
     path = path.substr(0, path.find_first_of("?#"));
     return kt_http_percent_decode(path);
-}
-
-bool kt_dav_read_multistatus_xerces(const std::string& body, const KT_String& charset,
-                                    const std::string& dir, bool want_self,
-                                    std::vector<KT_HttpDavItem>& out, std::string& error) {
-    if (has_doctype(body)) {
-        error = "The server's XML answer has a document type declaration; it is not read.";
-        return false;
-    }
-    const KT_XmlModule* xml = kt_xml_module(error);
-    if (!xml) return false;
-    // The members go straight into `out` (what was there stays; a body not read leaves it as it
-    // was), with room for about as many as the body can hold (a response takes some 300 bytes
-    // and more), so that a listing of thousands is neither copied into place nor moved again
-    // and again as it grows.
-    const std::size_t start = out.size();
-    out.reserve(start + std::min<std::size_t>(body.size() / 256, 1u << 16));
-    MultistatusReader reader(dir, want_self, out);
-    // The body outlives the parse: it is read where it is.
-    const bool parsed = xml->stream(body.data(), body.size(),
-                                    charset.empty() ? nullptr : charset.data(), u"multistatus",
-                                    reader);
-    if (!parsed || !reader.root_ok()) {
-        out.erase(out.begin() + static_cast<std::ptrdiff_t>(start), out.end());
-        error = !parsed ? "The server's XML answer does not parse."
-                        : "The server's answer is not a multistatus document.";
-        return false;
-    }
-    return true;
 }
 
 bool kt_dav_read_locks(const std::string& body, const KT_String& charset,
