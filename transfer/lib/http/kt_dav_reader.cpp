@@ -23,6 +23,32 @@ constexpr const char* kDoctypeError =
 constexpr const char* kParseError = "The server's XML answer does not parse.";
 constexpr const char* kRootError = "The server's answer is not a multistatus document.";
 
+// A document type declaration anywhere in the body (ASCII letters of UTF-8 or UTF-16 text) is
+// refused before any parser sees it: true with the reason.
+bool doctype_refused(const std::string& body, std::string& error) {
+    // Only a '<' can start the word: the search goes from one to the next (a listing of
+    // thousands of members is most of a megabyte), each followed by the rest of the word in any
+    // case, NUL bytes skipped (the word in UTF-16).
+    static constexpr std::string_view kRest = "!doctype";
+    const char* at = body.data();
+    const char* const end = at + body.size();
+    while ((at = static_cast<const char*>(
+                std::memchr(at, '<', static_cast<std::size_t>(end - at)))) != nullptr) {
+        ++at;
+        std::size_t matched = 0;
+        for (const char* c = at; c < end && matched < kRest.size(); ++c) {
+            if (*c == '\0') continue;
+            if (std::tolower(static_cast<unsigned char>(*c)) != kRest[matched]) break;
+            ++matched;
+        }
+        if (matched == kRest.size()) {
+            error = kDoctypeError;
+            return true;
+        }
+    }
+    return false;
+}
+
 // What a response says of its resource.
 struct Props {
     std::string href;  // the first href of the response, trimmed
@@ -420,37 +446,73 @@ private:
     std::string utf8_;
 };
 
-}  // namespace kt_dav_read
+// ---- lock discovery, from the Xerces document tree
 
-bool kt_dav_doctype_refused(const std::string& body, std::string& error) {
-    // Only a '<' can start the word: the search goes from one to the next (a listing of
-    // thousands of members is most of a megabyte), each followed by the rest of the word in any
-    // case, NUL bytes skipped (the word in UTF-16).
-    static constexpr std::string_view kRest = "!doctype";
-    const char* at = body.data();
-    const char* const end = at + body.size();
-    while ((at = static_cast<const char*>(
-                std::memchr(at, '<', static_cast<std::size_t>(end - at)))) != nullptr) {
-        ++at;
-        std::size_t matched = 0;
-        for (const char* c = at; c < end && matched < kRest.size(); ++c) {
-            if (*c == '\0') continue;
-            if (std::tolower(static_cast<unsigned char>(*c)) != kRest[matched]) break;
-            ++matched;
-        }
-        if (matched == kRest.size()) {
-            error = kt_dav_read::kDoctypeError;
-            return true;
-        }
+// The answer as a tree; false with the reason.
+bool parse(const std::string& body, const KT_String& charset, KT_XmlTree& doc,
+           std::string& error) {
+    if (doctype_refused(body, error)) return false;
+    const KT_XmlModule* xml = kt_xml_module(error);
+    if (!xml) return false;
+    if (!xml->parse(body.data(), body.size(), charset.empty() ? nullptr : charset.data(), doc) ||
+        doc.doctype) {
+        error = kParseError;
+        return false;
     }
-    return false;
+    return true;
 }
+
+bool is(const KT_XmlElem* n, const char16_t* name) {
+    return n && xml_is_elem(n, u"DAV:", name);
+}
+
+template <class F>
+void each(const KT_XmlElem* parent, const char16_t* name, F fn) {
+    if (!parent) return;
+    for (const KT_XmlElem& n : parent->children) {
+        if (is(&n, name)) fn(&n);
+    }
+}
+
+const KT_XmlElem* child(const KT_XmlElem* parent, const char16_t* name) {
+    const KT_XmlElem* found = nullptr;
+    each(parent, name, [&](const KT_XmlElem* n) {
+        if (!found) found = n;
+    });
+    return found;
+}
+
+std::string text(const KT_XmlElem* n) {
+    return n ? std::string(kt_http_trim(kt_http_utf8(KT_String(std::u16string_view(n->text)))))
+             : std::string();
+}
+
+const KT_XmlElem* first_element(const KT_XmlElem* parent) {
+    return parent && !parent->children.empty() ? &parent->children.front() : nullptr;
+}
+
+void read_activelocks(const KT_XmlElem* discovery, std::vector<KT_HttpDavLock>& out) {
+    each(discovery, u"activelock", [&](const KT_XmlElem* al) {
+        KT_HttpDavLock lock;
+        lock.owner = text(child(child(al, u"owner"), u"href"));
+        if (lock.owner.empty()) lock.owner = text(child(al, u"owner"));
+        if (const KT_XmlElem* scope = first_element(child(al, u"lockscope")))
+            lock.scope = std::string(kt_http_trim(kt_http_utf8(xml_str(
+                scope->has_local ? scope->local.c_str() : scope->name.c_str(), true))));
+        lock.depth = text(child(al, u"depth"));
+        lock.timeout = text(child(al, u"timeout"));
+        lock.token = text(child(child(al, u"locktoken"), u"href"));
+        if (!lock.token.empty()) out.push_back(std::move(lock));
+    });
+}
+
+}  // namespace kt_dav_read
 
 KT_DavRead kt_dav_read_multistatus_expat(const std::string& body, const KT_String& charset,
                                          const std::string& dir, bool want_self,
                                          std::vector<KT_HttpDavItem>& out, std::string& error) {
     using namespace kt_dav_read;
-    if (kt_dav_doctype_refused(body, error)) return KT_DavRead::kRefused;
+    if (doctype_refused(body, error)) return KT_DavRead::kRefused;
     // The encoding the answer's header names overrides the document's own declaration.
     const std::string encoding = charset.empty() ? std::string() : kt_http_utf8(charset);
     std::unique_ptr<XML_ParserStruct, ParserFree> parser(
@@ -501,7 +563,7 @@ bool kt_dav_read_multistatus_xerces(const std::string& body, const KT_String& ch
                                     const std::string& dir, bool want_self,
                                     std::vector<KT_HttpDavItem>& out, std::string& error) {
     using namespace kt_dav_read;
-    if (kt_dav_doctype_refused(body, error)) return false;
+    if (doctype_refused(body, error)) return false;
     const KT_XmlModule* xml = kt_xml_module(error);
     if (!xml) return false;
     Listing listing(dir, want_self, out, body.size());
@@ -530,4 +592,18 @@ bool kt_dav_read_multistatus(const std::string& body, const KT_String& charset,
             break;
     }
     return kt_dav_read_multistatus_xerces(body, charset, dir, want_self, out, error);
+}
+
+bool kt_dav_read_locks(const std::string& body, const KT_String& charset,
+                       std::vector<KT_HttpDavLock>& out, std::string& error) {
+    using namespace kt_dav_read;
+    KT_XmlTree doc;
+    if (!parse(body, charset, doc, error)) return false;
+    const KT_XmlElem* root = doc.has_root ? &doc.root : nullptr;
+    if (!is(root, u"prop")) {
+        error = "The server's answer is not a lock discovery.";
+        return false;
+    }
+    each(root, u"lockdiscovery", [&](const KT_XmlElem* ld) { read_activelocks(ld, out); });
+    return true;
 }

@@ -7,7 +7,8 @@
 //
 // Both parsers feed one listing builder: the element rules, the entries built from them, href
 // decoding, the collection itself when asked, the refusals and the error texts are the same
-// whichever parser read the body.
+// whichever parser read the body. The locks of a LOCK answer (kt_dav_read_locks) are read here
+// too, from the Xerces document tree.
 //
 // Hardening: a document type declaration is refused before parsing (and again should the parser
 // meet one), no external entity is ever loaded, parameter entities are never parsed, and expat's
@@ -34,7 +35,3 @@ KT_API KT_DavRead kt_dav_read_multistatus_expat(const std::string& body, const K
                                                 const std::string& dir, bool want_self,
                                                 std::vector<KT_HttpDavItem>& out,
                                                 std::string& error);
-
-// True (with the reason in `error`) for a body that holds a document type declaration anywhere
-// (ASCII letters of UTF-8 or UTF-16 text): it is refused before any parser sees it.
-bool kt_dav_doctype_refused(const std::string& body, std::string& error);

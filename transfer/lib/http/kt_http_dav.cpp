@@ -5,14 +5,11 @@
 #include <memory>
 #include <string_view>
 
-#include "core/kt_xml.h"
-#include "http/kt_dav_reader.h"
 #include "http/kt_http_auth.h"
 #include "http/kt_http_chars.h"
 
 namespace {
 
-constexpr const char16_t* kDav = u"DAV:";
 // The most room made ahead for an answer from the length its header announces.
 constexpr std::size_t kDavReserveMax = 16u << 20;
 
@@ -37,73 +34,6 @@ std::string xml_escape(const std::string& s) {
         }
     }
     return out;
-}
-
-// The answer as a tree; false with the reason.
-bool parse(const std::string& body, const KT_String& charset, KT_XmlTree& doc,
-           std::string& error) {
-    if (kt_dav_doctype_refused(body, error)) return false;
-    const KT_XmlModule* xml = kt_xml_module(error);
-    if (!xml) return false;
-    if (!xml->parse(body.data(), body.size(), charset.empty() ? nullptr : charset.data(), doc) ||
-        doc.doctype) {
-        error = "The server's XML answer does not parse.";
-        return false;
-    }
-    return true;
-}
-
-bool is(const KT_XmlElem* n, const char16_t* name) {
-    return n && xml_is_elem(n, kDav, name);
-}
-
-template <class F>
-void each(const KT_XmlElem* parent, const char16_t* name, F fn) {
-    if (!parent) return;
-    for (const KT_XmlElem& n : parent->children) {
-        if (is(&n, name)) fn(&n);
-    }
-}
-
-const KT_XmlElem* child(const KT_XmlElem* parent, const char16_t* name) {
-    const KT_XmlElem* found = nullptr;
-    each(parent, name, [&](const KT_XmlElem* n) {
-        if (!found) found = n;
-    });
-    return found;
-}
-
-std::string text(const KT_XmlElem* n) {
-    return n ? std::string(kt_http_trim(kt_http_utf8(KT_String(std::u16string_view(n->text)))))
-             : std::string();
-}
-
-const KT_XmlElem* first_element(const KT_XmlElem* parent) {
-    return parent && !parent->children.empty() ? &parent->children.front() : nullptr;
-}
-
-void read_activelocks(const KT_XmlElem* discovery, std::vector<KT_HttpDavLock>& out) {
-    each(discovery, u"activelock", [&](const KT_XmlElem* al) {
-        KT_HttpDavLock lock;
-        lock.owner = text(child(child(al, u"owner"), u"href"));
-        if (lock.owner.empty()) lock.owner = text(child(al, u"owner"));
-        if (const KT_XmlElem* scope = first_element(child(al, u"lockscope")))
-            lock.scope = std::string(kt_http_trim(kt_http_utf8(xml_str(
-                scope->has_local ? scope->local.c_str() : scope->name.c_str(), true))));
-        lock.depth = text(child(al, u"depth"));
-        lock.timeout = text(child(al, u"timeout"));
-        lock.token = text(child(child(al, u"locktoken"), u"href"));
-        if (!lock.token.empty()) out.push_back(std::move(lock));
-    });
-}
-
-// The document's root when it is the DAV element `name`; null with the reason otherwise.
-const KT_XmlElem* dav_root(const KT_XmlTree& doc, const char16_t* name, const char* what,
-                           std::string& error) {
-    const KT_XmlElem* root = doc.has_root ? &doc.root : nullptr;
-    if (is(root, name)) return root;
-    error = std::string("The server's answer is not ") + what + ".";
-    return nullptr;
 }
 
 }  // namespace
@@ -133,16 +63,6 @@ std::string kt_dav_href_path(const std::string& href) {
     }
     path = path.substr(0, path.find_first_of("?#"));
     return kt_http_percent_decode(path);
-}
-
-bool kt_dav_read_locks(const std::string& body, const KT_String& charset,
-                       std::vector<KT_HttpDavLock>& out, std::string& error) {
-    KT_XmlTree doc;
-    if (!parse(body, charset, doc, error)) return false;
-    const KT_XmlElem* root = dav_root(doc, u"prop", "a lock discovery", error);
-    if (!root) return false;
-    each(root, u"lockdiscovery", [&](const KT_XmlElem* ld) { read_activelocks(ld, out); });
-    return true;
 }
 
 // ---- the actions
