@@ -11,23 +11,24 @@
 #include <string_view>
 
 #include "core/kt_time.h"
+#include "core/kt_utf8.h"
+#include "core/kt_xml.h"
 #include "http/kt_http_chars.h"
 #include "http/kt_http_resp.h"
 
-namespace kt_dav_expat {
+namespace kt_dav_read {
 
-// Between a namespace and a local name in the names expat reports: a character no XML 1.0 text
-// holds, so neither a namespace nor a name can contain it.
-constexpr char kSep = '\x01';
-constexpr std::string_view kDavNs = "DAV:\x01";
 constexpr const char* kDoctypeError =
     "The server's XML answer has a document type declaration; it is not read.";
 constexpr const char* kParseError = "The server's XML answer does not parse.";
 constexpr const char* kRootError = "The server's answer is not a multistatus document.";
 
-// A document type declaration anywhere (ASCII letters of UTF-8 or UTF-16 text, NUL bytes
-// skipped): from each '<', the rest of the word in any case.
-bool doctype_in(const std::string& body) {
+// A document type declaration anywhere in the body (ASCII letters of UTF-8 or UTF-16 text) is
+// refused before any parser sees it: true with the reason.
+bool doctype_refused(const std::string& body, std::string& error) {
+    // Only a '<' can start the word: the search goes from one to the next (a listing of
+    // thousands of members is most of a megabyte), each followed by the rest of the word in any
+    // case, NUL bytes skipped (the word in UTF-16).
     static constexpr std::string_view kRest = "!doctype";
     const char* at = body.data();
     const char* const end = at + body.size();
@@ -40,7 +41,10 @@ bool doctype_in(const std::string& body) {
             if (std::tolower(static_cast<unsigned char>(*c)) != kRest[matched]) break;
             ++matched;
         }
-        if (matched == kRest.size()) return true;
+        if (matched == kRest.size()) {
+            error = kDoctypeError;
+            return true;
+        }
     }
     return false;
 }
@@ -85,25 +89,34 @@ bool make_item(Props& props, const std::string& dir, bool want_self, KT_HttpDavI
     return true;
 }
 
-// Reads the multistatus as expat streams it. Each element counts as in the Xerces reader: of
-// the DAV elements a parent holds, the first of each kind is read (the members of a response
-// and a prop, an activelock's parts) or every one (responses, propstats, props, lock
-// discoveries, activelocks); an element's text is all the text below it, trimmed of spaces and
-// tabs.
-class Reader {
+// The members of a multistatus as a parser streams it, whichever parser: element starts and ends
+// and the text between them, in UTF-8. Of the DAV elements a parent holds, the first of each kind
+// is read (the members of a response and a prop, an activelock's parts) or every one (responses,
+// propstats, props, lock discoveries, activelocks); an element's text is all the text below it,
+// trimmed of spaces and tabs.
+//
+// The members go straight into `out` (what was there stays; drop() takes back what was added),
+// with room made for about as many as the body can hold (a response takes some 300 bytes and
+// more), so that a listing of thousands is neither copied into place nor moved again and again
+// as it grows.
+class Listing {
 public:
-    Reader(const std::string& dir, bool want_self, std::vector<KT_HttpDavItem>& out)
-        : dir_(dir), want_self_(want_self), out_(out) {}
+    Listing(const std::string& dir, bool want_self, std::vector<KT_HttpDavItem>& out,
+            std::size_t body_size)
+        : dir_(dir), want_self_(want_self), out_(out), first_(out.size()) {
+        out.reserve(first_ + std::min<std::size_t>(body_size / 256, 1u << 16));
+    }
 
     bool root_ok() const { return root_ok_; }
     // The root element has ended: what follows it is only comments, PIs and spaces.
     bool root_done() const { return root_done_; }
+    // Some open element keeps its text.
+    bool capturing() const { return capturing_ != 0; }
+    // The body is not read after all: the members added are taken out again.
+    void drop() { out_.erase(out_.begin() + static_cast<std::ptrdiff_t>(first_), out_.end()); }
 
-    void start(const char* qname) {
-        const std::string_view full(qname);
-        const bool dav = full.starts_with(kDavNs);
-        const std::size_t sep = full.rfind(kSep);
-        const std::string_view name = sep == std::string_view::npos ? full : full.substr(sep + 1);
+    // An element starts: `dav` when its namespace is DAV:, `name` its local name.
+    void start(bool dav, std::string_view name) {
         Frame* parent = stack_.empty() ? nullptr : &stack_.back();
         Kind kind = kOther;
         if (!parent) {
@@ -210,10 +223,11 @@ public:
         }
     }
 
-    void text(const char* chars, int length) {
-        if (capturing_ == 0 || length <= 0) return;
+    // Text of the open elements, in chunks that may split a UTF-8 sequence.
+    void text(const char* chars, std::size_t length) {
+        if (capturing_ == 0) return;
         for (Frame& f : stack_)
-            if (f.capture) f.text.append(chars, static_cast<std::size_t>(length));
+            if (f.capture) f.text.append(chars, length);
     }
 
 private:
@@ -295,6 +309,7 @@ private:
     const std::string& dir_;
     bool want_self_;
     std::vector<KT_HttpDavItem>& out_;
+    std::size_t first_;  // where the members of this body start in out_
     std::vector<Frame> stack_;
     int capturing_ = 0;
     bool root_ok_ = false;
@@ -305,25 +320,36 @@ private:
     std::string scope_name_;
 };
 
-// The parser's state beside the reader: what stopped it.
+// ---- expat
+
+// Between a namespace and a local name in the names expat reports: a character no XML 1.0 text
+// holds, so neither a namespace nor a name can contain it.
+constexpr char kSep = '\x01';
+constexpr std::string_view kDavNs = "DAV:\x01";
+
+// The parser's state beside the listing: what stopped it.
 struct Run {
     XML_Parser parser;
-    Reader* reader;
+    Listing* listing;
     bool doctype = false;
     bool unknown_encoding = false;
     bool other_version = false;  // an XML declaration of another version than 1.0
 };
 
-void XMLCALL on_start(void* data, const XML_Char* name, const XML_Char**) {
-    static_cast<Run*>(data)->reader->start(name);
+void XMLCALL on_start(void* data, const XML_Char* qname, const XML_Char**) {
+    const std::string_view full(qname);
+    const std::size_t sep = full.rfind(kSep);
+    static_cast<Run*>(data)->listing->start(
+        full.starts_with(kDavNs), sep == std::string_view::npos ? full : full.substr(sep + 1));
 }
 
 void XMLCALL on_end(void* data, const XML_Char*) {
-    static_cast<Run*>(data)->reader->end();
+    static_cast<Run*>(data)->listing->end();
 }
 
 void XMLCALL on_text(void* data, const XML_Char* chars, int length) {
-    static_cast<Run*>(data)->reader->text(chars, length);
+    if (length > 0)
+        static_cast<Run*>(data)->listing->text(chars, static_cast<std::size_t>(length));
 }
 
 void XMLCALL on_doctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) {
@@ -352,8 +378,8 @@ int XMLCALL on_unknown_encoding(void* data, const XML_Char*, XML_Encoding*) {
 // reads past a NUL or an odd byte of UTF-16 there); an encoding declared that the bytes are not
 // (Xerces goes by the bytes); the reserved prefix "xmlns" on an element, which Xerces reads as
 // bound. Every other failure is one both refuse.
-bool hand_on(const Run& run, const Reader& reader, XML_Error code) {
-    return run.unknown_encoding || run.other_version || reader.root_done() ||
+bool hand_on(const Run& run, XML_Error code) {
+    return run.unknown_encoding || run.other_version || run.listing->root_done() ||
            code == XML_ERROR_UNKNOWN_ENCODING || code == XML_ERROR_INCORRECT_ENCODING ||
            code == XML_ERROR_UNBOUND_PREFIX;
 }
@@ -362,16 +388,131 @@ struct ParserFree {
     void operator()(XML_Parser p) const { XML_ParserFree(p); }
 };
 
-}  // namespace kt_dav_expat
+// ---- Xerces
+
+// The streaming parse's events into the listing: Xerces reports names and text in UTF-16, the
+// listing takes UTF-8. A chunk of text may end inside a surrogate pair: its first half waits for
+// the next chunk. One left alone (which no document the parser accepts holds) becomes U+FFFD, as
+// the lenient encoding makes it anywhere.
+class XercesSink final : public KT_XmlSaxSink {
+public:
+    explicit XercesSink(Listing& listing) : listing_(listing) {}
+
+    void start(const char16_t* uri, const char16_t* local) override {
+        flush();
+        const bool dav = uri && std::u16string_view(uri) == u"DAV:";
+        listing_.start(dav, utf8(local ? std::u16string_view(local) : std::u16string_view()));
+    }
+
+    void end() override {
+        flush();
+        listing_.end();
+    }
+
+    void chars(const char16_t* chars, std::size_t count) override {
+        if (!listing_.capturing() || count == 0) return;
+        std::u16string_view units(chars, count);
+        std::u16string joined;
+        if (high_ != 0) {
+            joined.reserve(count + 1);
+            joined.push_back(high_);
+            joined.append(units);
+            units = joined;
+            high_ = 0;
+        }
+        if (units.back() >= 0xD800 && units.back() <= 0xDBFF) {
+            high_ = units.back();
+            units.remove_suffix(1);
+        }
+        const std::string& bytes = utf8(units);
+        listing_.text(bytes.data(), bytes.size());
+    }
+
+private:
+    const std::string& utf8(std::u16string_view units) {
+        utf8_.clear();
+        if (!kt_utf8_encode(units, utf8_)) utf8_ = kt_utf8_from_utf16(units.data(), units.size());
+        return utf8_;
+    }
+
+    void flush() {
+        if (high_ == 0) return;
+        high_ = 0;
+        listing_.text("\xEF\xBF\xBD", 3);
+    }
+
+    Listing& listing_;
+    char16_t high_ = 0;  // the first half of a pair, from the end of the last chunk
+    std::string utf8_;
+};
+
+// ---- lock discovery, from the Xerces document tree
+
+// The answer as a tree; false with the reason.
+bool parse(const std::string& body, const KT_String& charset, KT_XmlTree& doc,
+           std::string& error) {
+    if (doctype_refused(body, error)) return false;
+    const KT_XmlModule* xml = kt_xml_module(error);
+    if (!xml) return false;
+    if (!xml->parse(body.data(), body.size(), charset.empty() ? nullptr : charset.data(), doc) ||
+        doc.doctype) {
+        error = kParseError;
+        return false;
+    }
+    return true;
+}
+
+bool is(const KT_XmlElem* n, const char16_t* name) {
+    return n && xml_is_elem(n, u"DAV:", name);
+}
+
+template <class F>
+void each(const KT_XmlElem* parent, const char16_t* name, F fn) {
+    if (!parent) return;
+    for (const KT_XmlElem& n : parent->children) {
+        if (is(&n, name)) fn(&n);
+    }
+}
+
+const KT_XmlElem* child(const KT_XmlElem* parent, const char16_t* name) {
+    const KT_XmlElem* found = nullptr;
+    each(parent, name, [&](const KT_XmlElem* n) {
+        if (!found) found = n;
+    });
+    return found;
+}
+
+std::string text(const KT_XmlElem* n) {
+    return n ? std::string(kt_http_trim(kt_http_utf8(KT_String(std::u16string_view(n->text)))))
+             : std::string();
+}
+
+const KT_XmlElem* first_element(const KT_XmlElem* parent) {
+    return parent && !parent->children.empty() ? &parent->children.front() : nullptr;
+}
+
+void read_activelocks(const KT_XmlElem* discovery, std::vector<KT_HttpDavLock>& out) {
+    each(discovery, u"activelock", [&](const KT_XmlElem* al) {
+        KT_HttpDavLock lock;
+        lock.owner = text(child(child(al, u"owner"), u"href"));
+        if (lock.owner.empty()) lock.owner = text(child(al, u"owner"));
+        if (const KT_XmlElem* scope = first_element(child(al, u"lockscope")))
+            lock.scope = std::string(kt_http_trim(kt_http_utf8(xml_str(
+                scope->has_local ? scope->local.c_str() : scope->name.c_str(), true))));
+        lock.depth = text(child(al, u"depth"));
+        lock.timeout = text(child(al, u"timeout"));
+        lock.token = text(child(child(al, u"locktoken"), u"href"));
+        if (!lock.token.empty()) out.push_back(std::move(lock));
+    });
+}
+
+}  // namespace kt_dav_read
 
 KT_DavRead kt_dav_read_multistatus_expat(const std::string& body, const KT_String& charset,
                                          const std::string& dir, bool want_self,
                                          std::vector<KT_HttpDavItem>& out, std::string& error) {
-    using namespace kt_dav_expat;
-    if (doctype_in(body)) {
-        error = kDoctypeError;
-        return KT_DavRead::kRefused;
-    }
+    using namespace kt_dav_read;
+    if (doctype_refused(body, error)) return KT_DavRead::kRefused;
     // The encoding the answer's header names overrides the document's own declaration.
     const std::string encoding = charset.empty() ? std::string() : kt_http_utf8(charset);
     std::unique_ptr<XML_ParserStruct, ParserFree> parser(
@@ -380,12 +521,8 @@ KT_DavRead kt_dav_read_multistatus_expat(const std::string& body, const KT_Strin
         error = kParseError;
         return KT_DavRead::kRefused;
     }
-    // The members go straight into `out` (what was there stays; a body not read leaves it as it
-    // was), with room for about as many as the body can hold.
-    const std::size_t start = out.size();
-    out.reserve(start + std::min<std::size_t>(body.size() / 256, 1u << 16));
-    Reader reader(dir, want_self, out);
-    Run run{parser.get(), &reader};
+    Listing listing(dir, want_self, out, body.size());
+    Run run{parser.get(), &listing};
     XML_Parser p = parser.get();
     XML_SetUserData(p, &run);
     XML_SetElementHandler(p, on_start, on_end);
@@ -410,16 +547,37 @@ KT_DavRead kt_dav_read_multistatus_expat(const std::string& body, const KT_Strin
         at += piece;
     } while (left > 0);
 
-    if (!parsed && !run.doctype && hand_on(run, reader, XML_GetErrorCode(p))) {
-        out.erase(out.begin() + static_cast<std::ptrdiff_t>(start), out.end());
+    if (!parsed && !run.doctype && hand_on(run, XML_GetErrorCode(p))) {
+        listing.drop();
         return KT_DavRead::kHandOn;
     }
-    if (!parsed || !reader.root_ok()) {
-        out.erase(out.begin() + static_cast<std::ptrdiff_t>(start), out.end());
+    if (!parsed || !listing.root_ok()) {
+        listing.drop();
         error = run.doctype ? kDoctypeError : !parsed ? kParseError : kRootError;
         return KT_DavRead::kRefused;
     }
     return KT_DavRead::kRead;
+}
+
+bool kt_dav_read_multistatus_xerces(const std::string& body, const KT_String& charset,
+                                    const std::string& dir, bool want_self,
+                                    std::vector<KT_HttpDavItem>& out, std::string& error) {
+    using namespace kt_dav_read;
+    if (doctype_refused(body, error)) return false;
+    const KT_XmlModule* xml = kt_xml_module(error);
+    if (!xml) return false;
+    Listing listing(dir, want_self, out, body.size());
+    XercesSink sink(listing);
+    // The body outlives the parse: it is read where it is.
+    const bool parsed = xml->stream(body.data(), body.size(),
+                                    charset.empty() ? nullptr : charset.data(), u"multistatus",
+                                    sink);
+    if (!parsed || !listing.root_ok()) {
+        listing.drop();
+        error = !parsed ? kParseError : kRootError;
+        return false;
+    }
+    return true;
 }
 
 bool kt_dav_read_multistatus(const std::string& body, const KT_String& charset,
@@ -434,4 +592,18 @@ bool kt_dav_read_multistatus(const std::string& body, const KT_String& charset,
             break;
     }
     return kt_dav_read_multistatus_xerces(body, charset, dir, want_self, out, error);
+}
+
+bool kt_dav_read_locks(const std::string& body, const KT_String& charset,
+                       std::vector<KT_HttpDavLock>& out, std::string& error) {
+    using namespace kt_dav_read;
+    KT_XmlTree doc;
+    if (!parse(body, charset, doc, error)) return false;
+    const KT_XmlElem* root = doc.has_root ? &doc.root : nullptr;
+    if (!is(root, u"prop")) {
+        error = "The server's answer is not a lock discovery.";
+        return false;
+    }
+    each(root, u"lockdiscovery", [&](const KT_XmlElem* ld) { read_activelocks(ld, out); });
+    return true;
 }

@@ -172,6 +172,10 @@ TEST(HttpDavReaderTest, ShapesAndRefusals) {
         thousands += resp("/dir/f" + std::to_string(i), "<D:getcontentlength>" + std::to_string(i) +
                                                             "</D:getcontentlength>" + dates);
     const std::string huge(1u << 20, 'v');
+    // Characters beyond the BMP, more than the Xerces parser hands over at once (a mebi-unit):
+    // its UTF-16 text comes in chunks, the first of the href's ending inside a surrogate pair.
+    std::string pairs;
+    for (int i = 0; i < 600000; ++i) pairs += "\xF0\x9F\x98\x80";
     const std::vector<std::pair<std::string, std::string>> rows{
         {"members, self, others",
          ms(resp("/dir/", kColl) +
@@ -231,6 +235,8 @@ TEST(HttpDavReaderTest, ShapesAndRefusals) {
         {"many entities", ms(many_amps)},
         {"2,000 members", ms(thousands)},
         {"huge values", ms(resp("/dir/" + huge, "<D:getetag>" + huge + "</D:getetag>"))},
+        {"huge values of surrogate pairs",
+         ms(resp("/dir/" + pairs, "<D:getetag>" + pairs + "</D:getetag>"))},
         {"char refs", ms(resp("/dir/c&#x41;&#66;", "<D:getetag>&#x1F600;</D:getetag>"))},
         {"BOM", "\xEF\xBB\xBF" + ms(resp("/dir/bom", ""))},
         {"nested multistatus",
