@@ -159,7 +159,7 @@ bool KT_Session::send_now(const void* bytes, std::size_t count) {
 bool KT_Session::lend_input(const KT_WakeFd* waker) {
     if (paused() || recv_allowance() == 0) return false;
     std::lock_guard guard(l_sess_);
-    if (sock_closed_ || !initialised_ || proxy_ || tls_active_ || lent_.load() ||
+    if (sock_closed_ || ending_ || !initialised_ || proxy_ || tls_active_ || lent_.load() ||
         lent_failed_.load()) {
         return false;
     }
@@ -574,6 +574,10 @@ bool KT_Session::pass(bool& active) {
     if (ex) return fail(KT_String(u"Socket error."));
     bool fin = false;
     if (rd && !read_all(fin)) return false;
+    // The borrower may have met a failure and given the input back since the check at the top of
+    // this pass: its receive took the socket's pending error (a reset), so the end of the stream
+    // this read found after it is no clean end. The session lock orders the two receives.
+    if (lent_failed_.load()) return false;
     if (!paused_now && !handle_streams(rd, wr)) return false;
     // Input lent after the check above may have been read and handled here: its borrower, who
     // polls for it, is told to look at what it waits for.
@@ -619,6 +623,15 @@ bool KT_Session::run() {
 }
 
 void KT_Session::finish(bool ok) {
+    {
+        // The session takes its input back: a borrower keeps off the socket from here, and a
+        // failure it met before ends the session as failed, whatever ended the loop (a stop
+        // from another thread, or the end of the stream after the error was taken).
+        std::lock_guard guard(l_sess_);
+        ending_ = true;
+        lent_.store(false, std::memory_order_release);
+        if (lent_failed_.load()) ok = false;
+    }
     if (!ok) owner_->set_err(true);
     bool result = ok;
     if (!precleanup(result)) result = false;

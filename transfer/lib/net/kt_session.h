@@ -237,6 +237,7 @@ private:
     // pass (its statistics and meters are its own).
     std::atomic<std::uint64_t> sent_now_{0};
     bool sock_closed_ = false;  // under l_sess_: the socket is closed (send_now keeps off it)
+    bool ending_ = false;       // under l_sess_: the session ends (its input is lent no more)
     // The input lent to another thread (set and cleared under l_sess_), whom to wake at the
     // session's end, bytes it read (counted by the session's thread like sent_now_), and a
     // failure it met (the session's thread then ends the session as failed).

@@ -417,6 +417,39 @@ TEST(SessionTest, AnEndWhileTheInputIsLentReachesTheBorrower) {
     }
 }
 
+// A reset that the borrower met fails the session whatever ends the session's loop next: the
+// input given back (the session's thread then finds only the end of the stream, the reset's
+// error taken by the borrower's receive) or a stop from another thread before that. Rounds,
+// since the session's thread may be anywhere in its pass when the borrower meets the reset.
+TEST(SessionTest, AResetTheBorrowerMetFailsTheSessionHoweverItEnds) {
+    for (const bool stop_first : {false, true}) {
+        for (int round = 0; round < 10; ++round) {
+            SCOPED_TRACE(std::string(stop_first ? "stopped" : "given back") + ", round " +
+                         std::to_string(round));
+            std::atomic<bool> reset_now{false};
+            peers::LocalServer server([&](int fd) {
+                (void)nettest::eventually([&] { return reset_now.load(); }, 20000);
+                const linger hard{1, 0};
+                ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+            });
+            ASSERT_TRUE(server.ok());
+            NotingConnector client;
+            ASSERT_TRUE(client.open(server.port()));
+            KT_WakeFd waker;
+            KT_Session* s = client.lend(waker);
+            ASSERT_NE(s, nullptr);
+            reset_now = true;
+            EXPECT_EQ(serve_until(*s, waker, [] { return false; }), KT_Session::LentRead::kBack);
+            if (stop_first) s->stop(KT_STOP_2);
+            s->end_lend(true);
+            EXPECT_TRUE(nettest::eventually([&] { return client.running_sessions() == 0; }));
+            EXPECT_TRUE(client.err()) << "a reset ended the session as if cleanly";
+            const std::string why = client.last_err();
+            EXPECT_TRUE(why == "Error receiving data (104)." || why == "Socket error.") << why;
+        }
+    }
+}
+
 class FailingInitSession : public nettest::CollectSession {
 public:
     using CollectSession::CollectSession;
