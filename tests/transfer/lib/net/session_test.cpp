@@ -320,6 +320,26 @@ KT_Session::LentRead serve_until(KT_Session& s, const KT_WakeFd& waker,
     return r;
 }
 
+// A peer that resets the connection when told (SO_LINGER {1, 0} and the close that follows), and
+// a client whose session has lent its input to the test's thread.
+struct LentToAResettingPeer {
+    std::atomic<bool> reset_now{false};
+    peers::LocalServer server{[this](int fd) {
+        (void)nettest::eventually([&] { return reset_now.load(); }, 20000);
+        const linger hard{1, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+    }};
+    NotingConnector client;
+    KT_WakeFd waker;
+    KT_Session* s = nullptr;
+
+    ~LentToAResettingPeer() { reset_now = true; }
+    bool open() {
+        s = server.ok() && client.open(server.port()) ? client.lend(waker) : nullptr;
+        return s != nullptr;
+    }
+};
+
 // Input lent to the thread that waits for it: every byte reaches process_in on that thread and
 // none on the session's own; a wait without input ends at its time or at the borrower's wake-up;
 // given back, the session's thread reads again; the end of the stream met by the borrower is
@@ -381,21 +401,14 @@ TEST(SessionTest, LentInputIsReadByTheBorrowerAloneAndGivenBack) {
 TEST(SessionTest, AnEndWhileTheInputIsLentReachesTheBorrower) {
     for (const bool reset : {false, true}) {
         SCOPED_TRACE(reset);
-        std::atomic<bool> reset_now{false};
-        peers::LocalServer server([&](int fd) {
-            (void)nettest::eventually([&] { return reset_now.load(); }, 20000);
-            const linger hard{1, 0};
-            ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
-        });
-        ASSERT_TRUE(server.ok());
-        NotingConnector client;
-        ASSERT_TRUE(client.open(server.port()));
-        KT_WakeFd waker;
-        KT_Session* s = client.lend(waker);
-        ASSERT_NE(s, nullptr);
+        LentToAResettingPeer lent;
+        ASSERT_TRUE(lent.open());
+        NotingConnector& client = lent.client;
+        KT_WakeFd& waker = lent.waker;
+        KT_Session* s = lent.s;
         std::thread ender([&] {
             if (reset) {
-                reset_now = true;
+                lent.reset_now = true;
             } else {
                 s->stop(KT_STOP_2);
             }
@@ -413,7 +426,6 @@ TEST(SessionTest, AnEndWhileTheInputIsLentReachesTheBorrower) {
             const std::string why = client.last_err();
             EXPECT_TRUE(why == "Error receiving data (104)." || why == "Socket error.") << why;
         }
-        reset_now = true;
     }
 }
 
@@ -426,25 +438,17 @@ TEST(SessionTest, AResetTheBorrowerMetFailsTheSessionHoweverItEnds) {
         for (int round = 0; round < 10; ++round) {
             SCOPED_TRACE(std::string(stop_first ? "stopped" : "given back") + ", round " +
                          std::to_string(round));
-            std::atomic<bool> reset_now{false};
-            peers::LocalServer server([&](int fd) {
-                (void)nettest::eventually([&] { return reset_now.load(); }, 20000);
-                const linger hard{1, 0};
-                ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
-            });
-            ASSERT_TRUE(server.ok());
-            NotingConnector client;
-            ASSERT_TRUE(client.open(server.port()));
-            KT_WakeFd waker;
-            KT_Session* s = client.lend(waker);
-            ASSERT_NE(s, nullptr);
-            reset_now = true;
-            EXPECT_EQ(serve_until(*s, waker, [] { return false; }), KT_Session::LentRead::kBack);
+            LentToAResettingPeer lent;
+            ASSERT_TRUE(lent.open());
+            KT_Session* s = lent.s;
+            lent.reset_now = true;
+            EXPECT_EQ(serve_until(*s, lent.waker, [] { return false; }),
+                      KT_Session::LentRead::kBack);
             if (stop_first) s->stop(KT_STOP_2);
             s->end_lend(true);
-            EXPECT_TRUE(nettest::eventually([&] { return client.running_sessions() == 0; }));
-            EXPECT_TRUE(client.err()) << "a reset ended the session as if cleanly";
-            const std::string why = client.last_err();
+            EXPECT_TRUE(nettest::eventually([&] { return lent.client.running_sessions() == 0; }));
+            EXPECT_TRUE(lent.client.err()) << "a reset ended the session as if cleanly";
+            const std::string why = lent.client.last_err();
             EXPECT_TRUE(why == "Error receiving data (104)." || why == "Socket error.") << why;
         }
     }
