@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <thread>
@@ -403,8 +404,12 @@ KT_FtpSent KT_FtpMan::cmd_wait(const KT_String& line, const KT_String* log_text)
         set_last_err(kt_ftp_breaks_line_err());
         return out;
     }
+    // The reply is read on this thread where the connection lends its input, from before the
+    // line goes out: the session's thread does not wake for it.
+    KT_Session* lent = lend_ctrl();
     const bool sent = cmd(line, log_text);
-    if (sent && has_ctrl()) out.timed_out = wait_reply();
+    if (sent && has_ctrl()) out.timed_out = wait_lent(ev_reply_, opts_.tmout_cmd_resp(), lent);
+    end_lend(lent, false);
     out.ok = sent && !out.timed_out && has_ctrl() && reply_status() == KT_FTP_REPLY_POSITIVE;
     if (out.timed_out) {
         if (!stopped()) set_last_err(KT_String(u"The server did not answer in time."));
@@ -658,8 +663,55 @@ bool KT_FtpMan::wait_ev(KT_Event& ev, unsigned timeout_ms) {
     return ev.wait(timeout_ms) || stopped();
 }
 
-bool KT_FtpMan::wait_reply() {
-    return wait_ev(ev_reply_, opts_.tmout_cmd_resp());
+KT_Session* KT_FtpMan::lend_ctrl() {
+    if (!ctrl_plain_ || !has_ctrl()) return nullptr;
+    // The worker alone closes or reaps the control session, so the pointer stays valid while
+    // this thread uses it.
+    KT_Session* s = first_session();
+    return s && s->lend_input(&wake()) ? s : nullptr;
+}
+
+void KT_FtpMan::end_lend(KT_Session*& lent, bool wake) {
+    if (lent) lent->end_lend(wake);
+    lent = nullptr;
+}
+
+bool KT_FtpMan::wait_lent(KT_Event& ev, unsigned timeout_ms, KT_Session*& lent) {
+    if (!lent) return wait_ev(ev, timeout_ms);
+    const std::int64_t end = timeout_ms == KT_INFINITE
+                                 ? -1
+                                 : KT_Time::clock_ms() + static_cast<std::int64_t>(timeout_ms);
+    for (;;) {
+        // A stop wakes the manager's descriptor after setting its state; the state is read after
+        // every wake-up, and after the drain.
+        if (stopped()) {
+            end_lend(lent, false);
+            return true;
+        }
+        if (!ev.wait(0)) {
+            end_lend(lent, false);
+            return false;
+        }
+        int left = -1;
+        if (end >= 0) {
+            const std::int64_t ms = end - KT_Time::clock_ms();
+            if (ms <= 0) {
+                end_lend(lent, false);
+                return true;
+            }
+            left = static_cast<int>(std::min<std::int64_t>(ms, 1 << 30));
+        }
+        bool woken = false;
+        const KT_Session::LentRead r = lent->serve_lent(wake().fd(), left, woken);
+        if (woken) wake().drain();
+        if (r == KT_Session::LentRead::kBack) break;
+    }
+    // The session's thread takes the input over (the end of the stream, a failure, a pause): the
+    // rest of the wait is the usual one.
+    end_lend(lent, true);
+    const std::int64_t left_ms =
+        end < 0 ? KT_INFINITE : std::max<std::int64_t>(0, end - KT_Time::clock_ms());
+    return wait_ev(ev, static_cast<unsigned>(left_ms));
 }
 
 bool KT_FtpMan::wait_trans_go() {
@@ -675,7 +727,8 @@ bool KT_FtpMan::wait_data_closed() {
 }
 
 bool KT_FtpMan::wait_trans_ack() {
-    return wait_ev(ev_trans_ack_, opts_.tmout_trans_ack());
+    KT_Session* lent = lend_ctrl();
+    return wait_lent(ev_trans_ack_, opts_.tmout_trans_ack(), lent);
 }
 
 void KT_FtpMan::set_opts(const KT_FtpManOpts& opts) {

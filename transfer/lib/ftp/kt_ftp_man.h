@@ -5,7 +5,10 @@
 // FEAT, CLNT, UTF-8), runs the action and reports a failure as "FTP: %s".
 //
 // Threads: `exec` and the actions run on the worker's thread and wait on the manager's events; the
-// control session (KT_FtpCtrlSess) judges every reply on its own session thread and signals them;
+// control session (KT_FtpCtrlSess) judges every reply and signals them: on its own session thread,
+// or, on a control connection without TLS, on the worker's thread while it waits for the reply to
+// its command or the transfer's acknowledgment (the session lends its input to the worker, whose
+// wait then polls the socket and the manager's wake-up descriptor, which a stop wakes);
 // the data channel's session (the data side; on the worker's thread itself for a plain passive
 // connection) moves a transfer's bytes and keeps step with the transfer-go, data-open,
 // data-closed and transfer-acknowledged events. A command goes out from the worker's thread on a
@@ -170,7 +173,6 @@ public:
     bool wait_data_open();
     bool wait_data_closed();
     bool wait_trans_ack();
-    bool wait_reply();
     // Last activity (seconds since 1970): replies while keep-alive is on, the keep-alive notice,
     // a data channel's end.
     void touch();
@@ -237,6 +239,12 @@ private:
     bool negotiate(KT_FtpAct& act);
     bool step(KT_FtpAct& act, KT_FtpAct& sub, bool needs_conn);
     bool wait_ev(KT_Event& ev, unsigned timeout_ms);
+    // The control session when it lent its input to this thread (a plain connection, see
+    // KT_Session::lend_input), else null; `wait_lent` waits for `ev` reading the replies on this
+    // thread meanwhile (the wait's answer as wait_ev's), and gives the input back.
+    KT_Session* lend_ctrl();
+    bool wait_lent(KT_Event& ev, unsigned timeout_ms, KT_Session*& lent);
+    void end_lend(KT_Session*& lent, bool wake);
     void signal_all(bool with_login);
     void drop_conn();
 

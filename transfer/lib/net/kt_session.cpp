@@ -1,5 +1,6 @@
 #include "net/kt_session.h"
 
+#include <poll.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -153,6 +154,98 @@ bool KT_Session::send_now(const void* bytes, std::size_t count) {
     // The session's thread counts the bytes, and sends the rest.
     if (sent < count) wake_runner();
     return true;
+}
+
+bool KT_Session::lend_input(const KT_WakeFd* waker) {
+    if (paused() || recv_allowance() == 0) return false;
+    std::lock_guard guard(l_sess_);
+    if (sock_closed_ || ending_ || !initialised_ || proxy_ || tls_active_ || lent_.load() ||
+        lent_failed_.load()) {
+        return false;
+    }
+    borrower_.store(waker);
+    lent_.store(true, std::memory_order_release);
+    return true;
+}
+
+void KT_Session::end_lend(bool wake) {
+    {
+        std::lock_guard guard(l_sess_);
+        lent_.store(false, std::memory_order_release);
+        borrower_.store(nullptr);
+    }
+    if (wake) wake_.wake();
+}
+
+KT_Session::LentRead KT_Session::serve_lent(int wake_fd, int timeout_ms, bool& woken) {
+    woken = false;
+    int fd = KT_Socket::kInvalid;
+    {
+        std::lock_guard guard(l_sess_);
+        if (sock_closed_ || !lent_.load()) return LentRead::kBack;
+        fd = socket_.handle();
+    }
+    // A pause holds the input back: the session's thread keeps to it.
+    if (paused()) return LentRead::kBack;
+    // The descriptors are polled directly: the socket's error and hang-up fields belong to the
+    // session's thread. Should the session end meanwhile, its end wakes `wake_fd` (borrower_)
+    // and the closed flag below keeps this thread off the descriptor.
+    pollfd fds[2] = {{fd, POLLIN, 0}, {wake_fd, POLLIN, 0}};
+    int rc = 0;
+    do {
+        rc = ::poll(fds, wake_fd < 0 ? 1 : 2, timeout_ms);
+    } while (rc < 0 && errno == EINTR);
+    if (rc < 0) return LentRead::kBack;
+    woken = rc > 0 && wake_fd >= 0 && (fds[1].revents & POLLIN) != 0;
+    if (rc == 0 || fds[0].revents == 0) return LentRead::kIdle;
+    std::lock_guard guard(l_sess_);
+    if (sock_closed_ || !lent_.load()) return LentRead::kBack;
+    bool back = false;
+    std::size_t got = 0;
+    std::size_t budget = kRecvPerPass;
+    while (budget > 0) {
+        const std::size_t want = std::min<std::size_t>(budget, kRecvBlock);
+        unsigned char* at = in_.extend(want);
+        if (!at) {
+            (void)fail(KT_String(u"Error receiving data."));
+            lent_failed_.store(true);
+            return LentRead::kBack;
+        }
+        ssize_t n = -1;
+        do {
+            n = ::recv(fd, at, want, 0);
+        } while (n < 0 && errno == EINTR);
+        const int code = n < 0 ? errno : 0;
+        in_.shrink_tail(want - static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+        if (n == 0) {
+            // The end of the stream stays to be read: the session's thread reads and ends it.
+            back = true;
+            break;
+        }
+        if (n < 0) {
+            if (code == EAGAIN || code == EWOULDBLOCK) break;
+            // The failed receive took the socket's pending error: the session fails with it.
+            (void)fail(KT_String::format_impl(u"%s (%d).", u"Error receiving data", code));
+            lent_failed_.store(true);
+            back = true;
+            break;
+        }
+        got += static_cast<std::size_t>(n);
+        budget -= static_cast<std::size_t>(n);
+        if (static_cast<std::size_t>(n) < want) break;
+    }
+    if (got > 0) {
+        recv_lent_.fetch_add(got);
+        count_in(static_cast<std::int64_t>(got));
+    }
+    if (!in_.empty() && !process_in(in_, out_)) {
+        lent_failed_.store(true);
+        return LentRead::kBack;
+    }
+    // What process_in answered (a Telnet refusal) goes out from the session's thread.
+    if (!out_.empty()) wake_.wake();
+    if (back) return LentRead::kBack;
+    return got > 0 ? LentRead::kRead : LentRead::kIdle;
 }
 
 bool KT_Session::has_queued() {
@@ -431,6 +524,8 @@ void KT_Session::update_speeds() {
 }
 
 bool KT_Session::pass(bool& active) {
+    // What the borrower of the input met (its text is recorded) ends the session as failed.
+    if (lent_failed_.load()) return false;
     if (!start_tls_if_requested()) return false;
     take_queued();
     allow_in_ = recv_allowance();
@@ -444,7 +539,8 @@ bool KT_Session::pass(bool& active) {
         // This pass starts the session (no proxy handshake before it, not paused).
         starts_now = !initialised_ && !proxy_ && !paused_now;
     }
-    bool rd = !paused_now && allow_in_ != 0 && !fin_seen_;
+    // Lent input is read by its borrower: this thread keeps off it, also after a wake-up.
+    bool rd = !paused_now && allow_in_ != 0 && !fin_seen_ && !lent_.load();
     bool wr = !paused_now && allow_out_ != 0 && (pending_out || tls_want_write_);
     bool ex = rd || wr;
     const unsigned idle = 10 - static_cast<unsigned>(std::popcount(activity_));
@@ -466,12 +562,28 @@ bool KT_Session::pass(bool& active) {
         meter_out_ += n;
         count_out(n);
     }
+    if (const std::uint64_t lent_in = recv_lent_.exchange(0); lent_in != 0) {
+        const auto n = static_cast<std::int64_t>(lent_in);
+        info_.add_trans_in(n);
+        meter_in_ += n;
+    }
+    // The input was lent while this thread polled the socket for it.
+    if (rd && lent_.load(std::memory_order_acquire)) rd = false;
     if (tls_active_ && tls_->pending() && allow_in_ != 0 && !paused_now && !fin_seen_) rd = true;
     if (!rd && !wr) post_totals(true);
     if (ex) return fail(KT_String(u"Socket error."));
     bool fin = false;
     if (rd && !read_all(fin)) return false;
+    // The borrower may have met a failure and given the input back since the check at the top of
+    // this pass: its receive took the socket's pending error (a reset), so the end of the stream
+    // this read found after it is no clean end. The session lock orders the two receives.
+    if (lent_failed_.load()) return false;
     if (!paused_now && !handle_streams(rd, wr)) return false;
+    // Input lent after the check above may have been read and handled here: its borrower, who
+    // polls for it, is told to look at what it waits for.
+    if (rd && lent_.load(std::memory_order_acquire)) {
+        if (const KT_WakeFd* borrower = borrower_.load()) borrower->wake();
+    }
     if (fin && proxy_) return fail(KT_String(u"The proxy closed the connection."));
     if (fin) on_fin();
     // After the peer's FIN a hang-up means the connection is closed in both directions (a
@@ -511,6 +623,15 @@ bool KT_Session::run() {
 }
 
 void KT_Session::finish(bool ok) {
+    {
+        // The session takes its input back: a borrower keeps off the socket from here, and a
+        // failure it met before ends the session as failed, whatever ended the loop (a stop
+        // from another thread, or the end of the stream after the error was taken).
+        std::lock_guard guard(l_sess_);
+        ending_ = true;
+        lent_.store(false, std::memory_order_release);
+        if (lent_failed_.load()) ok = false;
+    }
     if (!ok) owner_->set_err(true);
     bool result = ok;
     if (!precleanup(result)) result = false;
@@ -524,6 +645,8 @@ void KT_Session::finish(bool ok) {
         std::lock_guard guard(l_sess_);
         sock_closed_ = true;
         (void)socket_.close();
+        // A thread waiting on lent input learns of the end at once.
+        if (const KT_WakeFd* borrower = borrower_.load()) borrower->wake();
     }
     owner_->sess_ended();
     if (!postcleanup(result)) result = false;

@@ -13,6 +13,8 @@
 // target never meets the session lock. A plain connection's short lines (a command of a control
 // connection) may instead go out from the caller's thread with `send_now`, when nothing is pending
 // before them and no pass holds the lock: the session's thread then wakes only for the answer.
+// That answer, too, may be read by the thread that waits for it: a plain connection lends its
+// input to it (`lend_input`, `serve_lent`) while the session's thread keeps off the socket.
 //
 // KT_SessOpts: the per-connection socket options that every protocol's option record contains.
 #pragma once
@@ -104,6 +106,28 @@ public:
     // session lock; what the socket does not take at once stays in the output for the session's
     // thread. False when nothing was sent this way (the caller queues the bytes with `send`).
     bool send_now(const void* bytes, std::size_t count);
+    // ---- the input read by the thread that waits for it
+    // A plain connection's input may be lent to another thread while that thread waits for an
+    // answer (an FTP worker for the reply to its command): the session's thread then polls the
+    // socket only for its output and reads nothing until the input is given back, and the
+    // borrower reads and hands the bytes to process_in itself (`serve_lent`), so an answer costs
+    // no hand-over between threads. Everything else stays with the session's thread: the end of
+    // the stream, a failure, a pause, the output, its idle duties and its own end.
+    enum class LentRead : std::uint8_t {
+        kIdle,  // nothing read: the time ran out or `wake_fd` was woken
+        kRead,  // bytes were read and handed to process_in
+        kBack,  // the session's thread must look at the input: end the lending (waking it)
+    };
+    // Any thread: lends the input when the session runs without TLS or a proxy handshake, has
+    // started, is not paused and has not lent it already; `waker` is woken when the session
+    // ends meanwhile. False when it was not lent.
+    bool lend_input(const KT_WakeFd* waker);
+    // The borrower: waits up to `timeout_ms` (-1 without limit) for input or `wake_fd` (which
+    // the caller drains when `woken` says so), reads what the socket holds and runs process_in
+    // with it on the calling thread, under the session lock.
+    LentRead serve_lent(int wake_fd, int timeout_ms, bool& woken);
+    // The borrower gives the input back; `wake` wakes the session's thread to read at once.
+    void end_lend(bool wake);
     // Any thread: an orderly close: pending output is sent, then the sending side is shut down
     // and the session ends when the peer closes.
     void shutdown();
@@ -213,6 +237,14 @@ private:
     // pass (its statistics and meters are its own).
     std::atomic<std::uint64_t> sent_now_{0};
     bool sock_closed_ = false;  // under l_sess_: the socket is closed (send_now keeps off it)
+    bool ending_ = false;       // under l_sess_: the session ends (its input is lent no more)
+    // The input lent to another thread (set and cleared under l_sess_), whom to wake at the
+    // session's end, bytes it read (counted by the session's thread like sent_now_), and a
+    // failure it met (the session's thread then ends the session as failed).
+    std::atomic<bool> lent_{false};
+    std::atomic<const KT_WakeFd*> borrower_{nullptr};
+    std::atomic<std::uint64_t> recv_lent_{0};
+    std::atomic<bool> lent_failed_{false};
     KT_TransSpeedMan meter_in_;
     KT_TransSpeedMan meter_out_;
     bool initialised_ = false;

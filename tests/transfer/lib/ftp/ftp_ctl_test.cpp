@@ -42,6 +42,11 @@ std::string welcome(const std::string& text = "220 Ready.") {
     return "{\"send\": " + peers::json_text(text) + "},";
 }
 
+// A second connection that logs in and answers PWD with "/again".
+std::string again_session() {
+    return welcome() + kLogin + ",{\"expect\": \"PWD\", \"send\": \"257 \\\"/again\\\"\"}";
+}
+
 bool sent(const peers::Peer& peer, const std::string& prefix) {
     const auto cmds = peers::ftp_script_commands(peer);
     return std::any_of(cmds.begin(), cmds.end(),
@@ -138,7 +143,7 @@ TEST(FtpCtlTest, NegativeAndSpecialRepliesFailTheAction) {
             {welcome() + kLogin +
                  ",{\"expect\": \"ALLO 10\", \"send\": \"202 Not needed here.\"},"
                  "{\"expect\": \"PWD\", \"send\": \"421 Timeout, closing.\", \"close\": true}",
-             welcome() + kLogin + ",{\"expect\": \"PWD\", \"send\": \"257 \\\"/again\\\"\"}"})));
+             again_session()})));
     Client c(addr(*peer), "bob", "secret");
     KT_FtpActUsrDef allo(KT_String(u" ALLO 10\r\n"));
     c.exec(allo);
@@ -154,6 +159,95 @@ TEST(FtpCtlTest, NegativeAndSpecialRepliesFailTheAction) {
     ASSERT_EQ(errors.size(), 2u);
     EXPECT_EQ(errors[0], "FTP: Not needed here.");
     EXPECT_EQ(errors[1], "FTP: Timeout, closing.");
+}
+
+// On a plain control connection the worker reads the reply to its command itself while it waits:
+// a server slow to answer, and a reply that comes in two pieces, are read whole.
+TEST(FtpCtlTest, ASlowOrCutReplyIsReadWhileTheWorkerWaits) {
+    PEER_START(peer, peers::ftp_script_spec(scenario(
+                         {welcome() + kLogin +
+                          ",{\"expect\": \"PWD\", \"delay\": 0.5, \"send\": \"257 \\\"/slow\\\"\"},"
+                          "{\"expect\": \"PWD\", \"raw\": \"257-Here\\r\\n257 \\\"/c\"},"
+                          "{\"delay\": 0.3, \"raw\": \"ut\\\" is current.\\r\\n\"},"
+                          "{\"expect\": \"PWD\", \"send\": \"257 \\\"/quick\\\"\"}"})));
+    Client c(addr(*peer), "bob", "secret");
+    EXPECT_EQ(c.pwd(), "/slow");
+    EXPECT_EQ(c.pwd(), "/cut");
+    EXPECT_EQ(c.pwd(), "/quick") << "nothing of the cut reply is left over";
+    EXPECT_TRUE(c.errors.texts().empty());
+}
+
+// While the worker waits for a reply: a stop of the request ends the wait at once (the server
+// never answers; the wait would last a minute), a server's 421 or its close of the connection
+// fails the command at once, and the time-out fails it with its message; the next command then
+// connects anew.
+TEST(FtpCtlTest, AStopA421ACloseOrTheTimeOutEndsTheWaitForAReply) {
+    struct Case {
+        const char* name;
+        const char* step;   // the scripted answer to PWD
+        bool stop;          // the request is stopped once PWD went out
+        unsigned tmout_s;   // the command time-out
+        const char* error;  // the error reported ("" none)
+    };
+    const Case cases[] = {
+        {"stop", "{\"expect\": \"PWD\", \"send\": \"\"}", true, 60, ""},
+        {"421",
+         "{\"expect\": \"PWD\", \"delay\": 0.3, \"send\": \"421 Going down.\", \"close\": true}",
+         false, 60, "FTP: Going down."},
+        {"close", "{\"expect\": \"PWD\", \"delay\": 0.3, \"close\": true}", false, 60, ""},
+        {"time-out", "{\"expect\": \"PWD\", \"send\": \"\"}", false, 1,
+         "FTP: The server did not answer in time."},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        PEER_START(peer, peers::ftp_script_spec(
+                             scenario({welcome() + kLogin + "," + k.step, again_session()})));
+        Client c(addr(*peer), "bob", "secret");
+        c.man.opts().set_tmout_cmd_resp(k.tmout_s);
+        ftptest::StopWhen stopper(
+            c, [&] { return sent(*peer, "PWD"); }, k.stop);
+        const auto before = std::chrono::steady_clock::now();
+        KT_FtpActPwd pwd;
+        c.exec(pwd);
+        const auto took = std::chrono::steady_clock::now() - before;
+        stopper.join();
+        EXPECT_FALSE(pwd.success());
+        EXPECT_LT(took, std::chrono::seconds(20));
+        if (k.tmout_s == 1) {
+            EXPECT_TRUE(pwd.timed_out());
+            EXPECT_GE(took, std::chrono::milliseconds(900));
+        }
+        const auto errors = c.errors.texts();
+        if (*k.error) {
+            ASSERT_EQ(errors.size(), 1u);
+            EXPECT_EQ(errors[0], k.error);
+        } else if (k.stop) {
+            EXPECT_TRUE(errors.empty()) << "a stopped request reports nothing";
+        }
+        c.request.stop_reset();
+        EXPECT_EQ(c.pwd(), "/again") << "the next command connects anew";
+    }
+}
+
+// A 421 the server sends between commands is read by the control session's own thread: the
+// connection counts as gone before the next command, which connects anew.
+TEST(FtpCtlTest, An421BetweenCommandsIsSeenBeforeTheNextCommand) {
+    PEER_START(peer, peers::ftp_script_spec(scenario(
+                         {welcome() + kLogin +
+                              ",{\"expect\": \"NOOP\", \"send\": \"200 Fine.\"},"
+                              "{\"delay\": 0.3, \"send\": \"421 Idle too long.\", \"close\": true}",
+                          again_session()})));
+    Client c(addr(*peer), "bob", "secret");
+    KT_FtpActUsrDef noop(KT_String(u"NOOP"));
+    c.exec(noop);
+    ASSERT_TRUE(noop.success());
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < until && c.man.has_ctrl())
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_FALSE(c.man.has_ctrl());
+    EXPECT_TRUE(c.informer.has(">>> 421 Idle too long."));
+    EXPECT_EQ(c.pwd(), "/again");
+    EXPECT_EQ(c.informer.count(">>> 220 "), 2u);
 }
 
 TEST(FtpCtlTest, TransferAcknowledgmentWithoutDataConnectionIsIgnored) {

@@ -3,9 +3,12 @@
 // request that can be stopped.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/kt_err_handler.h"
@@ -127,6 +130,31 @@ struct Client {
         exec(act);
         return act.success() ? u8(man.pwd_path()) : std::string();
     }
+};
+
+// Stops the client's request from a thread of its own once `ready` holds (or 20 s have passed),
+// as a user's stop comes while the worker waits; `active` false does nothing. The destructor
+// waits for the thread.
+class StopWhen {
+public:
+    StopWhen(Client& client, std::function<bool()> ready, bool active = true) {
+        if (!active) return;
+        thread_ = std::thread([&client, ready = std::move(ready)] {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (std::chrono::steady_clock::now() < until && !ready())
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            client.request.stop(KT_STOP_2);
+        });
+    }
+    ~StopWhen() { join(); }
+    StopWhen(const StopWhen&) = delete;
+    StopWhen& operator=(const StopWhen&) = delete;
+    void join() {
+        if (thread_.joinable()) thread_.join();
+    }
+
+private:
+    std::thread thread_;
 };
 
 }  // namespace ftptest

@@ -199,12 +199,7 @@ TEST_F(FtpTransScript, AStopDuringAStalledTransferEndsItAtOnce) {
         Client c(server(*peer), "u", "p");
         c.man.opts().set_conn_mode(mode);
         c.man.opts().set_tmout_trans_ack(60);
-        std::thread stopper([&] {
-            const auto until = std::chrono::steady_clock::now() + 20s;
-            while (std::chrono::steady_clock::now() < until && count_prefix(sent(c), "RETR") == 0)
-                std::this_thread::sleep_for(5ms);
-            c.request.stop(KT_STOP_2);
-        });
+        StopWhen stopper(c, [&] { return count_prefix(sent(c), "RETR") != 0; });
         const auto start = std::chrono::steady_clock::now();
         EXPECT_FALSE(download(c, "f", local_ + "/f"));
         stopper.join();
@@ -245,6 +240,34 @@ TEST_F(FtpTransScript, LateAcknowledgmentClosesTheConnectionAndIsNeverTakenForAR
     EXPECT_EQ(c.pwd(), "/");
     std::this_thread::sleep_for(3s);
     EXPECT_EQ(c.pwd(), "/");
+}
+
+// The transfer's 226, read by the worker while it waits for it: a late one within the
+// acknowledgment time-out completes the transfer; a stop while it is awaited ends the wait at
+// once (the 226 would come after 30 s), and the connection, whose reply is still to come, goes.
+TEST_F(FtpTransScript, TheAcknowledgmentIsAwaitedOnTheWorkerAndAStopEndsTheWait) {
+    for (const bool stop : {false, true}) {
+        SCOPED_TRACE(stop);
+        PEER_START(peer, peers::ftp_data_script_spec(stop ? R"({"size": 3000, "late_226": 30})"
+                                                          : R"({"size": 3000, "late_226": 0.5})"));
+        Client c(server(*peer), "u", "p");
+        c.man.opts().set_conn_mode(KT_FTP_PASSIVE);
+        c.man.opts().set_tmout_trans_ack(60);
+        const std::string file = local_ + "/f" + (stop ? "s" : "");
+        StopWhen stopper(
+            c, [&] { return read_file(file).size() >= 3000; }, stop);
+        const auto start = std::chrono::steady_clock::now();
+        const bool ok = download(c, "f", file);
+        const auto took = std::chrono::steady_clock::now() - start;
+        stopper.join();
+        EXPECT_EQ(ok, !stop) << dump(c);
+        EXPECT_LT(took, 20s);
+        if (!stop) {
+            EXPECT_GE(took, 400ms) << "the 226 came late";
+        }
+        EXPECT_EQ(read_file(file), peer_pattern(3000));
+        EXPECT_EQ(c.man.has_ctrl(), !stop);
+    }
 }
 
 TEST_F(FtpTransScript, ActiveModeAndTheServerConnecting) {

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "ftp/kt_ftp_login.h"
 #include "ftp_script_peer.h"
@@ -122,6 +124,54 @@ TEST_F(FtpVsftpdTest, WrongPasswordIsReportedAndTheNextExecReconnects) {
     c.man.close_all();
     EXPECT_EQ(c.pwd(), setup().work);
     EXPECT_EQ(c.informer.questions(), asked);
+}
+
+// vsftpd answers a wrong password only after delay_failed_login (here 6 s): the worker reads that
+// slow reply itself while it waits; a stop of the request ends the wait at once; a command
+// time-out shorter than the delay fails with its message; each time the next command logs in on
+// a new connection.
+TEST_F(FtpVsftpdTest, ASlowReplyIsAwaitedOnTheWorkerAndAStopOrTheTimeOutEndsTheWait) {
+    VSFTPD(plain, "plain");  // prepares the account
+    peers::VsftpdOptions options;
+    options.extra = "delay_failed_login=6\n";
+    PEER_START(peer, peers::vsftpd_spec(setup(), options));
+    const std::string at = "127.0.0.1:" + std::to_string(peer->port());
+    enum class End { kReply, kStop, kTimeOut };
+    for (const End end : {End::kReply, End::kStop, End::kTimeOut}) {
+        SCOPED_TRACE(static_cast<int>(end));
+        Client c(at, setup().user, "not-the-password");
+        c.man.opts().set_tmout_cmd_resp(end == End::kTimeOut ? 1 : 30);
+        ftptest::StopWhen stopper(
+            c, [&] { return c.informer.has("<<< PASS"); }, end == End::kStop);
+        const auto before = std::chrono::steady_clock::now();
+        KT_FtpActPwd pwd;
+        c.exec(pwd);
+        const auto took = std::chrono::steady_clock::now() - before;
+        stopper.join();
+        EXPECT_FALSE(pwd.success());
+        const auto errors = c.errors.texts();
+        switch (end) {
+            case End::kReply:
+                EXPECT_GE(took, std::chrono::milliseconds(5500)) << "the refusal came late";
+                ASSERT_EQ(errors.size(), 1u);
+                EXPECT_EQ(errors[0], "FTP: Login incorrect.");
+                break;
+            case End::kStop:
+                EXPECT_LT(took, std::chrono::milliseconds(5000)) << "not held until the reply";
+                EXPECT_TRUE(errors.empty()) << errors[0];
+                break;
+            case End::kTimeOut:
+                EXPECT_LT(took, std::chrono::milliseconds(5000));
+                ASSERT_EQ(errors.size(), 1u);
+                EXPECT_EQ(errors[0], "FTP: The server did not answer in time.");
+                break;
+        }
+        c.request.stop_reset();
+        c.informer.login_pass = setup().password;
+        c.man.set_login_data(KT_FtpLoginData(ku(setup().user), ku(setup().password), KT_String()));
+        c.man.opts().set_tmout_cmd_resp(30);
+        EXPECT_EQ(c.pwd(), setup().work) << "logged in anew";
+    }
 }
 
 TEST_F(FtpVsftpdTest, Ipv6ControlConnection) {

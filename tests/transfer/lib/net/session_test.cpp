@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -259,6 +260,198 @@ TEST(SessionTest, LinesSentAtOnceKeepTheirOrder) {
     ASSERT_TRUE(nettest::eventually([&] { return client.running_sessions() == 0; }));
     EXPECT_FALSE(s->send_now("late\n", 5));
     EXPECT_FALSE(client.err());
+}
+
+// A session that collects what arrives and notes the thread each process_in call ran on.
+class NotingSession : public nettest::CollectSession {
+public:
+    NotingSession(KT_Socket& s, KT_CommBase* owner, const KT_InetAddr& peer, nettest::Inbox& inbox,
+                  std::mutex& m, std::vector<std::thread::id>& readers)
+        : CollectSession(s, owner, peer, inbox), m_(m), readers_(readers) {}
+
+protected:
+    bool process_in(KT_Stream& in, KT_Stream& out) override {
+        {
+            std::lock_guard guard(m_);
+            readers_.push_back(std::this_thread::get_id());
+        }
+        return CollectSession::process_in(in, out);
+    }
+
+private:
+    std::mutex& m_;
+    std::vector<std::thread::id>& readers_;
+};
+
+class NotingConnector : public nettest::TestConnector {
+public:
+    ~NotingConnector() override { close_all(); }
+    std::unique_ptr<KT_Session> create_session(KT_Socket& s, const KT_InetAddr& peer) override {
+        return std::make_unique<NotingSession>(s, this, peer, inbox, m_, readers_);
+    }
+    // The threads that handed input to process_in since the last call.
+    std::vector<std::thread::id> take_readers() {
+        std::lock_guard guard(m_);
+        std::vector<std::thread::id> out;
+        out.swap(readers_);
+        return out;
+    }
+    // The session has started (its first pass ran init), so that its input can be lent.
+    KT_Session* lend(const KT_WakeFd& waker) {
+        KT_Session* s = first_session();
+        return s && nettest::eventually([&] { return s->lend_input(&waker); }) ? s : nullptr;
+    }
+
+private:
+    std::mutex m_;
+    std::vector<std::thread::id> readers_;
+};
+
+// Serves lent input until `done` holds or the session hands the input back; the last answer.
+KT_Session::LentRead serve_until(KT_Session& s, const KT_WakeFd& waker,
+                                 const std::function<bool()>& done) {
+    KT_Session::LentRead r = KT_Session::LentRead::kIdle;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done() && r != KT_Session::LentRead::kBack && std::chrono::steady_clock::now() < end) {
+        bool woken = false;
+        r = s.serve_lent(waker.fd(), 1000, woken);
+        if (woken) waker.drain();
+    }
+    return r;
+}
+
+// A peer that resets the connection when told (SO_LINGER {1, 0} and the close that follows), and
+// a client whose session has lent its input to the test's thread.
+struct LentToAResettingPeer {
+    std::atomic<bool> reset_now{false};
+    peers::LocalServer server{[this](int fd) {
+        (void)nettest::eventually([&] { return reset_now.load(); }, 20000);
+        const linger hard{1, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+    }};
+    NotingConnector client;
+    KT_WakeFd waker;
+    KT_Session* s = nullptr;
+
+    ~LentToAResettingPeer() { reset_now = true; }
+    bool open() {
+        s = server.ok() && client.open(server.port()) ? client.lend(waker) : nullptr;
+        return s != nullptr;
+    }
+};
+
+// Input lent to the thread that waits for it: every byte reaches process_in on that thread and
+// none on the session's own; a wait without input ends at its time or at the borrower's wake-up;
+// given back, the session's thread reads again; the end of the stream met by the borrower is
+// handed back and ends the session without an error.
+TEST(SessionTest, LentInputIsReadByTheBorrowerAloneAndGivenBack) {
+    nettest::RecordingInformer informer;
+    nettest::EchoListener listener;
+    const std::uint16_t port = listener.start_local();
+    NotingConnector client;
+    client.set_informer(&informer);
+    ASSERT_TRUE(client.open(port));
+    KT_WakeFd waker;
+    KT_Session* s = client.lend(waker);
+    ASSERT_NE(s, nullptr);
+    EXPECT_FALSE(s->lend_input(&waker)) << "lent once";
+    (void)client.take_readers();
+    std::string expected;
+    for (int i = 0; i < 50; ++i) {
+        const std::string line = "line " + std::to_string(i) + "\r\n";
+        ASSERT_TRUE(client.send_raw_now(line.data(), line.size()));
+        expected += line;
+        EXPECT_NE(
+            serve_until(*s, waker, [&] { return client.inbox.data().size() >= expected.size(); }),
+            KT_Session::LentRead::kBack);
+    }
+    EXPECT_EQ(client.inbox.data(), expected);
+    const auto readers = client.take_readers();
+    ASSERT_FALSE(readers.empty());
+    for (const auto& id : readers) EXPECT_EQ(id, std::this_thread::get_id());
+
+    bool woken = true;
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_EQ(s->serve_lent(waker.fd(), 100, woken), KT_Session::LentRead::kIdle);
+    EXPECT_FALSE(woken);
+    EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(90));
+    std::thread other([&] { waker.wake(); });
+    EXPECT_EQ(s->serve_lent(waker.fd(), 10000, woken), KT_Session::LentRead::kIdle);
+    EXPECT_TRUE(woken);
+    other.join();
+    waker.drain();
+
+    s->end_lend(false);
+    ASSERT_TRUE(client.send_raw_now("after\r\n", 7));
+    ASSERT_TRUE(client.inbox.wait_size(expected.size() + 7));
+    for (const auto& id : client.take_readers()) EXPECT_NE(id, std::this_thread::get_id());
+
+    ASSERT_TRUE(s->lend_input(&waker));
+    listener.close_all();
+    EXPECT_EQ(serve_until(*s, waker, [] { return false; }), KT_Session::LentRead::kBack);
+    s->end_lend(true);
+    EXPECT_TRUE(nettest::eventually([&] { return client.running_sessions() == 0; }));
+    EXPECT_TRUE(informer.has_line("FIN received"));
+    EXPECT_FALSE(client.err()) << client.last_err();
+}
+
+// The session's end while its input is lent wakes the borrower, whatever ends it: a stop from
+// another thread, or a reset (the session then fails with the error; no reset passes for a
+// clean end).
+TEST(SessionTest, AnEndWhileTheInputIsLentReachesTheBorrower) {
+    for (const bool reset : {false, true}) {
+        SCOPED_TRACE(reset);
+        LentToAResettingPeer lent;
+        ASSERT_TRUE(lent.open());
+        NotingConnector& client = lent.client;
+        KT_WakeFd& waker = lent.waker;
+        KT_Session* s = lent.s;
+        std::thread ender([&] {
+            if (reset) {
+                lent.reset_now = true;
+            } else {
+                s->stop(KT_STOP_2);
+            }
+        });
+        const auto before = std::chrono::steady_clock::now();
+        EXPECT_EQ(serve_until(*s, waker, [] { return false; }), KT_Session::LentRead::kBack);
+        EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(5));
+        ender.join();
+        s->end_lend(true);
+        EXPECT_TRUE(nettest::eventually([&] { return client.running_sessions() == 0; }));
+        EXPECT_EQ(client.err(), reset);
+        if (reset) {
+            // The borrower's receive meets the reset, or the session's own poll, when it still
+            // watched the socket as the input was lent.
+            const std::string why = client.last_err();
+            EXPECT_TRUE(why == "Error receiving data (104)." || why == "Socket error.") << why;
+        }
+    }
+}
+
+// A reset that the borrower met fails the session whatever ends the session's loop next: the
+// input given back (the session's thread then finds only the end of the stream, the reset's
+// error taken by the borrower's receive) or a stop from another thread before that. Rounds,
+// since the session's thread may be anywhere in its pass when the borrower meets the reset.
+TEST(SessionTest, AResetTheBorrowerMetFailsTheSessionHoweverItEnds) {
+    for (const bool stop_first : {false, true}) {
+        for (int round = 0; round < 10; ++round) {
+            SCOPED_TRACE(std::string(stop_first ? "stopped" : "given back") + ", round " +
+                         std::to_string(round));
+            LentToAResettingPeer lent;
+            ASSERT_TRUE(lent.open());
+            KT_Session* s = lent.s;
+            lent.reset_now = true;
+            EXPECT_EQ(serve_until(*s, lent.waker, [] { return false; }),
+                      KT_Session::LentRead::kBack);
+            if (stop_first) s->stop(KT_STOP_2);
+            s->end_lend(true);
+            EXPECT_TRUE(nettest::eventually([&] { return lent.client.running_sessions() == 0; }));
+            EXPECT_TRUE(lent.client.err()) << "a reset ended the session as if cleanly";
+            const std::string why = lent.client.last_err();
+            EXPECT_TRUE(why == "Error receiving data (104)." || why == "Socket error.") << why;
+        }
+    }
 }
 
 class FailingInitSession : public nettest::CollectSession {

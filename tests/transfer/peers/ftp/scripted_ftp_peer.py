@@ -15,6 +15,8 @@ A step is an object with any of:
   "expect": a pattern for the next command line ("*" and "?" wildcards, case kept); the
             step waits for a command first. Without it the step runs at once (a welcome).
   "send":   reply text; "\n" separates lines, each sent with CR LF. "" sends nothing.
+  "raw":    text sent as it stands after "send", no CR LF added (a reply cut in the middle).
+  "delay":  seconds to wait before sending (a slow server).
   "close":  true closes the connection after sending.
 
 A command that does not match the step's pattern is answered from "defaults" by its first word
@@ -67,12 +69,20 @@ class Session:
         return line
 
 
+def answer(session, step):
+    if step.get("delay"):
+        time.sleep(step["delay"])
+    session.send(step.get("send", ""))
+    if step.get("raw"):
+        session.conn.sendall(step["raw"].encode("utf-8", "surrogateescape"))
+
+
 def play(session, steps, defaults):
     index = 0
     while True:
         step = steps[index] if index < len(steps) else None
         if step is not None and "expect" not in step:
-            session.send(step.get("send", ""))
+            answer(session, step)
             index += 1
             if step.get("close"):
                 return
@@ -82,7 +92,7 @@ def play(session, steps, defaults):
             return
         word = line.split(" ", 1)[0].upper()
         if step is not None and fnmatch.fnmatchcase(line, step["expect"]):
-            session.send(step.get("send", ""))
+            answer(session, step)
             index += 1
             if step.get("close"):
                 return
