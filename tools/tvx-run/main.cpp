@@ -613,6 +613,9 @@ int run(const Options& o) {
         std::fprintf(stderr, "tvx-run: request processing did not start\n");
         return kExitUsage;
     }
+    // The managers the restored requests hold join the data-source tree through messages: once
+    // there, a line's password for their data source reaches them too, before they log in.
+    pump(tvx);
     KT_CmdProc proc(tvx);
     const auto started = std::chrono::steady_clock::now();
     bool all_ok = true;

@@ -405,6 +405,66 @@ TEST_F(CmdOutcomeVsftpdTest, ASmallDataFolderHoldsNoDownloadedData) {
         EXPECT_NE(e.path().filename().string().rfind(".tvx-", 0), 0u) << "a data area stayed";
 }
 
+// The password a line gives is the one its server is logged in with. A refused login ends the
+// run in error with the server's reason, once (no login again with the refused password), also
+// when a second run takes up the failed request; the next run with the right password copies the
+// file whole through that request; a wrong password after a right one is refused in its turn
+// rather than replaced by the one stored. No password shows in the output, the program log or
+// the data-source files.
+TEST_F(CmdOutcomeVsftpdTest, ARunWithTheRightPasswordAfterAWrongOneCopies) {
+    const peers::VsftpdSetup& setup = peers::VsftpdPeers::get().setup();
+    const std::string bad = "Wrong-" + setup.password;
+    const std::string at = "@127.0.0.1:" + std::to_string(peer_->port()) + server_.logs;
+    const std::string right = "ftp://" + setup.user + ":" + setup.password + at + "/big.log";
+    const std::string wrong = "ftp://" + setup.user + ":" + bad + at + "/big.log";
+    put_logs(server_);
+    const std::string big(3u << 20, 'r');
+    std::ofstream(server_.local + "/big.log") << big;
+    ASSERT_EQ(::chown((server_.local + "/big.log").c_str(), server_.uid, server_.gid), 0);
+    const auto refusals = [&](std::size_t from) {
+        const std::string log = peers::vsftpd_log(*peer_).substr(from);
+        std::size_t n = 0;
+        for (std::size_t p = log.find("\"530 "); p != std::string::npos;
+             p = log.find("\"530 ", p + 1))
+            ++n;
+        return n;
+    };
+    const auto no_password_shown = [&] {
+        std::string seen = output_;
+        for (const auto& e : fs::recursive_directory_iterator(dir_ + "/user"))
+            if (e.is_regular_file() && e.path().extension() != ".tmp")
+                seen += read_all(e.path().string());
+        for (const std::string& pass : {setup.password, bad})
+            EXPECT_EQ(seen.find(pass), std::string::npos) << "a password shows";
+    };
+    const auto expect_refused = [&](const char* what) {
+        SCOPED_TRACE(what);
+        const std::size_t from = peers::vsftpd_log(*peer_).size();
+        EXPECT_EQ(cp(wrong, out_), 1) << output_;
+        const std::string res = result();
+        EXPECT_EQ(res.rfind("1.0\r\n0\r\nError\r\nFTP: ", 0), 0u) << res;
+        EXPECT_NE(output_.find("failed: Copy: big.log"), std::string::npos) << output_;
+        EXPECT_NE(output_.find("  reason: FTP: "), std::string::npos) << output_;
+        EXPECT_EQ(output_.find("no reason was given"), std::string::npos) << output_;
+        EXPECT_EQ(refusals(from), 1u) << "logged in again with a refused password";
+        EXPECT_FALSE(fs::exists(out_ + "/big.log"));
+        no_password_shown();
+    };
+
+    expect_refused("a wrong password first");
+    // The failed request of the first run, taken up by the same line, fails again with its reason.
+    expect_refused("the same wrong password again");
+    EXPECT_EQ(cp(right, out_), 0) << output_;
+    EXPECT_EQ(result(), "1.0\r\n1\r\nReady\r\n");
+    EXPECT_NE(output_.find("1 request(s): 1 ready"), std::string::npos) << output_;
+    EXPECT_EQ(output_.find("failed"), std::string::npos) << output_;
+    EXPECT_TRUE(read_all(out_ + "/big.log") == big) << "the copy is not whole";
+    no_password_shown();
+
+    fs::remove(out_ + "/big.log");
+    expect_refused("a wrong password after the right one");
+}
+
 class CmdOutcomePyftpdTest : public CmdOutcomeTest {
 protected:
     void SetUp() override {

@@ -131,6 +131,27 @@ KT_DsTreeNode* KT_CmdProc::made_node(KT_DsTreeNodeInfo& sel) {
     return node;
 }
 
+KT_DsTreeNode* KT_CmdProc::made_node(KT_DsTreeInfo& info, KT_DsTreeNodeInfo& sel,
+                                     const KT_LoginData& login) {
+    KT_DsTreeNode* node = sel.new_node() ? nullptr : sel.orig();
+    const KT_FileManParams* params = node ? node->params() : nullptr;
+    if (!params || login.pass().empty() || params->ldata().pass() == login.pass())
+        return made_node(sel);
+    if (const KT_FileManOpts* o = node->opts(); !o || !o->temporary()) {
+        for (const auto& entry : info.list())
+            if (entry->new_node()) return made_node(*entry);
+        return made_node(sel);
+    }
+    KT_DsTree& tree = host_.tree();
+    std::unique_ptr<KT_DsTreeNode> copy = tree.clone(node, false);
+    if (!copy || !copy->params()) return nullptr;
+    copy->params()->set_ldata(login, true);
+    // Not the stored password, and not the one the server may have refused: the line fails.
+    if (!host_.update_ds(node, copy.get())) return nullptr;
+    tree.set_status(node, KT_TREE_FLAG_SHOW_ALL);
+    return node;
+}
+
 bool KT_CmdProc::offer_doc(const KT_FileManId& id, const KT_String& path) {
     KT_DsTreeNode* node = host_.tree().find(KT_FileManId(id, 0));
     if (!node) return true;
@@ -215,8 +236,8 @@ bool KT_CmdProc::cmd_cp(KT_CmdWords& switches, const KT_String& src, const KT_St
     // New temporary data sources must live until the request holds them.
     const bool deltemp = host_.set_deltemp(false);
     bool ok = false;
-    KT_DsTreeNode* dst_node = made_node(*dst_sel);
-    KT_DsTreeNode* src_node = dst_node ? made_node(*src_sel) : nullptr;
+    KT_DsTreeNode* dst_node = made_node(dst_info, *dst_sel, d.login);
+    KT_DsTreeNode* src_node = dst_node ? made_node(src_info, *src_sel, s.login) : nullptr;
     if (src_node) {
         const KT_FileManId src_id = src_node->id();
         const KT_FileManId dst_id = dst_node->id();
@@ -300,7 +321,7 @@ bool KT_CmdProc::cmd_single(KT_CmdWords& switches, const KT_String& uri,
         if (!go) return fail(out, kCancelled, true);
     }
     if (!sel) return fail(out, kInvalidDs, true);
-    KT_DsTreeNode* node = made_node(*sel);
+    KT_DsTreeNode* node = made_node(info, *sel, u.login);
     if (!node) {
         result(out.result, false, KT_String());
         return false;

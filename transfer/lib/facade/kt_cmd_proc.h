@@ -146,6 +146,12 @@ public:
     // The data source of a selected entry, inserted into the tree when it is new; null when it
     // could not be made.
     KT_DsTreeNode* made_node(KT_DsTreeNodeInfo& sel);
+    // The same for a request of a line that gave `login`: its password is the one the server is
+    // logged in with. An existing temporary data source that stores another one takes the
+    // line's (a request of an earlier run that uses it logs in with it too); a registered one
+    // stays as the user set it up, and the line gets the new candidate of `info` instead.
+    KT_DsTreeNode* made_node(KT_DsTreeInfo& info, KT_DsTreeNodeInfo& sel,
+                             const KT_LoginData& login);
 
 protected:
     // Separates the words of the stream and runs them.

@@ -1,5 +1,6 @@
 #include "requests/kt_trans_log_trans.h"
 
+#include <algorithm>
 #include <mutex>
 
 #include "core/kt_clen_str.h"
@@ -576,6 +577,7 @@ bool KT_TransLogTrans::add_msg(const KT_String& text, std::uint8_t kind, bool se
 bool KT_TransLogTrans::add_msg_locked(const KT_String& text, std::uint8_t kind, bool search,
                                       KT_TransLogFileGrpMsg** written) {
     KT_TransLogFileGrpMsg* repeat = nullptr;
+    std::size_t at = 0;
     unsigned run = 0;
     for (std::size_t i = msgs_.size(); i-- > 0;) {
         KT_TransLogFileGrpMsg& r = *msgs_[i];
@@ -585,6 +587,7 @@ bool KT_TransLogTrans::add_msg_locked(const KT_String& text, std::uint8_t kind, 
         }
         if (r.text == text) {
             repeat = &r;
+            at = i;
             break;
         }
         if (search && kind == KT_LOG_MSG_ERROR && i > 0 && msgs_[i - 1]->kind == KT_LOG_MSG_ERROR &&
@@ -600,9 +603,14 @@ bool KT_TransLogTrans::add_msg_locked(const KT_String& text, std::uint8_t kind, 
         next.patch_bytes(b);
         KT_Stat st(patch_field(repeat->pos + KT_TransLogFileGrpMsg::kPatchAt, b, sizeof b),
                    KT_STAT_AT);
-        if (st) *repeat = next;
-        if (st && written) *written = repeat;
-        return st;
+        if (!st) return false;
+        *repeat = next;
+        // The record stays where the file has it; in memory it is the latest message now, so
+        // that the reason of a request that failed again is its last error.
+        std::rotate(msgs_.begin() + static_cast<std::ptrdiff_t>(at),
+                    msgs_.begin() + static_cast<std::ptrdiff_t>(at) + 1, msgs_.end());
+        if (written) *written = repeat;
+        return true;
     }
     auto r = std::make_unique<KT_TransLogFileGrpMsg>();
     r->text = text;

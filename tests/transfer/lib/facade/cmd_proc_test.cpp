@@ -553,6 +553,52 @@ TEST_F(CmdProcTest, PasswordsStayOutOfTheLog) {
     EXPECT_EQ(result().find("Hidden"), std::string::npos);
 }
 
+// The password a line gives is the one its server gets. A temporary data source of an earlier
+// line for the same server and user takes the new one (a line without a password leaves it);
+// a registered one keeps its own, and a line with another password gets a temporary data source
+// of its own.
+TEST_F(CmdProcTest, ALinesPasswordIsTheOneItsServerGets) {
+    const auto pass_of = [&](std::size_t call) {
+        const KT_DsTreeNode* node = tree.find(KT_FileManId(host.calls.at(call).src, 0));
+        return node && node->params() ? u8(node->params()->ldata().pass()) : std::string("?");
+    };
+    ASSERT_TRUE(run("REG /NOINFO ftp://keeper:kept@g/logs Logvane|Website3|LogSet1|"));
+    const KT_DsTreeNode* registered = at("FTP|Logvane|Website3|LogSet1|");
+    ASSERT_TRUE(registered);
+    ASSERT_EQ(u8(registered->params()->ldata().pass()), "kept");
+    struct Row {
+        std::string uri;
+        std::size_t same_as;  // the call whose data source the line uses; 99: a new one
+        std::string pass;     // the password that data source holds then
+        int updates;          // of stored data sources
+    };
+    const Row rows[] = {
+        {"ftp://u:one@h/x", 99, "one", 0},     // 0
+        {"ftp://u:two@h/x", 0, "two", 1},      // 1: the temporary one takes the new password
+        {"ftp://u@h/x", 0, "two", 0},          // 2: no password given: the stored one
+        {"ftp://u:two@h/x", 0, "two", 0},      // 3
+        {"ftp://keeper:kept@g/x", 99, "kept", 0},   // 4: the registered one
+        {"ftp://keeper:other@g/x", 99, "other", 0}, // 5: a temporary one beside it
+    };
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        const Row& r = rows[i];
+        SCOPED_TRACE(r.uri);
+        const int before = host.updates;
+        ASSERT_TRUE(run("CP \"" + r.uri + "\" " + out))
+            << (host.inf.errors.empty() ? "" : host.inf.errors.back());
+        ASSERT_EQ(host.calls.size(), i + 1);
+        EXPECT_EQ(pass_of(i), r.pass);
+        EXPECT_EQ(host.updates - before, r.updates);
+        if (r.same_as != 99) {
+            EXPECT_EQ(host.calls[i].src, host.calls[r.same_as].src);
+        } else {
+            for (std::size_t j = 0; j < i; ++j) EXPECT_NE(host.calls[i].src, host.calls[j].src);
+        }
+    }
+    EXPECT_EQ(KT_FileManId(host.calls[4].src, 0), registered->id());
+    EXPECT_EQ(u8(registered->params()->ldata().pass()), "kept");
+}
+
 // A host that shows each command first: it may cancel it or change it before it takes effect.
 class AdjustingProc : public KT_CmdProc {
 public:
