@@ -504,6 +504,17 @@ bool CBrowseSplt::CloseIfUnused() {
     return true;
 }
 
+bool CBrowseSplt::CloseIfIdle() {
+    if (destroying_) return true;
+    if (HeldByRequests()) return false;
+    for (int side = 1; side <= 2; ++side) {
+        const CBrowseFrm* frame = Side(side);
+        const CFileManData* data = frame ? frame->data() : nullptr;
+        if (data && tvx_.busy_conns(data->GetId()) > 0) return false;
+    }
+    return CloseIfUnused();
+}
+
 bool CBrowseSplt::HeldByRequests() const {
     for (int side = 1; side <= 2; ++side) {
         const CBrowseFrm* frame = Side(side);
@@ -524,8 +535,8 @@ void CBrowseSplt::closeEvent(QCloseEvent* event) {
     if (destroying_) return;
     if (BrowseSaveModeOf(BrowseUiValue("BrowseSave", 1)).load_save) (void)SaveLayout();
     hide();
-    // Requests that hold a side's manager keep the window hidden until the library finds the
-    // manager unused and its last connection ends.
+    // Requests that hold a side's manager keep the window hidden until they have let go of it and
+    // its connections work for nobody any more (the manager's idle note, CloseIfIdle).
     if (!HeldByRequests() && CloseIfUnused()) return;
     for (int side = 1; side <= 2; ++side) {
         const CBrowseFrm* frame = Side(side);
@@ -809,7 +820,7 @@ void RefreshAfterRequest(KT_Tvx& tvx, std::uint32_t request) {
 }
 
 void OnBrowseManagerIdle(KT_Tvx& tvx, const KT_FileManId& id) {
-    if (CBrowseSplt* window = CBrowseSplt::OfManager(tvx, id)) (void)window->CloseIfUnused();
+    if (CBrowseSplt* window = CBrowseSplt::OfManager(tvx, id)) (void)window->CloseIfIdle();
 }
 
 }  // namespace tarvex
