@@ -1,8 +1,9 @@
 // The browse windows off screen over the real library: the BROWSE verb opens a window on vsftpd,
 // sides list the current folder of the cached tree and enter folders, windows cascade and start
 // over, layouts are kept per pair of data sources (damaged ones ignored, the place applied all
-// the same), a window closed while a request uses its server only hides and goes when the
-// server's last connection ends, the right side follows the left one, names with control
+// the same), a window closed while a request uses its server only hides and goes once the
+// request has ended and the server's connections are idle, a closed window that nothing else
+// uses ends its server's connections, the right side follows the left one, names with control
 // characters are shown inert, and selections go through the clipboard and drag and drop between
 // windows and to and from the desktop's file managers (other programs' data refused with a
 // message).
