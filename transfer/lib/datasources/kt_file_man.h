@@ -27,9 +27,19 @@ public:
         stored_src_ = std::move(stored);
     }
 
+    // Where the idle note goes instead of the informer (the owner's pool, whether or not anyone
+    // reads the owner's own informer); called on the thread that ended the last operation.
+    void set_idle_note(std::function<void()> note) { idle_note_ = std::move(note); }
+
 protected:
     void hold(bool on) override {
         if (holder_) holder_(on);
+    }
+    void idle() override {
+        if (idle_note_)
+            idle_note_();
+        else
+            KT_FileManBase::idle();
     }
     KT_FileManId login_id() override { return id_src_ ? id_src_() : id(); }
     bool stored_login(KT_LoginData& out) override {
@@ -40,6 +50,7 @@ protected:
 
 private:
     std::function<void(bool)> holder_;
+    std::function<void()> idle_note_;
     std::function<KT_FileManId()> id_src_;
     std::function<KT_LoginData()> stored_src_;
 };

@@ -147,6 +147,9 @@ protected:
     // Cancels the queued listings beyond the scan cache, from the newest, never the first.
     void queue_updated() override;
     void nreqs_changed() override { released(); }
+    // The connections' last busy operation ended (the idle note of conn_man()): kind 8 to the
+    // pool, which deletes the manager once nothing uses it and lets its hidden window go.
+    void conns_idle() { to_pool(KT_MAN_NTF_IDLE); }
     // A notification about the data source itself (its identity with instance 0) to the pool's
     // informer, when there is a pool: the data-source tree keeps the documents of HTTP sites.
     void to_pool_ds(KT_MAN_NTF kind, const KT_String& text);

@@ -9,6 +9,7 @@ KT_FileManFtp::KT_FileManFtp(const KT_FileManId& id)
     user_.set_holder([this](bool on) { on ? use(false) : release(false); });
     user_.set_login_source([this] { return this->id(); },
                            [this] { return KT_LoginData(params().login); });
+    user_.set_idle_note([this] { conns_idle(); });
     adopt_case();
 }
 

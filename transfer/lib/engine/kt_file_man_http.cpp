@@ -55,6 +55,7 @@ KT_FileManHttp::KT_FileManHttp(const KT_FileManId& id)
     : KT_FileManOf<KT_FileManParamsHttp>(id), user_(&informer(), id) {
     user_.set_login_source([this] { return this->id(); },
                            [this] { return params().ldata(); });
+    user_.set_idle_note([this] { conns_idle(); });
     adopt_case();
 }
 

@@ -145,6 +145,10 @@ public:
         if (net->ngrells_rsrv() < workers) workers -= net->ngrells_rsrv();
         return net->min_frag_size();
     }
+    // A worker's request is a busy network operation of the connections' file manager.
+    void grell_work(bool on) override {
+        if (KT_FileManBase* conn = conn_man()) conn->conn_count(on);
+    }
     bool can_resume_get() override {
         std::lock_guard<std::mutex> g(l_params_);
         const KT_FileManNetOpts* net = net_opts(settings_);

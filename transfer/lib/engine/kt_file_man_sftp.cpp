@@ -6,6 +6,7 @@ KT_FileManSftp::KT_FileManSftp(const KT_FileManId& id)
     : KT_FileManOf<KT_FileManSftpConn>(id), user_(&informer(), id) {
     user_.set_login_source([this] { return this->id(); },
                            [this] { return KT_LoginData(params().login); });
+    user_.set_idle_note([this] { conns_idle(); });
     adopt_case();
 }
 

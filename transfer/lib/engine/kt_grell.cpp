@@ -1,6 +1,7 @@
 #include "engine/kt_grell.h"
 
 #include <memory>
+#include <utility>
 
 #include "core/kt_file_comparator.h"
 #include "core/kt_file_data.h"
@@ -14,6 +15,17 @@
 #include "requests/kt_req_queue.h"
 
 KT_GrellHost::~KT_GrellHost() = default;
+
+namespace {
+
+// Whether the request works for a user of the manager: all but the keep-alive, which only keeps
+// an idle connection open.
+bool is_work(KT_FileReq* req) {
+    return !(req->type() == KT_REQ_TYPE_UMAN &&
+             static_cast<KT_FileReqUMan*>(req)->cmd() == KT_MANAGE_KEEP_ALIVE);
+}
+
+}  // namespace
 
 KT_Grell::KT_Grell(KT_Informer* informer) : KT_Thread(false), informer_(informer) {}
 
@@ -30,6 +42,10 @@ bool KT_Grell::assign_req(KT_FileReq* req) {
                 result_ = KT_REQ_STAT_ERROR;
                 result_code_ = 0;
                 status_text_.clear();
+                // Counted before the thread can see the request, so that its end never comes
+                // first.
+                counted_ = host_ && is_work(req);
+                if (counted_) host_->grell_work(true);
                 req_ = req;
                 req->reset_executed();
                 req->set_status(KT_REQ_STAT_RUNNING);
@@ -99,16 +115,21 @@ void KT_Grell::finish() {
     KT_FileReqObsData data;
     KT_REQ_STAT result = KT_REQ_STAT_ERROR;
     KT_FileReq* req = nullptr;
+    bool counted = false;
     {
         // The outcome is taken with the request: once req_ is null the pool may hand this worker
         // its next request, whose start resets them.
         KT_LockGuard g(grell_lock_);
         req = req_.exchange(nullptr);
+        counted = std::exchange(counted_, false);
         result = result_;
         data.value = result_code_;
         data.text = status_text_;
         idle_event_.set();
     }
+    // The work ends before the request does: whoever waits for the request (its parent, the
+    // window of the manager) finds the manager's count down once it has ended.
+    if (counted) host_->grell_work(false);
     if (req == nullptr) return;
     if (!proven_.load() && KT_FileReq::processed(result)) proven_ = true;
     req->req_preterm();

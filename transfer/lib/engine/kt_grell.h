@@ -57,6 +57,10 @@ public:
     virtual bool server_check_ok() { return false; }
     // A worker that was held for one request is free again: queued requests may start.
     virtual void grell_freed() {}
+    // A worker took a request that works for a user of the manager (true), or ended it (false).
+    // Such requests are the manager's busy network operations; connections that merely stay
+    // open between them (a kept login, a keep-alive) are not.
+    virtual void grell_work(bool /*on*/) {}
 };
 
 // One side of a single-file copy as a connection worker carries it out: the download of the
@@ -216,6 +220,8 @@ private:
     std::uint32_t id_ = 0;
     std::uint32_t params_ver_ = 0;
     std::atomic<KT_FileReq*> req_{nullptr};
+    // Under grell_lock_: the current request was counted at the host (grell_work).
+    bool counted_ = false;
     bool persistent_ = false;
     KT_Stoppable* owner_ = nullptr;
     KT_GrellHost* host_ = nullptr;

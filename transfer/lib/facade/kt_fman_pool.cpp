@@ -16,16 +16,6 @@
 #include "requests/kt_req_tasks.h"
 #include "requests/kt_trans_req_kinds.h"
 
-namespace {
-
-// The count of open network operations of a network manager (0 for local ones).
-unsigned conns_of(KT_FileManCommon* man) {
-    const KT_ProtocolEngine* row = man ? KT_ProtocolEngine::of(*man) : nullptr;
-    return row ? row->conns(*man) : 0;
-}
-
-}  // namespace
-
 // The pool as the data-source tree sees it.
 class KT_FileManPool::DsView : public KT_DsPool {
 public:
@@ -153,6 +143,11 @@ KT_FileManCaps* KT_FileManPool::caps(KT_FileManCommon* man) {
 KT_FileTree* KT_FileManPool::tree_of(KT_FileManCommon* man) {
     const KT_ProtocolEngine* row = man ? KT_ProtocolEngine::of(*man) : nullptr;
     return row ? row->tree(*man) : nullptr;
+}
+
+unsigned KT_FileManPool::conns_of(KT_FileManCommon* man) {
+    const KT_ProtocolEngine* row = man ? KT_ProtocolEngine::of(*man) : nullptr;
+    return row ? row->conns(*man) : 0;
 }
 
 bool KT_FileManPool::contains_man(const KT_DsId& ds) const {

@@ -60,7 +60,8 @@ public:
     // Pushes a node's parameters (and login data, when given) into the running managers of the
     // instance nodes below it.
     bool upd_params(const KT_DsTreeNode* node, const KT_LoginData* ldata);
-    // Deletes the managers that have neither users nor open connections, newest first.
+    // Deletes the managers that have neither users nor busy connections (a connection that is
+    // merely kept open goes with its manager), newest first.
     bool delete_zombies();
     // The stop of the host's polled shut-down: true once the transfer manager's and every
     // registered manager's thread have ended. Waits for them at most `wait_ms` and returns as
@@ -75,6 +76,8 @@ public:
     static KT_FileManCaps* caps(KT_FileManCommon* man);
     // The manager's cached directory tree, whatever its protocol.
     static KT_FileTree* tree_of(KT_FileManCommon* man);
+    // The manager's busy network operations (0 for the local computer's).
+    static unsigned conns_of(KT_FileManCommon* man);
 
     // ---- what the tree asks of the pool ----
     bool man_visible(const KT_FileManId& id) const;

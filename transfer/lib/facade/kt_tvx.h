@@ -184,6 +184,9 @@ public:
     bool raw_list(const KT_FileManId& id) const;
     bool neg_raw_list(const KT_FileManId& id);
     std::uint32_t lock_cnt(const KT_FileManId& id) const;
+    // The manager's busy network operations: requests its connections carry out now (a
+    // connection merely kept open counts nothing).
+    unsigned busy_conns(const KT_FileManId& id) const;
     std::uint32_t ngrells(const KT_FileManId& id) const;
     KT_FileReqInfoMan* man_req_info(const KT_FileManId& id) const;
     KT_GrellInfoMan* man_grell_info(const KT_FileManId& id) const;

@@ -164,6 +164,10 @@ std::uint32_t KT_Tvx::lock_cnt(const KT_FileManId& id) const {
     return all - bound;
 }
 
+unsigned KT_Tvx::busy_conns(const KT_FileManId& id) const {
+    return conns_of(find_man(id));
+}
+
 std::uint32_t KT_Tvx::ngrells(const KT_FileManId& id) const {
     KT_FileManCommon* man = find_man(id);
     return man ? man->opts().ngrells() : 0;

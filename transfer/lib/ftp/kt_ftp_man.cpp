@@ -945,11 +945,7 @@ void KT_FtpCtrlSess::handle(const KT_FtpReply& reply) {
             KT_FtpPasvAddr pa;
             if (kt_ftp_pasv_addr(text, pa)) {
                 // Numbers already: made into the address as they stand, not through the
-                // resolver (a file's PASV is answered on the way of every transfer). It counts
-                // as an open network operation of the manager as the resolution did: sessions
-                // do not count their connections, and the end of such an operation is what
-                // posts the manager's idle note, on which a hidden browse window goes.
-                const KT_ConnCount operation(this);
+                // resolver (a file's PASV is answered on the way of every transfer).
                 sockaddr_in in{};
                 in.sin_family = AF_INET;
                 in.sin_addr.s_addr = htonl(pa.ip4);

@@ -65,7 +65,11 @@ void KT_FileManBase::conn_count(bool up) {
             idle = --conns_ == 0;
         }
     }
-    if (idle && !(id_ == KT_FileManId())) post(KT_MAN_NTF_IDLE);
+    if (idle && !(id_ == KT_FileManId())) this->idle();
+}
+
+void KT_FileManBase::idle() {
+    post(KT_MAN_NTF_IDLE);
 }
 
 unsigned KT_FileManBase::conns() {

@@ -53,7 +53,9 @@ public:
     // Failed work is not tried again: the manager is refused, or its server refuses it.
     bool refuses_work() { return server_refuses_.load() || refused(); }
 
-    // Open network operations, never below 0; reaching 0 posts KT_MAN_NTF_IDLE.
+    // Open network operations, never below 0; reaching 0 gives the idle note (`idle`). An
+    // operation is work a connection does for someone (a request of a worker, a resolution, a
+    // question to the user); a connection that merely stays open between them is not one.
     void conn_count(bool up);
     unsigned conns();
 
@@ -88,6 +90,8 @@ public:
 protected:
     // Around a question to the user: while it is open (`on`) the manager must stay.
     virtual void hold(bool /*on*/) {}
+    // The last open network operation ended: KT_MAN_NTF_IDLE to the informer. Any thread.
+    virtual void idle();
     // The manager's present identity (it may change after construction).
     virtual KT_FileManId login_id() { return id_; }
     // The login data of the manager's settings; false when it has none to compare with (a

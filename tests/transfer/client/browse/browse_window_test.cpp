@@ -1,8 +1,9 @@
 // The browse windows off screen over the real library: the BROWSE verb opens a window on vsftpd,
 // sides list the current folder of the cached tree and enter folders, windows cascade and start
 // over, layouts are kept per pair of data sources (damaged ones ignored, the place applied all
-// the same), a window closed while a request uses its server only hides and goes when the
-// server's last connection ends, the right side follows the left one, names with control
+// the same), a window closed while a request uses its server only hides and goes once the
+// request has ended and the server's connections are idle, a closed window that nothing else
+// uses ends its server's connections, the right side follows the left one, names with control
 // characters are shown inert, and selections go through the clipboard and drag and drop between
 // windows and to and from the desktop's file managers (other programs' data refused with a
 // message).
@@ -47,6 +48,7 @@
 #include "engine/kt_file_man_common.h"
 #include "facade/kt_tvx.h"
 #include "net/kt_file_man_base.h"
+#include "net/kt_session.h"
 #include "platform/registry.h"
 #include "qt_app.h"
 #include "requests/kt_ds_params.h"
@@ -730,6 +732,103 @@ TEST_F(BrowseWindow, ClosingWithARunningRequestOnlyHidesUntilTheLastConnectionEn
             return CBrowseSplt::Count() == 0 && fs::file_size(copied, ec) == 64U << 20;
         },
         90));
+}
+
+// A window closed while a copy from its server runs stays hidden for as long as the copy runs,
+// whatever notes its manager gives meanwhile (a data connection's PASV, a worker's request that
+// ends), and goes once the copy has ended. The copy is held to a few seconds by the process's
+// receive limit.
+TEST_F(BrowseWindow, AHiddenWindowStaysWhileItsCopyRunsAndGoesAfter) {
+    peers::Peer* server = Ftp();
+    if (!server) GTEST_SKIP() << "vsftpd did not start";
+    const peers::VsftpdSetup& setup = peers::VsftpdPeers::get().setup();
+    constexpr std::uintmax_t kSize = 4U << 20;
+    {
+        std::ofstream slow(setup.work + "/x/slow.bin", std::ios::binary);
+        slow << std::string(kSize, 's');
+    }
+    EXPECT_EQ(::chown((setup.work + "/x/slow.bin").c_str(), setup.uid, setup.gid), 0);
+    CBrowseSplt* window = BrowseVerb(FtpUri(server, "/x"));
+    ASSERT_NE(window, nullptr);
+    CFileListView* list = List(window, 1);
+    ASSERT_TRUE(WaitFor([list] { return Lists(list, QStringLiteral("slow.bin")); }));
+    const KT_FileManId ftp = window->Side(1)->data()->GetId();
+    struct Limit {
+        Limit() { KT_Session::set_bwt_speed_in(1e6); }
+        ~Limit() { KT_Session::set_bwt_speed_in(0); }
+    } limit;
+    KTTL::KT_ListVal<KT_String> names;
+    ASSERT_TRUE(names.append(ku("slow.bin")));
+    KT_PathDef dst;
+    ASSERT_TRUE(KT_PathMan().split_path(ku(root_ + "/in"), dst));
+    const KT_FileReqTransParamsCp params = KT_DsParams::params_cp(tvx_->tree(), ftp, LocalId());
+    ASSERT_NE(
+        tvx_->copy(ftp, LocalId(), list->shown_path(), dst, names, params, false, false, false),
+        0U);
+    window->close();
+    ASSERT_EQ(CBrowseSplt::Count(), 1);
+    const std::string copied = root_ + "/in/slow.bin";
+    const auto copied_size = [&copied] {
+        std::error_code ec;
+        const std::uintmax_t size = fs::file_size(copied, ec);
+        return ec ? std::uintmax_t{0} : size;
+    };
+    std::uintmax_t size_when_gone = 0;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            if (CBrowseSplt::Count() != 0) return false;
+            size_when_gone = copied_size();
+            return true;
+        },
+        90));
+    EXPECT_EQ(size_when_gone, kSize) << "the window went while its copy ran";
+}
+
+// A network window that nothing else uses ends its manager and the manager's connections when it
+// is closed: once its listing was shown (the login is then kept open, doing nothing), and at once,
+// while its connection and listing are still at work.
+TEST_F(BrowseWindow, ClosingAnUnusedServerWindowEndsItsConnections) {
+    struct Case {
+        const char* what;
+        bool sftp;
+        bool listed;
+    };
+    for (const Case& c : {Case{"FTP, listed", false, true}, Case{"FTP, at once", false, false},
+                          Case{"SFTP, listed", true, true}, Case{"SFTP, at once", true, false}}) {
+        SCOPED_TRACE(c.what);
+        std::string uri;
+        QString name;
+        if (c.sftp) {
+            peers::Peer* server = Sftp();
+            if (!server) continue;
+            const peers::SshdSetup& setup = Sshd().setup;
+            uri = "sftp://" + setup.user + ":" + setup.password + "@127.0.0.1:" +
+                  std::to_string(server->port()) + setup.work + "/y";
+            name = QStringLiteral("sftp.log");
+        } else {
+            peers::Peer* server = Ftp();
+            if (!server) continue;
+            uri = FtpUri(server, "/x");
+            name = QStringLiteral("file.log");
+        }
+        CBrowseSplt* window = BrowseVerb(uri);
+        ASSERT_NE(window, nullptr);
+        const KT_FileManId id = window->Side(1)->data()->GetId();
+        if (c.listed) {
+            CFileListView* list = List(window, 1);
+            ASSERT_TRUE(WaitFor([list, &name] { return Lists(list, name); }));
+            EXPECT_GE(KT_Session::sess_count(), 1U) << "the login stays open";
+        }
+        window->close();
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                return CBrowseSplt::Count() == 0 && tvx_->find_man(id) == nullptr &&
+                       KT_Session::sess_count() == 0;
+            },
+            30))
+            << "windows " << CBrowseSplt::Count() << ", manager kept "
+            << (tvx_->find_man(id) != nullptr) << ", connections " << KT_Session::sess_count();
+    }
 }
 
 // ---- layouts

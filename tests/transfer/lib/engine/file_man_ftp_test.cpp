@@ -5,6 +5,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include "engine/kt_file_man_ftp.h"
 #include "engine_fixture.h"
 #include "ftp_data_peers.h"
+#include "net/kt_session.h"
 #include "requests/kt_file_req_ops.h"
 #include "test_text.h"
 #include "vsftpd_peer.h"
@@ -26,9 +28,11 @@ using namespace engine_fixture;
 std::string g_answer_pass;
 std::atomic<int> g_questions{0};
 
-// The manager whose users are counted while a question is open, and that count.
+// The manager whose users and busy network operations are counted while a question is open,
+// and those counts.
 KT_FileManFtp* g_counted = nullptr;
 std::atomic<std::uint32_t> g_users_while_asked{0};
+std::atomic<unsigned> g_conns_while_asked{0};
 
 bool block_hook() {
     return true;
@@ -36,7 +40,10 @@ bool block_hook() {
 
 void ask_hook(KT_Informer* informer, bool) {
     ++g_questions;
-    if (g_counted) g_users_while_asked = g_counted->nreqs(nullptr);
+    if (g_counted) {
+        g_users_while_asked = g_counted->nreqs(nullptr);
+        g_conns_while_asked = g_counted->user().conns();
+    }
     if (informer->dlg_ask() != KT_ASK_LOGIN || g_answer_pass.empty()) {
         informer->set_ans(KT_ANS_NO);
         return;
@@ -247,6 +254,51 @@ TEST_F(FileManFtp, AnOpenQuestionCountsAsAUserOfTheManager) {
     EXPECT_EQ(g_users_while_asked.load(), 1u);
     EXPECT_EQ(man.nreqs(nullptr), 0u);
     g_counted = nullptr;
+}
+
+// The idle notes (kind 8) among the messages, which are dropped.
+int idle_notes(KT_Informer& informer) {
+    int n = 0;
+    while (KT_Msg* msg = informer.pop()) {
+        if (auto* ntf = dynamic_cast<KT_MsgManNtf*>(msg); ntf && ntf->ntf() == KT_MAN_NTF_IDLE) ++n;
+        KT_Informer::destroy(msg);
+    }
+    return n;
+}
+
+// A worker's request is a busy network operation of the manager (seen from the login question
+// the request asks in its midst), over once the request has ended; the end of the last one goes
+// to the pool as the idle note, though nothing reads the manager's own messages. The login kept
+// open after it, and a keep-alive on it, count nothing and give no note.
+TEST_F(FileManFtp, ARequestIsBusyWorkAndAConnectionKeptOpenIsIdle) {
+    VSFTPD_PLAIN(peer);
+    Interactive ui;
+    g_answer_pass = peers::VsftpdPeers::get().setup().password;
+    KT_Informer pool(false);
+    KT_FileManFtp man(KT_FileManId(KT_DsId(2, KT_String(u"FTP"), KT_String(u"site"), KT_String()), 1));
+    man.set_pool(&pool, nullptr);
+    g_counted = &man;
+    g_conns_while_asked = 0;
+    man.set_params(conn(*peer, "wrong-password"));
+    EXPECT_EQ(connect(man), KT_REQ_STAT_READY);
+    g_counted = nullptr;
+    ASSERT_GE(g_questions.load(), 1);
+    EXPECT_GE(g_conns_while_asked.load(), 1u) << "the login runs for a request";
+    EXPECT_EQ(man.user().conns(), 0u);
+    EXPECT_GE(idle_notes(pool), 1);
+    EXPECT_EQ(idle_notes(man.informer()), 0) << "the note is the pool's";
+    EXPECT_GE(KT_Session::sess_count(), 1u) << "the login stays open";
+
+    std::vector<std::uint32_t> workers;
+    ASSERT_TRUE(man.grell_ids(workers));
+    ASSERT_FALSE(workers.empty());
+    KT_FileReqObs obs;
+    ASSERT_TRUE(man.add(new KT_FileReqUMan(eh, workers.front(), KT_MANAGE_KEEP_ALIVE, KT_String()),
+                        nullptr, &obs, KT_REQ_STAT_QUEUED, nullptr));
+    obs.wait();
+    EXPECT_EQ(obs.status(), KT_REQ_STAT_READY);
+    EXPECT_EQ(man.user().conns(), 0u);
+    EXPECT_EQ(idle_notes(pool), 0) << "a keep-alive is no work of a user";
 }
 
 #undef VSFTPD_PLAIN

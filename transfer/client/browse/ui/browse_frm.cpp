@@ -504,6 +504,38 @@ bool CBrowseSplt::CloseIfUnused() {
     return true;
 }
 
+namespace {
+
+// Whether a transfer request that has not ended involves the data source (the request list as
+// the library last reported it).
+bool RequestRunsOn(KT_Tvx& tvx, const KT_DsId& ds) {
+    for (const auto& [request, info] : tvx.man_info().map()) {
+        if (!info) continue;
+        const KT_REQ_STAT status = info->status();
+        if (status >= KT_REQ_STAT_READY && status <= KT_REQ_STAT_CANCELLED) continue;
+        if (static_cast<const KT_DsId&>(info->id_src()) == ds ||
+            static_cast<const KT_DsId&>(info->id_dst()) == ds)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool CBrowseSplt::CloseIfIdle() {
+    if (destroying_) return true;
+    if (isVisible()) return false;
+    for (int side = 1; side <= 2; ++side) {
+        const CBrowseFrm* frame = Side(side);
+        const CFileManData* data = frame ? frame->data() : nullptr;
+        if (!data) continue;
+        const KT_FileManId id = data->GetId();
+        if (tvx_.busy_conns(id) > 0 || RequestRunsOn(tvx_, static_cast<const KT_DsId&>(id)))
+            return false;
+    }
+    return CloseIfUnused();
+}
+
 bool CBrowseSplt::HeldByRequests() const {
     for (int side = 1; side <= 2; ++side) {
         const CBrowseFrm* frame = Side(side);
@@ -524,8 +556,8 @@ void CBrowseSplt::closeEvent(QCloseEvent* event) {
     if (destroying_) return;
     if (BrowseSaveModeOf(BrowseUiValue("BrowseSave", 1)).load_save) (void)SaveLayout();
     hide();
-    // Requests that hold a side's manager keep the window hidden until the library finds the
-    // manager unused and its last connection ends.
+    // Requests that hold a side's manager keep the window hidden until they have let go of it and
+    // its connections work for nobody any more (the manager's idle note, CloseIfIdle).
     if (!HeldByRequests() && CloseIfUnused()) return;
     for (int side = 1; side <= 2; ++side) {
         const CBrowseFrm* frame = Side(side);
@@ -806,10 +838,13 @@ void RefreshAfterRequest(KT_Tvx& tvx, std::uint32_t request) {
             (void)tvx.refresh(side, known);
         }
     }
+    // A hidden window that waited for the request may go now.
+    for (CBrowseSplt* window : CBrowseSplt::Windows())
+        if (window->isHidden()) (void)window->CloseIfIdle();
 }
 
 void OnBrowseManagerIdle(KT_Tvx& tvx, const KT_FileManId& id) {
-    if (CBrowseSplt* window = CBrowseSplt::OfManager(tvx, id)) (void)window->CloseIfUnused();
+    if (CBrowseSplt* window = CBrowseSplt::OfManager(tvx, id)) (void)window->CloseIfIdle();
 }
 
 }  // namespace tarvex

@@ -106,6 +106,9 @@ public:
     // Destroys a hidden window whose sides' managers have no user but the window; true when the
     // window is going away.
     bool CloseIfUnused();
+    // At a manager's idle note: CloseIfUnused once no request holds a side's manager and no
+    // side's connections work (a note that a request or new work overtook is waited past).
+    bool CloseIfIdle();
 
     void UpdateTitle();
     // The item count and size of the shown folder; count -1 clears both.
