@@ -554,10 +554,10 @@ bool KT_TransLogTrans::send_result(std::uint32_t status) {
     if (!own_params()) return true;
     const KT_String file = id_ret();
     if (file.empty()) return true;
-    const bool ready = status == KT_REQ_STAT_READY;
-    const KT_String err = ready ? KT_String() : last_err();
+    const KT_String err = last_err();
     close();
-    return KT_ResultFile::send(file, ready, err, KT_ResultFile::status_word(status));
+    return KT_ResultFile::send(file, status == KT_REQ_STAT_READY, err,
+                               KT_ResultFile::status_word(status));
 }
 
 bool KT_TransLogTrans::add_msg(const KT_String& text, std::uint8_t kind, bool search) {

@@ -117,9 +117,8 @@ public:
     // Puts the label, the start and finish times and the last error into a snapshot.
     void get_info(KT_FileReqInfo& info);
     // Writes the automation result file of a top-level request that reached a final status: the
-    // result-file name of its parameters, success for Ready, the status word and, for any other
-    // status, the last error. A request that ended Ready gives no reason: an error of an attempt
-    // that was tried again stays in the journal's history only. The journal file is closed first. Child journals and journals without a result-file name
+    // result-file name of its parameters, success for Ready, the status word and the last error.
+    // The journal file is closed first. Child journals and journals without a result-file name
     // write nothing (true).
     [[nodiscard]] bool send_result(std::uint32_t status);
 

@@ -117,13 +117,6 @@ TEST_F(JournalRequestResult, AFinishedRequestWritesItsOutcome) {
     ASSERT_TRUE(cancelled->send_result(KT_REQ_STAT_CANCELLED));
     EXPECT_EQ(read(outside("cancelled.txt")), "1.0\r\n0\r\nCancelled\r\n");
 
-    // An error of a try that was made again is no reason for a request that ended Ready.
-    auto retried = make("retried.txt");
-    ASSERT_TRUE(retried->add_msg(u"FTP: OOPS: vsf_sysutil_bind", KT_LOG_MSG_ERROR, true));
-    ASSERT_TRUE(retried->add_msg(u"Terminated", KT_LOG_MSG_OTHER, false));
-    ASSERT_TRUE(retried->send_result(KT_REQ_STAT_READY));
-    EXPECT_EQ(read(outside("retried.txt")), "1.0\r\n1\r\nReady\r\n");
-
     auto failed = make("failed.txt");
     ASSERT_TRUE(failed->add_msg(u"Connection refused", KT_LOG_MSG_ERROR, true));
     ASSERT_TRUE(failed->add_msg(u"Terminated", KT_LOG_MSG_OTHER, false));
