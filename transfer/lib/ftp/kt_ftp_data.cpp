@@ -232,14 +232,44 @@ bool KT_FtpDataSess::postcleanup(bool ok) {
 
 namespace {
 
-bool open_listener(KT_FtpDataHost& host, KT_FtpDataListener& listener, KT_FtpDataParams& params) {
-    const KT_FtpManOpts& opts = host.data_opts();
-    const bool limited = opts.limit_ports() && !opts.list_port_ranges().empty();
-    KT_InetAddr local = params.local;
-    local.set_passive(true);
-    local.set_port(limited ? KT_FtpPortTable::pick(opts.list_port_ranges()) : 0);
+bool listen_on(KT_FtpDataListener& listener, const KT_InetAddr& local) {
     if (!listener.listen(local)) return false;
     return listener.wait_listen(listener.tmout()) && !listener.err();
+}
+
+// The ports the ranges hold (a port in two ranges counts twice).
+std::size_t port_count(const std::vector<KT_PortInt>& ranges) {
+    std::size_t n = 0;
+    for (const KT_PortInt& r : ranges)
+        if (r.first != 0 && r.first <= r.last) n += static_cast<std::size_t>(r.last - r.first) + 1;
+    return n;
+}
+
+// With limited ports, a port that is taken (by another program, or by a connection of ours
+// that has not let go of it yet) passes on to the next one the table hands out, each port of
+// the ranges tried at most once; when none is free the error names the ranges.
+bool open_listener(KT_FtpDataHost& host, KT_FtpDataListener& listener, KT_FtpDataParams& params) {
+    const KT_FtpManOpts& opts = host.data_opts();
+    const std::vector<KT_PortInt>& ranges = opts.list_port_ranges();
+    const std::size_t count = opts.limit_ports() ? port_count(ranges) : 0;
+    KT_InetAddr local = params.local;
+    local.set_passive(true);
+    local.set_port(0);
+    if (count == 0) return listen_on(listener, local);
+    std::vector<bool> tried(0x10000);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint16_t port = KT_FtpPortTable::pick(ranges);
+        if (tried[port]) continue;  // another manager took the ones between meanwhile
+        tried[port] = true;
+        local.set_port(port);
+        if (listen_on(listener, local)) return true;
+        if (!listener.port_taken() || listener.stopped()) return false;
+        listener.wait_term();
+        listener.set_err(false);
+    }
+    host.data_err(KT_String::format_impl(u"%s: %s %s", u"Couldn't open the data connection",
+                                         u"no port is free in", opts.port_ranges()));
+    return false;
 }
 
 }  // namespace

@@ -16,7 +16,8 @@
 //
 // Active-mode ports come from the process-wide port table (KT_FtpPortTable) when the port ranges
 // are limited: never-used ports of the ranges first, in range order, then the one handed out
-// longest ago by any manager of the process.
+// longest ago by any manager of the process. A port that is taken passes on to the next one the
+// table hands out, each port of the ranges tried at most once.
 #pragma once
 
 #include <cstdint>
@@ -230,7 +231,8 @@ struct KT_API KT_FtpDataParams {
 // Makes the channel for the parameters (a listener for active mode without a SOCKS proxy, else a
 // connector) and opens it: true when the connection is established or being established, or the
 // listener listens. `chan` receives the channel even when it failed (its owner deletes it). The
-// listener's port comes from the port table when the options limit the ports.
+// listener's port comes from the port table when the options limit the ports; when every port of
+// the ranges is taken, the error recorded at the host names the ranges.
 KT_API bool kt_ftp_data_open(KT_FtpDataHost& host, KT_FtpDataParams params,
                              std::unique_ptr<KT_CommBase>& chan);
 // Runs the held session of the channel (KT_FtpDataParams::run_here) on the calling thread until

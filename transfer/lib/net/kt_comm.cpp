@@ -4,6 +4,7 @@
 #include <netinet/tcp.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 
 #include "core/kt_informer.h"
@@ -313,6 +314,11 @@ KT_String err_text(const char16_t* format, int code) {
     return KT_String::format_impl(format, code);
 }
 
+// A bind or listen error that belongs to the port, not to the socket or the system.
+bool taken_err(int code) {
+    return code == EADDRINUSE || code == EACCES;
+}
+
 KT_String err_text(const char16_t* format, const KT_String& what, int code) {
     return KT_String::format_impl(format, what, code);
 }
@@ -445,6 +451,7 @@ bool KT_Listener::listen(const KT_InetAddr& local) {
         listening_ = false;
     }
     set_addr(local);
+    port_taken_ = false;
     listen_done_.reset();
     KT_Stat st(start(), KT_STAT_AT);
     if (!st) {
@@ -489,14 +496,18 @@ bool KT_Listener::open_listener(KT_String& message) {
     if (st) {
         st = listen_sock_.bind(address);
         if (!st) {
+            port_taken_ = taken_err(listen_sock_.last_err());
             message = err_text(u"couldn't bind socket to %s; err. code: %d",
                                address.as_str(KT_IADDR_LOG), listen_sock_.last_err());
         }
     }
     if (st) {
         st = listen_sock_.listen();
-        if (!st)
+        if (!st) {
+            // Another socket that began to listen on the port since the bind takes it here.
+            port_taken_ = taken_err(listen_sock_.last_err());
             message = err_text(u"couldn't start listening; err. code: %d", listen_sock_.last_err());
+        }
     }
     if (st && address.is_ip() && address.port() == 0) {
         KT_InetAddr real;

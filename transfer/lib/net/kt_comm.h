@@ -14,6 +14,7 @@
 // virtual operations until they end.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -201,6 +202,9 @@ public:
     bool listen(const KT_InetAddr& local);
     // Waits for the listening to begin (or fail); true when it listens.
     bool wait_listen(unsigned milliseconds = KT_INFINITE);
+    // After a start that failed: the address was in use or not this process's to take, so
+    // another port may serve where this one did not.
+    bool port_taken() const { return port_taken_.load(); }
     // Stops accepting, waits for the accept thread and closes every session; concrete listeners
     // call it in their destructors.
     void end();
@@ -220,6 +224,7 @@ private:
     void accept_loop(KT_String& message, bool& ok);
 
     KT_Socket listen_sock_;
+    std::atomic<bool> port_taken_{false};
     KT_Event listen_done_{false, false};
     std::mutex l_state_;
     bool listening_ = false;

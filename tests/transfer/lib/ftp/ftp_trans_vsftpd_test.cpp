@@ -2,7 +2,10 @@
 // server-to-server transfer): every connection mode, IPv6 with EPSV and EPRT, FTPS whose data
 // connections resume the control connection's TLS session, the automatic mode's retry, resumed
 // downloads and uploads, the limited active ports.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -226,6 +229,55 @@ TEST_F(FtpTransVsftpd, RestBeforeAppeOnlyAfterTheServerCheckPassed) {
     EXPECT_EQ(sha256(remote("part2.bin")), sha256(content));
 }
 
+// A port on 127.0.0.1 taken by another socket: one listening on it, or the local end of a
+// connection (as the kernel hands out to outgoing connections; the connection goes to a listener
+// of the holder's own).
+class PortHolder {
+public:
+    PortHolder(std::uint16_t port, bool listening) {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (!listening) {
+            peer_ = ::socket(AF_INET, SOCK_STREAM, 0);
+            if (peer_ < 0 || ::bind(peer_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+                ::listen(peer_, 1) != 0 ||
+                ::getsockname(peer_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+                return;
+        }
+        const sockaddr_in to = a;
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        a.sin_port = htons(port);
+        ok_ = fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+              (listening ? ::listen(fd_, 1) == 0
+                         : ::connect(fd_, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0);
+    }
+    ~PortHolder() {
+        for (int fd : {fd_, peer_})
+            if (fd >= 0) ::close(fd);
+    }
+    PortHolder(const PortHolder&) = delete;
+    PortHolder& operator=(const PortHolder&) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    int fd_ = -1;
+    int peer_ = -1;
+    bool ok_ = false;
+};
+
+// The ports of the PORT commands the client sent.
+std::vector<unsigned> port_cmd_ports(Client& c) {
+    std::vector<unsigned> ports;
+    for (const auto& l : sent(c)) {
+        unsigned h1, h2, h3, h4, p1, p2;
+        if (std::sscanf(l.c_str(), "PORT %u,%u,%u,%u,%u,%u", &h1, &h2, &h3, &h4, &p1, &p2) == 6)
+            ports.push_back(p1 * 256 + p2);
+    }
+    return ports;
+}
+
 TEST_F(FtpTransVsftpd, LimitedPortsRotateOverActiveTransfers) {
     VSFTPD(peer, plain);
     remote_file("small.bin", "tiny");
@@ -238,13 +290,45 @@ TEST_F(FtpTransVsftpd, LimitedPortsRotateOverActiveTransfers) {
     ASSERT_TRUE(c.man.opts().set_port_ranges(
         ku(std::to_string(base) + "-" + std::to_string(base + 2))));
     for (int i = 0; i < 4; ++i) ASSERT_TRUE(download(c, "small.bin", local_ + "/s")) << dump(c);
-    std::vector<unsigned> ports;
-    for (const auto& l : sent(c)) {
-        unsigned h1, h2, h3, h4, p1, p2;
-        if (std::sscanf(l.c_str(), "PORT %u,%u,%u,%u,%u,%u", &h1, &h2, &h3, &h4, &p1, &p2) == 6)
-            ports.push_back(p1 * 256 + p2);
+    EXPECT_EQ(port_cmd_ports(c), (std::vector<unsigned>{base, base + 1u, base + 2u, base}));
+}
+
+// Taken ports of the range are passed over for a free one; with every port taken the transfer
+// fails naming the range, and no PORT command goes out.
+TEST_F(FtpTransVsftpd, ActiveModePassesOverTakenPortsOfTheRange) {
+    VSFTPD(peer, plain);
+    remote_file("busy.bin", "over a free port");
+    for (const bool listening : {true, false}) {
+        SCOPED_TRACE(listening ? "taken by a listener" : "taken by a connection");
+        const std::uint16_t base = peers::free_port_range(3);
+        ASSERT_NE(base, 0);
+        const std::string range = std::to_string(base) + "-" + std::to_string(base + 2);
+        PortHolder first(base, listening);
+        PortHolder second(base + 1, listening);
+        ASSERT_TRUE(first.ok() && second.ok());
+        KT_FtpPortTable::reset();
+        Client c(at(*peer), user(), pass());
+        c.man.opts().set_conn_mode(KT_FTP_ACTIVE);
+        c.man.opts().set_limit_ports(true);
+        ASSERT_TRUE(c.man.opts().set_port_ranges(ku(range)));
+        const std::string file = local_ + "/busy";
+        ASSERT_TRUE(download(c, "busy.bin", file)) << dump(c);
+        EXPECT_EQ(read_file(file), "over a free port");
+        EXPECT_EQ(port_cmd_ports(c), (std::vector<unsigned>{base + 2u}));
+
+        PortHolder third(base + 2, listening);
+        ASSERT_TRUE(third.ok());
+        Client full(at(*peer), user(), pass());
+        full.man.opts().set_conn_mode(KT_FTP_ACTIVE);
+        full.man.opts().set_limit_ports(true);
+        ASSERT_TRUE(full.man.opts().set_port_ranges(ku(range)));
+        EXPECT_FALSE(download(full, "busy.bin", local_ + "/none"));
+        const auto errors = full.errors.texts();
+        ASSERT_FALSE(errors.empty()) << dump(full);
+        EXPECT_NE(errors.back().find("no port is free in " + range), std::string::npos)
+            << errors.back();
+        EXPECT_TRUE(port_cmd_ports(full).empty());
     }
-    EXPECT_EQ(ports, (std::vector<unsigned>{base, base + 1u, base + 2u, base}));
 }
 
 TEST_F(FtpTransVsftpd, DataConnectionsThroughHttpAndSocksProxies) {
