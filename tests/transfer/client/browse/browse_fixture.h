@@ -175,6 +175,19 @@ protected:
     KT_DsTreeNode* Local() { return tvx_->tree().find(KT_DS_NODE_STD, false); }
     KT_FileManId LocalId() { return KT_FileManId(Local()->id(), 0); }
 
+    // Queues the copy of `name`, shown in `list` of the manager `from`, into the test's "in"
+    // folder; the request's id, 0 when it was not made.
+    std::uint32_t CopyIntoIn(const KT_FileManId& from, CFileListView* list,
+                             const std::string& name) {
+        KTTL::KT_ListVal<KT_String> names;
+        KT_PathDef dst;
+        if (!names.append(ku(name)) || !KT_PathMan().split_path(ku(root_ + "/in"), dst)) return 0;
+        const KT_FileReqTransParamsCp params =
+            KT_DsParams::params_cp(tvx_->tree(), from, LocalId());
+        return tvx_->copy(from, LocalId(), list->shown_path(), dst, names, params, false, false,
+                          false);
+    }
+
     // vsftpd of the binary with a folder "x/a" and a file in its work folder; null (the test
     // skipped or failed) when it cannot start.
     peers::Peer* Ftp() {

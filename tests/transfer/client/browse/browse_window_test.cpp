@@ -696,14 +696,7 @@ TEST_F(BrowseWindow, ClosingWithARunningRequestOnlyHidesUntilTheLastConnectionEn
     ASSERT_TRUE(WaitFor([list] { return Lists(list, QStringLiteral("big.bin")); }));
     CFileManData* data = window->Side(1)->data();
     const KT_FileManId ftp = data->GetId();
-    KTTL::KT_ListVal<KT_String> names;
-    ASSERT_TRUE(names.append(ku("big.bin")));
-    KT_PathDef dst;
-    ASSERT_TRUE(KT_PathMan().split_path(ku(root_ + "/in"), dst));
-    const KT_FileReqTransParamsCp params = KT_DsParams::params_cp(tvx_->tree(), ftp, LocalId());
-    ASSERT_NE(
-        tvx_->copy(ftp, LocalId(), list->shown_path(), dst, names, params, false, false, false),
-        0U);
+    ASSERT_NE(CopyIntoIn(ftp, list, "big.bin"), 0U);
     ASSERT_GT(data->GetRequestCount(), 0U);
     EXPECT_EQ(data->GetLockCount(), 1U) << "the window is the only other user";
     window->close();
@@ -757,14 +750,7 @@ TEST_F(BrowseWindow, AHiddenWindowStaysWhileItsCopyRunsAndGoesAfter) {
         Limit() { KT_Session::set_bwt_speed_in(1e6); }
         ~Limit() { KT_Session::set_bwt_speed_in(0); }
     } limit;
-    KTTL::KT_ListVal<KT_String> names;
-    ASSERT_TRUE(names.append(ku("slow.bin")));
-    KT_PathDef dst;
-    ASSERT_TRUE(KT_PathMan().split_path(ku(root_ + "/in"), dst));
-    const KT_FileReqTransParamsCp params = KT_DsParams::params_cp(tvx_->tree(), ftp, LocalId());
-    ASSERT_NE(
-        tvx_->copy(ftp, LocalId(), list->shown_path(), dst, names, params, false, false, false),
-        0U);
+    ASSERT_NE(CopyIntoIn(ftp, list, "slow.bin"), 0U);
     window->close();
     ASSERT_EQ(CBrowseSplt::Count(), 1);
     const std::string copied = root_ + "/in/slow.bin";
