@@ -377,11 +377,15 @@ int XMLCALL on_unknown_encoding(void* data, const XML_Char*, XML_Encoding*) {
 // reader's: an encoding or XML version expat does not know; bytes after the root element (Xerces
 // reads past a NUL or an odd byte of UTF-16 there); an encoding declared that the bytes are not
 // (Xerces goes by the bytes); the reserved prefix "xmlns" on an element, which Xerces reads as
-// bound. Every other failure is one both refuse.
-bool hand_on(const Run& run, XML_Error code) {
+// bound; a token refused in a body with characters beyond ASCII (expat's name characters are
+// those of XML 1.0 before its fifth edition, Xerces takes the fifth edition's, e.g. U+406D).
+// Every other failure is one both refuse.
+bool hand_on(const Run& run, XML_Error code, const std::string& body) {
+    const auto beyond_ascii = [](char c) { return static_cast<unsigned char>(c) >= 0x80; };
     return run.unknown_encoding || run.other_version || run.listing->root_done() ||
            code == XML_ERROR_UNKNOWN_ENCODING || code == XML_ERROR_INCORRECT_ENCODING ||
-           code == XML_ERROR_UNBOUND_PREFIX;
+           code == XML_ERROR_UNBOUND_PREFIX ||
+           (code == XML_ERROR_INVALID_TOKEN && std::ranges::any_of(body, beyond_ascii));
 }
 
 struct ParserFree {
@@ -547,7 +551,7 @@ KT_DavRead kt_dav_read_multistatus_expat(const std::string& body, const KT_Strin
         at += piece;
     } while (left > 0);
 
-    if (!parsed && !run.doctype && hand_on(run, XML_GetErrorCode(p))) {
+    if (!parsed && !run.doctype && hand_on(run, XML_GetErrorCode(p), body)) {
         listing.drop();
         return KT_DavRead::kHandOn;
     }

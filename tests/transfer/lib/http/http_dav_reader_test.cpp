@@ -238,6 +238,12 @@ TEST(HttpDavReaderTest, ShapesAndRefusals) {
         {"huge values of surrogate pairs",
          ms(resp("/dir/" + pairs, "<D:getetag>" + pairs + "</D:getetag>"))},
         {"char refs", ms(resp("/dir/c&#x41;&#66;", "<D:getetag>&#x1F600;</D:getetag>"))},
+        // Names outside expat's name tables (XML 1.0 before its fifth edition) that Xerces takes.
+        {"newer name characters",
+         ms(resp("/dir/n", "<D:getetag>t</D:getetag>"
+                           "<x:\xE4\x81\xAD xmlns:x=\"urn:x\">v</x:\xE4\x81\xAD>"))},
+        {"newer name characters, instruction", ms(resp("/dir/n", "<?\xE4\x81\xAD x?>"))},
+        {"raw non-character", ms(resp("/dir/\xEF\xBF\xBE", ""))},
         {"BOM", "\xEF\xBB\xBF" + ms(resp("/dir/bom", ""))},
         {"nested multistatus",
          ms("<D:multistatus>" + resp("/dir/in", "") + "</D:multistatus>" + resp("/dir/out", ""))},
@@ -287,10 +293,21 @@ TEST(HttpDavReaderTest, ShapesAndRefusals) {
         {"external entity", ms(resp("/dir/&ext;", ""))},
     };
     // Those expat leaves to the Xerces reader (read the same, as the comparison shows).
-    const std::set<std::string> handed_on{"unbound prefix",    "unbound attribute prefix",
-                                          "xmlns prefix used", "garbage after",
-                                          "text after",        "two roots",
-                                          "XML 1.1",           "XML 2.0"};
+    // A token expat refuses in a body with bytes beyond ASCII is Xerces's to judge.
+    const std::set<std::string> handed_on{"unbound prefix",
+                                          "unbound attribute prefix",
+                                          "xmlns prefix used",
+                                          "garbage after",
+                                          "text after",
+                                          "two roots",
+                                          "XML 1.1",
+                                          "XML 2.0",
+                                          "newer name characters",
+                                          "newer name characters, instruction",
+                                          "raw non-character",
+                                          "invalid UTF-8",
+                                          "overlong UTF-8",
+                                          "surrogate in UTF-8"};
     for (const auto& [what, body] : rows) {
         const bool hand_on = handed_on.contains(what);
         EXPECT_EQ(expect_same(what, body) == KT_DavRead::kHandOn, hand_on) << what;
@@ -327,7 +344,11 @@ TEST(HttpDavReaderTest, Encodings) {
         {"UTF-16 declared, UTF-8 bytes", ms(ascii, "encoding=\"UTF-16\""), {}},
         {"declared UTF-16, header UTF-8", ms(ascii), u"utf-8"},
     };
-    const std::set<std::string> handed_on{"UTF-16 odd length", "UTF-16 declared, UTF-8 bytes"};
+    const std::set<std::string> handed_on{"UTF-16 odd length",
+                                          "UTF-16 declared, UTF-8 bytes",
+                                          "Latin-1 bytes as UTF-8",
+                                          "US-ASCII with high bytes",
+                                          "UTF-8 header over a Latin-1 declaration"};
     for (const Row& r : rows)
         EXPECT_EQ(expect_same(r.what, r.body, r.charset) == KT_DavRead::kHandOn,
                   handed_on.contains(r.what))
