@@ -225,6 +225,7 @@ std::unique_ptr<KT_TransLogCp> KT_TransLogCp::bare(const KT_String& data_file,
     log->flags_ = 0;
     log->set_data_file(data_file);
     log->dfd_ = data_fd;
+    log->empty_data_ = placed < 0 && data_fd >= 0;
     if (placed >= 0) {
         log->state_ = kComplete;
         log->stored_ = placed;
@@ -423,6 +424,7 @@ bool KT_TransLogCp::pwrite_all(const void* bytes, std::size_t n, std::int64_t at
 }
 
 bool KT_TransLogCp::pwrite_fd(int fd, const void* bytes, std::size_t n, std::int64_t at) {
+    empty_data_.store(false, std::memory_order_relaxed);
     const auto* p = static_cast<const unsigned char*>(bytes);
     while (n > 0) {
         const ssize_t w = ::pwrite(fd, p, n, at);
@@ -852,10 +854,13 @@ bool KT_TransLogCp::set_size(std::int64_t size) {
     if (!patch_stored(size)) return false;
     stored_ = size;
     // A file that has that length already is left alone: ext4 takes even a truncation to the
-    // same length as a file being replaced, and then writes its data out when it is closed.
-    struct stat info {};
+    // same length as a file being replaced, and then writes its data out when it is closed. A
+    // data area made empty for this download is not asked.
     const std::int64_t end = data_offset() + size;
+    if (end == 0 && empty_data_.load(std::memory_order_relaxed)) return true;
+    struct stat info {};
     if (::fstat(data_fd(), &info) == 0 && info.st_size == end) return true;
+    empty_data_.store(false, std::memory_order_relaxed);
     return ::ftruncate(data_fd(), end) == 0;
 }
 
@@ -1018,6 +1023,7 @@ bool KT_TransLogCp::read_kept(std::int64_t k, unsigned char* buf, std::size_t ro
 
 bool KT_TransLogCp::copy_range(int from, std::int64_t from_at, int to, std::int64_t to_at,
                                std::int64_t n, KT_Stoppable* stop) {
+    empty_data_.store(false, std::memory_order_relaxed);
     bool kernel = true;
     std::vector<unsigned char> buf;
     while (n > 0) {

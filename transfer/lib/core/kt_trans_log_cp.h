@@ -471,6 +471,9 @@ private:
     KT_String cmp_report_;
     std::atomic<std::int64_t> progress_{0};
     std::atomic<bool> moved_{false};  // the data area was renamed away
+    // The data area is known to be empty: a bare one's, made empty by the caller, that nothing
+    // was written to since (every write through this sub-journal clears it).
+    std::atomic<bool> empty_data_{false};
     std::atomic<bool> parts_refused_{false};
     std::atomic<int> write_fault_{0};
     std::unique_ptr<Writer> writer_;

@@ -316,6 +316,8 @@ bool KT_HttpMan::build_request(KT_HttpAct& act, const std::string& target, std::
     const KT_HttpVer version = asked == KT_HttpVer(1, 0) ? asked : KT_HttpVer(1, 1);
     const bool v11 = version >= KT_HttpVer(1, 1);
     KT_HttpHdr hdr;
+    // A request has a dozen lines at most (the common ones, an action's few, credentials).
+    hdr.reserve(12);
     bool ok = hdr.add(std::make_unique<KT_HttpHdrMethod>(act.method(), line_target, version));
     if (ok && v11) ok = hdr.add(std::make_unique<KT_HttpHdrHost>(kt_http_utf8(server_)));
     // A body whose length is not trusted ends with the connection: the server is asked to close
@@ -326,11 +328,18 @@ bool KT_HttpMan::build_request(KT_HttpAct& act, const std::string& target, std::
     if (ok) ok = hdr.add(std::make_unique<KT_HttpHdrField>("Accept", "*/*"));
     if (ok) ok = hdr.add(std::make_unique<KT_HttpHdrField>("Pragma", "no-cache"));
     if (ok && v11) ok = hdr.add(std::make_unique<KT_HttpHdrField>("Cache-Control", "no-cache"));
-    cookie_host_ = host_only();
-    cookie_path_ = target.substr(0, target.find('?'));
-    if (ok && opts_.cookies()) {
-        const std::string c = cookies_.header(cookie_host_, cookie_path_, secured(), now_s());
-        if (!c.empty()) ok = hdr.add(std::make_unique<KT_HttpHdrField>("Cookie", c, true));
+    // The answer's cookies are taken for this host and path; without cookies neither is needed
+    // (the answer's cookies are then not read either).
+    if (opts_.cookies()) {
+        cookie_host_ = host_only();
+        cookie_path_ = target.substr(0, target.find('?'));
+        if (ok) {
+            const std::string c = cookies_.header(cookie_host_, cookie_path_, secured(), now_s());
+            if (!c.empty()) ok = hdr.add(std::make_unique<KT_HttpHdrField>("Cookie", c, true));
+        }
+    } else {
+        cookie_host_.clear();
+        cookie_path_.clear();
     }
     KT_HttpActEnv env{.origin = origin(), .lock_token = kt_http_utf8(lock_token())};
     if (ok) ok = act.build_hdr(hdr, env);
@@ -588,7 +597,7 @@ bool KT_HttpMan::on_head(const KT_HttpRespHead& head, bool& no_body) {
     if (const std::string* loc = head.field("Location")) location_ = kt_http_text(*loc);
     if (const std::string* ct = head.field("Content-Type")) ctype_ = *ct;
     if (const std::string* tok = head.field("Lock-Token")) set_lock_token(kt_http_text(*tok));
-    if (opts_.cookies()) {
+    if (opts_.cookies() && !cookie_host_.empty()) {
         for (const std::string& v : head.fields_of("Set-Cookie")) {
             KT_HttpCookie c;
             if (kt_http_parse_cookie(v, cookie_host_, cookie_path_, now_s(), c)) {

@@ -6,10 +6,28 @@
 #include "core/kt_utf8.h"
 
 std::string KT_HttpHdrMethod::as_str() const {
-    std::string line = method_;
-    if (!target_.empty()) line += " " + target_;
-    if (ver_.valid())
-        line += " HTTP/" + std::to_string(ver_.major()) + "." + std::to_string(ver_.minor());
+    std::string line;
+    line.reserve(method_.size() + target_.size() + 24);
+    line += method_;
+    if (!target_.empty()) {
+        line += ' ';
+        line += target_;
+    }
+    if (ver_.valid()) {
+        line += " HTTP/";
+        line += std::to_string(ver_.major());
+        line += '.';
+        line += std::to_string(ver_.minor());
+    }
+    return line;
+}
+
+std::string KT_HttpHdrField::as_str() const {
+    std::string line;
+    line.reserve(name_.size() + 2 + value_.size());
+    line += name_;
+    line += ": ";
+    line += value_;
     return line;
 }
 

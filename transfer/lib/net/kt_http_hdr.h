@@ -59,7 +59,7 @@ public:
                     KT_HTTP_HDR_SRT srt = KT_HTTP_HDR_SRT_OTHER)
         : name_(std::move(name)), value_(std::move(value)), secret_(secret), srt_(srt) {}
     KT_HTTP_HDR_SRT srt() const override { return srt_; }
-    std::string as_str() const override { return name_ + ": " + value_; }
+    std::string as_str() const override;
     std::string log_str() const override;
     const std::string& name() const { return name_; }
     const std::string& value() const { return value_; }
@@ -132,6 +132,11 @@ public:
     // null element or a line with CR, LF or NUL (the element is then dropped).
     [[nodiscard]] bool add(std::unique_ptr<KT_HttpHdrElem> elem);
     const std::vector<std::unique_ptr<KT_HttpHdrElem>>& list() const { return list_; }
+    // Room for that many elements, so that adding them allocates no list again.
+    void reserve(std::size_t n) {
+        list_.reserve(n);
+        lines_.reserve(n);
+    }
     // The whole block, each line ended by CR LF and an empty line at the end. With `log`, the
     // lines as logs show them are appended there.
     std::string as_str(std::vector<std::string>* log = nullptr) const;

@@ -934,6 +934,42 @@ TEST_F(SubLog, ABareJournalWritesOnlyItsDataArea) {
     EXPECT_FALSE(placed->data_present());
 }
 
+// A download that starts over (its answer's head sets the length to zero) leaves nothing of an
+// earlier body in a bare data area, however that body was stored; a new empty area stays empty.
+TEST_F(SubLog, ABareDataAreaStartedOverHoldsTheNewBodyAlone) {
+    write("src.bin", "0123456789");
+    const struct {
+        const char* how;
+        bool from_file;
+    } cases[] = {{"stored from the answer", false}, {"copied from a file", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        const std::string leaf = c.from_file ? "00000000000000f1.part" : "00000000000000f2.part";
+        const int fd = open_out(leaf);
+        ASSERT_GE(fd, 0);
+        auto log =
+            KT_TransLogCp::bare(name(leaf), entry(u"small.bin", 10, KT_FD_SZ_EXACT), -1, fd);
+        ASSERT_TRUE(log && log->set_size(0));
+        EXPECT_EQ(read(leaf), "");
+        if (c.from_file) {
+            const int in = ::open(dir_.str("src.bin").c_str(), O_RDONLY | O_CLOEXEC);
+            ASSERT_GE(in, 0);
+            EXPECT_TRUE(log->store_file(in, nullptr));
+            ::close(in);
+        } else {
+            ASSERT_TRUE(log->store_data(0, "0123456789", 10));
+        }
+        ASSERT_TRUE(log->flush());
+        EXPECT_EQ(read(leaf), "0123456789");
+        ASSERT_TRUE(log->set_size(0));
+        EXPECT_EQ(read(leaf), "");
+        ASSERT_TRUE(log->store_data(0, "xy", 2));
+        ASSERT_TRUE(log->flush());
+        EXPECT_EQ(read(leaf), "xy");
+        log->close_data();
+    }
+}
+
 TEST(SubLogDataLeaf, TheBareNameFormIsExact) {
     EXPECT_EQ(KT_TransLogCp::bare_leaf(0xab), KT_String(u"00000000000000ab.part"));
     EXPECT_EQ(KT_TransLogCp::bare_leaf(~std::uint64_t{0}).length(), 21u);

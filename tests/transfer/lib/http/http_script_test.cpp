@@ -107,6 +107,20 @@ TEST_F(ScriptTest, CookiesKeptByDomainRules) {
         EXPECT_EQ(line.find("abc123"), std::string::npos) << line;
 }
 
+TEST_F(ScriptTest, CookiesOffAreNeitherKeptNorSent) {
+    man_->opts().set_cookies(false);
+    EXPECT_EQ(get(u"/set-cookie"), "");
+    man_->opts().set_cookies(true);
+    EXPECT_EQ(get(u"/echo-cookie"), "cookie=none");
+    // Switched on again, the answer's cookies are taken for this host once more; switched off,
+    // the kept one is not sent.
+    EXPECT_EQ(get(u"/set-cookie"), "");
+    man_->opts().set_cookies(false);
+    EXPECT_EQ(get(u"/echo-cookie"), "cookie=none");
+    man_->opts().set_cookies(true);
+    EXPECT_EQ(get(u"/echo-cookie"), "cookie=sid=abc123");
+}
+
 TEST_F(ScriptTest, NoCredentialsToAnotherHost) {
     // Digest credentials exist for 127.0.0.1; the redirection leads to "localhost".
     EXPECT_EQ(get(u"/digest-sess-b"), "digest ok qop=auth nc=1 body=0");
