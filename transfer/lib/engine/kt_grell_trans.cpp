@@ -1068,14 +1068,17 @@ bool KT_GrellTrans::decide(KT_FileReqTransCp& req, Level& level,
             dst_name(level.dst_names, level.src_names, entry.name(), level.src_case, &req, compare);
         // A name that is not a plain entry of its folder would lead outside the target folder.
         if (!kt_plain_name(entry.name()) || !kt_plain_name(dname)) {
-            req.eh().set_err(1, u"The name \"%s\" leaves the target folder; the entry is skipped.",
-                             kt_plain_name(entry.name()) ? dname : entry.name());
+            if (!req.log().add_warn(
+                    u"The name \"%s\" leaves the target folder; the entry is skipped.",
+                    kt_plain_name(entry.name()) ? dname : entry.name()))
+                return false;
             continue;
         }
         const KT_FileData* dent = level.in_dst(dname, -1);
         if (dent && is_link(*dent)) {
-            req.eh().set_err(1, u"The destination \"%s\" is a symbolic link; the entry is skipped.",
-                             dname);
+            if (!req.log().add_warn(
+                    u"The destination \"%s\" is a symbolic link; the entry is skipped.", dname))
+                return false;
             continue;
         }
         if (compare && (!dent || dent->is_dir() != entry.is_dir())) {
@@ -1098,8 +1101,13 @@ bool KT_GrellTrans::decide(KT_FileReqTransCp& req, Level& level,
         }
         if (entry.is_dir()) {
             if (dent && !dent->is_dir()) {
-                req.eh().set_err(mirror ? 1 : 2, u"The file %s already exists.", dname);
-                if (!mirror) req.set_executed(false);
+                // A mirror goes on without the folder; any other copy ends in error.
+                if (mirror) {
+                    if (!req.log().add_warn(u"The file %s already exists.", dname)) return false;
+                } else {
+                    req.eh().set_err(2, u"The file %s already exists.", dname);
+                    req.set_executed(false);
+                }
                 continue;
             }
             dirs.push_back(entry.name());
@@ -1201,8 +1209,10 @@ bool KT_GrellTrans::decide_file(KT_FileReqTransCp& req, Level& level, const KT_F
     } else if (rec.status == KT_CP_NONE && dent) {
         // A re-copy in a mirror and the restart of a file in progress overwrite without asking.
         if (dent->is_dir()) {
-            req.eh().set_err(mirror ? 1 : 2, u"The directory %s already exists.", dname);
-            if (!mirror) req.set_executed(false);
+            // A mirror goes on without the file; any other copy ends in error.
+            if (mirror) return req.log().add_warn(u"The directory %s already exists.", dname);
+            req.eh().set_err(2, u"The directory %s already exists.", dname);
+            req.set_executed(false);
             return true;
         }
         const std::uint8_t skip = p.skip_tmsz();
@@ -2230,8 +2240,9 @@ bool KT_GrellTrans::finish(KT_FileReqTransCp& req, FileStep& step) {
             req.set_executed(false);
             return true;
         }
-        req.eh().set_err(1, u"The file %s is skipped after %u failed attempts.", step.entry->name(),
-                         limit);
+        if (!req.log().add_warn(u"The file %s is skipped after %u failed attempts.",
+                                step.entry->name(), limit))
+            return false;
         return set_rec(req.log(), key, step.dst_path, KT_CP_SKIP_ERRORS, step.entry.get());
     }
     // The record first, then the sub-journal: a run ended in between finds the file done, never

@@ -417,8 +417,9 @@ private:
             // A target name that is not a plain entry of its folder would lead elsewhere.
             if (!kt_plain_name(name) ||
                 !path_below(level.dst, name, item.path.is_dir(), item.target)) {
-                walk_.req().eh().set_err(
-                    1, u"The name \"%s\" leaves the target folder; the entry is skipped.", name);
+                if (!walk_.log().add_warn(
+                        u"The name \"%s\" leaves the target folder; the entry is skipped.", name))
+                    return false;
                 continue;
             }
             if (item.path.def().is_equal(item.target.def(), walk_.case_sens(), false)) {

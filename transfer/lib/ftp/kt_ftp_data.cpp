@@ -247,7 +247,8 @@ std::size_t port_count(const std::vector<KT_PortInt>& ranges) {
 
 // With limited ports, a port that is taken (by another program, or by a connection of ours
 // that has not let go of it yet) passes on to the next one the table hands out, each port of
-// the ranges tried at most once; when none is free the error names the ranges.
+// the ranges tried at most once, and only the debug log tells of it; when none is free the
+// error, in the connection log too, names the ranges.
 bool open_listener(KT_FtpDataHost& host, KT_FtpDataListener& listener, KT_FtpDataParams& params) {
     const KT_FtpManOpts& opts = host.data_opts();
     const std::vector<KT_PortInt>& ranges = opts.list_port_ranges();
@@ -256,6 +257,7 @@ bool open_listener(KT_FtpDataHost& host, KT_FtpDataListener& listener, KT_FtpDat
     local.set_passive(true);
     local.set_port(0);
     if (count == 0) return listen_on(listener, local);
+    listener.set_taken_quiet(true);
     std::vector<bool> tried(0x10000);
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint16_t port = KT_FtpPortTable::pick(ranges);
@@ -267,8 +269,10 @@ bool open_listener(KT_FtpDataHost& host, KT_FtpDataListener& listener, KT_FtpDat
         listener.wait_term();
         listener.set_err(false);
     }
-    host.data_err(KT_String::format_impl(u"%s: %s %s", u"Couldn't open the data connection",
-                                         u"no port is free in", opts.port_ranges()));
+    const KT_String why = KT_String::format_impl(u"%s %s", u"no port is free in", opts.port_ranges());
+    listener.post_log(KT_SESS_LOG_STATUS,
+                      KT_String::format_impl(u"%s (%s)", u"Listener error", why), true);
+    host.data_err(KT_String::format_impl(u"%s: %s", u"Couldn't open the data connection", why));
     return false;
 }
 

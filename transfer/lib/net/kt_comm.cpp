@@ -538,17 +538,21 @@ bool KT_Listener::run() {
     listen_done_.set();
     postlisten(ok, message);
     if (ok) accept_loop(message, ok);
+    const bool quiet = !ok && port_taken_ && taken_quiet_;
     if (ok) {
         post_log(KT_SESS_LOG_STATUS, KT_String::format_impl(u"%s (%s)", u"Closing listener",
                                                             address.as_str(KT_IADDR_NUMERIC)));
     } else {
-        const KT_String text = message.empty()
-                                   ? KT_String(u"Listener error")
-                                   : KT_String::format_impl(u"%s (%s)", u"Listener error", message);
-        post_log(KT_SESS_LOG_STATUS, text, true);
+        if (!quiet) {
+            const KT_String text =
+                message.empty() ? KT_String(u"Listener error")
+                                : KT_String::format_impl(u"%s (%s)", u"Listener error", message);
+            post_log(KT_SESS_LOG_STATUS, text, true);
+        }
         set_err(true);
     }
-    if (!message.empty()) log_line(ok ? conn_log_level() : KT_LOG_ERROR, message);
+    if (!message.empty())
+        log_line(ok ? conn_log_level() : quiet ? KT_LOG_DEBUG : KT_LOG_ERROR, message);
     (void)listen_sock_.close();
     return ok;
 }

@@ -205,6 +205,9 @@ public:
     // After a start that failed: the address was in use or not this process's to take, so
     // another port may serve where this one did not.
     bool port_taken() const { return port_taken_.load(); }
+    // The caller passes over a port that is taken for another one and reports itself when none
+    // is free: such a failed start then goes to the debug log only, not to the connection log.
+    void set_taken_quiet(bool on) { taken_quiet_ = on; }
     // Stops accepting, waits for the accept thread and closes every session; concrete listeners
     // call it in their destructors.
     void end();
@@ -225,6 +228,7 @@ private:
 
     KT_Socket listen_sock_;
     std::atomic<bool> port_taken_{false};
+    std::atomic<bool> taken_quiet_{false};
     KT_Event listen_done_{false, false};
     std::mutex l_state_;
     bool listening_ = false;

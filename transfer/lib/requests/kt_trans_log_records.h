@@ -46,11 +46,14 @@ enum KT_LOG_ANS : std::uint8_t {
     KT_LOG_ANS_NO = 2,
 };
 
-// Message kinds.
+// Message kinds. An error is about one try: a later try may make it good. A warning is an error
+// the request stands by: a part of it stays not done (an entry skipped), so the warning is the
+// reason a request gives even when it ends Ready; it is shown as an error.
 enum KT_LOG_MSG : std::uint8_t {
     KT_LOG_MSG_OTHER = 0,
     KT_LOG_MSG_ERROR = 1,
     KT_LOG_MSG_DESCR = 2,
+    KT_LOG_MSG_WARN = 3,
 };
 
 // File-operation states.

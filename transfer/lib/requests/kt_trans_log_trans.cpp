@@ -512,7 +512,17 @@ KT_String KT_TransLogTrans::last_err() {
     const std::size_t n = msgs_.size();
     for (std::size_t i = 0; i < 3 && i < n; ++i) {
         const auto& r = *msgs_[n - 1 - i];
-        if (r.kind == KT_LOG_MSG_ERROR && !r.text.empty()) return r.text;
+        if ((r.kind == KT_LOG_MSG_ERROR || r.kind == KT_LOG_MSG_WARN) && !r.text.empty())
+            return r.text;
+    }
+    return {};
+}
+
+KT_String KT_TransLogTrans::last_warn() {
+    std::lock_guard guard(lock());
+    for (std::size_t i = msgs_.size(); i-- > 0;) {
+        const auto& r = *msgs_[i];
+        if (r.kind == KT_LOG_MSG_WARN && !r.text.empty()) return r.text;
     }
     return {};
 }
@@ -555,10 +565,12 @@ bool KT_TransLogTrans::send_result(std::uint32_t status) {
     if (!own_params()) return true;
     const KT_String file = id_ret();
     if (file.empty()) return true;
-    const KT_String err = last_err();
+    // Errors of tries that were made again stay in the journal: a request that ended Ready
+    // names only what it stands by as not done.
+    const bool ready = status == KT_REQ_STAT_READY;
+    const KT_String reason = ready ? last_warn() : last_err();
     close();
-    return KT_ResultFile::send(file, status == KT_REQ_STAT_READY, err,
-                               KT_ResultFile::status_word(status));
+    return KT_ResultFile::send(file, ready, reason, KT_ResultFile::status_word(status));
 }
 
 bool KT_TransLogTrans::add_msg(const KT_String& text, std::uint8_t kind, bool search) {
@@ -924,13 +936,15 @@ bool KT_TransLogTrans::add_msg_line(KT_FileReqLog& log, const KT_TransLogFileGrp
     log.set_flags(KT_FILE_REQ_LOG_LINES);
     if (!r.tm.valid()) return true;
     const KT_String detail = r.count > 1 ? KT_String::format_impl(u"%u times", r.count) : KT_String();
-    if (r.kind == KT_LOG_MSG_ERROR) {
+    // A warning is shown as the error it is; only the result of a request tells them apart.
+    const bool error = r.kind == KT_LOG_MSG_ERROR || r.kind == KT_LOG_MSG_WARN;
+    if (error) {
         log.info().set_last_err(r.text);
         log.set_flags(KT_FILE_REQ_LOG_ERR);
     }
-    return log.insert(std::make_unique<KT_FileReqLogElem>(KT_FILE_REQ_LOG_MSG, 0, id(), r.seq, r.tm,
-                                                          r.text, r.kind, detail, false, -1,
-                                                          KT_String()));
+    return log.insert(std::make_unique<KT_FileReqLogElem>(
+        KT_FILE_REQ_LOG_MSG, 0, id(), r.seq, r.tm, r.text, error ? std::uint8_t{KT_LOG_MSG_ERROR} : r.kind,
+        detail, false, -1, KT_String()));
 }
 
 bool KT_TransLogTrans::add_fop_lines(KT_FileReqLog& log) {

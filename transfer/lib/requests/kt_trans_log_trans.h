@@ -108,8 +108,10 @@ public:
     KT_String id_ret();
 
     // ---- status and messages ----
-    // The newest of the three newest messages that is a non-empty error, or "".
+    // The newest of the three newest messages that is a non-empty error or warning, or "".
     KT_String last_err();
+    // The newest non-empty warning of all messages, or "".
+    KT_String last_warn();
     KT_String last_msg(KT_Time* time = nullptr);
     virtual void set_paused(bool paused);
     // An active status (running, paused) becomes `status` (the request's own ends first).
@@ -117,9 +119,10 @@ public:
     // Puts the label, the start and finish times and the last error into a snapshot.
     void get_info(KT_FileReqInfo& info);
     // Writes the automation result file of a top-level request that reached a final status: the
-    // result-file name of its parameters, success for Ready, the status word and the last error.
-    // The journal file is closed first. Child journals and journals without a result-file name
-    // write nothing (true).
+    // result-file name of its parameters, success for Ready, the status word and the reason: for
+    // Ready the last warning (an error that a later try made good is no reason), for any other
+    // status the last error. The journal file is closed first. Child journals and journals without
+    // a result-file name write nothing (true).
     [[nodiscard]] bool send_result(std::uint32_t status);
 
     // ---- answers ----
@@ -189,6 +192,13 @@ public:
     // ---- messages ----
     // Records a message, or counts a repeat of a recent one (see the .cpp for the search).
     [[nodiscard]] bool add_msg(const KT_String& text, std::uint8_t kind, bool search);
+    // Records a warning (KT_LOG_MSG_WARN): a part of the request that stays not done.
+    template <class... A>
+    [[nodiscard]] bool add_warn(const char16_t* format, const A&... args) {
+        std::u16string text = kt_format(format, args...);
+        if (text.size() > KT_ErrHandler::kMaxText) text.resize(KT_ErrHandler::kMaxText);
+        return add_msg(KT_String(std::u16string_view(text)), KT_LOG_MSG_WARN, true);
+    }
     bool nomsgs();
     unsigned msg_count();
 

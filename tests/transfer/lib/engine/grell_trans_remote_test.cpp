@@ -432,6 +432,23 @@ TEST_F(TransSftp, CopiesATreeFromTheServerAndBack) {
     round_trip();
 }
 
+// A file vsftpd refuses at every try ("550 Failed to open file") is skipped while the others come
+// down: the request ends Ready and its result names the file it left, not the refusals.
+TEST_F(TransFtp, AReadyResultNamesTheFileTheServerKeptRefusing) {
+    remote_dir("shut");
+    remote_file("shut/a.txt", "first");
+    const std::string shut = remote_file("shut/locked.txt", "not for the account");
+    ASSERT_EQ(::chmod(shut.c_str(), 0), 0);
+    remote_file("shut/z.txt", "last");
+    const fs::path local = scratch_.at("local");
+    const fs::path result = scratch_.at("shut.txt");
+    ASSERT_EQ(copy(*man_, dir_ + "/shut", local_man_, local, result), KT_REQ_STAT_READY);
+    EXPECT_EQ(tree_of(local),
+              (std::map<std::string, std::string>{{"a.txt", "first"}, {"z.txt", "last"}}));
+    EXPECT_EQ(slurp(result),
+              "1.0\r\n1\r\nReady\r\nThe file locked.txt is skipped after 4 failed attempts.");
+}
+
 // A request's start makes its journal durable (and the temporary data sources queued before it)
 // while the worker connects, logs in and lists: held back here, the worker gets as far as the
 // listings of both folders and waits there, with nothing at the destination yet; once the writes
@@ -631,6 +648,17 @@ protected:
         conn.opts.set_ngrells_rsrv(0);
         return conn;
     }
+    // A copy of the server's /data/<name> into the folder `local` (made here).
+    static KT_FileReqTransCp* download_req(KT_FileManFtp& ftp, KT_FileManStd& local_man,
+                                           const fs::path& local, const char16_t* name,
+                                           const KT_FileReqTransParamsCp& params) {
+        fs::create_directories(local);
+        KTTL::KT_ListVal<KT_String> names;
+        EXPECT_TRUE(names.append(KT_String(name)));
+        return new KT_FileReqTransCp(
+            &ftp, &local_man, KT_TransFileSet(path_of("/data"), names),
+            KT_TransFileSet(path_of(local), KTTL::KT_ListVal<KT_String>()), params);
+    }
     // A download stopped after a third goes on from its sub-journal after a restart, from
     // another server, asking for the missing bytes only; `old_form` rewrites the sub-journal
     // in the form it had before its data area could be a file of its own.
@@ -740,6 +768,37 @@ TEST_F(TransFtpScript, AnUploadTheServerDoesNotHoldWholeIsNeverDone) {
             EXPECT_TRUE(journal_has(*req, u"is skipped after"));
         }
     }
+}
+
+// A download whose first try the server fails (vsftpd's answer when it cannot bind its end of
+// the data connection; it ends the session) and whose second try succeeds ends Ready, and its
+// result file gives no reason: the failed try stays in the journal only.
+TEST_F(TransFtpScript, AResultOfARetriedDownloadCarriesNoOldError) {
+    PEER_START(peer, peers::ftp_data_script_spec(
+                         R"({"size": 3000, "oops_first": 1, )"
+                         R"("listing": ["-rw-r--r-- 1 u g 3000 Mar 13 2005 got.bin"]})"));
+    KT_FileManFtp ftp;
+    ftp.set_params(script_conn(*peer));
+    KT_FileManStd local_man;
+    const fs::path local = scratch_.at("local");
+    KT_FileTransQueue queue;
+    queue.set_keep_finished(true);
+    KT_FileReqTransParamsCp params;
+    const fs::path result = scratch_.at("result.txt");
+    params.set_id_ret(KT_File::from_native(result.string()));
+    auto* req = download_req(ftp, local_man, local, u"got.bin", params);
+    KT_FileReqObs obs;
+    std::uint32_t id = 0;
+    ASSERT_TRUE(queue.add(req, nullptr, &obs, KT_REQ_STAT_QUEUED, &id));
+    obs.wait();
+    const auto commands = peers::ftp_data_script_commands(*peer);
+    ASSERT_EQ(obs.status(), KT_REQ_STAT_READY) << ::testing::PrintToString(commands);
+    EXPECT_EQ(std::count_if(commands.begin(), commands.end(),
+                            [](const auto& l) { return l.rfind("RETR ", 0) == 0; }),
+              2);
+    EXPECT_EQ(slurp(local / "got.bin").size(), 3000u);
+    EXPECT_TRUE(journal_has(*req, u"OOPS: vsf_sysutil_bind")) << "the failed try is recorded";
+    EXPECT_EQ(slurp(result), "1.0\r\n1\r\nReady\r\n");
 }
 
 // The running file managers by the identities that journals name.
@@ -861,14 +920,9 @@ void TransFtpScript::stopped_download_resumes(bool old_form) {
     ftp.set_params(script_conn(*first));
     KT_FileManStd local_man;
     const fs::path local = scratch_.at("local");
-    fs::create_directories(local);
-    KTTL::KT_ListVal<KT_String> names;
-    ASSERT_TRUE(names.append(KT_String(u"big.bin")));
     auto queue = std::make_unique<KT_FileTransQueue>();
     queue->set_keep_finished(true);
-    auto* req = new KT_FileReqTransCp(
-        &ftp, &local_man, KT_TransFileSet(path_of("/data"), names),
-        KT_TransFileSet(path_of(local), KTTL::KT_ListVal<KT_String>()), KT_FileReqTransParamsCp());
+    auto* req = download_req(ftp, local_man, local, u"big.bin", KT_FileReqTransParamsCp());
     req->set_man_ids(man_id(u"server"), man_id(u"local"));
     KT_FileReqObs obs;
     std::uint32_t id = 0;

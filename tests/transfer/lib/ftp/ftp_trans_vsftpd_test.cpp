@@ -293,8 +293,9 @@ TEST_F(FtpTransVsftpd, LimitedPortsRotateOverActiveTransfers) {
     EXPECT_EQ(port_cmd_ports(c), (std::vector<unsigned>{base, base + 1u, base + 2u, base}));
 }
 
-// Taken ports of the range are passed over for a free one; with every port taken the transfer
-// fails naming the range, and no PORT command goes out.
+// Taken ports of the range are passed over for a free one, with no error in the connection log;
+// with every port taken the transfer fails naming the range, in one connection-log error, and no
+// PORT command goes out.
 TEST_F(FtpTransVsftpd, ActiveModePassesOverTakenPortsOfTheRange) {
     VSFTPD(peer, plain);
     remote_file("busy.bin", "over a free port");
@@ -315,6 +316,8 @@ TEST_F(FtpTransVsftpd, ActiveModePassesOverTakenPortsOfTheRange) {
         ASSERT_TRUE(download(c, "busy.bin", file)) << dump(c);
         EXPECT_EQ(read_file(file), "over a free port");
         EXPECT_EQ(port_cmd_ports(c), (std::vector<unsigned>{base + 2u}));
+        EXPECT_EQ(c.informer.count("Listener error"), 0u) << dump(c);
+        EXPECT_EQ(c.informer.count("couldn't bind"), 0u) << dump(c);
 
         PortHolder third(base + 2, listening);
         ASSERT_TRUE(third.ok());
@@ -328,6 +331,9 @@ TEST_F(FtpTransVsftpd, ActiveModePassesOverTakenPortsOfTheRange) {
         EXPECT_NE(errors.back().find("no port is free in " + range), std::string::npos)
             << errors.back();
         EXPECT_TRUE(port_cmd_ports(full).empty());
+        EXPECT_EQ(full.informer.count("Listener error"), 1u) << dump(full);
+        EXPECT_TRUE(full.informer.has("Listener error (no port is free in " + range + ")"))
+            << dump(full);
     }
 }
 

@@ -107,21 +107,77 @@ protected:
     }
 };
 
+// The reason line: a failed request gives its last error or warning; a request that ended Ready
+// gives only its newest warning (a part of it not done), never an error a later try made good.
 TEST_F(JournalRequestResult, AFinishedRequestWritesItsOutcome) {
-    auto ready = make("ready.txt");
-    ASSERT_TRUE(ready->set_req_status(KT_REQ_STAT_READY));
-    ASSERT_TRUE(ready->send_result(KT_REQ_STAT_READY));
-    EXPECT_EQ(read(outside("ready.txt")), "1.0\r\n1\r\nReady\r\n");
+    struct Msg {
+        const char16_t* text;
+        std::uint8_t kind;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Msg> msgs;
+        std::uint32_t status;
+        const char* expected;
+    };
+    const Msg oops{u"FTP: 500 OOPS: vsf_sysutil_bind", KT_LOG_MSG_ERROR};
+    const Msg refused{u"Connection refused", KT_LOG_MSG_ERROR};
+    const Msg reset{u"Connection reset by peer", KT_LOG_MSG_ERROR};
+    const Msg timeout{u"Timeout", KT_LOG_MSG_ERROR};
+    const Msg skipped{u"The file a.bin is skipped after 4 failed attempts.", KT_LOG_MSG_WARN};
+    const Msg skipped_b{u"The file b.bin is skipped after 4 failed attempts.", KT_LOG_MSG_WARN};
+    const Msg ended{u"Terminated", KT_LOG_MSG_OTHER};
+    const Case cases[] = {
+        {"ready", {}, KT_REQ_STAT_READY, "1.0\r\n1\r\nReady\r\n"},
+        {"cancelled", {}, KT_REQ_STAT_CANCELLED, "1.0\r\n0\r\nCancelled\r\n"},
+        {"retried", {oops, ended}, KT_REQ_STAT_READY, "1.0\r\n1\r\nReady\r\n"},
+        // Errors of other files' tries after it do not hide a warning, however many.
+        {"skipped",
+         {skipped, oops, refused, reset, timeout, ended},
+         KT_REQ_STAT_READY,
+         "1.0\r\n1\r\nReady\r\nThe file a.bin is skipped after 4 failed attempts."},
+        {"two skipped",
+         {skipped, oops, skipped_b, refused, ended},
+         KT_REQ_STAT_READY,
+         "1.0\r\n1\r\nReady\r\nThe file b.bin is skipped after 4 failed attempts."},
+        {"failed", {refused, ended}, KT_REQ_STAT_ERROR, "1.0\r\n0\r\nError\r\nConnection refused"},
+        {"failed after a skip",
+         {skipped, refused, ended},
+         KT_REQ_STAT_ERROR,
+         "1.0\r\n0\r\nError\r\nConnection refused"},
+        {"failed at a skip",
+         {oops, skipped, ended},
+         KT_REQ_STAT_ERROR,
+         "1.0\r\n0\r\nError\r\nThe file a.bin is skipped after 4 failed attempts."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = std::string(c.name) + ".txt";
+        auto log = make(file);
+        for (const Msg& m : c.msgs) ASSERT_TRUE(log->add_msg(m.text, m.kind, true));
+        ASSERT_TRUE(log->send_result(c.status));
+        EXPECT_EQ(read(outside(file)), c.expected);
+    }
+}
 
-    auto cancelled = make("cancelled.txt");
-    ASSERT_TRUE(cancelled->send_result(KT_REQ_STAT_CANCELLED));
-    EXPECT_EQ(read(outside("cancelled.txt")), "1.0\r\n0\r\nCancelled\r\n");
-
-    auto failed = make("failed.txt");
-    ASSERT_TRUE(failed->add_msg(u"Connection refused", KT_LOG_MSG_ERROR, true));
-    ASSERT_TRUE(failed->add_msg(u"Terminated", KT_LOG_MSG_OTHER, false));
-    ASSERT_TRUE(failed->send_result(KT_REQ_STAT_ERROR));
-    EXPECT_EQ(read(outside("failed.txt")), "1.0\r\n0\r\nError\r\nConnection refused");
+// A warning keeps its kind in the file: a request that goes on from its journal after a restart
+// and ends Ready still names what it left; its log shows the warning as an error.
+TEST_F(JournalRequestResult, AWarningOutlivesARestart) {
+    auto log = make("restarted.txt");
+    ASSERT_TRUE(log->add_warn(u"The file %s is skipped after %u failed attempts.",
+                              KT_String(u"a.bin"), 4u));
+    ASSERT_TRUE(log->add_msg(u"Connection refused", KT_LOG_MSG_ERROR, true));
+    log->close();
+    TestLog back(log->file_name());
+    ASSERT_TRUE(back.restore());
+    ASSERT_TRUE(back.add_msg(u"Timeout", KT_LOG_MSG_ERROR, true));
+    KT_FileReqLog lines;
+    ASSERT_TRUE(back.add_log_lines(lines));
+    ASSERT_EQ(lines.list_elems().size(), 3u);
+    EXPECT_EQ(lines.list_elems()[0]->state(), KT_LOG_MSG_ERROR) << "shown as an error";
+    ASSERT_TRUE(back.send_result(KT_REQ_STAT_READY));
+    EXPECT_EQ(read(outside("restarted.txt")),
+              "1.0\r\n1\r\nReady\r\nThe file a.bin is skipped after 4 failed attempts.");
 }
 
 TEST_F(JournalRequestResult, ChildrenAndRequestsWithoutANameWriteNothing) {

@@ -21,7 +21,10 @@ Every connection logs in with any USER and PASS and gets the same scenario, a JS
                                    # connection open until the client closes it
     "abort_after": -1,             # RETR sends this many bytes, then "451" on the control
                                    # connection while the data connection stays open
-    "late_226": 0                  # seconds between the end of the data and the 226
+    "late_226": 0,                 # seconds between the end of the data and the 226
+    "oops_first": 0                # the first this many RETR (any connection) get vsftpd's
+                                   # "500 OOPS: vsf_sysutil_bind" and the connection ends, as
+                                   # when vsftpd cannot bind its end of the data connection
   }
 
 Commands go to the log file, one per line ("PASS" included: test passwords are throw-away).
@@ -37,6 +40,9 @@ import time
 PATTERN = bytes(i % 251 for i in range(251 * 1024))
 # Set once any upload has ended (see "listing_after_stor").
 STORED = threading.Event()
+# RETR commands so far, over all connections (see "oops_first").
+RETRS = [0]
+RETRS_LOCK = threading.Lock()
 
 
 def pattern(offset, size):
@@ -216,6 +222,12 @@ class Conn:
                 data = text.encode("utf-8", "surrogateescape")
                 self.transfer(send_bytes=data)
             elif word == "RETR":
+                with RETRS_LOCK:
+                    RETRS[0] += 1
+                    oops = RETRS[0] <= int(self.sc.get("oops_first", 0))
+                if oops:
+                    self.reply("500 OOPS: vsf_sysutil_bind")
+                    return
                 size = int(self.sc.get("size", 1024))
                 self.transfer(send_bytes=pattern(self.rest, size), faults=True)
                 self.rest = 0
