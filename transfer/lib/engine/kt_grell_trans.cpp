@@ -966,6 +966,18 @@ bool KT_GrellTrans::list_level(KT_FileReqTransCp& req, Level& level) {
     // makes nothing there.
     const bool moves = moves_data(req);
     const bool writes = moves && !is_compare(req);
+    level.dst_index.reset();
+    // The source is listed while the destination folder is looked for (at the first level of a
+    // copy to a server: a listing of the folder's parent there).
+    struct SrcScan {
+        ~SrcScan() {
+            if (begun && !ended) obs.wait();
+        }
+        KT_FileReqObs obs;
+        bool begun = false;
+        bool ended = false;
+    } scan;
+    scan.begun = KT_FileManSync::scan_begin(req, level.src_list, src, level.src, scan.obs);
     if (!level.dst_known && moves) {
         bool found = true;
         if (!KT_FileManSync::path_exists(level.dst, req, dst, found)) return false;
@@ -977,8 +989,9 @@ bool KT_GrellTrans::list_level(KT_FileReqTransCp& req, Level& level) {
         if (!req.executed()) return true;
         level.dst_known = true;
     }
-    level.dst_index.reset();
-    if (!KT_FileManSync::scan_wait(req, level.src_list, src, level.src)) return false;
+    scan.ended = true;
+    if (!KT_FileManSync::scan_end(req, level.src_list, src, level.src, scan.obs, scan.begun))
+        return false;
     if (!req.executed() || !moves || level.dst_absent) return true;
     return KT_FileManSync::scan_wait(req, level.dst_list, dst, level.dst);
 }
