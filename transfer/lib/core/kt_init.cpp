@@ -10,7 +10,6 @@
 #include <ctime>
 #include <mutex>
 #include <string>
-#include <thread>
 
 #include <openssl/err.h>
 #include <openssl/provider.h>
@@ -33,7 +32,7 @@ void raise_open_file_limit() {
     setrlimit(RLIMIT_NOFILE, &lim);
 }
 
-// The legacy context and its two providers; made on first use, freed by kt_cleanup, read by the
+// The legacy context and its two providers; made by kt_init, freed by kt_cleanup, read by the
 // sessions in between.
 struct LegacyCtx {
     OSSL_LIB_CTX* ctx = nullptr;
@@ -71,51 +70,6 @@ void free_legacy() {
     g_legacy = LegacyCtx{};
 }
 
-// OpenSSL's own start (its configuration file, error texts and algorithm tables, some
-// milliseconds of processor time) on a thread of its own, so that the program's start goes on
-// meanwhile. OpenSSL runs each part of its start once and makes every other caller wait for it,
-// so a session that needs it before the thread is done waits inside OpenSSL.
-class SslStart {
-public:
-    SslStart() = default;
-    SslStart(const SslStart&) = delete;
-    SslStart& operator=(const SslStart&) = delete;
-    ~SslStart() { join(); }
-    void start() {
-        std::lock_guard guard(lock_);
-        if (thread_.joinable()) return;
-        thread_ = std::thread([] {
-            OPENSSL_init_ssl(OPENSSL_INIT_LOAD_SSL_STRINGS | OPENSSL_INIT_LOAD_CRYPTO_STRINGS,
-                             nullptr);
-            OPENSSL_thread_stop();
-        });
-    }
-    void join() {
-        std::lock_guard guard(lock_);
-        if (thread_.joinable()) thread_.join();
-    }
-
-private:
-    std::mutex lock_;
-    std::thread thread_;
-};
-SslStart g_ssl_start;
-
-void join_ssl_start() {
-    g_ssl_start.join();
-}
-
-// Joined by kt_cleanup, or at the process's exit when the host never calls it: OpenSSL's base
-// start, made here and not on the thread, registers OpenSSL's clean-up at exit, and the join
-// registered after it runs before it. (A call without options returns at once, before that
-// registration; the fork handlers' option is the cheapest that reaches it.)
-void start_ssl() {
-    OPENSSL_init_crypto(OPENSSL_INIT_ATFORK, nullptr);
-    static std::once_flag registered;
-    std::call_once(registered, [] { std::atexit(join_ssl_start); });
-    g_ssl_start.start();
-}
-
 }  // namespace
 
 OSSL_LIB_CTX* kt_ssl_legacy_ctx() {
@@ -140,9 +94,9 @@ bool kt_init(const char16_t* locale) {
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     // Xerces-C starts with the XML module, on the first use of XML (core/kt_xml.h).
     raise_open_file_limit();
-    // OpenSSL 1.1 and later lock for themselves; no locking callback is needed. The legacy
-    // context is made when SSH or NTLM first asks for it.
-    start_ssl();
+    // OpenSSL 1.1 and later lock for themselves; no locking callback is needed.
+    OPENSSL_init_ssl(OPENSSL_INIT_LOAD_SSL_STRINGS | OPENSSL_INIT_LOAD_CRYPTO_STRINGS, nullptr);
+    load_legacy();
     kt_ssl_thr_init();
     return true;
 }
@@ -150,7 +104,6 @@ bool kt_init(const char16_t* locale) {
 bool kt_cleanup() {
     KT_Thread::man().term();
     kt_xml_module_term();
-    join_ssl_start();
     kt_ssl_thr_cleanup();
     free_legacy();
     KT_LogMan::singleton().log_format(KT_LOG_INFO, u"%s", u"Program terminated.");

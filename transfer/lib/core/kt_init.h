@@ -7,12 +7,10 @@
 #include "core/kt_ssl_thread.h"
 
 // Sets the C locale (all categories) to `locale` (null or empty: the environment's), logs
-// "Program started.", seeds the random generators, starts OpenSSL's initialisation on a thread of
-// its own (OpenSSL's first users wait for it). Xerces-C is loaded and initialised on the first use
-// of XML (core/kt_xml.h), not here. Always true.
+// "Program started.", seeds the random generators, initialises OpenSSL. Xerces-C is loaded and
+// initialised on the first use of XML (core/kt_xml.h), not here. Always true.
 KT_API bool kt_init(const char16_t* locale);
-// Ends the pooled threads, terminates the XML library if it was started, waits for OpenSSL's
-// initialisation to end, frees the calling thread's OpenSSL state
+// Ends the pooled threads, terminates the XML library if it was started, frees the calling thread's OpenSSL state
 // and logs "Program terminated.". Always true.
 KT_API bool kt_cleanup();
 
@@ -25,7 +23,8 @@ KT_API bool kt_ignore_sigpipe();
 
 typedef struct ossl_lib_ctx_st OSSL_LIB_CTX;
 // The OpenSSL library context of the SSH transport's symmetric algorithms: the default and the
-// legacy provider (Blowfish, CAST5, RC4, single DES; MD4 for NTLM), loaded on first use into a
-// context of its own so that TLS keeps the default context untouched. Without the legacy provider the context serves the default algorithms
+// legacy provider (Blowfish, CAST5, RC4, single DES; MD4 for NTLM), loaded by kt_init into a
+// context of its own so that TLS keeps the default context untouched (made on first use when
+// kt_init has not run). Without the legacy provider the context serves the default algorithms
 // and the legacy ones are simply not offered; null only when no context could be made.
 KT_API OSSL_LIB_CTX* kt_ssl_legacy_ctx();

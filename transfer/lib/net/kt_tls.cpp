@@ -35,9 +35,6 @@ KT_String text_of(const char* bytes) {
 
 // The reason of OpenSSL's first queued error ("" without one); the queue is emptied.
 KT_String err_msg() {
-    // OpenSSL's texts are loaded by the library's start on a thread of its own: this waits for it
-    // when it is not done yet.
-    OPENSSL_init_ssl(OPENSSL_INIT_LOAD_SSL_STRINGS | OPENSSL_INIT_LOAD_CRYPTO_STRINGS, nullptr);
     const unsigned long code = ERR_peek_error();
     KT_String reason = code ? text_of(ERR_reason_error_string(code)) : KT_String();
     ERR_clear_error();

@@ -201,8 +201,6 @@ bool digest_verify(EVP_PKEY* key, const char* md, std::string_view data, std::st
 }
 
 std::string openssl_reason() {
-    // Waits for the library's start to have loaded OpenSSL's texts (core/kt_init.h).
-    OPENSSL_init_crypto(OPENSSL_INIT_LOAD_CRYPTO_STRINGS, nullptr);
     const unsigned long code = ERR_peek_last_error();
     ERR_clear_error();
     if (!code) return {};

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <clocale>
 #include <string>
 #include <thread>
@@ -58,27 +57,6 @@ TEST(KtInit, ThreadHelpersCanRunOnAnyThread) {
     EXPECT_TRUE(random_ok);
     EXPECT_TRUE(error_queued);
     EXPECT_TRUE(queue_freed);
-}
-
-// OpenSSL starts on a thread of its own beside the program's start: kt_cleanup waits for it (its
-// error texts are there afterwards), and a program that leaves right after kt_init, without
-// kt_cleanup, still ends cleanly.
-TEST(KtInit, OpenSslStartsBesideTheProgram) {
-    const auto run = [](const char* how, std::string& output) {
-        FILE* child = ::popen((std::string(TVX_SSL_START_CHILD) + " " + how).c_str(), "r");
-        if (!child) return -1;
-        output.clear();
-        char buf[256];
-        while (std::fgets(buf, sizeof buf, child)) output += buf;
-        return ::pclose(child);
-    };
-    std::string output;
-    EXPECT_EQ(run("cleanup", output), 0) << output;
-    EXPECT_EQ(output, "wrong version number\n");
-    for (int i = 0; i < 20; ++i) {
-        ASSERT_EQ(run("exit", output), 0) << "run " << i << ": " << output;
-        EXPECT_EQ(output, "");
-    }
 }
 
 // The programs' start-up helper sets SIGPIPE to ignored (so a write to a closed pipe answers
