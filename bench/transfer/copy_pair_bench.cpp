@@ -159,11 +159,14 @@ struct Gates {
         Cost best[2];
         long ours_peak = 0;
         for (int r = 0; r < runs; ++r) {
-            // The two take the first place of a round in turns: the round's reset deletes the
-            // last upload's gigabyte, and whoever runs right behind it meets the disk's discard.
+            // The two take the first place of a round in turns. The reset deletes the last
+            // copy's gigabyte; its deletion is committed before the clock starts, so neither
+            // program meets the disk's discard of the bench's own clean-up (a program that
+            // syncs its journal would wait for it, one that syncs nothing would not).
             for (int k = 0; k < 2; ++k) {
                 const int side = (r + k) % 2;
                 p.reset();
+                ::sync();
                 const Cost c = run_timed(side == 0 ? p.ours : with_ref_run(p.theirs), log);
                 const std::uint64_t got = c.wall < 0 ? 0 : p.arrived();
                 if (c.wall < 0 || got != p.bytes) {
