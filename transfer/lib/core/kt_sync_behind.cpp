@@ -138,14 +138,48 @@ std::uint64_t KT_SyncBehind::sweep() {
     }
     ::closedir(d);
     if (names.empty()) return 0;
-    return defer([names = std::move(names)](KT_String&) {
+    std::uint64_t number = 0;
+    {
+        std::lock_guard guard(lock_);
+        // A file a queued sweep already deletes is not queued again (each start of a
+        // long-running program sweeps).
+        std::erase_if(names, [&](const std::string& n) { return sweeping_.contains(n); });
+        if (names.empty()) return kSweepTicket | sweep_last_;
+        sweeping_.insert(names.begin(), names.end());
+        number = ++sweep_last_;
+        sweeps_.push_back(Sweep{number, std::move(names)});
+        if (!sweeper_.joinable()) sweeper_ = std::thread([this] { run_sweeps(); });
+    }
+    changed_.notify_all();
+    return kSweepTicket | number;
+}
+
+std::uint64_t KT_SyncBehind::last_sweep() {
+    std::lock_guard guard(lock_);
+    return sweep_last_ == 0 ? 0 : kSweepTicket | sweep_last_;
+}
+
+void KT_SyncBehind::run_sweeps() {
+    std::unique_lock guard(lock_);
+    for (;;) {
+        // The queued sweeps are carried out before the end.
+        changed_.wait(guard, [&] { return stop_ || !sweeps_.empty(); });
+        if (sweeps_.empty()) return;
+        Sweep next = std::move(sweeps_.front());
+        sweeps_.pop_front();
+        const std::function<void()> hook = before_sweep_;
+        guard.unlock();
+        if (hook) hook();
         // What cannot be deleted now is tried again at the next start.
         if (const int fd = open_spent(false); fd >= 0) {
-            for (const std::string& n : names) (void)::unlinkat(fd, n.c_str(), 0);
+            for (const std::string& n : next.names) (void)::unlinkat(fd, n.c_str(), 0);
             ::close(fd);
         }
-        return true;
-    });
+        guard.lock();
+        for (const std::string& n : next.names) sweeping_.erase(n);
+        swept_ = next.number;
+        changed_.notify_all();
+    }
 }
 
 KT_SyncBehind& KT_SyncBehind::singleton() {
@@ -160,6 +194,7 @@ KT_SyncBehind::~KT_SyncBehind() {
     }
     changed_.notify_all();
     if (thread_.joinable()) thread_.join();
+    if (sweeper_.joinable()) sweeper_.join();
 }
 
 std::uint64_t KT_SyncBehind::defer_sync(int fd, bool data_only, const char16_t* what,
@@ -191,6 +226,13 @@ std::uint64_t KT_SyncBehind::defer(Job job, const KT_String& shared) {
 bool KT_SyncBehind::wait(std::uint64_t ticket, KT_String& why) {
     if (ticket == 0) return true;
     std::unique_lock guard(lock_);
+    if ((ticket & kSweepTicket) != 0) {
+        // A sweep fails nothing: what it could not delete waits for the next one.
+        ++waiting_;
+        changed_.wait(guard, [&] { return swept_ >= (ticket & ~kSweepTicket); });
+        --waiting_;
+        return true;
+    }
     ++waiting_;
     changed_.wait(guard, [&] { return done_ >= ticket; });
     --waiting_;
@@ -214,6 +256,11 @@ void KT_SyncBehind::settled(const KT_String& shared) {
 void KT_SyncBehind::set_before_job(std::function<void()> hook) {
     std::lock_guard guard(lock_);
     before_job_ = std::move(hook);
+}
+
+void KT_SyncBehind::set_before_sweep(std::function<void()> hook) {
+    std::lock_guard guard(lock_);
+    before_sweep_ = std::move(hook);
 }
 
 std::size_t KT_SyncBehind::waiting() {

@@ -7,9 +7,12 @@
 // destination holds something of the request.
 //
 // One thread carries the jobs out in the order they came (started at the first job); the
-// program's end waits for the jobs still queued. A job that failed fails the wait of its own
-// ticket; one of a file other requests rely on (named by `shared`, the temporary data sources)
-// also fails every later wait that covers it, until a later job of the same file succeeds.
+// program's end waits for the jobs still queued. The deletion of retired files (sweep) has a
+// thread of its own: nothing waits for it but the program's end, and a deletion can wait for the
+// disk's discard (up to seconds behind a large write), so no sync is ever queued behind one.
+// A job that failed fails the wait of its own ticket; one of a file other requests rely on (named
+// by `shared`, the temporary data sources) also fails every later wait that covers it, until a
+// later job of the same file succeeds.
 #pragma once
 
 #include <condition_variable>
@@ -19,8 +22,11 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
+#include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "core/kt_export.h"
 #include "core/kt_string.h"
@@ -44,7 +50,8 @@ public:
     // `data_only`) and its close; a failure reads "The <what> <name> could not be written (...)".
     std::uint64_t defer_sync(int fd, bool data_only, const char16_t* what, const KT_String& name,
                              const KT_String& shared = KT_String());
-    // Waits until the job of the ticket and every one before it have ended. False with the
+    // Waits until the job of the ticket and every one before it have ended (a sweep's ticket:
+    // that sweep and the sweeps before it; a job's never waits for a sweep). False with the
     // reason when that job failed, or a shared file's last job up to it did. Ticket 0 returns
     // at once.
     bool wait(std::uint64_t ticket, KT_String& why);
@@ -67,11 +74,17 @@ public:
                        std::int64_t max_size = -1);
     // The data folder's sub-folder of retired files.
     static constexpr const char16_t* kSpentFolder = u"spent";
-    // Queues the deletion of the retired files, when there are any; the job's ticket, else 0.
+    // Queues the deletion of the retired files found now, on the sweeping thread (started at the
+    // first sweep); a file retired later waits for a later sweep. Returns the ticket of the sweep
+    // that deletes the last of them (one queued before, when it already holds them all), or 0
+    // when the folder is empty.
     std::uint64_t sweep();
-    // Tests: runs on the writer's thread before each job (null: none); how many callers are
-    // waiting now.
+    // The ticket of the last sweep queued, 0 before the first.
+    std::uint64_t last_sweep();
+    // Tests: runs on the writer's thread before each job, and on the sweeping thread before each
+    // sweep (null: none); how many callers are waiting now.
     void set_before_job(std::function<void()> hook);
+    void set_before_sweep(std::function<void()> hook);
     std::size_t waiting();
 
 private:
@@ -80,7 +93,14 @@ private:
         Job job;
         KT_String shared;
     };
+    struct Sweep {
+        std::uint64_t number;
+        std::vector<std::string> names;
+    };
+    // A sweep's ticket: its number with this bit (jobs' tickets never reach it).
+    static constexpr std::uint64_t kSweepTicket = std::uint64_t{1} << 63;
     void run();
+    void run_sweeps();
 
     std::mutex lock_;
     std::condition_variable changed_;
@@ -91,6 +111,12 @@ private:
     std::map<KT_String, std::pair<std::uint64_t, KT_String>> doubt_;  // shared files in doubt
     std::size_t waiting_ = 0;
     std::function<void()> before_job_;
+    std::deque<Sweep> sweeps_;
+    std::set<std::string> sweeping_;  // names a queued or running sweep deletes
+    std::uint64_t sweep_last_ = 0;    // the last sweep's number
+    std::uint64_t swept_ = 0;         // every sweep up to this number has ended
+    std::function<void()> before_sweep_;
     bool stop_ = false;
     std::thread thread_;
+    std::thread sweeper_;
 };

@@ -252,7 +252,7 @@ TEST_F(TvxLife, AJournalRetiredAtARequestsEndIsNeverRestored) {
     EXPECT_FALSE(tvx_->contains_reqs()) << "a retired journal is never a request";
     KT_SyncBehind& writer = KT_SyncBehind::singleton();
     KT_String why;
-    EXPECT_TRUE(writer.wait(writer.defer([](KT_String&) { return true; }), why));
+    EXPECT_TRUE(writer.wait(writer.last_sweep(), why));
     EXPECT_TRUE(fs::is_empty(root_ + "/user/spent")) << "deleted behind the start";
     drain();
 }

@@ -168,7 +168,7 @@ TEST_F(JournalNames, AJournalIsMovedAsideAndTheNextStartDeletesIt) {
     EXPECT_EQ(native(again), (folder() / "tvx-0000000000000001.tmp").string());
     KT_SyncBehind& writer = KT_SyncBehind::singleton();
     KT_String why;
-    EXPECT_TRUE(writer.wait(writer.defer([](KT_String&) { return true; }), why));
+    EXPECT_TRUE(writer.wait(writer.last_sweep(), why));
     EXPECT_TRUE(std::filesystem::is_empty(data / "spent"));
     // A journal never synced frees nothing: it is deleted where it is; so is every journal
     // without a data folder.
@@ -252,7 +252,7 @@ TEST_F(JournalNames, AWrittenSubJournalIsMovedAsideALargeTemporaryFileIsNot) {
     ASSERT_TRUE(man.init());
     KT_SyncBehind& writer = KT_SyncBehind::singleton();
     KT_String why;
-    EXPECT_TRUE(writer.wait(writer.defer([](KT_String&) { return true; }), why));
+    EXPECT_TRUE(writer.wait(writer.last_sweep(), why));
     EXPECT_TRUE(std::filesystem::is_empty(data / "spent"));
     (void)KT_File::set_path(KT_PATH_USER_DATA, data_before);
 }
