@@ -362,7 +362,11 @@ void KT_SftpMan::set_limits(std::uint64_t max_read, std::uint64_t max_write) {
         return static_cast<std::uint32_t>(std::min<std::uint64_t>(v, kMaxBlock));
     };
     read_size_ = clamp(max_read);
+    // WRITEs of whole pages: the server's writes then start and end on the file's page boundaries
+    // (255 KiB would put three in four of them across a page, and a file written across its
+    // pages costs the server's kernel more to write back).
     write_size_ = clamp(max_write);
+    if (write_size_ >= kPage) write_size_ -= write_size_ % kPage;
 }
 
 unsigned KT_SftpMan::in_flight_for(std::uint32_t block) {

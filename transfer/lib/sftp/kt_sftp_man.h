@@ -146,9 +146,11 @@ public:
     std::uint32_t last_id() const { return next_id_; }
 
     // The sizes of READ and WRITE requests: 32 KiB, or what the server's limits allow (at most
-    // 255 KiB, OpenSSH's own maximum); set by the INIT exchange of each connection.
+    // 255 KiB, OpenSSH's own maximum; WRITEs in whole pages of kPage, so 252 KiB there); set by
+    // the INIT exchange of each connection.
     static constexpr std::uint32_t kDefaultBlock = 32 * 1024;
     static constexpr std::uint32_t kMaxBlock = 255 * 1024;
+    static constexpr std::uint32_t kPage = 4096;
     std::uint32_t read_size() const { return read_size_; }
     std::uint32_t write_size() const { return write_size_; }
     void set_limits(std::uint64_t max_read, std::uint64_t max_write);

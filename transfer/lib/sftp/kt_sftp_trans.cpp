@@ -23,6 +23,12 @@ bool aggressive_write(const KT_SftpAct& act) {
     return !m || m->aggressive_write();
 }
 
+// An upload's block from `pos` on: up to the next multiple of the block, so that every WRITE but
+// a resumed upload's first and the last covers whole pages of the remote file.
+std::size_t block_room(std::int64_t pos, std::uint32_t block) {
+    return block - static_cast<std::size_t>(pos % block);
+}
+
 }  // namespace
 
 // ---- listing -----------------------------------------------------------------------------------
@@ -488,7 +494,8 @@ bool KT_SftpActPut::pump(KT_SftpMsgList& out) {
                 return false;
         } else {
             // A source read where it is ends at the size recorded when its transfer began.
-            const std::size_t want = sublog_->send_room(src_pos_, block);
+            const std::size_t want = sublog_->send_room(
+                src_pos_, mode_ == KT_TRANS_BINARY ? block_room(src_pos_, block) : block);
             n = want ? file_.read(buf, want, mode_) : 0;
             if (n == 0) {
                 // A source that moved fails the file; the WRITEs on their way are answered and

@@ -6,10 +6,13 @@
 #include <sys/stat.h>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "core/kt_msg.h"
 #include "core/kt_path.h"
@@ -301,6 +304,54 @@ TEST_F(SftpAsyncsshTest, ARefusedWriteInThePipelineFailsTheUpload) {
         KT_SftpActPut fits(small_log.get(), KT_TRANS_BINARY, ku(small), KT_String(u"/small"), 0);
         ASSERT_TRUE(client.run(fits)) << client.error();
         EXPECT_TRUE(read_file(root_ + "/small") == small_data);
+    }
+}
+
+// Against a server that allows 255 KiB requests the WRITEs cover whole pages of the remote file:
+// each is 252 KiB and ends at a multiple of it, but a resumed upload's first (which ends at the
+// next one) and the last; they follow each other without a gap and the file arrives exact, from
+// the start and resumed.
+TEST_F(SftpAsyncsshTest, UploadsWriteWholePagesOfTheRemoteFile) {
+    PEER_START(peer, sftp_peer(root_, "limits"));
+    Client client(peer->port(), "tvx", "pw");
+    constexpr std::int64_t kBlock = 252 * 1024;
+    struct Case {
+        std::size_t size;
+        std::int64_t offset;
+    };
+    const Case cases[] = {{600000, 0},      {600000, 5000},    {3 * kBlock, 0},
+                          {1500000, 0},     {1500000, 70000},  {1500000, kBlock + 1}};
+    unsigned seed = 40;
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(::testing::Message() << tc.size << " from " << tc.offset);
+        const std::string content = random_bytes(tc.size, ++seed);
+        const std::string name = "up" + std::to_string(seed);
+        const std::string local = local_ + "/" + name;
+        std::ofstream(local, std::ios::binary) << content;
+        std::ofstream(root_ + "/" + name, std::ios::binary)
+            << content.substr(0, static_cast<std::size_t>(tc.offset));
+        std::remove((root_ + "/.writes").c_str());
+        auto log = KT_TransLogCp::local(ku(local), KT_FileDataExt());
+        KT_SftpActPut put(log.get(), KT_TRANS_BINARY, ku(local), ku("/" + name), tc.offset);
+        ASSERT_TRUE(client.run(put)) << client.error();
+        EXPECT_TRUE(read_file(root_ + "/" + name) == content);
+        std::ifstream writes(root_ + "/.writes");
+        std::int64_t at = tc.offset;
+        std::int64_t off = 0;
+        std::int64_t len = 0;
+        std::vector<std::pair<std::int64_t, std::int64_t>> seen;
+        while (writes >> off >> len) seen.emplace_back(off, len);
+        ASSERT_FALSE(seen.empty());
+        for (std::size_t i = 0; i < seen.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(seen[i].first, at);
+            at += seen[i].second;
+            EXPECT_LE(seen[i].second, kBlock);
+            if (i + 1 < seen.size()) {
+                EXPECT_EQ(at % kBlock, 0);
+            }
+        }
+        EXPECT_EQ(at, static_cast<std::int64_t>(tc.size));
     }
 }
 

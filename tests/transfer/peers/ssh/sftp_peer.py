@@ -2,8 +2,9 @@
 cases a real server does not show: old ciphers and pre-authentication zlib, short READ replies,
 a file that grows while it is read, a server that stops answering, STATUS 3 without a message,
 a NAME that promises 2^31 entries, a window adjustment past 2^32 - 1, a server that dies in the
-middle of a transfer (a TCP reset at the first READ or WRITE) and one that refuses the WRITEs from
-64 KiB on (a full disk).
+middle of a transfer (a TCP reset at the first READ or WRITE), one that refuses the WRITEs from
+64 KiB on (a full disk), and one that announces OpenSSH's limits (255 KiB requests) and notes
+each WRITE's offset and length in ROOT/.writes.
 
     sftp_peer.py PORT ROOT MODE [CIPHER] [COMPRESSION]
 
@@ -109,6 +110,9 @@ class Sftp(asyncssh.SSHServerSession):
         t = body[0]
         r = Reader(body[1:])
         if t == 1:  # INIT
+            if MODE == "limits":
+                self.send(bytes([2]) + u32(3) + string(b"limits@openssh.com") + string(b"1"))
+                return
             self.send(bytes([2]) + u32(3))
             if MODE == "window":
                 # A window adjustment that lets the client's window pass 2^32 - 1.
@@ -156,6 +160,9 @@ class Sftp(asyncssh.SSHServerSession):
                 # A full disk from 64 KiB on: the WRITE is refused, the connection goes on.
                 self.status(rid, 4, b"No space left on device")
                 return
+            if MODE == "limits":
+                with open(os.path.join(ROOT, ".writes"), "a") as log:
+                    log.write("%d %d\n" % (off, len(data)))
             f.seek(off)
             f.write(data)
             self.status(rid, 0)
@@ -197,6 +204,9 @@ class Sftp(asyncssh.SSHServerSession):
                 return
             os.remove(path)
             self.status(rid, 0)
+        elif t == 200 and MODE == "limits":  # EXTENDED "limits@openssh.com"
+            # Packet, READ and WRITE lengths as OpenSSH's sftp-server gives them; open handles.
+            self.send(bytes([201]) + u32(rid) + u64(262144) + u64(261120) + u64(261120) + u64(0))
         else:
             self.status(rid, 8)
 
