@@ -1,7 +1,8 @@
 // The whole program beside the reference clients: tvx-run (start-up, copy request, journals and
 // shut-down included) against curl and OpenSSH's sftp on the same files, each a process of its
 // own, in turns, the best of the runs counting. Servers on 127.0.0.1 started as root: vsftpd,
-// nginx (WebDAV) and sshd (one cipher for both clients: aes128-gcm, whose tag is its MAC).
+// nginx (WebDAV) and sshd (one cipher for both clients: aes128-gcm, whose tag is its MAC; one
+// ed25519 user key for both logins, tvx-run's named by a data source in its data folder).
 //
 // Cases, each way (download and upload): one file of MIB mebibytes; a folder of FILES files of
 // 1 to 64 KiB (curl given every name in one configuration, `sftp -r`). Per case it prints the
@@ -32,10 +33,14 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/kt_file.h"
 #include "core/kt_init.h"
+#include "datasources/kt_ds_pool.h"
+#include "datasources/kt_ds_sources.h"
+#include "datasources/kt_ds_tree.h"
 #include "http_peers.h"
 #include "sshd_peer.h"
 #include "sshd_trust.h"
@@ -249,6 +254,38 @@ std::vector<std::string> curl_case(std::vector<std::string> a, const std::string
     return a;
 }
 
+// A data source "Bench" below the SFTP group of the data-source file in `data` (tvx-run's user
+// data folder), written as the client's data-source window would: the server, the user and a
+// login with the private key `key` (no password). Its address for tvx-run, with a trailing
+// separator after `remote`; empty when the file was not written.
+std::string sftp_key_source(const std::string& data, const std::string& server,
+                            const std::string& user, const std::string& key,
+                            const std::string& remote) {
+    // Before tvx-run's first run, an empty file: the tree makes its default groups.
+    const std::u16string_view name(KT_DsTree::kFileName);
+    const std::string file = data + "/" + kt_utf8_from_utf16(name.data(), name.size());
+    if (std::FILE* f = std::fopen(file.c_str(), "wx")) std::fclose(f);
+    if (!KT_File::set_path(KT_PATH_USER_DATA, benchutil::k(data))) return {};
+    KT_DsPool pool;  // no file managers
+    KT_DsPool::set(&pool);
+    bool ok = false;
+    {
+        KT_DsTree tree(nullptr);
+        KT_DsTreeNode* group = tree.load(nullptr) ? tree.find(KT_DS_NODE_SFTP, true) : nullptr;
+        KT_DsTreeNodeSftp node;
+        node.set_name(u"Bench");
+        node.params_sftp().set_addr_dst(benchutil::k(server));
+        KT_SshLoginData& login = node.params_sftp().ldata_sftp();
+        login.set_user(benchutil::k(user));
+        login.set_auth(KT_SSH_AUTH_PUBLIC_KEY);
+        login.set_pk_fname(benchutil::k(key));
+        ok = group && tree.create(group, &node, 0, true) && tree.save();
+    }
+    KT_DsPool::set(nullptr);
+    (void)KT_File::set_path(KT_PATH_USER_DATA, KT_String());
+    return ok ? "tarvex://SFtp|Bench|" + remote + "/" : std::string();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -426,8 +463,13 @@ int main(int argc, char** argv) {
             a.push_back(ss.user + "@127.0.0.1");
             return a;
         };
-        const std::string ours_url = "sftp://" + ss.user + ":" + ss.password +
-                                     "@127.0.0.1:" + std::to_string(sshd->port()) + remote + "/";
+        // Both log in with the same key: tvx-run through a data source that names it.
+        const std::string ours_url = sftp_key_source(
+            user, "127.0.0.1:" + std::to_string(sshd->port()), ss.user, key, remote);
+        if (ours_url.empty()) {
+            std::fprintf(stderr, "the SFTP data source was not written\n");
+            return 2;
+        }
         server_cases("SFTP", remote, ours_url, ss.uid, ss.gid, theirs, "sftp");
     }
 
