@@ -171,9 +171,10 @@ private:
 
 class KT_API KT_FtpDataSess : public KT_Session {
 public:
-    // Bytes asked of the transfer per refill (it appends at most that many). Large blocks keep a
-    // fast link busy with few passes.
-    static constexpr std::uint32_t kBlock = 256 * 1024;
+    // Bytes asked of the transfer per refill (it appends at most that many). 64 KiB: the server
+    // takes a stream sent in such blocks faster than one sent in 128 or 256 KiB blocks (a 1 GiB
+    // upload to vsftpd over loopback: 0.89-1.06 s against 1.18-1.27 s).
+    static constexpr std::uint32_t kBlock = 64 * 1024;
 
     KT_FtpDataSess(KT_Socket& socket, KT_CommBase* owner, const KT_InetAddr& peer,
                    KT_FtpDataHost* host);
