@@ -163,7 +163,10 @@ bool KT_FtpActRen::exec() {
 }
 
 bool KT_FtpActRest::exec() {
-    return send(KT_String::format_impl(u"%s %lld", u"REST", static_cast<long long>(offset_)));
+    const bool r =
+        send(KT_String::format_impl(u"%s %lld", u"REST", static_cast<long long>(offset_)));
+    if (man() && success()) man()->set_rest_mark(offset_);
+    return r;
 }
 
 bool KT_FtpActType::exec() {

@@ -89,6 +89,10 @@ public:
     // connection, a login, a failed command, a user's own command); TYPE is sent only to change it.
     virtual char16_t cur_type() { return 0; }
     virtual void set_cur_type(char16_t /*type*/) {}
+    // The offset of the last REST the server accepted that no transfer command has taken yet
+    // (0: none). Some servers keep it past a refused transfer command and apply it to the next.
+    virtual std::int64_t rest_mark() { return 0; }
+    virtual void set_rest_mark(std::int64_t /*offset*/) {}
     // The FEAT reply is being collected into the feature list (begin empties the list).
     virtual void feat_begin() = 0;
     virtual void feat_end() = 0;

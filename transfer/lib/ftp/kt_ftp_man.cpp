@@ -614,6 +614,16 @@ void KT_FtpMan::set_cur_type(char16_t type) {
     cur_type_ = type;
 }
 
+std::int64_t KT_FtpMan::rest_mark() {
+    std::lock_guard guard(l_data_);
+    return rest_mark_;
+}
+
+void KT_FtpMan::set_rest_mark(std::int64_t offset) {
+    std::lock_guard guard(l_data_);
+    rest_mark_ = offset;
+}
+
 void KT_FtpMan::feat_begin() {
     {
         std::lock_guard guard(l_reply_);

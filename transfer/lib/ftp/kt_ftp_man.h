@@ -96,6 +96,8 @@ public:
     void set_cur_dir(const KT_String& dir);
     char16_t cur_type() override;
     void set_cur_type(char16_t type) override;
+    std::int64_t rest_mark() override;
+    void set_rest_mark(std::int64_t offset) override;
     // The data channel goes; the transfer action is forgotten.
     void close_data_conn();
     // Ends the control connection (the next exec connects anew) without stopping the manager;
@@ -269,6 +271,7 @@ private:
     KT_String pwd_;
     KT_String cur_dir_;
     char16_t cur_type_ = 0;
+    std::int64_t rest_mark_ = 0;
     KT_String local_;
     KT_String server_;
     KT_String err_;

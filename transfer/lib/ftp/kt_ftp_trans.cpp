@@ -205,6 +205,17 @@ void KT_FtpActTrans::wait_ack() {
     if (timed_out()) m->set_last_err(KT_String(u"Transfer acknowledgment timed out."));
 }
 
+// A REST the server accepted and no transfer command took (the command was refused) still stands
+// at some servers, which apply it to the next transfer: a transfer from the start would land
+// behind it. It is set back to 0 first.
+void KT_FtpActTrans::clear_rest_mark() {
+    KT_FtpMan* m = ftp();
+    if (m->rest_mark() == 0) return;
+    KT_FtpActRest zero(0);
+    (void)run_step(zero);
+    m->set_rest_mark(0);
+}
+
 bool KT_FtpActTrans::send_cmd(bool direct) {
     const KT_String line = cmd_line();
     if (line.empty()) {
@@ -213,6 +224,8 @@ bool KT_FtpActTrans::send_cmd(bool direct) {
     }
     (void)send(line);
     cmd_ok_ = success();
+    // The server took the command, and with it any restart offset.
+    if (cmd_ok_) ftp()->set_rest_mark(0);
     if (success() && !direct && !run_here_) wait_start();
     return success();
 }
@@ -260,6 +273,7 @@ bool KT_FtpActTrans::transfer(int mode) {
             bool open = direct;
             if (m->has_pasv_addr()) {
                 if (!direct) open = open_data(2);
+                if (success()) clear_rest_mark();
                 if (success()) (void)restart();
                 if (success() && open) (void)send_cmd(direct);
                 m->clear_pasv_addr();
@@ -273,6 +287,7 @@ bool KT_FtpActTrans::transfer(int mode) {
                     (void)run_step(port);
                     join_result(port.success());
                     mark_timeout(port.timed_out());
+                    if (success()) clear_rest_mark();
                     if (success()) (void)restart();
                     if (success()) (void)send_cmd(direct);
                 }

@@ -132,6 +132,7 @@ protected:
 private:
     bool open_data(int mode);
     bool send_cmd(bool direct);
+    void clear_rest_mark();
     void wait_start();
     void wait_data_end();
     void wait_ack();

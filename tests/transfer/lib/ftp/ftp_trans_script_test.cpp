@@ -493,6 +493,27 @@ TEST_F(FtpTransPyftpd, MiBDownAndUpInEveryMode) {
     }
 }
 
+// pyftpdlib refuses APPE after REST ("450 Can't APPE while REST request is pending.") and keeps
+// the offset for the next STOR: an upload from the start after the refused resume would be
+// written behind the old offset.
+TEST_F(FtpTransPyftpd, AnUploadAfterARefusedResumeStartsAtTheStart) {
+    const std::string content = random_bytes(300000, 13);
+    write_file(local_ + "/src.bin", content);
+    write_file(*home_ + "/resumed.bin", content.substr(0, 100000));
+    Client c(server(), "tvxftp", "Tvx-ftp-4711");
+    c.man.opts().set_conn_mode(KT_FTP_PASSIVE);
+    EXPECT_FALSE(upload(c, local_ + "/src.bin", "resumed.bin", 100000, true)) << dump(c);
+    EXPECT_GE(index_of(sent(c), "REST 100000"), 0) << dump(c);
+    ASSERT_TRUE(upload(c, local_ + "/src.bin", "resumed.bin")) << dump(c);
+    EXPECT_EQ(read_file(*home_ + "/resumed.bin").size(), content.size());
+    EXPECT_EQ(sha256(read_file(*home_ + "/resumed.bin")), sha256(content));
+    const std::vector<std::string> lines = sent(c);
+    const auto stor = std::find_if(lines.begin(), lines.end(),
+                                   [](const std::string& l) { return l.starts_with("STOR "); });
+    ASSERT_NE(stor, lines.end()) << dump(c);
+    EXPECT_EQ(*(stor - 1), "REST 0") << dump(c);
+}
+
 TEST_F(FtpTransPyftpd, ListingOfARealServer) {
     std::filesystem::create_directories(*home_ + "/listed/sub");
     write_file(*home_ + "/listed/a.txt", "abc");
