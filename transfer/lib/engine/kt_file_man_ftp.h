@@ -5,6 +5,7 @@
 // whether the server accepts restarts.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 
@@ -43,6 +44,8 @@ public:
     bool can_resume_get() override;
     bool can_resume_put() override;
     bool can_resume_own_put() override;
+    std::uint8_t put_resume_form() override { return resume_form_.load(); }
+    void set_put_resume_form(std::uint8_t form) override { resume_form_.store(form); }
     KT_FILE_MAN_TYPE type() const override { return KT_FILE_MAN_FTP; }
 
     // The login and trust answers of this manager.
@@ -65,6 +68,7 @@ private:
     bool tls_init_ = false;  // under the settings lock
     std::mutex l_check_;
     std::uint32_t check_result_ = 0;  // 0 not run, 1 passed, 2 failed
+    std::atomic<std::uint8_t> resume_form_{0};  // KT_FTP_RESUME
     KT_SSLCtxImpl tls_;
     KT_FileMan user_;
 };

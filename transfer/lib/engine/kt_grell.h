@@ -55,6 +55,10 @@ public:
     virtual bool can_resume_own_put() { return can_resume_put(); }
     // The server accepted a restart offset in the manager's server check.
     virtual bool server_check_ok() { return false; }
+    // The protocol's form of a resumed upload that the server last took (0: none yet): the
+    // manager's later uploads begin with it rather than pay the others' refusals again.
+    virtual std::uint8_t put_resume_form() { return 0; }
+    virtual void set_put_resume_form(std::uint8_t /*form*/) {}
     // A worker that was held for one request is free again: queued requests may start.
     virtual void grell_freed() {}
     // A worker took a request that works for a user of the manager (true), or ended it (false).

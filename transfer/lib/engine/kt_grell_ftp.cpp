@@ -431,7 +431,11 @@ bool KT_GrellFtp::copy_put(KT_GrellCopy& copy) {
     KT_FtpActPut act(copy.log, copy.mode, copy.log->file(), copy.remote, copy.offset);
     act.set_eh(&copy.req->eh());
     act.set_srv_check_ok(host() && host()->server_check_ok());
-    return exec(copy.req, act);
+    if (host()) act.set_resume_form(static_cast<KT_FTP_RESUME>(host()->put_resume_form()));
+    const bool ran = exec(copy.req, act);
+    if (host() && act.resume_form() != KT_FTP_RESUME_NONE)
+        host()->set_put_resume_form(act.resume_form());
+    return ran;
 }
 
 bool KT_GrellFtp::exec_req(KT_FileReq* req) {

@@ -493,6 +493,22 @@ unsigned KT_FtpMan::err_code() {
     return err_.empty() ? 0 : err_code_;
 }
 
+void KT_FtpMan::restore_err(const KT_String& text, unsigned code) {
+    std::lock_guard guard(l_err_);
+    err_ = text;
+    err_code_ = code;
+}
+
+unsigned KT_FtpMan::reply_code() {
+    std::lock_guard guard(l_reply_);
+    return reply_code_;
+}
+
+void KT_FtpMan::set_reply_code(unsigned code) {
+    std::lock_guard guard(l_reply_);
+    reply_code_ = code;
+}
+
 void KT_FtpMan::tls_failed(const KT_String& text, bool had_err) {
     const KT_String full =
         text.empty() ? KT_String(u"SSL negotiation failed.")
@@ -934,6 +950,8 @@ void KT_FtpCtrlSess::handle(const KT_FtpReply& reply) {
     for (const KT_String& l : reply.more) man_->add_feat(l);
     const unsigned code = reply.code;
     const KT_String& text = reply.text;
+    // Before any waiter wakes for the reply.
+    if (code >= 200) man_->set_reply_code(code);
     switch (code) {
         case 202:
             man_->set_last_err(text);

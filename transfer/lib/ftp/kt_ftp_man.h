@@ -121,6 +121,11 @@ public:
     KT_String err_text();
     // The reply code of the error text (0 when the text is not a server's reply).
     unsigned err_code();
+    // Puts the error of this exec back as it was (err_text and err_code read before): a refusal
+    // that a later step of the same action made good is not the exec's error.
+    void restore_err(const KT_String& text, unsigned code);
+    // The code of the last final reply on the control connection (0 none yet).
+    unsigned reply_code();
 
     // ---- the data side's view
     KT_FtpActTrans* trans_act() const { return trans_act_; }
@@ -206,6 +211,7 @@ public:
 
     // ---- used by the control session
     void set_reply(const KT_String& text, bool positive);
+    void set_reply_code(unsigned code);
     void set_login_state(KT_FTP_LOGIN state);
     void set_pwd(const KT_String& path);
     void add_feat(const KT_String& line);
@@ -291,6 +297,7 @@ private:
     int srv_type_ = KT_FTP_SRV_DETECT;
     int data_mode_ = 2;
     KT_FTP_REPLY_STAT reply_status_ = KT_FTP_REPLY_PENDING;
+    unsigned reply_code_ = 0;
     bool pasv_set_ = false;
     bool connecting_ = false;
     std::atomic<bool> reply_ends_data_{false};

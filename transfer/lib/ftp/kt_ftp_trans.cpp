@@ -108,7 +108,7 @@ bool KT_FtpActTrans::run_transfer() {
     const int used = configured == KT_FTP_AUTO ? m->data_mode() : configured;
     bool result = transfer(used);
     if (result && !success() && !m->halted() && retry_ == KT_FTP_RETRY_FRESH &&
-        configured == KT_FTP_AUTO) {
+        configured == KT_FTP_AUTO && mode_retry()) {
         retry_ = used == 2 ? KT_FTP_RETRY_ACTIVE : KT_FTP_RETRY_PASSIVE;
         m->log_line(KT_LOG_INFO,
                     KT_String::format_impl(u"%s", used == 2 ? u"Retrying in active mode"
@@ -207,10 +207,10 @@ void KT_FtpActTrans::wait_ack() {
 
 // A REST the server accepted and no transfer command took (the command was refused) still stands
 // at some servers, which apply it to the next transfer: a transfer from the start would land
-// behind it. It is set back to 0 first.
+// behind it. It is set back to 0 first, unless the transfer sends an offset of its own.
 void KT_FtpActTrans::clear_rest_mark() {
     KT_FtpMan* m = ftp();
-    if (m->rest_mark() == 0) return;
+    if (m->rest_mark() == 0 || rests()) return;
     KT_FtpActRest zero(0);
     (void)run_step(zero);
     m->set_rest_mark(0);
@@ -224,6 +224,8 @@ bool KT_FtpActTrans::send_cmd(bool direct) {
     }
     (void)send(line);
     cmd_ok_ = success();
+    if (!cmd_ok_ && !timed_out() && ftp()->reply_status() == KT_FTP_REPLY_NEGATIVE)
+        cmd_refusal_ = ftp()->reply_code();
     // The server took the command, and with it any restart offset.
     if (cmd_ok_) ftp()->set_rest_mark(0);
     if (success() && !direct && !run_here_) wait_start();
@@ -235,6 +237,7 @@ bool KT_FtpActTrans::transfer(int mode) {
     if (!m) return false;
     mode_used_ = mode;
     cmd_ok_ = acked_ = run_here_ = false;
+    cmd_refusal_ = 0;
     KT_InetAddr address;
     const bool direct = direct_addr(address);
     if (m->data_chan()) {
@@ -478,9 +481,73 @@ KT_FtpActPut::KT_FtpActPut(KT_TransLogCp* sublog, KT_TRANS_MODE mode, const KT_S
       offset_(offset),
       start_(offset) {}
 
+namespace {
+
+const char16_t* form_name(KT_FTP_RESUME form) {
+    switch (form) {
+        case KT_FTP_RESUME_REST_APPE:
+            return u"REST and APPE";
+        case KT_FTP_RESUME_APPE:
+            return u"APPE alone";
+        case KT_FTP_RESUME_REST_STOR:
+            return u"REST and STOR";
+        default:
+            return u"STOR";
+    }
+}
+
+}  // namespace
+
 const char16_t* KT_FtpActPut::word() const {
+    return start_ > 0 && (form_ == KT_FTP_RESUME_REST_APPE || form_ == KT_FTP_RESUME_APPE)
+               ? u"APPE"
+               : u"STOR";
+}
+
+void KT_FtpActPut::reset() {
+    KT_FtpActTrans::reset();
+    form_ = KT_FTP_RESUME_NONE;
+    tried_ = 0;
+    next_form_ = false;
+}
+
+int KT_FtpActPut::resume_forms(KT_FTP_RESUME (&order)[3]) const {
     const KT_FtpMan* m = ftp();
-    return offset_ > 0 && m && m->opts().use_append() ? u"APPE" : u"STOR";
+    if (start_ <= 0 || !m) return 0;
+    const bool rest = m->opts().use_restart() && srv_check_ok_;
+    const bool appe = m->opts().use_append();
+    const auto allowed = [&](KT_FTP_RESUME form) {
+        switch (form) {
+            case KT_FTP_RESUME_REST_APPE:
+                return rest && appe;
+            case KT_FTP_RESUME_APPE:
+                return appe;
+            case KT_FTP_RESUME_REST_STOR:
+                return rest;
+            default:
+                return false;
+        }
+    };
+    // REST and APPE first (most servers take it, and APPE never writes anywhere but behind what
+    // the server holds); then APPE alone, for the same reason; REST and STOR last, as a server
+    // that ignores the REST writes from the start. The form the server took last goes first.
+    int n = 0;
+    if (allowed(hint_)) order[n++] = hint_;
+    for (const KT_FTP_RESUME form :
+         {KT_FTP_RESUME_REST_APPE, KT_FTP_RESUME_APPE, KT_FTP_RESUME_REST_STOR}) {
+        if (form != hint_ && allowed(form)) order[n++] = form;
+    }
+    return n;
+}
+
+bool KT_FtpActPut::form_refused() const {
+    // 450 (pyftpdlib: "Can't APPE while REST request is pending"), 451 (proftpd: "Append/Restart
+    // not permitted") and the command errors 500 to 504. A missing right (550, 553), a full disk
+    // (452, 552) or a data connection that failed (425, 426) are the server's word on the upload
+    // itself, whatever the form.
+    const unsigned code = cmd_refusal();
+    return form_ != KT_FTP_RESUME_NONE &&
+           (code == 450 || code == 451 || (code >= 500 && code <= 504));
 }
 
 bool KT_FtpActPut::exec() {
@@ -490,7 +557,34 @@ bool KT_FtpActPut::exec() {
     (void)run_step(type);
     join_result(type.success());
     if (!success()) return true;
-    return run_transfer();
+    KT_FtpMan* m = ftp();
+    KT_FTP_RESUME order[3];
+    const int n = resume_forms(order);
+    if (n > 0 && tried_ == 0) {
+        err_before_ = m->err_text();
+        code_before_ = m->err_code();
+    }
+    // The first form not tried yet in this exec; a run again in the other connection mode keeps
+    // its form.
+    if (form_ == KT_FTP_RESUME_NONE || next_form_) {
+        next_form_ = false;
+        form_ = KT_FTP_RESUME_NONE;
+        for (int i = 0; i < n && form_ == KT_FTP_RESUME_NONE; ++i) {
+            if (!(tried_ & (1u << order[i]))) form_ = order[i];
+        }
+        if (form_ != KT_FTP_RESUME_NONE) tried_ |= 1u << form_;
+    }
+    const bool result = run_transfer();
+    if (!result || success() || !form_refused() || !ftp()->has_ctrl() || m->halted()) return result;
+    bool untried = false;
+    for (int i = 0; i < n; ++i) untried = untried || !(tried_ & (1u << order[i]));
+    if (!untried) return result;
+    m->log_line(KT_LOG_INFO, KT_String::format_impl(u"The server refused the resumed upload as %s",
+                                                    form_name(form_)));
+    // The refusal is no error of the upload once a later form is taken.
+    m->restore_err(err_before_, code_before_);
+    next_form_ = true;
+    return m->run_act(*this);
 }
 
 KT_String KT_FtpActPut::cmd_line() {
@@ -503,8 +597,12 @@ bool KT_FtpActPut::pret_args(KT_String& word_out, KT_String& path) {
     return true;
 }
 
+bool KT_FtpActPut::rests() const {
+    return start_ > 0 && (form_ == KT_FTP_RESUME_REST_APPE || form_ == KT_FTP_RESUME_REST_STOR);
+}
+
 bool KT_FtpActPut::restart() {
-    if (start_ <= 0 || !ftp()->opts().use_restart() || !srv_check_ok_) return true;
+    if (!rests()) return true;
     KT_FtpActRest rest(start_);
     (void)run_step(rest);
     join_result(rest.success());

@@ -1,6 +1,7 @@
 // The FTP actions that move data over a data connection: downloads (RETR, whole, from an offset,
-// one fragment, or compared with stored data), uploads (STOR, APPE after REST), the listing (LIST
-// through the server type's parser) and the two halves of a server-to-server transfer.
+// one fragment, or compared with stored data), uploads (STOR; resumed with REST and APPE, APPE
+// alone or REST and STOR, whichever the server takes), the listing (LIST through the server
+// type's parser) and the two halves of a server-to-server transfer.
 //
 // KT_FtpActTrans runs the fixed sequence around the transfer command: PRET when the server wants
 // it, PASV or EPSV (or PORT or EPRT with a local listener), the data connection, REST, the command,
@@ -42,6 +43,16 @@ enum KT_FTP_RETRY : std::int32_t {
     KT_FTP_RETRY_PASSIVE = 1,  // the retry runs in passive mode
     KT_FTP_RETRY_ACTIVE = 2,   // the retry runs in active mode
     KT_FTP_RETRY_MOVED = 3,    // data moved: no retry any more
+};
+
+// The forms of a resumed upload's commands. Servers differ in the ones they take: vsftpd takes all
+// three; pyftpdlib refuses APPE while a REST is pending (450) and keeps the REST, but takes the
+// others; proftpd takes all or, without store restarts allowed, none (451).
+enum KT_FTP_RESUME : std::uint8_t {
+    KT_FTP_RESUME_NONE = 0,       // not resumed, or not known yet
+    KT_FTP_RESUME_REST_APPE = 1,  // REST <offset>, APPE
+    KT_FTP_RESUME_APPE = 2,       // APPE alone: the server appends at its file's end
+    KT_FTP_RESUME_REST_STOR = 3,  // REST <offset>, STOR
 };
 
 // PASV, or EPSV when the control connection runs over IPv6; the reply handler keeps the address.
@@ -119,6 +130,10 @@ protected:
     virtual bool after_cmd() { return true; }
     // The REST step.
     virtual bool restart() { return true; }
+    // The REST step sends an offset of its own (which takes the place of a standing one).
+    virtual bool rests() const { return false; }
+    // A failed run may be tried once more in the other connection mode (automatic mode).
+    virtual bool mode_retry() const { return true; }
 
     // The configured mode, the retry in the other mode (automatic mode).
     bool run_transfer();
@@ -128,6 +143,9 @@ protected:
     // "<word> <path>" with the path in the server's notation; "" when it has none.
     KT_String path_line(const char16_t* word, const KT_String& path, bool is_file);
     void moved() { retry_ = KT_FTP_RETRY_MOVED; }
+    // The code of the server's refusal of the last run's transfer command (0: it was accepted or
+    // never sent).
+    unsigned cmd_refusal() const { return cmd_refusal_; }
 
 private:
     bool open_data(int mode);
@@ -141,6 +159,7 @@ private:
     KT_FTP_RETRY retry_ = KT_FTP_RETRY_FRESH;
     int mode_used_ = 0;
     bool cmd_ok_ = false;    // the transfer command was accepted
+    unsigned cmd_refusal_ = 0;
     bool acked_ = false;     // its final reply came
     bool run_here_ = false;  // the data connection's session runs on this thread
 };
@@ -191,6 +210,13 @@ public:
 
     // The server passed the resume check (REST 100, then REST 0): REST may precede APPE or STOR.
     void set_srv_check_ok(bool ok) { srv_check_ok_ = ok; }
+    // A resumed upload begins with this form when the options allow it (the one the server took
+    // last); the others follow when the server refuses it.
+    void set_resume_form(KT_FTP_RESUME form) { hint_ = form; }
+    // The form the last run's resumed upload went with; KT_FTP_RESUME_NONE when it was no
+    // resumed upload or it failed.
+    KT_FTP_RESUME resume_form() { return success() ? form_ : KT_FTP_RESUME_NONE; }
+    void reset() override;
     // Receives "Couldn't open the file ..." (kind 2).
     void set_eh(KT_ErrHandler* eh) { eh_ = eh; }
     std::int64_t offset() const { return offset_; }
@@ -207,9 +233,17 @@ protected:
     bool reply_ends_data() const override { return true; }
     bool all_sent() const override { return all_sent_.load(); }
     bool restart() override;
+    bool rests() const override;
+    // A refused form never gets the other connection mode: the refusal is the command's.
+    bool mode_retry() const override { return !form_refused(); }
 
 private:
     const char16_t* word() const;
+    // The forms the options allow, in the order they are tried; their number.
+    int resume_forms(KT_FTP_RESUME (&order)[3]) const;
+    // The server refused the form of the resumed upload, not the upload: its reply to the
+    // command is no answer about the file, its folder or the space left.
+    bool form_refused() const;
     bool fill_frags(KT_Stream& out, bool& done, std::uint32_t block);
     // A source read where it is that changed: `why` goes to the user and the transfer fails.
     // True when there is nothing to say.
@@ -223,6 +257,13 @@ private:
     std::int64_t offset_;
     std::int64_t start_;
     bool srv_check_ok_ = false;
+    KT_FTP_RESUME hint_ = KT_FTP_RESUME_NONE;
+    KT_FTP_RESUME form_ = KT_FTP_RESUME_NONE;
+    unsigned tried_ = 0;  // the forms tried in this exec, a bit each
+    bool next_form_ = false;  // the next run takes the next form
+    // The manager's error as it was before the first form was tried.
+    KT_String err_before_;
+    unsigned code_before_ = 0;
     KT_ErrHandler* eh_ = nullptr;
     std::unique_ptr<unsigned char[]> buf_;
     std::uint32_t buf_len_ = 0;

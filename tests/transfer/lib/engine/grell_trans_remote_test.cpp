@@ -663,6 +663,10 @@ protected:
     // another server, asking for the missing bytes only; `old_form` rewrites the sub-journal
     // in the form it had before its data area could be a file of its own.
     void stopped_download_resumes(bool old_form);
+    // The copy request of `journal` as the next start makes it, bound to the managers "server"
+    // and "local"; null when it could not be restored.
+    static std::unique_ptr<KT_FileReq> restore(const KT_String& journal, KT_FileManFtp& ftp,
+                                               KT_FileManStd& local_man);
 
     Scratch scratch_;
 };
@@ -960,11 +964,8 @@ void TransFtpScript::stopped_download_resumes(bool old_form) {
     // for the missing two thirds only.
     PEER_START(second, peers::ftp_data_script_spec(R"({"size": 300000, )" + listing + "}"));
     ftp.set_params(script_conn(*second));
-    std::unique_ptr<KT_FileReq> restored(KT_FileReqTransCp::make(journal));
-    ASSERT_TRUE(restored->trans_ops()->journal()->restore());
-    ManLookup lookup;
-    lookup.mans = {{man_id(u"server"), &ftp}, {man_id(u"local"), &local_man}};
-    ASSERT_TRUE(restored->trans_ops()->bind_mans(lookup));
+    std::unique_ptr<KT_FileReq> restored = restore(journal, ftp, local_man);
+    ASSERT_TRUE(restored);
     KT_FileTransQueue again;
     KT_FileReqObs obs2;
     ASSERT_TRUE(again.add(restored.release(), nullptr, &obs2, KT_REQ_STAT_QUEUED, &id));
@@ -980,6 +981,92 @@ void TransFtpScript::stopped_download_resumes(bool old_form) {
         return out;
     }();
     EXPECT_EQ(leftovers_after_wait(scratch_.at("requests")), 0u);
+}
+
+std::unique_ptr<KT_FileReq> TransFtpScript::restore(const KT_String& journal, KT_FileManFtp& ftp,
+                                                     KT_FileManStd& local_man) {
+    std::unique_ptr<KT_FileReq> req(KT_FileReqTransCp::make(journal));
+    ManLookup lookup;
+    lookup.mans = {{man_id(u"server"), &ftp}, {man_id(u"local"), &local_man}};
+    if (!req || !req->trans_ops()->journal()->restore() || !req->trans_ops()->bind_mans(lookup))
+        return nullptr;
+    return req;
+}
+
+// A stopped upload goes on after a restart at a server that refuses APPE in both forms and takes
+// REST and STOR, but writes from the start whatever the REST (the file then holds the rest only):
+// the post-transfer check finds it short and the file is sent again whole, never recorded done
+// short.
+TEST_F(TransFtpScript, AResumeTheServerWritesFromTheStartEndsWhole) {
+    const fs::path local = scratch_.at("local");
+    fs::create_directories(local);
+    // Larger than a file sent without a sub-journal.
+    const std::string content(300000, 'u');
+    std::ofstream(local / "up.bin", std::ios::binary) << content;
+    KTTL::KT_ListVal<KT_String> names;
+    ASSERT_TRUE(names.append(KT_String(u"up.bin")));
+    // The first server takes the data and never acknowledges them, until the copy is stopped.
+    PEER_START(first, peers::ftp_data_script_spec(R"({"listing": ["total 0"], "late_226_upload": 60})"));
+    KT_FileManFtp ftp;
+    ftp.set_params(script_conn(*first));
+    KT_FileManStd local_man;
+    auto queue = std::make_unique<KT_FileTransQueue>();
+    queue->set_keep_finished(true);
+    auto* req = new KT_FileReqTransCp(
+        &local_man, &ftp, KT_TransFileSet(path_of(local), names),
+        KT_TransFileSet(path_of("/"), KTTL::KT_ListVal<KT_String>()), KT_FileReqTransParamsCp());
+    req->set_man_ids(man_id(u"local"), man_id(u"server"));
+    KT_FileReqObs obs;
+    std::uint32_t id = 0;
+    ASSERT_TRUE(queue->add(req, nullptr, &obs, KT_REQ_STAT_QUEUED, &id));
+    bool received = false;
+    for (int i = 0; i < 1000 && !received; ++i) {
+        received = contains(peers::ftp_data_script_commands(*first), "! received 300000");
+        if (!received) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(received) << ::testing::PrintToString(peers::ftp_data_script_commands(*first));
+    req->stop(KT_STOP_1);
+    obs.wait();
+    ASSERT_EQ(obs.status(), KT_REQ_STAT_CANCELLED);
+    const KT_String journal = req->log().file_name();
+    queue.reset();
+
+    // The second server holds the first third of the file.
+    PEER_START(second, peers::ftp_data_script_spec(
+                           R"({"listing": ["total 0"], "files": {"up.bin": ")" +
+                           content.substr(0, 100000) +
+                           R"("}, "appe_rest_refuse": "450 No APPE with REST.",
+                              "appe_refuse": "502 No APPE.", "stor_rest_from_0": true})"));
+    ftp.set_params(script_conn(*second));
+    std::unique_ptr<KT_FileReq> restored = restore(journal, ftp, local_man);
+    ASSERT_TRUE(restored);
+    auto* again = dynamic_cast<KT_FileReqTransCp*>(restored.get());
+    ASSERT_NE(again, nullptr);
+    KT_FileTransQueue next;
+    next.set_keep_finished(true);
+    KT_FileReqObs obs2;
+    ASSERT_TRUE(next.add(restored.release(), nullptr, &obs2, KT_REQ_STAT_QUEUED, &id));
+    obs2.wait();
+    std::vector<std::string> lines;
+    for (const auto& l : peers::ftp_data_script_commands(*second)) {
+        for (const char* w : {"REST", "APPE", "STOR", "! received"})
+            if (l.rfind(w, 0) == 0) lines.push_back(l);
+    }
+    const std::string shown =
+        ::testing::PrintToString(peers::ftp_data_script_commands(*second));
+    EXPECT_EQ(obs2.status(), KT_REQ_STAT_READY) << shown;
+    // The resume sent the rest only, in the one form the server took; the whole file followed.
+    const auto stor = std::find(lines.begin(), lines.end(), "STOR /up.bin");
+    ASSERT_NE(stor, lines.end()) << shown;
+    EXPECT_EQ(*(stor - 1), "REST 100000") << shown;
+    EXPECT_EQ(*(stor + 1), "! received 200000") << shown;
+    EXPECT_EQ(lines.back(), "! received 300000") << shown;
+    EXPECT_EQ(*(lines.end() - 2), "STOR /up.bin") << shown;
+    const std::uint8_t record = again->log().status(
+        KT_PathDefDir(path_of(local / "up.bin"), false), nullptr, nullptr, nullptr, nullptr,
+        nullptr);
+    EXPECT_EQ(record, KT_CP_DONE) << shown;
+    EXPECT_TRUE(journal_has(*again, u"Post transfer check: Invalid length of the destination file"));
 }
 
 // The number after `key` in the text's last line that holds `key`; -1 without one.

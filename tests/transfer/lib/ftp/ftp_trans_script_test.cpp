@@ -445,6 +445,83 @@ TEST_F(FtpTransScript, ListingWithoutStoreGoesOutAsMessages) {
     EXPECT_FALSE(bad.success());
 }
 
+// The REST, APPE and STOR lines the scripted peer received and what arrived on the data side.
+std::vector<std::string> upload_lines(const peers::Peer& p) {
+    std::vector<std::string> out;
+    for (const auto& l : peers::ftp_data_script_commands(p)) {
+        for (const char* w : {"REST", "APPE", "STOR", "! received"})
+            if (l.rfind(w, 0) == 0) out.push_back(l);
+    }
+    return out;
+}
+
+// A resumed upload whose form the server refuses goes on in the forms left, REST and APPE first,
+// then APPE alone (the standing REST set back first), then REST and STOR; only the rest of the
+// file is sent. A refusal of the upload itself (no space, no right) is final: no other form is
+// tried. When every form is refused the upload fails, and an upload from the start that follows
+// sets the REST the server may still hold back to 0 first.
+TEST_F(FtpTransScript, AResumedUploadGoesOnInTheFormTheServerTakes) {
+    struct Case {
+        const char* what;
+        const char* scenario;
+        const char* error;               // in the error; nullptr: done
+        std::vector<std::string> lines;  // upload_lines
+    };
+    const std::vector<std::string> all_forms = {"REST 1000", "APPE up.bin", "REST 0",
+                                                "APPE up.bin", "REST 1000", "STOR up.bin"};
+    auto with = [](std::vector<std::string> v, std::initializer_list<std::string> more) {
+        v.insert(v.end(), more);
+        return v;
+    };
+    const Case cases[] = {
+        {"APPE refused while a REST is pending",
+         R"({"appe_rest_refuse": "450 Can't APPE while REST request is pending."})", nullptr,
+         {"REST 1000", "APPE up.bin", "REST 0", "APPE up.bin", "! received 2000"}},
+        {"APPE refused in both forms",
+         R"({"appe_rest_refuse": "503 Bad sequence of commands.",
+             "appe_refuse": "502 Command not implemented."})",
+         nullptr, with(all_forms, {"! received 2000"})},
+        {"every form refused",
+         R"({"appe_rest_refuse": "451 Append/Restart not permitted, try again",
+             "appe_refuse": "451 Append/Restart not permitted, try again",
+             "stor_rest_refuse": "451 Store restart not permitted"})",
+         "Store restart not permitted", all_forms},
+        {"no space", R"({"upload_refuse": "552 Insufficient storage space."})",
+         "Insufficient storage space", {"REST 1000", "APPE up.bin"}},
+        {"no right", R"({"upload_refuse": "550 Permission denied."})", "Permission denied",
+         {"REST 1000", "APPE up.bin"}},
+        {"data connection refused", R"({"upload_refuse": "425 Can't open data connection."})",
+         "Can't open data connection", {"REST 1000", "APPE up.bin"}},
+    };
+    const std::string path = local_ + "/up.bin";
+    write_file(path, random_bytes(3000, 14));
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        PEER_START(peer, peers::ftp_data_script_spec(k.scenario));
+        Client c(server(*peer), "u", "p");
+        c.man.opts().set_conn_mode(KT_FTP_PASSIVE);
+        KT_FTP_RESUME taken = KT_FTP_RESUME_NONE;
+        EXPECT_EQ(upload(c, path, "up.bin", 1000, true, KT_FTP_RESUME_NONE, &taken), !k.error)
+            << dump(c);
+        EXPECT_EQ(upload_lines(*peer), k.lines) << commands(*peer);
+        if (!k.error) {
+            EXPECT_NE(taken, KT_FTP_RESUME_NONE);
+            EXPECT_TRUE(c.errors.texts().empty()) << dump(c);
+            continue;
+        }
+        EXPECT_EQ(taken, KT_FTP_RESUME_NONE);
+        // The server's last refusal is the error.
+        ASSERT_FALSE(c.errors.texts().empty());
+        EXPECT_NE(c.errors.texts().back().find(k.error), std::string::npos)
+            << c.errors.texts().back();
+        if (std::string(k.scenario).find("upload_refuse") != std::string::npos) continue;
+        ASSERT_TRUE(upload(c, path, "up.bin")) << dump(c);
+        const auto lines = upload_lines(*peer);
+        EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()),
+                  (std::vector<std::string>{"REST 0", "STOR up.bin", "! received 3000"}));
+    }
+}
+
 // ---- pyftpdlib ---------------------------------------------------------------------------------
 
 class FtpTransPyftpd : public ::testing::Test {
@@ -494,24 +571,51 @@ TEST_F(FtpTransPyftpd, MiBDownAndUpInEveryMode) {
 }
 
 // pyftpdlib refuses APPE after REST ("450 Can't APPE while REST request is pending.") and keeps
-// the offset for the next STOR: an upload from the start after the refused resume would be
-// written behind the old offset.
-TEST_F(FtpTransPyftpd, AnUploadAfterARefusedResumeStartsAtTheStart) {
+// the offset for the next transfer: the resumed upload goes on with APPE alone once the REST is
+// set back to 0, the server's file growing from the offset to the whole source with only the
+// rest sent. The next resumed upload given the form that worked pays no refusal.
+TEST_F(FtpTransPyftpd, AResumedUploadGoesOnWithAppeAloneAfterARefusedRest) {
     const std::string content = random_bytes(300000, 13);
     write_file(local_ + "/src.bin", content);
-    write_file(*home_ + "/resumed.bin", content.substr(0, 100000));
     Client c(server(), "tvxftp", "Tvx-ftp-4711");
     c.man.opts().set_conn_mode(KT_FTP_PASSIVE);
-    EXPECT_FALSE(upload(c, local_ + "/src.bin", "resumed.bin", 100000, true)) << dump(c);
-    EXPECT_GE(index_of(sent(c), "REST 100000"), 0) << dump(c);
-    ASSERT_TRUE(upload(c, local_ + "/src.bin", "resumed.bin")) << dump(c);
-    EXPECT_EQ(read_file(*home_ + "/resumed.bin").size(), content.size());
-    EXPECT_EQ(sha256(read_file(*home_ + "/resumed.bin")), sha256(content));
-    const std::vector<std::string> lines = sent(c);
-    const auto stor = std::find_if(lines.begin(), lines.end(),
-                                   [](const std::string& l) { return l.starts_with("STOR "); });
-    ASSERT_NE(stor, lines.end()) << dump(c);
-    EXPECT_EQ(*(stor - 1), "REST 0") << dump(c);
+    KT_FTP_RESUME hint = KT_FTP_RESUME_NONE;
+    struct Step {
+        const char* name;
+        std::vector<std::string> lines;  // the REST, APPE and STOR lines sent
+    };
+    const Step steps[] = {
+        {"resumed.bin", {"REST 100000", "APPE resumed.bin", "REST 0", "APPE resumed.bin"}},
+        {"again.bin", {"APPE again.bin"}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        const std::string remote = *home_ + "/" + step.name;
+        write_file(remote, content.substr(0, 100000));
+        const std::size_t before = sent(c).size();
+        KT_FTP_RESUME taken = KT_FTP_RESUME_NONE;
+        ASSERT_TRUE(upload(c, local_ + "/src.bin", step.name, 100000, true, hint, &taken))
+            << dump(c);
+        EXPECT_EQ(taken, KT_FTP_RESUME_APPE);
+        EXPECT_EQ(sha256(read_file(remote)), sha256(content));
+        std::vector<std::string> lines;
+        const std::vector<std::string> all = sent(c);
+        for (std::size_t i = before; i < all.size(); ++i) {
+            for (const char* w : {"REST", "APPE", "STOR"})
+                if (all[i].rfind(w, 0) == 0) lines.push_back(all[i]);
+        }
+        EXPECT_EQ(lines, step.lines) << dump(c);
+        // pyftpdlib counted the rest only, once (its line may follow the 226 reply).
+        const std::string done = remote + " completed=1 bytes=";
+        std::string log;
+        for (int i = 0; i < 500 && log.find(done) == std::string::npos; ++i) {
+            if (i > 0) std::this_thread::sleep_for(10ms);
+            log = read_file(peer_->dir() + "/pyftpd.log");
+        }
+        EXPECT_NE(log.find(done + "200000 "), std::string::npos) << log;
+        EXPECT_EQ(log.find(done), log.rfind(done)) << log;
+        hint = taken;
+    }
 }
 
 TEST_F(FtpTransPyftpd, ListingOfARealServer) {

@@ -33,13 +33,17 @@ inline bool download(Client& c, const std::string& remote, const std::string& lo
     return get.success();
 }
 
+// A resumed upload begins with the form `hint`; `taken` receives the one it went with.
 inline bool upload(Client& c, const std::string& local, const std::string& remote,
-                   std::int64_t offset = 0, bool srv_check_ok = false) {
+                   std::int64_t offset = 0, bool srv_check_ok = false,
+                   KT_FTP_RESUME hint = KT_FTP_RESUME_NONE, KT_FTP_RESUME* taken = nullptr) {
     auto log = KT_TransLogCp::local(ku(local), KT_FileDataExt());
     KT_FtpActPut put(log.get(), KT_TRANS_BINARY, ku(local), ku(remote), offset);
     put.set_srv_check_ok(srv_check_ok);
+    put.set_resume_form(hint);
     put.set_eh(&c.errors);
     c.exec(put);
+    if (taken) *taken = put.resume_form();
     return put.success();
 }
 

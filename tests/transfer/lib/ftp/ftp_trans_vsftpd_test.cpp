@@ -229,6 +229,53 @@ TEST_F(FtpTransVsftpd, RestBeforeAppeOnlyAfterTheServerCheckPassed) {
     EXPECT_EQ(sha256(remote("part2.bin")), sha256(content));
 }
 
+// vsftpd takes every form of a resumed upload. Each form begun with goes out as it is, and the
+// file grows from the offset to the whole source with only the rest sent (vsftpd's own count):
+// REST and STOR writes behind the offset and keeps what lies before it.
+TEST_F(FtpTransVsftpd, EveryResumeFormGrowsTheFileFromTheOffset) {
+    VSFTPD(peer, plain);
+    const std::string content = random_bytes(1 << 20, 17);
+    const std::string file = local_ + "/full.bin";
+    write_file(file, content);
+    const std::size_t part = 300000;
+    Client c(at(*peer), user(), pass());
+    c.man.opts().set_use_append(true);
+    c.man.opts().set_use_restart(true);
+    struct Case {
+        KT_FTP_RESUME form;
+        const char* name;
+        std::vector<std::string> lines;  // the REST, APPE and STOR lines sent
+    };
+    const Case cases[] = {
+        {KT_FTP_RESUME_REST_APPE, "form1.bin", {"REST 300000", "APPE form1.bin"}},
+        {KT_FTP_RESUME_APPE, "form2.bin", {"APPE form2.bin"}},
+        {KT_FTP_RESUME_REST_STOR, "form3.bin", {"REST 300000", "STOR form3.bin"}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        remote_file(k.name, content.substr(0, part));
+        const std::size_t before = sent(c).size();
+        KT_FTP_RESUME taken = KT_FTP_RESUME_NONE;
+        ASSERT_TRUE(upload(c, file, k.name, part, true, k.form, &taken)) << dump(c);
+        EXPECT_EQ(taken, k.form);
+        EXPECT_EQ(sha256(remote(k.name)), sha256(content));
+        std::vector<std::string> lines;
+        const std::vector<std::string> all = sent(c);
+        for (std::size_t i = before; i < all.size(); ++i) {
+            for (const char* w : {"REST", "APPE", "STOR"})
+                if (all[i].rfind(w, 0) == 0) lines.push_back(all[i]);
+        }
+        EXPECT_EQ(lines, k.lines);
+        const std::string log = peers::vsftpd_log(*peer);
+        const std::string key = std::string(k.name) + "\", ";
+        const std::size_t at = log.rfind(key);
+        ASSERT_NE(at, std::string::npos) << log;
+        EXPECT_EQ(std::atoll(log.c_str() + at + key.size()),
+                  static_cast<long long>(content.size() - part))
+            << log.substr(at);
+    }
+}
+
 // A port on 127.0.0.1 taken by another socket: one listening on it, or the local end of a
 // connection (as the kernel hands out to outgoing connections; the connection goes to a listener
 // of the holder's own).

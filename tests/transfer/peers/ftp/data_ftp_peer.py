@@ -22,9 +22,19 @@ Every connection logs in with any USER and PASS and gets the same scenario, a JS
     "abort_after": -1,             # RETR sends this many bytes, then "451" on the control
                                    # connection while the data connection stays open
     "late_226": 0,                 # seconds between the end of the data and the 226
-    "oops_first": 0                # the first this many RETR (any connection) get vsftpd's
+    "late_226_upload": 0,          # the same for STOR and APPE only
+    "oops_first": 0,               # the first this many RETR (any connection) get vsftpd's
                                    # "500 OOPS: vsf_sysutil_bind" and the connection ends, as
                                    # when vsftpd cannot bind its end of the data connection
+    "upload_refuse": "552 ...",    # the reply to every STOR and APPE
+    "appe_rest_refuse": "450 ...", # the reply to APPE while a REST is pending (it stays pending)
+    "appe_refuse": "502 ...",      # the reply to APPE without a pending REST
+    "stor_rest_refuse": "451 ...", # the reply to STOR while a REST is pending (it stays pending)
+    "files": {"name": "text"},     # the server keeps what is uploaded (any connection), from
+                                   # these files on: STOR writes at the REST offset (from 0
+                                   # cutting the file without one), APPE at the file's end; LIST
+                                   # shows them after the "listing" lines
+    "stor_rest_from_0": false      # STOR writes from 0 and cuts the file whatever the REST
   }
 
 Commands go to the log file, one per line ("PASS" included: test passwords are throw-away).
@@ -43,6 +53,9 @@ STORED = threading.Event()
 # RETR commands so far, over all connections (see "oops_first").
 RETRS = [0]
 RETRS_LOCK = threading.Lock()
+# The kept files (see "files"), name to bytes.
+FILES = {}
+FILES_LOCK = threading.Lock()
 
 
 def pattern(offset, size):
@@ -110,14 +123,16 @@ class Conn:
             return
         with conn:
             if receive:
-                total = 0
+                got = bytearray()
                 while True:
                     chunk = conn.recv(65536)
                     if not chunk:
                         break
-                    total += len(chunk)
-                self.note("! received %d" % total)
+                    got += chunk
+                self.note("! received %d" % len(got))
                 STORED.set()
+                if callable(receive):
+                    receive(bytes(got))
             elif send_bytes is not None:
                 abort = int(self.sc.get("abort_after", -1)) if faults else -1
                 if abort >= 0:
@@ -143,9 +158,26 @@ class Conn:
                     return
                 conn.sendall(send_bytes)
         late = float(self.sc.get("late_226", 0))
+        if receive:
+            late = float(self.sc.get("late_226_upload", late))
         if late:
             time.sleep(late)
         self.reply("226 Transfer complete.")
+
+    def keeper(self, word, name, rest):
+        if "files" not in self.sc:
+            return True
+        if word == "STOR" and self.sc.get("stor_rest_from_0"):
+            rest = 0
+
+        def keep(data):
+            with FILES_LOCK:
+                old = FILES.get(name, b"")
+                if word == "APPE":
+                    FILES[name] = old + data
+                else:
+                    FILES[name] = old[:rest] + data + old[rest + len(data):] if rest else data
+        return keep
 
     def run(self):
         self.reply("220 data peer ready")
@@ -218,6 +250,9 @@ class Conn:
                 listing = self.sc.get("listing", [])
                 if STORED.is_set() and "listing_after_stor" in self.sc:
                     listing = self.sc["listing_after_stor"]
+                with FILES_LOCK:
+                    listing = listing + ["-rw-r--r-- 1 u g %d Mar 13 2005 %s" % (len(data), name)
+                                         for name, data in sorted(FILES.items())]
                 text = self.sc.get("listing_raw", "".join(l + "\r\n" for l in listing))
                 data = text.encode("utf-8", "surrogateescape")
                 self.transfer(send_bytes=data)
@@ -232,7 +267,15 @@ class Conn:
                 self.transfer(send_bytes=pattern(self.rest, size), faults=True)
                 self.rest = 0
             elif word in ("STOR", "APPE"):
-                self.transfer(receive=True)
+                refusal = self.sc.get("upload_refuse")
+                if self.rest and not refusal:
+                    refusal = self.sc.get(word.lower() + "_rest_refuse")
+                if not self.rest and not refusal and word == "APPE":
+                    refusal = self.sc.get("appe_refuse")
+                if refusal:
+                    self.reply(refusal)
+                    continue
+                self.transfer(receive=self.keeper(word, arg.lstrip("/"), self.rest))
                 self.rest = 0
             elif word == "QUIT":
                 self.reply("221 Bye.")
@@ -250,6 +293,8 @@ def main():
     args = ap.parse_args()
     with open(args.scenario) as f:
         scenario = json.load(f)
+    for name, text in scenario.get("files", {}).items():
+        FILES[name] = text.encode("latin-1")
     log = open(args.log, "a")
     lock = threading.Lock()
     family = socket.AF_INET6 if ":" in args.host else socket.AF_INET
