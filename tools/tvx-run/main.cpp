@@ -64,6 +64,7 @@
 #include "core/kt_thread.h"
 #include "core/kt_utf8.h"
 #include "datasources/kt_ds_tree.h"
+#include "engine/kt_grell.h"
 #include "facade/kt_cmd_proc.h"
 #include "facade/kt_tvx.h"
 #include "net/kt_thread_net.h"
@@ -688,6 +689,8 @@ int main(int argc, char** argv) {
     KT_ThreadNet::set_conn_log(false);
     // Nor the file managers' request lists: each file's copy steps are not announced.
     KT_FileReqMan::set_man_lists(false);
+    // Nor the workers' status lines: a step's start and end are not sent to them.
+    KT_Grell::set_step_status(false);
     if (!prepare(o)) return usage("the folders could not be set");
     KT_FolderLocks locks;
     int held_status = kExitUsage;

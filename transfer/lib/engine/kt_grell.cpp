@@ -287,7 +287,7 @@ int KT_Grell::copy_begin(KT_FileReqCopy* req, KT_GrellCopy& copy) {
         }
         if (!log->set_flags(0, KT_TransLogCp::kRequested)) return -1;
         (void)log->set_state(KT_TransLogCp::kReceiving);
-        send_status(copy_status(u"GET", copy), KT_String());
+        if (step_status()) send_status(copy_status(u"GET", copy), KT_String());
         return 1;
     }
     log->size_up = -1;
@@ -319,7 +319,8 @@ int KT_Grell::copy_begin(KT_FileReqCopy* req, KT_GrellCopy& copy) {
     }
     if (!log->set_flags(0, KT_TransLogCp::kWritten)) return -1;
     (void)log->set_state(KT_TransLogCp::kSending);
-    send_status(copy_status(copy.cmp ? u"COMPARE" : u"PUT", copy), KT_String());
+    if (step_status())
+        send_status(copy_status(copy.cmp ? u"COMPARE" : u"PUT", copy), KT_String());
     return 1;
 }
 
@@ -469,7 +470,11 @@ void KT_Grell::end_req(KT_FileReq* req, bool ok, const KT_String& error, bool qu
     KT_String text;
     if (!req->executed() && !req->stopped()) text = error;
     if (KT_FileReq::processed(result_)) req->set_err_msg(text);
-    if (!quiet) send_status(KT_String(req->executed() ? u"Ready" : u"Error"), text);
+    if (quiet) return;
+    if (!req->executed())
+        send_status(KT_String(u"Error"), text);
+    else if (step_status())
+        send_status(KT_String(u"Ready"), text);
 }
 
 void KT_Grell::set_lnk_result(KT_FileReqResLnk* req, const KT_String& target, bool is_dir) {

@@ -114,6 +114,11 @@ public:
     void set_host(KT_GrellHost* host) { host_ = host; }
     KT_GrellHost* host() const { return host_; }
     KT_Informer* informer() const { return informer_; }
+    // Whether the workers put each step of a copy on their status line ("GET name" as it starts,
+    // "Ready" as a request ends): on unless a host that shows no worker's line switches it off.
+    // An "Error" and its text go either way.
+    static void set_step_status(bool on) { step_status_.store(on, std::memory_order_relaxed); }
+    static bool step_status() { return step_status_.load(std::memory_order_relaxed); }
     // Signalled while the worker holds no request.
     KT_Event& idle_event() { return idle_event_; }
     KT_REQ_STAT result() const { return result_; }
@@ -193,7 +198,8 @@ protected:
     // folder flag.
     static void set_lnk_result(KT_FileReqResLnk* req, const KT_String& target, bool is_dir);
     // The end of a request's step: its result, its error text (`error` when it failed and was not
-    // stopped) and, unless `quiet`, the notification "Ready" or "Error" with that text.
+    // stopped) and, unless `quiet`, the notification "Error" with that text, or "Ready" while
+    // the steps' status lines are on.
     void end_req(KT_FileReq* req, bool ok, const KT_String& error, bool quiet = false);
 
     // The path as text with the syntax (prefix written); false for an empty one.
@@ -230,4 +236,5 @@ private:
     KT_Stoppable* owner_ = nullptr;
     KT_GrellHost* host_ = nullptr;
     KT_Informer* informer_;
+    static inline std::atomic<bool> step_status_{true};
 };

@@ -527,6 +527,58 @@ TEST_P(FileManHttp, DownloadAndUploadAreByteExact) {
         KT_REQ_STAT_ERROR);
 }
 
+// A copy's steps reach the worker's status line ("GET name", then "Ready") only while the steps'
+// status lines are on; a failure's "Error" and its text reach it either way, and the data arrive
+// the same.
+TEST_P(FileManHttp, CopyStepsReachTheStatusLineOnlyWhileItIsOn) {
+    PEER_READY();
+    make_dir("steps");
+    httptest::write_file(www("steps/f.txt"), "eleven byte");
+    open_content();
+    ParentReq parent(eh);
+    const KT_ComplPath local_side(KT_PathMan(), path_of(local("unused")));
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(::testing::Message() << "status lines " << on);
+        KT_Grell::set_step_status(on);
+        KT_FileManHttp man;
+        man.set_params(site_params(port(), u"/"));
+        const std::string got = local(on ? "got-on.txt" : "got-off.txt");
+        auto fetched = KT_TransLogCp::local(kt_http_text(got), KT_FileData());
+        const KT_REQ_STAT ok =
+            run(man, new KT_FileReqCopy(local_side, parent, fetched.get(),
+                                        site_file(u"/steps/f.txt"), nullptr, KT_FileReqCopy::kSrc,
+                                        0, 0, 0));
+        fetched->close_data();
+        const std::vector<std::string> after_ok = drain(man);
+        auto missing = KT_TransLogCp::local(kt_http_text(local("missing.txt")), KT_FileData());
+        const KT_REQ_STAT failed =
+            run(man, new KT_FileReqCopy(local_side, parent, missing.get(),
+                                        site_file(u"/steps/none"), nullptr, KT_FileReqCopy::kSrc,
+                                        0, 0, 0));
+        const std::vector<std::string> after_error = drain(man);
+        KT_Grell::set_step_status(true);
+        EXPECT_EQ(ok, KT_REQ_STAT_READY);
+        EXPECT_EQ(httptest::read_file(got), "eleven byte");
+        EXPECT_EQ(failed, KT_REQ_STAT_ERROR);
+        const auto has = [](const std::vector<std::string>& lines, const std::string& line) {
+            return std::find(lines.begin(), lines.end(), line) != lines.end();
+        };
+        const auto gets = [](const std::vector<std::string>& lines) {
+            return std::any_of(lines.begin(), lines.end(),
+                               [](const std::string& l) { return l.starts_with("GET "); });
+        };
+        EXPECT_EQ(gets(after_ok), on);
+        EXPECT_EQ(has(after_ok, "Ready"), on);
+        EXPECT_FALSE(has(after_ok, "Error"));
+        EXPECT_EQ(gets(after_error), on);
+        EXPECT_TRUE(has(after_error, "Error"));
+        const KT_GrellInfo* info = man.grell_info().at(1);
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->status(), u"Error");
+        EXPECT_NE(kt_http_utf8(info->detail()).find("404"), std::string::npos);
+    }
+}
+
 // A folder tree copied from the site and back, each stopped as the program stops in the middle of
 // a subfolder and finished after a restart from the journals of the request and its children.
 TEST_P(FileManHttp, AStoppedTreeGoesOnAfterARestart) {
