@@ -319,7 +319,10 @@ bool KT_SftpActGet::on_data(const KT_SftpReply& reply, KT_SftpMsgList& out) {
 bool KT_SftpActGet::store(const unsigned char* p, std::size_t n) {
     if (frag_) {
         if (cmp_) return false;
-        std::lock_guard<KT_Lock> guard(sublog_->lock());
+        // Without the sub-journal's lock, as the other protocols store their parts: its inner
+        // mutex guards the file and the fragments, so the connections of the file write their
+        // blocks at once, and one whose writeback start waits for the disk's queue (outside that
+        // mutex) or whose progress report waits for the owner holds up no other.
         const std::size_t room = static_cast<std::size_t>(frag_->end - frag_->pos);
         const std::size_t take = std::min(n, room);
         if (!sublog_->write_frag_data(*frag_, p, take)) {

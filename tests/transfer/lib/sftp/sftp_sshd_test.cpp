@@ -662,6 +662,65 @@ TEST_F(SftpSshdTest, FragmentsAndComparisons) {
 // download whose listed size is right asks for the file and the end at once (OPEN, two READs and a
 // CLOSE whose reply nobody waits for), and every file arrives byte-exact whatever the listing
 // said: a file that grew or shrank since, an empty one, one of exactly a READ's size.
+// The parts of one file arrive on two connections at once into one sub-journal. Their blocks are
+// stored without the sub-journal's lock, which the engine's threads take around their own steps:
+// while another thread holds it, every byte of both parts still arrives (only the end of each
+// part, its flush before the CLOSE, waits for the lock), and the file comes back whole.
+TEST_F(SftpSshdTest, PartsOnTwoConnectionsStoreWhileTheSubJournalIsLocked) {
+    const std::string content = random_bytes(6 * 1000 * 1000 + 17, 29);
+    const std::string remote = remote_file("parts.bin", content);
+    const auto size = static_cast<std::int64_t>(content.size());
+    PEER_START(sshd, peers::sshd_spec(setup_, peers::SshdConfig::kDefaults));
+    KT_FileDataExt src(ku("parts.bin"), KT_String(), size, KT_String(), KT_String(), KT_String(),
+                       KT_Time(), KT_String(), KT_String());
+    src.add_flags(KT_FD_SZ_EXACT);
+    auto log = KT_TransLogCp::kept(ku(local_ + "/parts"), src, true);
+    ASSERT_TRUE(log->set_state(KT_TransLogCp::kReceiving));
+    // The bytes of all parts that reached the sub-journal, as its progress reports count them.
+    struct Owner : KT_TransLogCpOwner {
+        std::atomic<std::int64_t> count{0};
+        void sub_progress(const KT_PathDefDir&, std::int32_t, std::int64_t n, std::int64_t) override {
+            std::int64_t seen = count.load();
+            while (n > seen && !count.compare_exchange_weak(seen, n)) {
+            }
+        }
+    } owner;
+    log->set_owner(&owner, KT_PathDefDir());
+    const std::int64_t half = 3 * 1000 * 1000 + 4096;
+    log->frags().add({.start = 0, .end = half, .pos = 0});
+    log->frags().add({.start = half, .end = size, .pos = half});
+    Client first(sshd->port(), setup_.user, setup_.password);
+    Client second(sshd->port(), setup_.user, setup_.password);
+    const std::vector<KT_FileFrag*> parts = log->frags().frags();
+    ASSERT_EQ(parts.size(), 2u);
+    log->lock().lock();
+    const auto part = [&](Client& c, KT_FileFrag* frag, bool& ok, std::string& why) {
+        KT_SftpActGet get(frag, KT_TRANS_BINARY, ku(remote), log.get());
+        ok = c.run(get);
+        why = c.error();
+    };
+    bool ok[2] = {false, false};
+    std::string why[2];
+    std::thread a([&] { part(first, parts[0], ok[0], why[0]); });
+    std::thread b([&] { part(second, parts[1], ok[1], why[1]); });
+    const bool arrived = nettest::eventually([&] { return owner.count.load() == size; }, 30000);
+    log->lock().unlock();
+    a.join();
+    b.join();
+    EXPECT_TRUE(arrived) << "the parts waited for the sub-journal's lock: " << owner.count.load()
+                         << " of " << size << " bytes stored";
+    ASSERT_TRUE(ok[0]) << why[0];
+    ASSERT_TRUE(ok[1]) << why[1];
+    EXPECT_TRUE(parts[0]->complete());
+    EXPECT_TRUE(parts[1]->complete());
+    const std::string joined = local_ + "/parts.out";
+    const int out = ::open(joined.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(out, 0);
+    EXPECT_TRUE(log->extract_frags(out, 0, nullptr));
+    ::close(out);
+    EXPECT_TRUE(read_file(joined) == content);
+}
+
 TEST_F(SftpSshdTest, SmallFilesArriveExactWhateverTheirListedSize) {
     PEER_START(sshd, peers::sshd_spec(setup_, peers::SshdConfig::kDefaults));
     Client c(sshd->port(), setup_.user, setup_.password);
