@@ -21,20 +21,24 @@
 // user chose to trust always in the client is trusted here too.
 //
 // What it says, on the standard error: each request that did not end ready, with its line, its
-// description and its reason; each request of an earlier run that the start removed because a
-// data source it uses no longer exists (the library's message, with its files gone); a summary
-// at the end; while requests run on a terminal, their progress (bytes, rate, time left).
+// description and its reason; each request that ended ready but left entries not done (files
+// skipped after their errors, say), with how many and the newest of them; each request of an
+// earlier run that the start removed because a data source it uses no longer exists (the library's
+// message, with its files gone); a summary at the end; while requests run on a terminal, their
+// progress (bytes, rate, time left).
 //
 // One run at a time uses a data folder and a journal folder (an exclusive lock on each folder
 // itself, so that nothing is left in them; the transfer client takes the same locks on its own
-// folders, KT_FolderLocks): a second run would restore the first's running requests as interrupted ones and copy
-// them again into the same data areas, and its start would clear temporary files and data
-// sources the first still uses. A run that finds a folder in use says so and waits for it, up to
-// its time-out.
+// folders, KT_FolderLocks): a second run would restore the first's running requests as interrupted
+// ones and copy them again into the same data areas, and its start would clear temporary files and
+// data sources the first still uses. A run that finds a folder in use says so and waits for it, up
+// to its time-out.
 //
 // Exit status (kExit* below, listed by --help): 0 when every line took effect and every request
-// it made ended ready; 1 when one did not; 2 for a wrong call or a library that did not start; 3
-// when the requests had not ended after the time-out.
+// it made ended ready with nothing left not done; 1 when one did not end ready; 2 for a wrong call
+// or a library that did not start; 3 when the requests had not ended after the time-out; 4 when
+// every request ended ready but one left entries not done: a script that goes on after a whole
+// copy must not take a partial one for it, nor for a failure (whose journal stays to go on from).
 #include <unistd.h>
 
 #include <algorithm>
@@ -83,6 +87,7 @@ constexpr int kExitOk = 0;       // every line took effect, every request ended 
 constexpr int kExitFailed = 1;   // a line was refused or a request did not end ready
 constexpr int kExitUsage = 2;    // a wrong call, or the library did not start
 constexpr int kExitTimeout = 3;  // the requests had not ended after the time-out
+constexpr int kExitPartial = 4;  // every request ended ready, but one left entries not done
 
 struct Options {
     std::string data;
@@ -145,6 +150,7 @@ int help() {
         "there is trusted here.\n"
         "\n"
         "The standard error gets each request that failed (its line, what it copies and why),\n"
+        "each request that ended ready but skipped entries (how many, and the newest),\n"
         "each request of an earlier run removed at start because a data source it uses no\n"
         "longer exists, a summary, and the progress while requests run when it is a terminal.\n"
         "\n"
@@ -152,11 +158,12 @@ int help() {
         "by another waits for it, up to its time-out.\n"
         "\n"
         "Exit status:\n"
-        "  %d  every line took effect and every request ended ready\n"
+        "  %d  every line took effect and every request ended ready, nothing skipped\n"
         "  %d  a line was refused or a request ended in error or was cancelled\n"
         "  %d  a wrong call, or the library or its folders could not be started\n"
-        "  %d  the requests had not ended after the time-out, or the folders stayed in use\n",
-        kUsage, kExitOk, kExitFailed, kExitUsage, kExitTimeout);
+        "  %d  the requests had not ended after the time-out, or the folders stayed in use\n"
+        "  %d  every request ended ready, but one skipped entries (files it could not copy)\n",
+        kUsage, kExitOk, kExitFailed, kExitUsage, kExitTimeout, kExitPartial);
     return kExitOk;
 }
 
@@ -460,20 +467,35 @@ private:
     std::map<std::uint32_t, std::int64_t> reached_;
 };
 
-// Each request that did not end ready: its line, its request number, what it works on, and
-// why; then the summary. A refusal the user can act on says how in its reason.
-void report_end(KT_Tvx& tvx, const std::vector<std::pair<std::uint32_t, unsigned>>& labels,
-                unsigned refused, const Progress& progress,
-                std::chrono::steady_clock::time_point started) {
+// Each request that did not end ready, or ended ready with entries not done: its line, its
+// request number, what it works on, and why; then the summary. A refusal the user can act on
+// says how in its reason. The count of requests that ended ready with entries not done.
+unsigned report_end(KT_Tvx& tvx, const std::vector<std::pair<std::uint32_t, unsigned>>& labels,
+                    unsigned refused, const Progress& progress,
+                    std::chrono::steady_clock::time_point started) {
     unsigned ready = 0;
+    unsigned partial = 0;
     unsigned failed = 0;
     unsigned running = 0;
     for (const auto& [id, line] : requests_of(tvx, labels)) {
         const KT_FileReqInfo* info = tvx.man_info().at(id);
         if (!info) continue;
         const KT_REQ_STAT s = info->status();
+        const std::string where =
+            line == 0 ? "restored request" : "line " + std::to_string(line) + ": request";
         if (s == KT_REQ_STAT_READY) {
             ++ready;
+            const std::uint32_t n = info->not_done();
+            if (n == 0 && !(info->flags() & KT_REQ_INFO_SKIPPED)) continue;
+            ++partial;
+            const std::string count = n == 0   ? "entries"
+                                      : n == 1 ? "1 entry"
+                                               : std::to_string(n) + " entries";
+            std::string why = u8(info->last_err());
+            if (why.empty()) why = "no reason was given";
+            std::fprintf(stderr, "tvx-run: %s %u ready, but %s skipped: %s\n  newest: %s\n",
+                         where.c_str(), id, count.c_str(), u8(info->name_descr(false)).c_str(),
+                         why.c_str());
             continue;
         }
         const bool ended = s == KT_REQ_STAT_ERROR || s == KT_REQ_STAT_CANCELLED;
@@ -483,8 +505,6 @@ void report_end(KT_Tvx& tvx, const std::vector<std::pair<std::uint32_t, unsigned
                                                       : "has not ended";
         std::string why = u8(info->last_err());
         if (why.empty()) why = ended ? "no reason was given" : u8(KT_String(info->status_str()));
-        const std::string where =
-            line == 0 ? "restored request" : "line " + std::to_string(line) + ": request";
         std::fprintf(stderr, "tvx-run: %s %u %s: %s\n  reason: %s\n", where.c_str(), id, word,
                      u8(info->name_descr(false)).c_str(), why.c_str());
     }
@@ -492,6 +512,7 @@ void report_end(KT_Tvx& tvx, const std::vector<std::pair<std::uint32_t, unsigned
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::string summary = std::to_string(ready + failed + running) +
                           " request(s): " + std::to_string(ready) + " ready";
+    if (partial > 0) summary += " (" + std::to_string(partial) + " with entries skipped)";
     if (failed > 0) summary += ", " + std::to_string(failed) + " failed";
     if (running > 0) summary += ", " + std::to_string(running) + " not ended";
     if (refused > 0) summary += "; " + std::to_string(refused) + " line(s) refused";
@@ -499,6 +520,7 @@ void report_end(KT_Tvx& tvx, const std::vector<std::pair<std::uint32_t, unsigned
     char took[32];
     std::snprintf(took, sizeof took, " in %.1f s", secs);
     std::fprintf(stderr, "tvx-run: %s%s\n", summary.c_str(), took);
+    return partial;
 }
 
 // The requests that ended ready have done their work: they go now, with their journals (the
@@ -654,7 +676,7 @@ int run(const Options& o) {
     progress.update(tvx, lines_of, true);
     progress.clear();
     if (!done) std::fprintf(stderr, "tvx-run: the requests have not ended in time\n");
-    report_end(tvx, lines_of, refused, progress, started);
+    const unsigned partial = report_end(tvx, lines_of, refused, progress, started);
     if (done) remove_ready(tvx, lines_of);
     // The journals of the requests that stay (failed, or not ended) name their data sources: a
     // temporary one (a server named by its address on the command line) stays with them, so that
@@ -665,7 +687,8 @@ int run(const Options& o) {
     while (!tvx.stop(200)) pump(tvx);
     pump(tvx);
     if (!done) return kExitTimeout;
-    return all_ok && ready ? kExitOk : kExitFailed;
+    if (!all_ok || !ready) return kExitFailed;
+    return partial > 0 ? kExitPartial : kExitOk;
 }
 
 }  // namespace

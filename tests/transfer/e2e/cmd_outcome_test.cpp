@@ -249,6 +249,37 @@ TEST_F(CmdOutcomeVsftpdTest, ASourceThatIsNotThereEndsInError) {
     expect_not_found(server_);
 }
 
+// A tree whose subfolder holds a file the server keeps refusing (vsftpd: "550 Failed to open
+// file"): the others come down and the request ends ready, but the copy is no whole one: the
+// run names the file, counts the request apart in the summary and exits with its own status;
+// the result file names the file too.
+TEST_F(CmdOutcomeVsftpdTest, ATreeWithASkippedFileIsNoWholeSuccess) {
+    put_logs(server_);
+    const std::string sub = server_.local + "/deeper";
+    fs::create_directories(sub);
+    std::ofstream(sub + "/locked.log") << "not for the account";
+    std::ofstream(sub + "/open.log") << "o";
+    for (const std::string& p : {sub, sub + "/locked.log", sub + "/open.log"})
+        ASSERT_EQ(::chown(p.c_str(), server_.uid, server_.gid), 0);
+    ASSERT_EQ(::chmod((sub + "/locked.log").c_str(), 0), 0);
+    EXPECT_EQ(cp(server_.url + server_.logs, out_), 4) << output_;
+    const std::string reason = "The file locked.log is skipped after ";
+    const std::string got = result();
+    EXPECT_EQ(got.rfind("1.0\r\n1\r\nReady\r\n" + reason, 0), 0u) << got;
+    EXPECT_NE(output_.find("ready, but 1 entry skipped"), std::string::npos) << output_;
+    EXPECT_NE(output_.find("newest: " + reason), std::string::npos) << output_;
+    EXPECT_NE(output_.find("1 request(s): 1 ready (1 with entries skipped)"), std::string::npos)
+        << output_;
+    std::set<std::string> copied;
+    for (const auto& e : fs::recursive_directory_iterator(out_))
+        if (e.is_regular_file()) copied.insert(e.path().filename().string());
+    EXPECT_EQ(copied.count("open.log"), 1u);
+    EXPECT_EQ(copied.count("error.log"), 1u);
+    EXPECT_EQ(copied.count("locked.log"), 0u);
+    const std::string log = read_all(dir_ + "/user/tarvex.log.1");
+    EXPECT_NE(log.find(", Completed, 1 not done): Copy"), std::string::npos) << log;
+}
+
 // A destination that runs out of room, or cannot be written at all: the copy ends at the first
 // failed write, in error, with the reason; no destination file is left that could pass for the
 // copy; the bytes received stay for a later run: in the data area beside the destination (its
@@ -635,8 +666,9 @@ TEST_F(CmdOutcomeHttpTest, ASourceThatIsNotThereEndsInError) {
 
 TEST_F(CmdOutcomeTest, HelpListsTheExitCodes) {
     ASSERT_EQ(tvx({"--help"}), 0) << output_;
-    for (const char* line : {"  0  every line", "  1  a line was refused", "  2  a wrong call",
-                             "  3  the requests had not ended"})
+    for (const char* line :
+         {"  0  every line", "  1  a line was refused", "  2  a wrong call",
+          "  3  the requests had not ended", "  4  every request ended ready, but"})
         EXPECT_NE(output_.find(line), std::string::npos) << line << "\n" << output_;
     EXPECT_EQ(tvx({"--bogus"}), 2);
     EXPECT_NE(output_.find("unknown option --bogus"), std::string::npos) << output_;

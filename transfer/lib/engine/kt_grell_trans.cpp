@@ -1081,7 +1081,7 @@ bool KT_GrellTrans::decide(KT_FileReqTransCp& req, Level& level,
             dst_name(level.dst_names, level.src_names, entry.name(), level.src_case, &req, compare);
         // A name that is not a plain entry of its folder would lead outside the target folder.
         if (!kt_plain_name(entry.name()) || !kt_plain_name(dname)) {
-            if (!req.log().add_warn(
+            if (!req.warn_journal()->add_warn(
                     u"The name \"%s\" leaves the target folder; the entry is skipped.",
                     kt_plain_name(entry.name()) ? dname : entry.name()))
                 return false;
@@ -1089,7 +1089,7 @@ bool KT_GrellTrans::decide(KT_FileReqTransCp& req, Level& level,
         }
         const KT_FileData* dent = level.in_dst(dname, -1);
         if (dent && is_link(*dent)) {
-            if (!req.log().add_warn(
+            if (!req.warn_journal()->add_warn(
                     u"The destination \"%s\" is a symbolic link; the entry is skipped.", dname))
                 return false;
             continue;
@@ -1116,7 +1116,8 @@ bool KT_GrellTrans::decide(KT_FileReqTransCp& req, Level& level,
             if (dent && !dent->is_dir()) {
                 // A mirror goes on without the folder; any other copy ends in error.
                 if (mirror) {
-                    if (!req.log().add_warn(u"The file %s already exists.", dname)) return false;
+                    if (!req.warn_journal()->add_warn(u"The file %s already exists.", dname))
+                        return false;
                 } else {
                     req.eh().set_err(2, u"The file %s already exists.", dname);
                     req.set_executed(false);
@@ -1223,7 +1224,8 @@ bool KT_GrellTrans::decide_file(KT_FileReqTransCp& req, Level& level, const KT_F
         // A re-copy in a mirror and the restart of a file in progress overwrite without asking.
         if (dent->is_dir()) {
             // A mirror goes on without the file; any other copy ends in error.
-            if (mirror) return req.log().add_warn(u"The directory %s already exists.", dname);
+            if (mirror)
+                return req.warn_journal()->add_warn(u"The directory %s already exists.", dname);
             req.eh().set_err(2, u"The directory %s already exists.", dname);
             req.set_executed(false);
             return true;
@@ -2253,8 +2255,8 @@ bool KT_GrellTrans::finish(KT_FileReqTransCp& req, FileStep& step) {
             req.set_executed(false);
             return true;
         }
-        if (!req.log().add_warn(u"The file %s is skipped after %u failed attempts.",
-                                step.entry->name(), limit))
+        if (!req.warn_journal()->add_warn(u"The file %s is skipped after %u failed attempts.",
+                                          step.entry->name(), limit))
             return false;
         return set_rec(req.log(), key, step.dst_path, KT_CP_SKIP_ERRORS, step.entry.get());
     }

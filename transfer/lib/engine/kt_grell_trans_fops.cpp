@@ -417,7 +417,7 @@ private:
             // A target name that is not a plain entry of its folder would lead elsewhere.
             if (!kt_plain_name(name) ||
                 !path_below(level.dst, name, item.path.is_dir(), item.target)) {
-                if (!walk_.log().add_warn(
+                if (!walk_.warn_log().add_warn(
                         u"The name \"%s\" leaves the target folder; the entry is skipped.", name))
                     return false;
                 continue;

@@ -90,7 +90,8 @@ private:
             if (!entry.valid_name() || KT_TransWalk::is_dot(entry.name())) continue;
             // A change of a link would reach whatever it points to.
             if (KT_TransWalk::is_link(entry)) {
-                if (!log_.add_warn(u"The symbolic link %s is left as it is.", entry.name()))
+                if (!walk_.warn_log().add_warn(u"The symbolic link %s is left as it is.",
+                                               entry.name()))
                     return false;
                 continue;
             }

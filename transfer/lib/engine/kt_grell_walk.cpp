@@ -42,6 +42,12 @@ bool KT_TransWalk::list(const KT_PathDef& dir, KT_FileListStore& store) {
     return added;
 }
 
+KT_TransLogTrans& KT_TransWalk::warn_log() {
+    KT_FileReqTransOps* ops = req_.trans_ops();
+    KT_TransLogTrans* top = ops ? ops->warn_journal() : nullptr;
+    return top ? *top : log_;
+}
+
 void KT_TransWalk::report_missing(const KT_FileListStore& store) {
     if (log_.forced_exec()) return;
     const KT_String missing = store.missing();

@@ -55,6 +55,8 @@ public:
     KT_FileReq& req() { return req_; }
     KT_FileReqMan& man() { return man_; }
     KT_TransLogTrans& log() { return log_; }
+    // The journal a warning of the walk goes to: its top request's (warn_journal), else log().
+    KT_TransLogTrans& warn_log();
     bool case_sens() const { return case_; }
     // The file manager is the local file system.
     bool local() const { return local_; }

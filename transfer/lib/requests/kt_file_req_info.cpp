@@ -52,6 +52,7 @@ bool KT_FileReqInfo::update(KT_Informer* informer, std::uint32_t id, const KT_Fi
     tl_ = newer.tl_;
     flags_ = newer.flags_;
     err_cnt_ = newer.err_cnt_;
+    not_done_ = newer.not_done_;
     last_err_ = newer.last_err_;
     tm_started_ = newer.tm_started_;
     tm_finished_ = newer.tm_finished_;
@@ -86,7 +87,8 @@ KT_String KT_FileReqInfo::name_descr(bool with_prog) const {
 bool KT_FileReqInfo::operator==(const KT_FileReqInfo& o) const {
     return operation_ == o.operation_ && status_ == o.status_ && err_cnt_ == o.err_cnt_ &&
            name_ == o.name_ && prog_ == o.prog_ && prog_done_ == o.prog_done_ &&
-           label_ == o.label_ && descr_ == o.descr_ && add_ == o.add_ && flags_ == o.flags_;
+           label_ == o.label_ && descr_ == o.descr_ && add_ == o.add_ && flags_ == o.flags_ &&
+           not_done_ == o.not_done_;
 }
 
 bool KT_FileReqInfo::operator<(const KT_FileReqInfo* o) const {

@@ -59,6 +59,8 @@ public:
     void set_label(std::uint32_t label) { label_ = label; }
     void set_descr(const KT_String& descr) { descr_ = descr; }
     void set_last_err(const KT_String& text) { last_err_ = text; }
+    // How many parts a request that ended Ready left not done (entries skipped, 0 for none).
+    void set_not_done(std::uint32_t n) { not_done_ = n; }
     void set_tm_started(const KT_Time& time) { tm_started_ = time; }
     void set_tm_finished(const KT_Time& time) { tm_finished_ = time; }
     void set_ids(const KT_FileManId& src, const KT_FileManId& dst, const KT_PathDef& path);
@@ -76,6 +78,7 @@ public:
     std::uint32_t dupl_of() const { return dupl_of_; }
     std::uint32_t add_cnt() const { return add_cnt_; }
     std::uint32_t err_cnt() const { return err_cnt_; }
+    std::uint32_t not_done() const { return not_done_; }
     const KT_String& name() const { return name_; }
     const KT_String& prog() const { return prog_; }
     // The bytes done and in all behind the progress text (-1 unknown).
@@ -96,7 +99,7 @@ public:
     KT_String name_descr(bool with_prog) const;
 
     // Equal when everything the user sees in a request list is equal: operation, status, error
-    // count, name, progress, label, description, highlight and flags.
+    // count, name, progress, label, description, highlight, flags and parts not done.
     bool operator==(const KT_FileReqInfo& o) const;
     // Identity, for pointer lists.
     bool operator==(const KT_FileReqInfo* o) const { return this == o; }
@@ -115,6 +118,7 @@ private:
     std::uint32_t dupl_of_ = 0;
     std::uint32_t add_cnt_ = 0;
     std::uint32_t err_cnt_ = 0;
+    std::uint32_t not_done_ = 0;
     KT_String name_;
     KT_String prog_;
     std::int64_t prog_done_ = -1;

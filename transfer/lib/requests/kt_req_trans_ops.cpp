@@ -12,6 +12,13 @@ bool KT_FileReqTransOps::hist_due(KT_FileReq& req) {
     return queue && queue->auto_hist(&req);
 }
 
+KT_TransLogTrans* KT_FileReqTransOps::warn_journal() {
+    KT_FileReq* root = req_root();
+    KT_FileReqTransOps* top = root ? root->trans_ops() : nullptr;
+    KT_TransLogTrans* log = top ? top->journal() : nullptr;
+    return log ? log : journal();
+}
+
 void KT_FileReqTransOps::complete_info(const KT_FileReq& req, KT_FileReqInfo& info) const {
     const KT_Time due = req.tm_start_susp();
     if (due.valid() && due > info.tm_started()) info.set_tm_started(due);

@@ -88,6 +88,10 @@ public:
     virtual std::uint32_t parent_id() const { return 0; }
     // The top request of the request's family (itself when it has no parent); null when unknown.
     virtual KT_FileReq* req_root() { return nullptr; }
+    // Where the request records a warning (a part of it that stays not done): the journal of its
+    // top request, which the user reads and whose result names it (a subfolder's journal reaches
+    // neither); its own journal when it has no top request with one; null without a journal.
+    KT_TransLogTrans* warn_journal();
     // Takes a child rebuilt from its journal as one of its own (`running`: it runs already);
     // false when the child is not one of this request's.
     virtual bool reg_child(KT_FileReq* /*child*/, bool /*running*/) { return false; }

@@ -527,6 +527,28 @@ KT_String KT_TransLogTrans::last_warn() {
     return {};
 }
 
+unsigned KT_TransLogTrans::warn_count() {
+    std::lock_guard guard(lock());
+    unsigned n = 0;
+    for (const auto& r : msgs_)
+        if (r->kind == KT_LOG_MSG_WARN) n += r->count;
+    return n;
+}
+
+KT_String KT_TransLogTrans::ready_reason() {
+    KT_String warn = last_warn();
+    if (!warn.empty()) return warn;
+    const unsigned skipped = skip_count();
+    if (skipped == 1) return KT_String(u"1 entry was skipped.");
+    if (skipped > 1) return KT_String::format_impl(u"%u entries were skipped.", skipped);
+    return {};
+}
+
+unsigned KT_TransLogTrans::not_done_count() {
+    const unsigned warned = warn_count();
+    return warned > 0 ? warned : skip_count();
+}
+
 KT_String KT_TransLogTrans::last_msg(KT_Time* time) {
     std::lock_guard guard(lock());
     if (msgs_.empty()) return {};
@@ -552,7 +574,9 @@ bool KT_TransLogTrans::clr_running_status(std::uint32_t status) {
 }
 
 void KT_TransLogTrans::get_info(KT_FileReqInfo& info) {
-    const KT_String err = last_err();
+    const bool ready = req_status() == KT_REQ_STAT_READY;
+    const KT_String err = ready ? ready_reason() : last_err();
+    info.set_not_done(ready ? not_done_count() : 0);
     std::lock_guard guard(lock());
     info.set_label(label_);
     info.set_tm_started(tm_started_);
@@ -568,7 +592,7 @@ bool KT_TransLogTrans::send_result(std::uint32_t status) {
     // Errors of tries that were made again stay in the journal: a request that ended Ready
     // names only what it stands by as not done.
     const bool ready = status == KT_REQ_STAT_READY;
-    const KT_String reason = ready ? last_warn() : last_err();
+    const KT_String reason = ready ? ready_reason() : last_err();
     close();
     return KT_ResultFile::send(file, ready, reason, KT_ResultFile::status_word(status));
 }
@@ -1110,10 +1134,15 @@ bool KT_TransLogTrans::some_processed(ProcCheck check) {
 }
 
 bool KT_TransLogTrans::some_skipped() {
+    return warn_count() > 0 || skip_count() > 0;
+}
+
+unsigned KT_TransLogTrans::skip_count() {
     std::lock_guard guard(lock());
+    unsigned n = 0;
     for (const auto& [key, rec] : fops_)
-        if (rec->state == KT_FOP_SKIP_ERRORS) return true;
-    return false;
+        if (rec->state == KT_FOP_SKIP_ERRORS) ++n;
+    return n;
 }
 
 bool KT_TransLogTrans::tmp_used(const KT_String& full_name, bool take_lock) {

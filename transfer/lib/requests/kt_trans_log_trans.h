@@ -112,15 +112,25 @@ public:
     KT_String last_err();
     // The newest non-empty warning of all messages, or "".
     KT_String last_warn();
+    // How many warnings were recorded, repeats counted.
+    unsigned warn_count();
+    // What a request that ended Ready left not done: the newest warning; for a journal that
+    // holds none but has entries skipped after their errors (written before warnings had a kind
+    // of their own, its skips are errors), how many; else "".
+    KT_String ready_reason();
+    // How many parts a request that ended Ready left not done: its warnings, else its entries
+    // skipped after their errors.
+    unsigned not_done_count();
     KT_String last_msg(KT_Time* time = nullptr);
     virtual void set_paused(bool paused);
     // An active status (running, paused) becomes `status` (the request's own ends first).
     [[nodiscard]] bool clr_running_status(std::uint32_t status);
-    // Puts the label, the start and finish times and the last error into a snapshot.
+    // Puts the label, the start and finish times and the last error into a snapshot; for a
+    // request that ended Ready its ready_reason and not_done_count instead.
     void get_info(KT_FileReqInfo& info);
     // Writes the automation result file of a top-level request that reached a final status: the
     // result-file name of its parameters, success for Ready, the status word and the reason: for
-    // Ready the last warning (an error that a later try made good is no reason), for any other
+    // Ready its ready_reason (an error that a later try made good is no reason), for any other
     // status the last error. The journal file is closed first. Child journals and journals without
     // a result-file name write nothing (true).
     [[nodiscard]] bool send_result(std::uint32_t status);
@@ -219,7 +229,10 @@ public:
     // the record's skip reason (0 counts the error).
     virtual std::uint32_t inc_err(const KT_PathDefDir& path, std::uint32_t limit);
     virtual bool some_processed(ProcCheck check);
-    virtual bool some_skipped();
+    // Whether a warning was recorded or an entry was skipped after its errors.
+    bool some_skipped();
+    // How many entries were skipped after their errors.
+    virtual unsigned skip_count();
     // Whether a record names that sub-journal.
     virtual bool tmp_used(const KT_String& full_name, bool take_lock = true);
     // Appends the full name of every sub-journal that a file-operation record names. A kind

@@ -790,12 +790,12 @@ bool KT_TransLogTransCp::some_processed(ProcCheck check) {
     return false;
 }
 
-bool KT_TransLogTransCp::some_skipped() {
-    if (KT_TransLogTrans::some_skipped()) return true;
+unsigned KT_TransLogTransCp::skip_count() {
+    unsigned n = KT_TransLogTrans::skip_count();
     std::lock_guard guard(lock());
     for (const auto& [key, rec] : cps_)
-        if (rec->status == KT_CP_SKIP_ERRORS) return true;
-    return false;
+        if (rec->status == KT_CP_SKIP_ERRORS) ++n;
+    return n;
 }
 
 void KT_TransLogTransCp::rm_tmp_files(std::vector<KT_String>& names) {

@@ -154,7 +154,7 @@ public:
     bool log_ctrl_ids(std::uint32_t seq, std::uint32_t& child, std::vector<std::uint32_t>& src,
                       std::vector<std::uint32_t>& dst);
     bool some_processed(ProcCheck check) override;
-    bool some_skipped() override;
+    unsigned skip_count() override;
     // The last name of every record's source path.
     void rm_tmp_files(std::vector<KT_String>& names);
     // Whether the local file differs from the destination recorded for the phase-0 record.

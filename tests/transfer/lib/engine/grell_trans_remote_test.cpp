@@ -433,20 +433,34 @@ TEST_F(TransSftp, CopiesATreeFromTheServerAndBack) {
 }
 
 // A file vsftpd refuses at every try ("550 Failed to open file") is skipped while the others come
-// down: the request ends Ready and its result names the file it left, not the refusals.
+// down: the request ends Ready and its result names the file it left, not the refusals, also when
+// the file lies in a subfolder, whose files a child request of its own copies.
 TEST_F(TransFtp, AReadyResultNamesTheFileTheServerKeptRefusing) {
-    remote_dir("shut");
-    remote_file("shut/a.txt", "first");
-    const std::string shut = remote_file("shut/locked.txt", "not for the account");
-    ASSERT_EQ(::chmod(shut.c_str(), 0), 0);
-    remote_file("shut/z.txt", "last");
-    const fs::path local = scratch_.at("local");
-    const fs::path result = scratch_.at("shut.txt");
-    ASSERT_EQ(copy(*man_, dir_ + "/shut", local_man_, local, result), KT_REQ_STAT_READY);
-    EXPECT_EQ(tree_of(local),
-              (std::map<std::string, std::string>{{"a.txt", "first"}, {"z.txt", "last"}}));
-    EXPECT_EQ(slurp(result),
-              "1.0\r\n1\r\nReady\r\nThe file locked.txt is skipped after 4 failed attempts.");
+    struct Case {
+        const char* top;
+        const char* sub;
+    };
+    const Case cases[] = {{.top = "shut", .sub = ""}, {.top = "deep", .sub = "in/most/"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.top);
+        const std::string top = c.top;
+        const std::string sub = c.sub;
+        remote_dir(top);
+        for (std::size_t at = 0; (at = sub.find('/', at)) != std::string::npos; ++at)
+            remote_dir(top + "/" + sub.substr(0, at));
+        remote_file(top + "/a.txt", "first");
+        const std::string shut = remote_file(top + "/" + sub + "locked.txt", "not for the account");
+        ASSERT_EQ(::chmod(shut.c_str(), 0), 0);
+        remote_file(top + "/" + sub + "z.txt", "last");
+        const fs::path local = scratch_.at("local-" + top);
+        fs::create_directories(local);
+        const fs::path result = scratch_.at(top + ".txt");
+        ASSERT_EQ(copy(*man_, dir_ + "/" + top, local_man_, local, result), KT_REQ_STAT_READY);
+        EXPECT_EQ(tree_of(local), (std::map<std::string, std::string>{{"a.txt", "first"},
+                                                                      {sub + "z.txt", "last"}}));
+        EXPECT_EQ(slurp(result),
+                  "1.0\r\n1\r\nReady\r\nThe file locked.txt is skipped after 4 failed attempts.");
+    }
 }
 
 // A request's start makes its journal durable (and the temporary data sources queued before it)

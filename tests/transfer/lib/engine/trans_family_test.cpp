@@ -158,7 +158,7 @@ private:
 
 // The folder "stuck" keeps its files (every deletion fails) or cannot be listed at all: its child
 // request ends skipped for too many errors, and the parent is done with everything else and ends
-// Ready, keeping the folder.
+// Ready, keeping the folder; its result says that an entry was skipped.
 TEST_F(TransFamily, AChildThatSkippedEverythingLeavesItsParentSuccessful) {
     for (const bool listing : {false, true}) {
         SCOPED_TRACE(listing ? "the folder cannot be listed" : "no file of it can be deleted");
@@ -179,7 +179,7 @@ TEST_F(TransFamily, AChildThatSkippedEverythingLeavesItsParentSuccessful) {
         EXPECT_EQ(entries(scratch.at("work")),
                   (std::set<std::string>{"tree/", "tree/stuck/", "tree/stuck/one.txt",
                                          "tree/stuck/two.txt"}));
-        EXPECT_EQ(read(scratch.at("result.txt")), "1.0\r\n1\r\nReady\r\n");
+        EXPECT_EQ(read(scratch.at("result.txt")), "1.0\r\n1\r\nReady\r\n1 entry was skipped.");
         KT_FileReqTransOne* tree = child_for(*req, scratch.at("work/tree"));
         ASSERT_NE(tree, nullptr);
         KT_FileReqTransOne* child = child_for(*tree, scratch.at("work/tree/stuck"));

@@ -1,4 +1,6 @@
 // The automation result file: its exact bytes, the status words, and how it replaces a file.
+#include <cstring>
+
 #include "journal_fixture.h"
 #include "requests/kt_result_file.h"
 
@@ -105,15 +107,25 @@ protected:
         EXPECT_TRUE(log->create());
         return log;
     }
+    struct Msg {
+        const char16_t* text;
+        std::uint8_t kind;
+    };
+    static constexpr Msg kRefused{u"Connection refused", KT_LOG_MSG_ERROR};
+    static constexpr Msg kSkipped{u"The file a.bin is skipped after 4 failed attempts.",
+                                  KT_LOG_MSG_WARN};
+    static constexpr Msg kEnded{u"Terminated", KT_LOG_MSG_OTHER};
+    // A journal for that result file holding the messages in their order.
+    std::unique_ptr<TestLog> make(const std::string& result, const std::vector<Msg>& msgs) {
+        auto log = make(result);
+        for (const Msg& m : msgs) EXPECT_TRUE(log->add_msg(m.text, m.kind, true));
+        return log;
+    }
 };
 
 // The reason line: a failed request gives its last error or warning; a request that ended Ready
 // gives only its newest warning (a part of it not done), never an error a later try made good.
 TEST_F(JournalRequestResult, AFinishedRequestWritesItsOutcome) {
-    struct Msg {
-        const char16_t* text;
-        std::uint8_t kind;
-    };
     struct Case {
         const char* name;
         std::vector<Msg> msgs;
@@ -121,12 +133,12 @@ TEST_F(JournalRequestResult, AFinishedRequestWritesItsOutcome) {
         const char* expected;
     };
     const Msg oops{u"FTP: 500 OOPS: vsf_sysutil_bind", KT_LOG_MSG_ERROR};
-    const Msg refused{u"Connection refused", KT_LOG_MSG_ERROR};
+    const Msg refused = kRefused;
     const Msg reset{u"Connection reset by peer", KT_LOG_MSG_ERROR};
     const Msg timeout{u"Timeout", KT_LOG_MSG_ERROR};
-    const Msg skipped{u"The file a.bin is skipped after 4 failed attempts.", KT_LOG_MSG_WARN};
+    const Msg skipped = kSkipped;
     const Msg skipped_b{u"The file b.bin is skipped after 4 failed attempts.", KT_LOG_MSG_WARN};
-    const Msg ended{u"Terminated", KT_LOG_MSG_OTHER};
+    const Msg ended = kEnded;
     const Case cases[] = {
         {"ready", {}, KT_REQ_STAT_READY, "1.0\r\n1\r\nReady\r\n"},
         {"cancelled", {}, KT_REQ_STAT_CANCELLED, "1.0\r\n0\r\nCancelled\r\n"},
@@ -153,8 +165,7 @@ TEST_F(JournalRequestResult, AFinishedRequestWritesItsOutcome) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string file = std::string(c.name) + ".txt";
-        auto log = make(file);
-        for (const Msg& m : c.msgs) ASSERT_TRUE(log->add_msg(m.text, m.kind, true));
+        auto log = make(file, c.msgs);
         ASSERT_TRUE(log->send_result(c.status));
         EXPECT_EQ(read(outside(file)), c.expected);
     }
@@ -178,6 +189,69 @@ TEST_F(JournalRequestResult, AWarningOutlivesARestart) {
     ASSERT_TRUE(back.send_result(KT_REQ_STAT_READY));
     EXPECT_EQ(read(outside("restarted.txt")),
               "1.0\r\n1\r\nReady\r\nThe file a.bin is skipped after 4 failed attempts.");
+}
+
+// What a request that ended Ready left not done, as its result and its snapshot give it, also
+// after the journal was read back: the newest warning and how many there were (repeats count);
+// a journal without warnings whose entries were skipped after their errors (one written before
+// warnings had a kind of their own: its skips are errors) says how many were skipped. A request
+// that did not end Ready gives its last error, whatever was skipped.
+TEST_F(JournalRequestResult, WhatAReadyRequestLeftNotDone) {
+    struct Case {
+        const char* name;
+        std::vector<Msg> msgs;
+        unsigned skipped;  // file-operation records in the skipped-after-errors state
+        std::uint32_t status;
+        const char* reason;
+        unsigned not_done;
+    };
+    const Msg old_skip{u"The file a.bin is skipped after 4 failed attempts.", KT_LOG_MSG_ERROR};
+    const Msg warn_b{u"The symbolic link b is left as it is.", KT_LOG_MSG_WARN};
+    const Case cases[] = {
+        {"whole", {kRefused, kEnded}, 0, KT_REQ_STAT_READY, "", 0},
+        {"old one skip", {old_skip, kEnded}, 1, KT_REQ_STAT_READY, "1 entry was skipped.", 1},
+        {"old two skips",
+         {old_skip, kRefused, kEnded},
+         2,
+         KT_REQ_STAT_READY,
+         "2 entries were skipped.",
+         2},
+        {"warnings",
+         {kSkipped, kRefused, warn_b, kSkipped, kEnded},
+         1,
+         KT_REQ_STAT_READY,
+         "The file a.bin is skipped after 4 failed attempts.",
+         3},
+        {"old failed", {old_skip, kRefused, kEnded}, 1, KT_REQ_STAT_ERROR, "Connection refused", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = std::string(c.name) + ".txt";
+        auto log = make(file, c.msgs);
+        for (unsigned i = 0; i < c.skipped; ++i) {
+            KT_TransLogFileGrpFop f;
+            f.path =
+                KT_PathDefDir(journal_test::path_of({u"/", i == 0 ? u"a.bin" : u"c.bin"}), false);
+            f.state = KT_FOP_SKIP_ERRORS;
+            f.op = 2;
+            ASSERT_TRUE(log->set_status(f, nullptr));
+        }
+        ASSERT_TRUE(log->set_req_status(c.status));
+        log->close();
+        TestLog back(log->file_name());
+        ASSERT_TRUE(back.restore());
+        KT_FileReqInfo info;
+        back.get_info(info);
+        const std::u16string wide(c.reason, c.reason + std::strlen(c.reason));
+        EXPECT_EQ(info.last_err(), KT_String(std::u16string_view(wide)));
+        EXPECT_EQ(info.not_done(), c.not_done);
+        EXPECT_EQ(back.some_skipped(), c.skipped > 0 || c.not_done > 0);
+        ASSERT_TRUE(back.send_result(c.status));
+        const bool ready = c.status == KT_REQ_STAT_READY;
+        EXPECT_EQ(
+            read(outside(file)),
+            std::string(ready ? "1.0\r\n1\r\nReady\r\n" : "1.0\r\n0\r\nError\r\n") + c.reason);
+    }
 }
 
 TEST_F(JournalRequestResult, ChildrenAndRequestsWithoutANameWriteNothing) {
