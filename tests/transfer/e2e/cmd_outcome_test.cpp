@@ -277,7 +277,8 @@ TEST_F(CmdOutcomeVsftpdTest, ATreeWithASkippedFileIsNoWholeSuccess) {
     EXPECT_EQ(copied.count("error.log"), 1u);
     EXPECT_EQ(copied.count("locked.log"), 0u);
     const std::string log = read_all(dir_ + "/user/tarvex.log.1");
-    EXPECT_NE(log.find(", Completed, 1 not done): Copy"), std::string::npos) << log;
+    EXPECT_NE(log.find(", Completed): Copy"), std::string::npos) << log;
+    EXPECT_NE(log.find("): 1 not done"), std::string::npos) << log;
 }
 
 // A destination that runs out of room, or cannot be written at all: the copy ends at the first

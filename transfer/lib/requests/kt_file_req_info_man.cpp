@@ -127,16 +127,14 @@ bool KT_FileReqInfoMan::on_changed(std::uint32_t id, const KT_FileReqInfo& info,
         if (record->label() != 0 && record->status() != old_status) {
             const char16_t* status = record->status_str() ? record->status_str() : u"";
             const char16_t* op = record->operation() ? record->operation() : u"";
+            KT_LogMan::singleton().log_format(KT_LOG_INFO, u"Request (ID = %u, %s): %s \"%s\"",
+                                              record->label(), status, op, record->descr());
             // A request that ended Ready but left entries not done says how many.
             const std::uint32_t not_done =
                 record->status() == KT_REQ_STAT_READY ? record->not_done() : 0;
             if (not_done > 0)
-                KT_LogMan::singleton().log_format(
-                    KT_LOG_INFO, u"Request (ID = %u, %s, %u not done): %s \"%s\"", record->label(),
-                    status, not_done, op, record->descr());
-            else
-                KT_LogMan::singleton().log_format(KT_LOG_INFO, u"Request (ID = %u, %s): %s \"%s\"",
-                                                  record->label(), status, op, record->descr());
+                KT_LogMan::singleton().log_format(KT_LOG_INFO, u"Request (ID = %u): %u not done",
+                                                  record->label(), not_done);
         }
     }
     if ((record->flags() & KT_REQ_INFO_HIST) == old_hist) return true;
