@@ -9,14 +9,6 @@
 #include "net/kt_tls.h"
 
 KT_FtpDataUser::~KT_FtpDataUser() = default;
-
-bool KT_FtpDataUser::next_span(int&, std::int64_t&, std::size_t&, std::uint32_t) {
-    return false;
-}
-
-bool KT_FtpDataUser::span_sent(std::size_t, bool&) {
-    return false;
-}
 KT_FtpDataHost::~KT_FtpDataHost() = default;
 
 // ---- the port table ----------------------------------------------------------------------------
@@ -164,7 +156,6 @@ bool KT_FtpDataSess::init() {
             return fail(KT_String(u"The transfer command was not sent in time."));
     }
     last_move_ms_ = KT_Time::clock_ms();
-    direct_ = !tls_active();
     return !stopped();
 }
 
@@ -191,9 +182,7 @@ bool KT_FtpDataSess::process_in(KT_Stream& in, KT_Stream&) {
 }
 
 bool KT_FtpDataSess::process_out(KT_Stream& out) {
-    if (!flush_out(out)) return false;
-    // Blocks sent from the file went out in this pass's process_idle already.
-    return (direct_ && out.empty()) || process_idle(out);
+    return flush_out(out) && process_idle(out);
 }
 
 // A data connection on which nothing moved for the acknowledgment time-out has stalled: it ends
@@ -220,41 +209,8 @@ bool KT_FtpDataSess::process_idle(KT_Stream& out) {
     if (out.length() >= kBlock) return true;
     KT_FtpDataUser* user = host_->data_user();
     if (!user) return false;
-    if (direct_ && out.empty()) {
-        if (!send_spans(*user)) return false;
-        if (direct_) return true;
-    }
     if (!user->fill_data(out, done_, kBlock)) return false;
     if (done_ && out.empty()) request_shutdown();
-    return true;
-}
-
-// The file's bytes go to the socket in the kernel: no read into the output and no copy out of it,
-// and up to a MiB a pass (a 1 GiB upload over loopback took half the processor time of reads
-// and sends of 64 KiB, one pass each). Each span ends at a multiple of the block in the file, as
-// fill_data's reads do. A socket that takes less than a span ends the pass: the next one waits
-// until it takes more.
-bool KT_FtpDataSess::send_spans(KT_FtpDataUser& user) {
-    const PipeHold hold;
-    for (unsigned i = 0; i < kSpansPerPass && !done_; ++i) {
-        int fd = -1;
-        std::int64_t pos = 0;
-        std::size_t count = 0;
-        if (!user.next_span(fd, pos, count, kBlock)) {
-            // A transfer whose bytes do not come from a file of their own: fill_data serves it.
-            direct_ = false;
-            set_want_write(false);
-            return true;
-        }
-        std::size_t n = count;
-        bool ended = false;
-        if (count > 0 && !send_file(fd, pos, n, ended)) return false;
-        if (count > 0 && n == 0 && !ended) break;
-        if (!user.span_sent(n, done_)) return false;
-        if (n < count) break;
-    }
-    set_want_write(!done_);
-    if (done_) request_shutdown();
     return true;
 }
 

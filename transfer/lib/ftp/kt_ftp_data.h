@@ -44,13 +44,6 @@ public:
     virtual bool on_data(KT_Stream& in, bool& done) = 0;
     // Appends at most `block` bytes to `out`; sets `done` after the last.
     virtual bool fill_data(KT_Stream& out, bool& done, std::uint32_t block) = 0;
-    // A binary upload of a file read where it is may go from the file to the socket with no copy
-    // (a connection without TLS): the file's descriptor, the place in it and the bytes to send
-    // next (at most `block`; 0 when nothing more is due). False: its bytes come from fill_data.
-    virtual bool next_span(int& fd, std::int64_t& pos, std::size_t& count, std::uint32_t block);
-    // `n` bytes of the span went out (0: nothing more was due, or the file ended at the span's
-    // place); sets `done` after the last.
-    virtual bool span_sent(std::size_t n, bool& done);
     // The connection has ended.
     virtual bool on_close() = 0;
     // The connection counts only when this side closed it after its last byte (uploads).
@@ -197,20 +190,10 @@ protected:
     KT_SESS_TYPE type() const override { return KT_SESS_FTP_DATA; }
 
 private:
-    // Blocks sent from the transfer's file at most per pass (stops and stalls are looked at in
-    // between).
-    static constexpr unsigned kSpansPerPass = 16;
-
     bool stalled();
     void request_shutdown();
-    // Sends the transfer's next blocks straight from its file; false on a failure. Clears
-    // direct_ when the transfer offers no file.
-    bool send_spans(KT_FtpDataUser& user);
 
     KT_FtpDataHost* host_;
-    // The transfer's bytes may go from its file to the socket (no TLS, a transfer that offers
-    // its file).
-    bool direct_ = false;
     bool done_ = false;
     bool shut_by_us_ = false;
     std::int64_t last_move_ms_ = 0;

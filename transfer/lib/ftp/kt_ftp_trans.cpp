@@ -700,8 +700,8 @@ bool KT_FtpActPut::fill_data(KT_Stream& out, bool& done, std::uint32_t block) {
         // too. A server that writes each receive as it comes then writes whole pages: one read
         // that ended off a page boundary put all its later writes off them, and on Linux such a
         // file's writeback (the server's close) took about twice as long.
-        std::size_t asked = 0;
-        const std::size_t want = read_room(block, asked);
+        const std::size_t asked = block - static_cast<std::size_t>(offset_ % block);
+        const std::size_t want = sublog_->send_room(offset_, asked);
         const int fd = ::fileno(file_.stream());
         std::size_t n = 0;
         if (want) {
@@ -717,47 +717,16 @@ bool KT_FtpActPut::fill_data(KT_Stream& out, bool& done, std::uint32_t block) {
             n = got > 0 ? static_cast<std::size_t>(got) : 0;
             out.shrink_tail(want - n);
         }
-        return advance(n, done);
+        if (n == 0) {
+            if (!src_fault(sublog_->send_ends(offset_, fd))) return false;
+            done = true;
+        } else {
+            offset_ += static_cast<std::int64_t>(n);
+        }
     }
     sublog_->progress(offset_);
     if (done && mode_ == KT_TRANS_BINARY && !ftp()->opts().ack_upload()) all_sent_ = true;
     return true;
-}
-
-std::size_t KT_FtpActPut::read_room(std::uint32_t block, std::size_t& asked) const {
-    asked = block - static_cast<std::size_t>(offset_ % block);
-    return sublog_->send_room(offset_, asked);
-}
-
-bool KT_FtpActPut::advance(std::size_t n, bool& done) {
-    if (n == 0) {
-        if (!src_fault(sublog_->send_ends(offset_, ::fileno(file_.stream())))) return false;
-        done = true;
-    } else {
-        offset_ += static_cast<std::int64_t>(n);
-    }
-    sublog_->progress(offset_);
-    if (done && !ftp()->opts().ack_upload()) all_sent_ = true;
-    return true;
-}
-
-// The binary form of a source read where it is goes from the file to the socket as it is; the
-// spans are fill_data's reads (ending at multiples of the block in the file).
-bool KT_FtpActPut::next_span(int& fd, std::int64_t& pos, std::size_t& count, std::uint32_t block) {
-    if (!sublog_ || block == 0 || mode_ == KT_TRANS_ASCII || sublog_->multi_frag() ||
-        !file_.stream()) {
-        return false;
-    }
-    moved();
-    std::size_t asked = 0;
-    count = read_room(block, asked);
-    fd = ::fileno(file_.stream());
-    pos = offset_ + sublog_->data_offset();
-    return fd >= 0;
-}
-
-bool KT_FtpActPut::span_sent(std::size_t n, bool& done) {
-    return advance(n, done);
 }
 
 bool KT_FtpActPut::on_close() {

@@ -223,8 +223,6 @@ public:
 
     bool on_open() override;
     bool fill_data(KT_Stream& out, bool& done, std::uint32_t block) override;
-    bool next_span(int& fd, std::int64_t& pos, std::size_t& count, std::uint32_t block) override;
-    bool span_sent(std::size_t n, bool& done) override;
     bool on_close() override;
     bool needs_clean_close() const override { return true; }
 
@@ -247,11 +245,6 @@ private:
     // command is no answer about the file, its folder or the space left.
     bool form_refused() const;
     bool fill_frags(KT_Stream& out, bool& done, std::uint32_t block);
-    // A binary send of a source read where it is: the bytes from offset_ to read next (up to
-    // the block's end in the file, within the recorded size), and the step past `n` of them
-    // (0: the source ended, which is checked against the recorded one).
-    std::size_t read_room(std::uint32_t block, std::size_t& asked) const;
-    bool advance(std::size_t n, bool& done);
     // A source read where it is that changed: `why` goes to the user and the transfer fails.
     // True when there is nothing to say.
     bool src_fault(const KT_String& why);

@@ -1,8 +1,6 @@
 #include "net/kt_session.h"
 
 #include <poll.h>
-#include <signal.h>
-#include <sys/sendfile.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -447,61 +445,6 @@ bool KT_Session::flush_out(KT_Stream& out) {
     return true;
 }
 
-KT_Session::PipeHold::PipeHold() {
-    struct sigaction now {};
-    if (::sigaction(SIGPIPE, nullptr, &now) == 0 && !(now.sa_flags & SA_SIGINFO) &&
-        now.sa_handler == SIG_IGN) {
-        return;
-    }
-    // A SIGPIPE already pending is the thread's own (it was blocked before): it stays as it is.
-    sigset_t pending;
-    if (::sigpending(&pending) != 0 || sigismember(&pending, SIGPIPE) == 1) return;
-    sigset_t pipe;
-    sigemptyset(&pipe);
-    sigaddset(&pipe, SIGPIPE);
-    held_ = ::pthread_sigmask(SIG_BLOCK, &pipe, &old_) == 0;
-}
-
-KT_Session::PipeHold::~PipeHold() {
-    if (!held_) return;
-    sigset_t pipe;
-    sigemptyset(&pipe);
-    sigaddset(&pipe, SIGPIPE);
-    sigset_t pending;
-    if (::sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1) {
-        const timespec none{0, 0};
-        while (::sigtimedwait(&pipe, nullptr, &none) == SIGPIPE) {
-        }
-    }
-    (void)::pthread_sigmask(SIG_SETMASK, &old_, nullptr);
-}
-
-bool KT_Session::send_file(int fd, std::int64_t pos, std::size_t& count, bool& ended) {
-    ended = false;
-    count = std::min<std::size_t>(count, allow_out_);
-    if (count == 0) return true;
-    off_t at = static_cast<off_t>(pos);
-    ssize_t n = -1;
-    do {
-        n = ::sendfile(socket_.handle(), fd, &at, count);
-    } while (n < 0 && errno == EINTR);
-    if (n < 0) {
-        const int code = errno;
-        count = 0;
-        if (code == EAGAIN || code == EWOULDBLOCK) return true;
-        return fail(KT_String::format_impl(u"%s (%d).", u"Error sending data", code));
-    }
-    count = static_cast<std::size_t>(n);
-    ended = n == 0;
-    if (n == 0) return true;
-    const auto sent = static_cast<std::int64_t>(n);
-    info_.add_trans_out(sent);
-    meter_out_ += sent;
-    count_out(sent);
-    allow_out_ -= static_cast<std::uint32_t>(std::min<std::size_t>(count, allow_out_));
-    return true;
-}
-
 bool KT_Session::run_proxy() {
     bool done = false;
     if (!in_.empty() && !proxy_->process_in(*this, in_, out_, done)) return false;
@@ -598,7 +541,7 @@ bool KT_Session::pass(bool& active) {
     }
     // Lent input is read by its borrower: this thread keeps off it, also after a wake-up.
     bool rd = !paused_now && allow_in_ != 0 && !fin_seen_ && !lent_.load();
-    bool wr = !paused_now && allow_out_ != 0 && (pending_out || tls_want_write_ || want_write_);
+    bool wr = !paused_now && allow_out_ != 0 && (pending_out || tls_want_write_);
     bool ex = rd || wr;
     const unsigned idle = 10 - static_cast<unsigned>(std::popcount(activity_));
     int wait_ms = static_cast<int>(20 + 18 * idle);

@@ -19,8 +19,6 @@
 // KT_SessOpts: the per-connection socket options that every protocol's option record contains.
 #pragma once
 
-#include <signal.h>
-
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -190,29 +188,6 @@ protected:
     // Sends what the output holds, within the pass's send allowance; false on a broken
     // connection (a send that fails other than by blocking; the error is recorded at the owner).
     bool flush_out(KT_Stream& out);
-    // sendfile has no MSG_NOSIGNAL: a send to a peer that has gone raises SIGPIPE, which ends a
-    // host that does not ignore it. While this lives, the calling thread holds SIGPIPE blocked
-    // (unless the process ignores it), and a SIGPIPE raised meanwhile is taken back at its end.
-    class KT_API PipeHold {
-    public:
-        PipeHold();
-        ~PipeHold();
-        PipeHold(const PipeHold&) = delete;
-        PipeHold& operator=(const PipeHold&) = delete;
-
-    private:
-        bool held_ = false;
-        sigset_t old_{};
-    };
-    // What a plain connection (no TLS) sends straight from a file, with no copy through the
-    // output, on the session's thread under a PipeHold: sends up to `count` bytes of `fd` from
-    // `pos`, within the pass's send allowance. `count` out: the bytes sent, 0 when the socket
-    // takes none now; `ended` tells a file that ended at `pos`. False on a failed send or read
-    // (the error is recorded at the owner).
-    bool send_file(int fd, std::int64_t pos, std::size_t& count, bool& ended);
-    // While set, every pass waits for the socket to take more even with an empty output (the
-    // session sends from elsewhere than its output).
-    void set_want_write(bool on) { want_write_ = on; }
     // The peer closed its side: the session ends without failure once its output is sent, and
     // fails when the connection closes completely before.
     void on_fin();
@@ -276,7 +251,6 @@ private:
     std::atomic<bool> shutdown_req_{false};
     bool tls_active_ = false;
     bool tls_want_write_ = false;
-    bool want_write_ = false;
     bool tls_closed_ = false;
     bool send_shut_ = false;
     bool fin_seen_ = false;

@@ -9,12 +9,10 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cstdio>
 #include <chrono>
 #include <mutex>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "ftp/kt_ftp_data.h"
 #include "ftp/kt_ftp_reply.h"
@@ -72,27 +70,6 @@ public:
         if (sent == to_send.size()) done = true;
         return true;
     }
-    // With a file (file_fd), an upload's bytes are its spans from file_at up to file_end (the
-    // size recorded for it): a span ends at the block's end in the file, and the file ending
-    // before file_end fails the transfer, as the engine's uploads do.
-    bool next_span(int& fd, std::int64_t& pos, std::size_t& count, std::uint32_t block) override {
-        if (file_fd < 0) return false;
-        fd = file_fd;
-        pos = file_at;
-        count = static_cast<std::size_t>(
-            std::min<std::int64_t>(block - file_at % block, file_end - file_at));
-        std::lock_guard g(m);
-        span_ends.push_back(pos + static_cast<std::int64_t>(count));
-        return true;
-    }
-    bool span_sent(std::size_t n, bool& done) override {
-        if (n == 0) {
-            done = true;
-            return file_at == file_end;
-        }
-        file_at += static_cast<std::int64_t>(n);
-        return true;
-    }
     bool on_close() override {
         ++closes;
         return true;
@@ -117,25 +94,6 @@ public:
     std::atomic<bool> opened{false};
     std::atomic<bool> failed{false};
     bool upload = false;
-    int file_fd = -1;
-    std::int64_t file_at = 0;
-    std::int64_t file_end = 0;
-    std::vector<std::int64_t> span_ends;
-};
-
-// An unlinked temporary file holding `content`; its descriptor is closed with it.
-struct TempFile {
-    explicit TempFile(const std::string& content) : f(std::tmpfile()) {
-        if (f && !content.empty())
-            ok = std::fwrite(content.data(), 1, content.size(), f) == content.size();
-        ok = ok && f && std::fflush(f) == 0;
-    }
-    ~TempFile() {
-        if (f) std::fclose(f);
-    }
-    int fd() const { return f ? ::fileno(f) : -1; }
-    std::FILE* f;
-    bool ok = true;
 };
 
 class FakeHost : public KT_FtpDataHost {
@@ -356,93 +314,30 @@ TEST(FtpDataChan, DownloadWaitsForAServerSlowToStart) {
     EXPECT_FALSE(host.user.failed.load());
 }
 
-// A server that takes everything sent to it until the sender closes.
-struct Sink {
-    Sink()
-        : server([this](int fd) {
-              std::string all = drain(fd);
-              std::lock_guard g(m);
-              got = std::move(all);
-          }) {}
-    std::string data() {
-        std::lock_guard g(m);
-        return got;
-    }
-    std::mutex m;
-    std::string got;
-    peers::LocalServer server;
-};
-
 TEST(FtpDataChan, UploadSendsLargeBlocksAndCountsOnlyACleanClose) {
     const std::string content = pattern((1 << 20) + 12345, 3);
-    Sink sink;
+    std::string got;
+    std::mutex m;
+    peers::LocalServer server([&](int fd) {
+        std::string all = drain(fd);
+        std::lock_guard g(m);
+        got = std::move(all);
+    });
     FakeHost host;
     host.user.upload = true;
     host.user.to_send = content;
     host.go.set();
     Chan chan(host);
-    ASSERT_TRUE(chan.open(host.passive(sink.server.port())));
+    ASSERT_TRUE(chan.open(host.passive(server.port())));
     ASSERT_FALSE(host.closed.wait(10000));
     EXPECT_FALSE(host.user.failed.load());
     EXPECT_GE(host.user.min_block, 64u * 1024u);
-    ASSERT_TRUE(eventually([&] { return sink.data().size() == content.size(); }));
-    EXPECT_TRUE(sink.data() == content);
-}
-
-// A binary upload of a file goes from the file to the socket: the server receives the file's
-// bytes from the start offset to the recorded end, every span but the last ends at a multiple of
-// the block in the file, and no byte passes through fill_data. A file shorter than recorded
-// fails the upload after what it held.
-TEST(FtpDataChan, UploadFromAFileSendsItsBytesInBlocksOfTheFile) {
-    constexpr std::int64_t kBlock = KT_FtpDataSess::kBlock;
-    const std::string content = pattern((3 << 20) + 12345, 7);
-    const auto size = static_cast<std::int64_t>(content.size());
-    const struct {
-        const char* name;
-        std::int64_t from;
-        std::int64_t end;  // the recorded size
-        bool ok;
-    } cases[] = {
-        {"the whole file", 0, size, true},
-        {"from inside a block", 5000, size, true},
-        {"from a block's start", kBlock, size, true},
-        {"the last byte", size - 1, size, true},
-        {"nothing left", size, size, true},
-        {"a file shorter than recorded", 100, size + 70000, false},
-    };
-    TempFile file(content);
-    ASSERT_TRUE(file.ok);
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        Sink sink;
-        FakeHost host;
-        host.user.upload = true;
-        host.user.file_fd = file.fd();
-        host.user.file_at = c.from;
-        host.user.file_end = c.end;
-        host.go.set();
-        Chan chan(host);
-        ASSERT_TRUE(chan.open(host.passive(sink.server.port())));
-        ASSERT_FALSE(host.closed.wait(20000));
-        EXPECT_EQ(host.user.failed.load(), !c.ok);
-        EXPECT_EQ(host.user.fills.load(), 0);
-        const std::string expected = content.substr(static_cast<std::size_t>(c.from));
-        ASSERT_TRUE(eventually([&] { return sink.data().size() == expected.size() || !c.ok; }));
-        const std::string got = sink.data();
-        if (c.ok) {
-            EXPECT_TRUE(got == expected) << got.size();
-        } else {
-            // What the file held went out before the failure, never more.
-            EXPECT_TRUE(expected.compare(0, got.size(), got) == 0) << got.size();
-        }
-        std::lock_guard gu(host.user.m);
-        const std::vector<std::int64_t>& ends = host.user.span_ends;
-        for (std::size_t i = 0; i + 1 < ends.size(); ++i) {
-            if (ends[i] < c.end) {
-                EXPECT_EQ(ends[i] % kBlock, 0) << i;
-            }
-        }
-    }
+    ASSERT_TRUE(eventually([&] {
+        std::lock_guard g(m);
+        return got.size() == content.size();
+    }));
+    std::lock_guard g(m);
+    EXPECT_TRUE(got == content);
 }
 
 // A server that ends an upload's connection early: the connection was opened (open succeeds,
@@ -460,32 +355,18 @@ TEST(FtpDataChan, UploadClosedByTheServerFirstFails) {
          }},
         {"closes at once", [](int) {}},
     };
-    // Sent from the file too: the send to a peer that has gone raises no SIGPIPE in this
-    // process, which does not ignore it (it would end the test program). Whether the kernel
-    // answers such a send with the reset or with SIGPIPE depends on who took the reset first,
-    // so the file's runs are repeated.
-    const std::string content = pattern(64 << 20, 4);
-    TempFile file(content);
-    ASSERT_TRUE(file.ok);
     for (const auto& c : cases) {
-        for (const int run : {0, 1, 2, 3, 4}) {
-            const bool from_file = run > 0;
-            SCOPED_TRACE(std::string(c.name) + (from_file ? ", from a file" : ""));
-            peers::LocalServer server(c.serve);
-            FakeHost host;
-            host.user.upload = true;
-            host.user.to_send = content;
-            if (from_file) {
-                host.user.file_fd = file.fd();
-                host.user.file_end = static_cast<std::int64_t>(content.size());
-            }
-            host.go.set();
-            Chan chan(host);
-            ASSERT_TRUE(chan.open(host.passive(server.port())));
-            ASSERT_FALSE(host.closed.wait(20000));
-            EXPECT_TRUE(host.user.failed.load());
-            EXPECT_EQ(host.closed_count.load(), 1);
-        }
+        SCOPED_TRACE(c.name);
+        peers::LocalServer server(c.serve);
+        FakeHost host;
+        host.user.upload = true;
+        host.user.to_send = pattern(64 << 20, 4);
+        host.go.set();
+        Chan chan(host);
+        ASSERT_TRUE(chan.open(host.passive(server.port())));
+        ASSERT_FALSE(host.closed.wait(20000));
+        EXPECT_TRUE(host.user.failed.load());
+        EXPECT_EQ(host.closed_count.load(), 1);
     }
 }
 
