@@ -18,7 +18,8 @@
 // defaults 5, 1024, 2000 and "ftp,http,sftp" (scripts/bench-copy-pair builds and runs it).
 // The environment variable TVX_RUN names another tvx-run than this build's; PAIR_CASES keeps only
 // the cases it names (any of "download-big,upload-big,download-tree,upload-tree"); REF_RUN names
-// a program that runs the reference's command line (a profiler's wrapper, as TVX_RUN can be).
+// a program that runs the reference's command line (a profiler's wrapper, as TVX_RUN can be);
+// PAIR_EACH=1 prints every run's times as well as the best.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -163,6 +164,8 @@ struct Gates {
     void run(const Pair& p, int runs, const std::string& log) {
         Cost best[2];
         long ours_peak = 0;
+        const char* each_env = std::getenv("PAIR_EACH");
+        const bool each = each_env && *each_env;
         for (int r = 0; r < runs; ++r) {
             // The two take the first place of a round in turns. The reset deletes the last
             // copy's gigabyte; its deletion is committed before the clock starts, so neither
@@ -184,6 +187,9 @@ struct Gates {
                     pass = false;
                     return;
                 }
+                if (each)
+                    std::printf("  run %d %s: %.3f s, cpu %.2f s\n", r + 1,
+                                side == 0 ? "tvx-run" : p.ref_name.c_str(), c.wall, c.cpu);
                 if (best[side].wall < 0 || c.wall < best[side].wall) best[side].wall = c.wall;
                 if (r == 0 || c.cpu < best[side].cpu) best[side].cpu = c.cpu;
                 best[side].peak_kib = std::max(best[side].peak_kib, c.peak_kib);

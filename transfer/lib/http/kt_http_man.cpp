@@ -55,6 +55,7 @@ void KT_HttpMan::set_conn_params(const KT_String& local, const KT_String& server
     proxy_ = proxy;
     proxy_login_ = proxy.ldata();
     proxy_basic_ = false;
+    expect_off_ = false;
 }
 
 void KT_HttpMan::set_login_data(const KT_HttpLoginData& login) {
@@ -343,10 +344,14 @@ bool KT_HttpMan::build_request(KT_HttpAct& act, const std::string& target, std::
     }
     KT_HttpActEnv env{.origin = origin(), .lock_token = kt_http_utf8(lock_token())};
     if (ok) ok = act.build_hdr(hdr, env);
+    built_expect_ = false;
     if (ok) {
         std::lock_guard guard(l_login_);
         ok = add_auth(act, target, hdr);
+        built_expect_ = wants_expect(act, v11);
     }
+    if (ok && built_expect_)
+        ok = hdr.add(std::make_unique<KT_HttpHdrField>("Expect", "100-continue"));
     if (!ok) return false;
     std::vector<std::string> log;
     // The header lines are gathered for the connection log only when it goes anywhere.
@@ -357,6 +362,12 @@ bool KT_HttpMan::build_request(KT_HttpAct& act, const std::string& target, std::
     }
     for (const std::string& l : log) log_out(l);
     return true;
+}
+
+bool KT_HttpMan::wants_expect(KT_HttpAct& act, bool v11) const {
+    // An NTLM handshake needs its connection: a refusal of the held body would end it.
+    return v11 && !expect_off_.load() && act.has_body() && act.body_length() >= kExpectFrom &&
+           login_.auth_type() != KT_HTTP_AUTH_NTLM;
 }
 
 bool KT_HttpMan::wait_for(KT_Event& ev, unsigned ms) {
@@ -392,6 +403,7 @@ bool KT_HttpMan::wait_answer() {
 
 bool KT_HttpMan::run_once(KT_HttpAct& act, const std::string& target) {
     act.set_success(true);
+    retry_plain_ = false;
     status_ = 0;
     outcome_ = KT_HTTP_OUT_ERROR;
     result_ = KT_HTTP_RES_NONE;
@@ -412,7 +424,7 @@ bool KT_HttpMan::run_once(KT_HttpAct& act, const std::string& target) {
     }
     {
         std::lock_guard guard(l_act_);
-        start_locked(act, std::move(bytes));
+        start_locked(act, std::move(bytes), built_expect_);
     }
     if (KT_Session* s = first_session()) s->wake_up();
     // A request without a body is sent at once: its answer is waited for from here, which spares
@@ -472,7 +484,7 @@ bool KT_HttpMan::sess_input(KT_Stream& in) {
         return false;
     }
     if (resp_.done()) {
-        reusable_ = resp_.reusable() && !body_pending_ && in.empty();
+        reusable_ = resp_.reusable() && !body_pending_ && !body_cut_ && in.empty();
         in.clear();
         // The next request of a chain goes out with the session's next output (KT_HttpSess asks
         // for it right after the input); the worker sleeps on.
@@ -493,15 +505,19 @@ void KT_HttpMan::chain_start(std::size_t at) {
     ChainItem& item = (*chain_)[at];
     chain_at_ = at;
     for (const std::string& l : item.log) log_out(l);
-    start_locked(*item.act, std::move(item.bytes));
+    start_locked(*item.act, std::move(item.bytes), item.expect);
 }
 
-void KT_HttpMan::start_locked(KT_HttpAct& act, std::string bytes) {
+void KT_HttpMan::start_locked(KT_HttpAct& act, std::string bytes, bool expect) {
     cur_ = &act;
     resp_.reset(act.method() == "HEAD");
     resp_.set_sizes_unreliable(opts_.sz_unrel());
     req_bytes_ = std::move(bytes);
     body_pending_ = act.has_body();
+    expect_sent_ = expect && body_pending_;
+    body_held_ = expect_sent_;
+    held_since_ms_ = 0;
+    body_cut_ = false;
     body_end_ms_.store(0);
     finished_ = false;
     reusable_ = false;
@@ -547,6 +563,15 @@ bool KT_HttpMan::sess_output(KT_Stream& out) {
         if (!out.append(req_bytes_.data(), req_bytes_.size())) return false;
         req_bytes_.clear();
         if (!body_pending_) sent_ev_.set();
+        if (body_held_) held_since_ms_ = KT_Time::clock_ms();
+    }
+    if (body_held_) {
+        // The session passes at least every 200 ms while it waits, so the wait ends in time.
+        if (KT_Time::clock_ms() - held_since_ms_ < kExpectWaitMs) return true;
+        body_held_ = false;
+        expect_off_ = true;
+        sess_log(KT_String(u"No 100 Continue from the server: the body follows without it."),
+                 false);
     }
     while (body_pending_ && out.length() < kFill) {
         bool end = false;
@@ -618,11 +643,26 @@ bool KT_HttpMan::on_head(const KT_HttpRespHead& head, bool& no_body) {
                : head.status == 404 ? KT_HTTP_OUT_NOT_FOUND
                : head.status < 400  ? KT_HTTP_OUT_OTHER
                                     : KT_HTTP_OUT_ERROR;
-    if (body_pending_ && !accepted) {
+    const bool held = body_held_;
+    if (body_pending_ && (!accepted || held)) {
         // The server answered before the body was complete: stop sending it; the connection
         // cannot carry another request.
         body_pending_ = false;
+        body_held_ = false;
+        body_cut_ = true;
         sent_ev_.set();
+    }
+    if (head.status == 417 && expect_sent_) {
+        // The server does not take the expectation: the request goes again without it.
+        expect_off_ = true;
+        retry_plain_ = true;
+    }
+    if (accepted && held) {
+        // Accepted without the body: nothing was uploaded.
+        set_err("The server answered before the request's body was sent.");
+        result_ = KT_HTTP_RES_REJECTED;
+        body_refused_ = true;
+        return true;
     }
     if (!accepted) {
         body_refused_ = true;
@@ -633,6 +673,12 @@ bool KT_HttpMan::on_head(const KT_HttpRespHead& head, bool& no_body) {
         return false;
     }
     return true;
+}
+
+void KT_HttpMan::on_interim(const KT_HttpRespHead& head) {
+    if (line_wanted(KT_LOG_DEBUG)) log_head(head);
+    // The go-ahead for the held body: the session sends it right after this input.
+    if (head.status == 100) body_held_ = false;
 }
 
 bool KT_HttpMan::on_body(const unsigned char* bytes, std::size_t count) {
@@ -827,6 +873,7 @@ bool KT_HttpMan::exec(KT_ErrHandler* err, KT_HttpAct& act, KT_Stoppable* caller,
             auth_info_.clear();
         }
         if (!ok || act.success() || stopped()) break;
+        if (retry_plain_) continue;
         if (status_ == 401 && answer_401()) continue;
         if (status_ == 407 && answer_407()) continue;
         if (is_redirect(status_)) act.note_redirect();
@@ -874,6 +921,7 @@ std::size_t KT_HttpMan::exec_chain(KT_ErrHandler* err, const std::vector<KT_Http
             if (!act->prepare()) break;
             // Built here in the order they are sent, each as exec would build it.
             if (!build_request(*act, act->target(), item.bytes, &item.log)) break;
+            item.expect = built_expect_;
             items.push_back(std::move(item));
         }
     } else {

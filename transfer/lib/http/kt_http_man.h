@@ -15,6 +15,14 @@
 // before it has ended complete and accepted, so the worker is woken once for them all instead of
 // once or twice a request, and the requests follow each other without waiting for the worker.
 //
+// A body of kExpectFrom bytes or more (HTTP/1.1, not during an NTLM handshake) is announced with
+// "Expect: 100-continue" and held until the server's "100 Continue": a refusal (a 401, a 413)
+// then costs no body, and the body starts the server's side on a boundary of its own, not after
+// whatever part of it came with the header. A server that says nothing for kExpectWaitMs gets
+// the body anyway and is not asked again; one that answers 417 gets the request again without
+// it. A final answer before the body went out leaves the connection unusable (the server may
+// still wait for the body), and an accepted one is no upload.
+//
 // Threads: the worker thread calls `exec` and the settings; the session thread parses the response
 // (KT_HttpResp) and calls the current action under the action lock. Lock order: the login lock and
 // the action lock are never held together; the error lock is innermost. Logs show every header
@@ -60,6 +68,9 @@ public:
     static constexpr unsigned kMaxRedirects = 5;
     // Bytes of a refused response's body read and dropped to keep the connection.
     static constexpr std::uint64_t kMaxDroppedBody = 1u << 20;
+    // Bodies from this size on wait for the server's go-ahead (see above), at most this long.
+    static constexpr std::int64_t kExpectFrom = 1 << 20;
+    static constexpr std::int64_t kExpectWaitMs = 1000;
 
     KT_HttpMan();
     ~KT_HttpMan() override;
@@ -150,6 +161,7 @@ private:
     // The answer's status line and fields to the connection log.
     void log_head(const KT_HttpRespHead& head);
     bool on_body(const unsigned char* bytes, std::size_t count) override;
+    void on_interim(const KT_HttpRespHead& head) override;
 
     bool connect_now();
     // The start of a call from a worker (exec, exec_chain, open): its stop, its error handler,
@@ -183,8 +195,11 @@ private:
     bool follow(std::string& target, std::vector<std::string>& seen, unsigned& count);
     void set_err(const std::string& text);
     void log_out(const std::string& line);
-    // Under the action lock: makes the action with its request's bytes the current request.
-    void start_locked(KT_HttpAct& act, std::string bytes);
+    // Whether the request of this action is to announce its body (under the login lock).
+    bool wants_expect(KT_HttpAct& act, bool v11) const;
+    // Under the action lock: makes the action with its request's bytes the current request;
+    // `expect`: the request announces its body, which waits for the go-ahead.
+    void start_locked(KT_HttpAct& act, std::string bytes, bool expect);
     // Under the action lock: makes the chain's item `at` the current request.
     void chain_start(std::size_t at);
     // Under the action lock, at the end of a response of a chain: whether the next request may
@@ -217,6 +232,7 @@ private:
         KT_HttpAct* act = nullptr;
         std::string bytes;
         std::vector<std::string> log;
+        bool expect = false;
     };
     std::vector<ChainItem>* chain_ = nullptr;
     std::size_t chain_at_ = 0;     // the item being run
@@ -225,6 +241,19 @@ private:
     bool cookie_taken_ = false;    // the current response set a cookie
     std::string req_bytes_;
     bool body_pending_ = false;
+    // The request announced its body (Expect: 100-continue); the body waits for the go-ahead
+    // from when the header went out, at most kExpectWaitMs.
+    bool expect_sent_ = false;
+    bool body_held_ = false;
+    std::int64_t held_since_ms_ = 0;
+    // A final answer came before the body was all sent: the connection is out of step.
+    bool body_cut_ = false;
+    // The last request's 417 asks for the request again without the expectation.
+    bool retry_plain_ = false;
+    // This server ignored or refused the expectation: bodies go without it from now on.
+    std::atomic<bool> expect_off_{false};
+    // What build_request chose for the request it built.
+    bool built_expect_ = false;
     // When the last body bytes were handed to the session (KT_Time::clock_ms).
     std::atomic<std::int64_t> body_end_ms_{0};
     bool finished_ = true;

@@ -184,6 +184,7 @@ bool KT_HttpResp::end_of_header(KT_HttpRespSink& sink) {
     if (head_.status < 200) {
         if (head_.status == 101) return fail("The server switched protocols unasked.");
         if (++interim_ > kMaxInterim) return fail("Too many interim responses.");
+        sink.on_interim(head_);
         head_.clear();
         state_ = State::status;
         return true;

@@ -62,6 +62,8 @@ public:
     // The final header block is complete; `no_body` may be raised (a HEAD request, a 304).
     virtual bool on_head(const KT_HttpRespHead& head, bool& no_body) = 0;
     virtual bool on_body(const unsigned char* bytes, std::size_t count) = 0;
+    // An interim reply (1xx other than 101) was read; the final one is still to come.
+    virtual void on_interim(const KT_HttpRespHead& head) { (void)head; }
 };
 
 class KT_API KT_HttpResp {

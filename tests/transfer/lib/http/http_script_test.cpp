@@ -4,6 +4,7 @@
 // a closed connection and nothing stored.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -455,6 +456,75 @@ TEST_F(ScriptTest, ChainedPutsStopWhereAnAnswerIsNotAPlainSuccess) {
     EXPECT_FALSE(hang.success());
     EXPECT_EQ(get(u"/noreason"), "ok");
     EXPECT_TRUE(err_.texts.empty());
+}
+
+// ---- bodies announced with "Expect: 100-continue"
+
+// A body from KT_HttpMan::kExpectFrom on waits for the server's "100 Continue"; a smaller one goes
+// with its header. Both arrive whole on one connection.
+TEST_F(ScriptTest, ALargeBodyWaitsForTheServersGoAhead) {
+    const std::size_t from = KT_HttpMan::kExpectFrom;
+    for (const auto& [size, expect] :
+         {std::pair{from - 1, "none"}, std::pair{from, "100-continue"}}) {
+        SCOPED_TRACE(size);
+        httptest::write_file(file("up.bin"), std::string(size, 'e'));
+        ASSERT_TRUE(httptest::put_from(*man_, err_, u"/expect/ok/a", file("up.bin")))
+            << kt_http_utf8(man_->last_err());
+        EXPECT_EQ(man_->status(), 201u);
+        EXPECT_EQ(get(u"/last/a"), std::string("expect=") + expect + " body=" +
+                                        std::to_string(size) + " puts=" +
+                                        std::to_string(size == from ? 2 : 1) + " stray=0");
+    }
+    EXPECT_EQ(man_->connects(), 1u);
+    const std::vector<std::string> lines = informer_.lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), ">>> HTTP/1.1 100 Continue"), lines.end());
+}
+
+// A server that says nothing to the expectation gets the body after the wait, and is not asked
+// again; one that refuses it (417) gets the request again without it.
+TEST_F(ScriptTest, AServerThatIgnoresOrRefusesTheExpectationGetsTheBodyWithoutIt) {
+    httptest::write_file(file("up.bin"), std::string(KT_HttpMan::kExpectFrom, 'i'));
+    const std::string body = " body=" + std::to_string(KT_HttpMan::kExpectFrom);
+    const auto t0 = std::chrono::steady_clock::now();
+    ASSERT_TRUE(httptest::put_from(*man_, err_, u"/expect/ignore/b", file("up.bin")))
+        << kt_http_utf8(man_->last_err());
+    EXPECT_GE(std::chrono::steady_clock::now() - t0,
+              std::chrono::milliseconds(KT_HttpMan::kExpectWaitMs - 50));
+    EXPECT_EQ(get(u"/last/b"), "expect=100-continue" + body + " puts=1 stray=0");
+    ASSERT_TRUE(httptest::put_from(*man_, err_, u"/expect/ignore/b", file("up.bin")));
+    EXPECT_EQ(get(u"/last/b"), "expect=none" + body + " puts=2 stray=0");
+
+    auto fresh = httptest::make_man(peer()->port());
+    ASSERT_TRUE(httptest::put_from(*fresh, err_, u"/expect/refuse/c", file("up.bin")))
+        << kt_http_utf8(fresh->last_err());
+    EXPECT_EQ(fresh->status(), 201u);
+    EXPECT_EQ(get(u"/last/c"), "expect=none" + body + " puts=1 stray=0");
+    EXPECT_TRUE(err_.texts.empty());
+}
+
+// An answer given before the body went out is final: the connection is closed without the body.
+// An accepted one is no upload; a login asked for is answered on a new connection, where the
+// body crosses once.
+TEST_F(ScriptTest, AnAnswerBeforeTheBodyClosesTheConnectionWithoutIt) {
+    const std::string data(KT_HttpMan::kExpectFrom + 1, 'a');
+    httptest::write_file(file("up.bin"), data);
+    EXPECT_FALSE(httptest::put_from(*man_, err_, u"/expect/early/d", file("up.bin")));
+    EXPECT_EQ(kt_http_utf8(man_->last_err()),
+              "The server answered before the request's body was sent.");
+    ASSERT_EQ(err_.texts.size(), 1u);
+    EXPECT_EQ(err_.texts[0], "HTTP: The server answered before the request's body was sent.");
+    EXPECT_EQ(get(u"/last/d"), "none puts=0 stray=0");
+    EXPECT_EQ(man_->connects(), 2u);
+
+    auto login = httptest::make_man(peer()->port());
+    login->set_login_data(
+        KT_HttpLoginData(kt_http_text(peers::kHttpUser), kt_http_text(peers::kHttpPassword)));
+    ASSERT_TRUE(httptest::put_from(*login, err_, u"/expect/digest/e", file("up.bin")))
+        << kt_http_utf8(login->last_err());
+    EXPECT_EQ(login->login_data().auth_type(), KT_HTTP_AUTH_DIGEST);
+    EXPECT_EQ(login->connects(), 2u);
+    EXPECT_EQ(get(u"/last/e"),
+              "expect=100-continue body=" + std::to_string(data.size()) + " puts=1 stray=0");
 }
 
 }  // namespace http_script_test

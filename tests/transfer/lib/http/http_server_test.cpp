@@ -201,11 +201,18 @@ TEST_F(NginxTest, LargeBodyIsSentWholeOrFailsWithTheServersText) {
     SUITE_READY(nginx());
     const std::string data = httptest::random_bytes(3 * 1024 * 1024 + 4097, 11);
     httptest::write_file(file("big.bin"), data);
+    nettest::RecordingInformer informer;  // outlives the manager, whose sessions post to it
     auto man = httptest::make_man(nginx().peer->port());
+    man->set_informer(&informer);
     Errors err;
     ASSERT_TRUE(httptest::put_from(*man, err, u"/whole/big.bin", file("big.bin")))
         << kt_http_utf8(man->last_err());
     EXPECT_EQ(httptest::read_file(www("whole/big.bin")), data);
+    // The body waited for the server's go-ahead.
+    const std::vector<std::string> lines = informer.lines();
+    const auto asked = std::find(lines.begin(), lines.end(), "<<< Expect: 100-continue");
+    EXPECT_NE(asked, lines.end());
+    EXPECT_NE(std::find(asked, lines.end(), ">>> HTTP/1.1 100 Continue"), lines.end());
 
     Errors refused;
     EXPECT_FALSE(httptest::put_from(*man, refused, u"/small/big.bin", file("big.bin")));
@@ -541,6 +548,19 @@ TEST_F(ApacheTest, DigestGetAndPut) {
     ASSERT_TRUE(httptest::put_from(*man, err, u"/digest/up.txt", file("up.txt")))
         << kt_http_utf8(man->last_err());
     EXPECT_EQ(httptest::read_file(www("digest/up.txt")), "uploaded with digest");
+
+    // A large body waits for the go-ahead: the login is asked for before it crosses, on a
+    // connection that ends there, and the body goes once, with the credentials.
+    const std::string big = httptest::random_bytes(KT_HttpMan::kExpectFrom + 4096, 3);
+    httptest::write_file(file("big.bin"), big);
+    auto fresh = httptest::make_man(apache().peer->port());
+    fresh->set_login_data(
+        KT_HttpLoginData(kt_http_text(peers::kHttpUser), kt_http_text(peers::kHttpPassword)));
+    ASSERT_TRUE(httptest::put_from(*fresh, err, u"/digest/big.bin", file("big.bin")))
+        << kt_http_utf8(fresh->last_err());
+    EXPECT_EQ(httptest::read_file(www("digest/big.bin")), big);
+    EXPECT_EQ(fresh->connects(), 2u);
+    EXPECT_TRUE(err.texts.empty());
 }
 
 TEST_F(ApacheTest, PutHeadGetOverTls) {

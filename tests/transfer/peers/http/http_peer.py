@@ -4,7 +4,15 @@
 interim replies, hostile framing, redirection loops and redirections to another host).
 
 Usage: http_peer.py PORT. One thread per connection; the connection stays open between requests
-unless the reply says otherwise. What each path does is in ROUTES below.
+unless the reply says otherwise. What each path does is in serve() below.
+
+A request with "Expect: 100-continue" gets "100 Continue" before its body is read, except under
+/expect/<mode>/<name>, whose mode says what the server does with the expectation: "ok" as any
+path, "ignore" (no go-ahead: the body comes after the client's wait), "refuse" (417), "early"
+(201 before the body) and "digest" (a Digest login asked before the body). Uploads there are
+answered 201 and recorded; GET /last/<name> tells what the last one carried ("expect=... body=N
+puts=K stray=S": K the uploads read, S the bytes that came after an answer given without reading
+the body, on a connection the client should have closed).
 """
 import base64
 import hashlib
@@ -18,6 +26,13 @@ import threading
 USER = "user"
 PASSWORD = "pa ss"
 REALM = "peer, with a comma"
+
+# What /expect/<mode>/<name> uploads carried, by name (see the docstring).
+LAST = {}
+PUTS = {}
+STRAY = {}
+STRAY_DONE = {}
+LOCK = threading.Lock()
 
 
 def md4(data):
@@ -92,6 +107,8 @@ class Conn:
             name, _, value = h.partition(":")
             headers.setdefault(name.strip().lower(), []).append(value.strip())
         body = b""
+        if "100-continue" in ",".join(headers.get("expect", [])).lower():
+            self.go_ahead(target.split("?")[0], headers)
         if "content-length" in headers:
             body = self.read_n(int(headers["content-length"][0]))
         elif "chunked" in ",".join(headers.get("transfer-encoding", [])).lower():
@@ -104,6 +121,45 @@ class Conn:
                 body += self.read_n(size)
                 self.read_line()
         return method, target, headers, body
+
+    def go_ahead(self, path, headers):
+        """Answers an expectation. A request answered without its body ends the connection
+        once the client has closed it (OSError), counting what it sent after the answer."""
+        parts = path.split("/")
+        mode = parts[2] if len(parts) > 3 and parts[1] == "expect" else "ok"
+        if mode == "ignore":
+            return
+        if mode == "digest" and "authorization" in headers:
+            mode = "ok"
+        if mode == "ok":
+            self.send("HTTP/1.1 100 Continue\r\n\r\n")
+            return
+        if mode == "refuse":
+            self.reply(417, b"", reason="Expectation Failed")
+        elif mode == "early":
+            self.reply(201, b"")
+        else:
+            self.reply(401, b"denied", [("WWW-Authenticate",
+                                         'Digest realm="%s", qop="auth", nonce="n0nce-%s"'
+                                         % (REALM, path.replace("/", "")))])
+        name = parts[3]
+        done = threading.Event()
+        with LOCK:
+            STRAY_DONE[name] = done
+        stray = len(self.buf)
+        self.sock.settimeout(2)
+        try:
+            while True:
+                chunk = self.sock.recv(65536)
+                if not chunk:
+                    break
+                stray += len(chunk)
+        except OSError:
+            pass
+        with LOCK:
+            STRAY[name] = STRAY.get(name, 0) + stray
+        done.set()
+        raise OSError("answered without the body")
 
     def send(self, data):
         self.sock.sendall(data if isinstance(data, bytes) else data.encode("latin-1"))
@@ -211,7 +267,27 @@ def serve(sock, port):
                 return
             method, target, headers, body = req
             path = target.split("?")[0]
-            if path == "/noreason":
+            if path.startswith("/expect/"):
+                name = path.split("/")[3]
+                if path.split("/")[2] == "digest":
+                    digest(conn, method, target, headers, body, False, "auth")
+                else:
+                    conn.reply(201, b"")
+                with LOCK:
+                    PUTS[name] = PUTS.get(name, 0) + 1
+                    LAST[name] = "expect=%s body=%d" % (headers.get("expect", ["none"])[0],
+                                                        len(body))
+            elif path.startswith("/last/"):
+                name = path[len("/last/"):]
+                with LOCK:
+                    done = STRAY_DONE.get(name)
+                if done:
+                    done.wait(5)
+                with LOCK:
+                    text = "%s puts=%d stray=%d" % (LAST.get(name, "none"), PUTS.get(name, 0),
+                                                    STRAY.get(name, 0))
+                conn.reply(200, text.encode())
+            elif path == "/noreason":
                 conn.send("HTTP/1.1 200\r\nContent-Length: 2\r\n\r\nok")
             elif path == "/interim":
                 conn.send("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 103 Early Hints\r\nLink: </a>\r\n\r\n"
