@@ -65,6 +65,12 @@ void KT_TransLogFileGrpFopCp::prog_bytes(unsigned char* out) const {
     cp_put_i64(out + 8, total);
 }
 
+void KT_TransLogFileGrpFopCp::status_prog_bytes(unsigned char* out) const {
+    static_assert(kProgAt == kStatusAt + static_cast<std::int64_t>(kStatusLen));
+    status_bytes(out);
+    prog_bytes(out + kStatusLen);
+}
+
 void KT_TransLogFileGrpFopCp::dst_bytes(unsigned char* out) const {
     cp_put_i64(out, size_dst);
     cp_put_i64(out + 8, tm_dst.impl());

@@ -62,6 +62,8 @@ public:
     static constexpr std::int64_t kStatusAt = 8;
     static constexpr std::size_t kStatusLen = 238;  // status to status time
     static constexpr std::int64_t kProgAt = 246;
+    // The status part and the progress after it, written together.
+    static constexpr std::size_t kStatusProgLen = kStatusLen + 16;
     static constexpr std::int64_t kDstAt = 262;
     static constexpr std::int64_t kSubAt = 278;
     static constexpr std::int64_t kFixed = 332;
@@ -83,6 +85,8 @@ public:
     void status_bytes(unsigned char* out) const;
     // Transferred and total (246 to 261), destination size and time (262 to 277).
     void prog_bytes(unsigned char* out) const;
+    // The status part and the progress (8 to 261).
+    void status_prog_bytes(unsigned char* out) const;
     void dst_bytes(unsigned char* out) const;
 
     std::uint32_t skip = KT_LOG_SKIP_NONE;

@@ -395,7 +395,7 @@ bool KT_TransLogTransCp::patch_statuses(
     LivePost& post,
     const std::vector<std::pair<KT_TransLogFileGrpFopCp*, const KT_TransLogFileGrpFopCp*>>& run) {
     constexpr std::int64_t kAt = KT_TransLogFileGrpFopCp::kStatusAt;
-    constexpr std::int64_t kLen = KT_TransLogFileGrpFopCp::kStatusLen;
+    constexpr std::int64_t kLen = KT_TransLogFileGrpFopCp::kStatusProgLen;
     for (const auto& [rec, probe] : run) {
         rec->status = probe->status;
         rec->cmp = probe->cmp;
@@ -421,12 +421,12 @@ bool KT_TransLogTransCp::patch_statuses(
         for (std::size_t k = i; k < j; ++k) {
             KT_TransLogFileGrpFopCp& rec = *run[k].first;
             if (read) {
-                rec.status_bytes(span.data() + (rec.pos + kAt - from));
+                rec.status_prog_bytes(span.data() + (rec.pos + kAt - from));
                 continue;
             }
             // One record alone, or a stretch that could not be read: written record by record.
-            unsigned char b[KT_TransLogFileGrpFopCp::kStatusLen];
-            rec.status_bytes(b);
+            unsigned char b[KT_TransLogFileGrpFopCp::kStatusProgLen];
+            rec.status_prog_bytes(b);
             if (!patch_field(rec.pos + kAt, b, sizeof b)) return false;
         }
         if (read && !patch_field(from, span.data(), span.size())) return false;
@@ -450,8 +450,8 @@ bool KT_TransLogTransCp::set_status_locked(LivePost& post, const KT_TransLogFile
         rec->tm_text = probe.tm_text;
         rec->tag = probe.tag;
         rec->tm_status.now();
-        unsigned char b[KT_TransLogFileGrpFopCp::kStatusLen];
-        rec->status_bytes(b);
+        unsigned char b[KT_TransLogFileGrpFopCp::kStatusProgLen];
+        rec->status_prog_bytes(b);
         st = patch_field(rec->pos + KT_TransLogFileGrpFopCp::kStatusAt, b, sizeof b);
         if (st && !probe.sub.empty()) {
             rec->sub.set_full(probe.sub.full());
@@ -541,7 +541,13 @@ bool KT_TransLogTransCp::update_prog(const KT_PathDefDir& src, std::int32_t perc
     rec->transferred = transferred;
     rec->total = total;
     count_done(*rec, 1);
-    if (changed) {
+    // A download's whole count goes to the file with the record's next status, which follows
+    // it and carries the progress with it: a file of one piece writes its record once after
+    // its append. Until then the file holds the last count before it, which only the totals
+    // shown of a journal read back use (the data say what is done).
+    const bool whole_down = percent >= 0 && percent <= 100 && total >= 0 && transferred == total &&
+                            rec->status == KT_CP_RUNNING;
+    if (changed && !whole_down) {
         unsigned char b[16];
         rec->prog_bytes(b);
         if (!patch_field(rec->pos + KT_TransLogFileGrpFopCp::kProgAt, b, sizeof b)) return false;
@@ -1043,8 +1049,8 @@ bool KT_TransLogTransCp::del_sublog_locked(KT_TransLogFileGrpFopCp& rec, bool re
         rec.size_src = 0;
         rec.tm_text = KT_String();
         rec.tag = KT_String();
-        unsigned char b[KT_TransLogFileGrpFopCp::kStatusLen];
-        rec.status_bytes(b);
+        unsigned char b[KT_TransLogFileGrpFopCp::kStatusProgLen];
+        rec.status_prog_bytes(b);
         st = patch_field(rec.pos + KT_TransLogFileGrpFopCp::kStatusAt, b, sizeof b);
     }
     {

@@ -294,6 +294,45 @@ TEST_F(JournalCp, ChangesAreRewrittenInPlaceAndTheFileGrowsOnlyWithNewEntries) {
     EXPECT_EQ(got.prog, KT_TransLogFileGrpFopCp::kProgUnknown) << "progress is memory only";
 }
 
+// A download's count short of its size is written at once; its whole count goes to the file with
+// the record's next status, alone or in a batch, so a file of one piece costs no write of its own
+// for it.
+TEST_F(JournalCp, AWholeDownloadCountGoesWithTheNextStatus) {
+    const KT_PathDefDir other = file({u"/", u"srv", u"logs", u"b"});
+    for (const bool batch : {false, true}) {
+        SCOPED_TRACE(batch);
+        auto log = make();
+        ASSERT_TRUE(log->set_status(probe(in_src, in_dst, KT_CP_RUNNING), nullptr));
+        ASSERT_TRUE(log->set_status(probe(other, in_dst, KT_CP_RUNNING), nullptr));
+        const auto transferred = [&] {
+            KT_TransLogFileGrpFopCp got;
+            EXPECT_TRUE(back(*log)->record(in_src, got));
+            return got.transferred;
+        };
+        ASSERT_TRUE(log->update_prog(in_src, 40, 400, 1000));
+        EXPECT_EQ(transferred(), 400);
+        ASSERT_TRUE(log->update_prog(in_src, 100, 1000, 1000));
+        EXPECT_EQ(transferred(), 400) << "waits for the status";
+        const KT_TransLogFileGrpFopCp done = probe(in_src, in_dst, KT_CP_DONE);
+        const KT_TransLogFileGrpFopCp next = probe(other, in_dst, KT_CP_DONE);
+        if (batch) {
+            const KT_TransLogFileGrpFopCp* both[] = {&done, &next};
+            ASSERT_TRUE(log->set_statuses(both));
+        } else {
+            ASSERT_TRUE(log->set_status(done, nullptr));
+        }
+        KT_TransLogFileGrpFopCp got;
+        ASSERT_TRUE(back(*log)->record(in_src, got));
+        EXPECT_EQ(got.status, KT_CP_DONE);
+        EXPECT_EQ(got.transferred, 1000);
+        EXPECT_EQ(got.total, 1000);
+        // Once the record is no longer running, a count is written at once again.
+        ASSERT_TRUE(log->update_prog(in_src, 100, 2000, 2000));
+        ASSERT_TRUE(back(*log)->record(in_src, got));
+        EXPECT_EQ(got.transferred, 2000);
+    }
+}
+
 TEST_F(JournalCp, OfTwoWholeRecordsOfOneEntryTheLaterWins) {
     auto log = make();
     ASSERT_TRUE(log->set_status(probe(in_src, in_dst, KT_CP_RUNNING), nullptr));
