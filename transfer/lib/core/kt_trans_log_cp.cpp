@@ -226,6 +226,7 @@ std::unique_ptr<KT_TransLogCp> KT_TransLogCp::bare(const KT_String& data_file,
     log->set_data_file(data_file);
     log->dfd_ = data_fd;
     log->empty_data_ = placed < 0 && data_fd >= 0;
+    log->made_here_ = placed < 0 && data_fd >= 0;
     if (placed >= 0) {
         log->state_ = kComplete;
         log->stored_ = placed;
@@ -406,6 +407,7 @@ bool KT_TransLogCp::sync_data(bool whole_fs) {
 bool KT_TransLogCp::chmod_data(unsigned mode) {
     std::unique_lock io(io_);
     if (!data_apart()) return true;
+    made_here_.store(false, std::memory_order_relaxed);
     return open_data() && ::fchmod(dfd_, static_cast<mode_t>(mode)) == 0;
 }
 

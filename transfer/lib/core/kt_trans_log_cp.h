@@ -277,6 +277,9 @@ public:
     bool data_present() const;
     // The data area became the destination by a rename (the local placement, on success).
     void note_data_moved() { moved_.store(true, std::memory_order_release); }
+    // The data area was made by this run (an exclusive create with a new file's permissions,
+    // 0644 less the umask) and its permissions were not changed since.
+    bool area_made_here() const { return made_here_.load(std::memory_order_relaxed); }
     // The data area's file named by the sub-journal file `sub_file` (empty when it has none or is
     // no whole sub-journal). Reads the head and the body only.
     static KT_String data_file_of(const KT_String& sub_file);
@@ -474,6 +477,7 @@ private:
     // The data area is known to be empty: a bare one's, made empty by the caller, that nothing
     // was written to since (every write through this sub-journal clears it).
     std::atomic<bool> empty_data_{false};
+    std::atomic<bool> made_here_{false};
     std::atomic<bool> parts_refused_{false};
     std::atomic<int> write_fault_{0};
     std::unique_ptr<Writer> writer_;

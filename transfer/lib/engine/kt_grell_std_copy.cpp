@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -226,9 +227,28 @@ int KT_GrellStd::place_data(KT_FileReqCopy* req, const KT_PathDef& dst) {
     const std::string leaf = data.substr(cut + 1);
     const int from = kept_area_dir(cut == 0 ? std::string("/") : data.substr(0, cut));
     if (from < 0) return -1;
+    const std::string name = KT_File::native(dst.last());
+    // A data area this run made has a new file's permissions already: where no file has the
+    // name yet, it goes without a look at either.
+    if (log->area_made_here()) {
+        if (!log->set_state(KT_TransLogCp::kComplete)) return -1;
+        if (::renameat2(from, leaf.c_str(), dir, name.c_str(), RENAME_NOREPLACE) == 0) {
+            log->note_data_moved();
+            log->close_data();
+            return 1;
+        }
+        const int err = errno;
+        (void)log->set_state(KT_TransLogCp::kSending);
+        errno = err;
+        // EEXIST: the file it replaces decides below; EINVAL: a file system without the flag.
+        if (err == EXDEV) return 0;
+        if (err != EEXIST && err != EINVAL && err != ENOSYS) {
+            log->note_write_fault(err);
+            return -1;
+        }
+    }
     // The copy keeps the permissions of the file it replaces; a new file gets those a file
     // created here would get.
-    const std::string name = KT_File::native(dst.last());
     struct stat old {};
     const bool replaces = ::fstatat(dir, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 &&
                           S_ISREG(old.st_mode);
