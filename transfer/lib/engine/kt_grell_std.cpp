@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <dirent.h>
+#include <fcntl.h>
 #include <pwd.h>
 #include <cstdlib>
 #include <memory>
@@ -53,15 +54,19 @@ std::uint32_t KT_GrellStd::mode_bits(const KT_String& text) {
 
 bool KT_GrellStd::local_entry(const KT_String& path, const KT_String& name, KT_FileDataExt& entry,
                               bool resolve) {
-    const std::string native = KT_File::native(path);
+    return local_entry_at(AT_FDCWD, KT_File::native(path), name, entry, resolve);
+}
+
+bool KT_GrellStd::local_entry_at(int dir, const std::string& native, const KT_String& name,
+                                 KT_FileDataExt& entry, bool resolve) {
     struct stat info {};
-    if (::lstat(native.c_str(), &info) != 0) return false;
+    if (::fstatat(dir, native.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return false;
     std::uint16_t flags = KT_FD_ACCF | KT_FD_TIME;
     KT_String link;
     std::uint32_t mode = info.st_mode;
     if (S_ISLNK(info.st_mode)) {
         std::string target(4096, '\0');
-        const ssize_t n = ::readlink(native.c_str(), target.data(), target.size());
+        const ssize_t n = ::readlinkat(dir, native.c_str(), target.data(), target.size());
         if (n > 0) {
             target.resize(static_cast<std::size_t>(n));
             link = KT_File::from_native(target);
@@ -71,7 +76,7 @@ bool KT_GrellStd::local_entry(const KT_String& path, const KT_String& name, KT_F
         // with the target's permissions (which a change of permissions reaches). A link whose
         // target is missing stays what it is itself.
         struct stat target_info {};
-        if (resolve && ::stat(native.c_str(), &target_info) == 0) {
+        if (resolve && ::fstatat(dir, native.c_str(), &target_info, 0) == 0) {
             info = target_info;
             mode = S_IFLNK | (target_info.st_mode & kModeBits);
         }
@@ -281,14 +286,16 @@ bool KT_GrellStd::do_scan(KT_FileReqScan* req) {
             }
             const KT_String name = KT_File::from_native(ent->d_name);
             if (name.empty() || (!store && is_dot_name(name))) continue;
-            KT_String full;
+            if (store && !store->matches(name)) continue;
             KT_FileDataExt entry;
-            // An entry that vanished since the folder was read is left out.
-            if (!man.build_path(full, req->path(), name, false, 0) ||
-                !local_entry(full, name, entry, !store))
-                continue;
+            // Looked at through the open folder, by name. An entry that vanished since the
+            // folder was read is left out.
+            if (!local_entry_at(::dirfd(handle), ent->d_name, name, entry, !store)) continue;
             if (!store && req->check_subdirs() && entry.is_dir()) {
-                DIR* sub = ::opendir(KT_File::native(full).c_str());
+                const int sub_fd =
+                    ::openat(::dirfd(handle), ent->d_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                DIR* sub = sub_fd >= 0 ? ::fdopendir(sub_fd) : nullptr;
+                if (!sub && sub_fd >= 0) ::close(sub_fd);
                 if (sub) {
                     while (const dirent* s = ::readdir(sub)) {
                         const std::string n = s->d_name;

@@ -56,6 +56,9 @@ public:
     // link whose target is missing stays unresolved.
     static bool local_entry(const KT_String& path, const KT_String& name, KT_FileDataExt& entry,
                             bool resolve = false);
+    // The same for the entry `native_name` of the open folder `dir` (AT_FDCWD: a path).
+    static bool local_entry_at(int dir, const std::string& native_name, const KT_String& name,
+                               KT_FileDataExt& entry, bool resolve);
     // The ten-character mode text of a mode ("-rw-r--r--").
     static KT_String mode_text(std::uint32_t mode);
     // The mode bits (07777) of a ten-character mode text; 0 for any other text.
