@@ -251,8 +251,8 @@ TEST_F(CmdOutcomeVsftpdTest, ASourceThatIsNotThereEndsInError) {
 
 // A tree whose subfolder holds a file the server keeps refusing (vsftpd: "550 Failed to open
 // file"): the others come down and the request ends ready, but the copy is no whole one: the
-// run names the file, counts the request apart in the summary and exits with its own status;
-// the result file names the file too.
+// run names the file with its subfolder, counts the request apart in the summary and exits with
+// its own status; the result file names the file too.
 TEST_F(CmdOutcomeVsftpdTest, ATreeWithASkippedFileIsNoWholeSuccess) {
     put_logs(server_);
     const std::string sub = server_.local + "/deeper";
@@ -263,7 +263,9 @@ TEST_F(CmdOutcomeVsftpdTest, ATreeWithASkippedFileIsNoWholeSuccess) {
         ASSERT_EQ(::chown(p.c_str(), server_.uid, server_.gid), 0);
     ASSERT_EQ(::chmod((sub + "/locked.log").c_str(), 0), 0);
     EXPECT_EQ(cp(server_.url + server_.logs, out_), 4) << output_;
-    const std::string reason = "The file locked.log is skipped after ";
+    // Named as the destination holds it: under the copied folder.
+    const std::string reason = "The file " + fs::path(server_.logs).filename().string() +
+                               "/deeper/locked.log is skipped after ";
     const std::string got = result();
     EXPECT_EQ(got.rfind("1.0\r\n1\r\nReady\r\n" + reason, 0), 0u) << got;
     EXPECT_NE(output_.find("ready, but 1 entry skipped"), std::string::npos) << output_;

@@ -106,6 +106,20 @@ KT_PathDef child_path(const KT_PathDef& dir, const KT_String& name) {
     return out;
 }
 
+// The entry at `path` as a warning in the top request's journal names it: its name after the
+// folders between the top request's folder and its own ("in/most/locked.txt") when a subfolder's
+// request warns, its name alone in the top request. `dst`: a path of the destination side.
+KT_String warn_name(KT_FileReqTransCp& req, const KT_PathDef& path, bool dst) {
+    const KT_String name = path.entries() > 0 ? path.last() : KT_String();
+    const auto* root = dynamic_cast<const KT_FileReqTransCp*>(req.req_root());
+    if (!root || root == &req || path.entries() == 0) return name;
+    const KT_PathDef& top = dst ? root->dst_set().path() : root->src_set().path();
+    if (top.entries() >= path.entries() || !top.is_parent(path, true, nullptr)) return name;
+    KT_String out;
+    for (unsigned i = top.entries(); i + 1 < path.entries(); ++i) out += path.at(i) + u"/";
+    return out + name;
+}
+
 // What the copy record of an entry says.
 struct Rec {
     std::uint8_t status = KT_CP_NONE;
@@ -1090,7 +1104,8 @@ bool KT_GrellTrans::decide(KT_FileReqTransCp& req, Level& level,
         const KT_FileData* dent = level.in_dst(dname, -1);
         if (dent && is_link(*dent)) {
             if (!req.warn_journal()->add_warn(
-                    u"The destination \"%s\" is a symbolic link; the entry is skipped.", dname))
+                    u"The destination \"%s\" is a symbolic link; the entry is skipped.",
+                    warn_name(req, child_path(level.dst, dname), true)))
                 return false;
             continue;
         }
@@ -1116,7 +1131,9 @@ bool KT_GrellTrans::decide(KT_FileReqTransCp& req, Level& level,
             if (dent && !dent->is_dir()) {
                 // A mirror goes on without the folder; any other copy ends in error.
                 if (mirror) {
-                    if (!req.warn_journal()->add_warn(u"The file %s already exists.", dname))
+                    if (!req.warn_journal()->add_warn(
+                            u"The file %s already exists.",
+                            warn_name(req, child_path(level.dst, dname), true)))
                         return false;
                 } else {
                     req.eh().set_err(2, u"The file %s already exists.", dname);
@@ -1225,7 +1242,9 @@ bool KT_GrellTrans::decide_file(KT_FileReqTransCp& req, Level& level, const KT_F
         if (dent->is_dir()) {
             // A mirror goes on without the file; any other copy ends in error.
             if (mirror)
-                return req.warn_journal()->add_warn(u"The directory %s already exists.", dname);
+                return req.warn_journal()->add_warn(
+                    u"The directory %s already exists.",
+                    warn_name(req, child_path(level.dst, dname), true));
             req.eh().set_err(2, u"The directory %s already exists.", dname);
             req.set_executed(false);
             return true;
@@ -2256,7 +2275,7 @@ bool KT_GrellTrans::finish(KT_FileReqTransCp& req, FileStep& step) {
             return true;
         }
         if (!req.warn_journal()->add_warn(u"The file %s is skipped after %u failed attempts.",
-                                          step.entry->name(), limit))
+                                          warn_name(req, step.src_path, false), limit))
             return false;
         return set_rec(req.log(), key, step.dst_path, KT_CP_SKIP_ERRORS, step.entry.get());
     }

@@ -434,7 +434,8 @@ TEST_F(TransSftp, CopiesATreeFromTheServerAndBack) {
 
 // A file vsftpd refuses at every try ("550 Failed to open file") is skipped while the others come
 // down: the request ends Ready and its result names the file it left, not the refusals, also when
-// the file lies in a subfolder, whose files a child request of its own copies.
+// the file lies in a subfolder, whose files a child request of its own copies: with the folders
+// that lead to it.
 TEST_F(TransFtp, AReadyResultNamesTheFileTheServerKeptRefusing) {
     struct Case {
         const char* top;
@@ -458,8 +459,8 @@ TEST_F(TransFtp, AReadyResultNamesTheFileTheServerKeptRefusing) {
         ASSERT_EQ(copy(*man_, dir_ + "/" + top, local_man_, local, result), KT_REQ_STAT_READY);
         EXPECT_EQ(tree_of(local), (std::map<std::string, std::string>{{"a.txt", "first"},
                                                                       {sub + "z.txt", "last"}}));
-        EXPECT_EQ(slurp(result),
-                  "1.0\r\n1\r\nReady\r\nThe file locked.txt is skipped after 4 failed attempts.");
+        EXPECT_EQ(slurp(result), "1.0\r\n1\r\nReady\r\nThe file " + sub +
+                                     "locked.txt is skipped after 4 failed attempts.");
     }
 }
 
