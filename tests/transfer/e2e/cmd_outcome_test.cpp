@@ -665,6 +665,26 @@ TEST_F(CmdOutcomeHttpTest, ASourceThatIsNotThereEndsInError) {
     EXPECT_EQ(read_all(out_ + "/error.log"), "e\n");
 }
 
+// A destination folder the server will not list (nginx's /small/: no WebDAV listing there, 405):
+// the copy fails at once with the server's answer, not with a listing that does not parse, and
+// asks for the listing once.
+TEST_F(CmdOutcomeHttpTest, AFolderTheServerWillNotListFailsAtOnce) {
+    fs::create_directories(peer_->dir() + "/www/small");
+    peers::open_for_web_user(*peer_);
+    const std::string local = dir_ + "/up.log";
+    std::ofstream(local) << "u";
+    EXPECT_EQ(cp(local, site_ + "/small"), 1) << output_;
+    EXPECT_NE(output_.find("reason: HTTP: 405 Not Allowed"), std::string::npos) << output_;
+    EXPECT_EQ(result().rfind("1.0\r\n0\r\nError\r\n", 0), 0u);
+    std::size_t listings = 0;
+    const std::string log = read_all(peer_->dir() + "/access.log");
+    for (std::size_t at = 0; (at = log.find("\"PROPFIND /small/ ", at)) != std::string::npos;
+         ++at)
+        ++listings;
+    EXPECT_EQ(listings, 1u) << log;
+    EXPECT_EQ(log.find("\"PUT "), std::string::npos) << log;
+}
+
 // ---- the program itself
 
 TEST_F(CmdOutcomeTest, HelpListsTheExitCodes) {

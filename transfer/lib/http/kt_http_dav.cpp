@@ -86,6 +86,7 @@ bool KT_HttpActDav::prepare() {
     KT_HttpAct::prepare();
     response_.clear();
     ctype_.clear();
+    answered_ = false;
     sent_ = 0;
     return make_request(request_) || fail("The request document could not be made.");
 }
@@ -132,6 +133,7 @@ std::string KT_HttpActDav::body_hash(KT_HttpBodyHash& hash) {
 }
 
 bool KT_HttpActDav::on_head(const KT_HttpRespHead& head, bool&) {
+    answered_ = true;
     if (const std::string* ct = head.field("Content-Type")) ctype_ = *ct;
     if (head.content_length > static_cast<std::int64_t>(kMaxBody))
         return fail("The server's answer is too large.");
@@ -180,7 +182,8 @@ bool KT_HttpActPropfind::on_head(const KT_HttpRespHead& head, bool& no_body) {
 
 void KT_HttpActPropfind::finish(bool ok) {
     items_.clear();
-    if (!ok) return;
+    // A refusal is reported by its status, not as a listing that does not parse.
+    if (!ok || !answered_) return;
     std::string error;
     if (!kt_dav_read_multistatus(response_, kt_http_charset(ctype_), path_, want_self_, items_,
                                  error)) {

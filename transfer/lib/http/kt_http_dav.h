@@ -85,6 +85,9 @@ protected:
     std::string path_;  // decoded
     std::string request_;
     std::string response_;
+    // The server accepted the request: its answer's header reached this action (a refused
+    // answer's body is dropped unread and names no members).
+    bool answered_ = false;
     std::string ctype_;
     std::size_t sent_ = 0;
     bool chunked_;

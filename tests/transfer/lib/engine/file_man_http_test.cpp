@@ -1348,6 +1348,45 @@ TEST_P(FileManHttp, ACopyRequestCarriesAWebDavTreeDownAndBack) {
     (void)drain(man);
 }
 
+// A destination folder the server refuses to list (nginx's /small/: no WebDAV listing there) ends
+// the copy at once with the server's answer (405), not with a listing that does not parse; the
+// listing is asked for once.
+TEST_F(FileManHttp, ARefusedListingEndsTheCopyAtOnce) {
+    PEER_READY();
+    make_dir("small");
+    open_content();
+    own_journal_folder();
+    if (HasFatalFailure()) return;
+    const std::filesystem::path up = local("up");
+    std::filesystem::create_directories(up);
+    httptest::write_file((up / "one.txt").string(), "one");
+    KT_FileManHttp man;
+    man.set_params(site_params(port(), u"/"));
+    KT_FileManStd local_man;
+    KT_FileTransQueue queue;
+    const std::string access = peer().peer->dir() + "/access.log";
+    const std::size_t log_before = httptest::read_file(access).size();
+    KT_FileReqTransParamsCp params;
+    params.set_id_ret(kt_http_text(local("refused.txt")));
+    auto* req = new KT_FileReqTransCp(
+        &local_man, &man, KT_TransFileSet(path_of(up), KTTL::KT_ListVal<KT_String>()),
+        KT_TransFileSet(site_path(u"/small"), KTTL::KT_ListVal<KT_String>()), params);
+    KT_FileReqObs obs;
+    std::uint32_t id = 0;
+    ASSERT_TRUE(queue.add(req, nullptr, &obs, KT_REQ_STAT_QUEUED, &id));
+    obs.wait();
+    EXPECT_EQ(obs.status(), KT_REQ_STAT_ERROR);
+    const std::string result = httptest::read_file(local("refused.txt"));
+    EXPECT_EQ(result, "1.0\r\n0\r\nError\r\nHTTP: 405 Not Allowed") << result;
+    const std::string lines = logged_since(access, log_before, "PROPFIND /small/ ");
+    std::size_t listings = 0;
+    for (std::size_t at = 0; (at = lines.find("PROPFIND /small/ ", at)) != std::string::npos; ++at)
+        ++listings;
+    EXPECT_EQ(listings, 1u) << lines;
+    EXPECT_EQ(lines.find("PUT "), std::string::npos) << lines;
+    (void)drain(man);
+}
+
 // The small files of a folder come down chained on each kept connection, several workers at once:
 // every regular file byte-exact whether its body has a length or is chunked (nginx's SSI sends
 // /chunked/ without one), and over HTTPS too. A file the server refuses in the middle of a chain

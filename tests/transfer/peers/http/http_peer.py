@@ -268,15 +268,17 @@ def serve(sock, port):
             method, target, headers, body = req
             path = target.split("?")[0]
             if path.startswith("/expect/"):
+                # Recorded before the answer: the client may ask for it on another connection
+                # as soon as the answer came.
                 name = path.split("/")[3]
-                if path.split("/")[2] == "digest":
-                    digest(conn, method, target, headers, body, False, "auth")
-                else:
-                    conn.reply(201, b"")
                 with LOCK:
                     PUTS[name] = PUTS.get(name, 0) + 1
                     LAST[name] = "expect=%s body=%d" % (headers.get("expect", ["none"])[0],
                                                         len(body))
+                if path.split("/")[2] == "digest":
+                    digest(conn, method, target, headers, body, False, "auth")
+                else:
+                    conn.reply(201, b"")
             elif path.startswith("/last/"):
                 name = path[len("/last/"):]
                 with LOCK:
