@@ -249,6 +249,27 @@ TEST_F(CmdOutcomeVsftpdTest, ASourceThatIsNotThereEndsInError) {
     expect_not_found(server_);
 }
 
+// A folder the account may not make (vsftpd: "550 Create directory operation failed."): the copy
+// fails at once with the server's answer; the folder is asked for once, not again and again
+// until the request's tries run out.
+TEST_F(CmdOutcomeVsftpdTest, AFolderTheServerWillNotMakeFailsAtOnce) {
+    put_logs(server_);
+    const std::string shut = server_.local + "/shut";
+    fs::create_directories(shut);
+    ASSERT_EQ(::chmod(shut.c_str(), 0555), 0);
+    const std::string local = dir_ + "/up.log";
+    std::ofstream(local) << "u";
+    const std::size_t before = peers::vsftpd_log(*peer_).size();
+    EXPECT_EQ(cp(local, server_.url + server_.logs + "/shut/inner"), 1) << output_;
+    EXPECT_NE(output_.find("reason: FTP: "), std::string::npos) << output_;
+    EXPECT_EQ(result().rfind("1.0\r\n0\r\nError\r\n", 0), 0u);
+    const std::string log = peers::vsftpd_log(*peer_).substr(before);
+    std::size_t asked = 0;
+    for (std::size_t at = 0; (at = log.find("\"MKD ", at)) != std::string::npos; ++at) ++asked;
+    EXPECT_EQ(asked, 1u) << log;
+    EXPECT_FALSE(fs::exists(shut + "/inner"));
+}
+
 // A tree whose subfolder holds a file the server keeps refusing (vsftpd: "550 Failed to open
 // file"): the others come down and the request ends ready, but the copy is no whole one: the
 // run names the file with its subfolder, counts the request apart in the summary and exits with
@@ -667,21 +688,23 @@ TEST_F(CmdOutcomeHttpTest, ASourceThatIsNotThereEndsInError) {
 
 // A destination folder the server will not list (nginx's /small/: no WebDAV listing there, 405):
 // the copy fails at once with the server's answer, not with a listing that does not parse, and
-// asks for the listing once.
+// asks for the listing once, not again and again until its tries run out.
 TEST_F(CmdOutcomeHttpTest, AFolderTheServerWillNotListFailsAtOnce) {
     fs::create_directories(peer_->dir() + "/www/small");
     peers::open_for_web_user(*peer_);
     const std::string local = dir_ + "/up.log";
     std::ofstream(local) << "u";
+    const std::string access = peer_->dir() + "/access.log";
+    const std::size_t before = read_all(access).size();
     EXPECT_EQ(cp(local, site_ + "/small"), 1) << output_;
     EXPECT_NE(output_.find("reason: HTTP: 405 Not Allowed"), std::string::npos) << output_;
     EXPECT_EQ(result().rfind("1.0\r\n0\r\nError\r\n", 0), 0u);
-    std::size_t listings = 0;
-    const std::string log = read_all(peer_->dir() + "/access.log");
+    const std::string log = read_all(access).substr(before);
+    std::size_t asked = 0;
     for (std::size_t at = 0; (at = log.find("\"PROPFIND /small/ ", at)) != std::string::npos;
          ++at)
-        ++listings;
-    EXPECT_EQ(listings, 1u) << log;
+        ++asked;
+    EXPECT_EQ(asked, 1u) << log;
     EXPECT_EQ(log.find("\"PUT "), std::string::npos) << log;
 }
 

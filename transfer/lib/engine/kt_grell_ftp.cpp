@@ -455,10 +455,13 @@ bool KT_GrellFtp::op_copy(KT_FileReqCopy* req) {
 
 void KT_GrellFtp::set_result(KT_FileReq* req, bool ok) {
     KT_Grell::set_result(req, ok);
-    // A listing the server refused for good on a live connection (a 5xx reply to CWD or LIST:
-    // no such folder, no access) is refused again by every later try; a 4xx reply is not final.
+    // A listing or a new folder the server refused for good on a live connection (a 5xx reply
+    // to CWD, LIST or MKD: no such folder, no access) is refused again by every later try; a 4xx
+    // reply is not final.
     const unsigned code = ftp_.err_code();
-    const bool final = req && req->type() == KT_REQ_TYPE_SCAN && code >= 500 && code < 600;
+    const bool final = req &&
+                       (req->type() == KT_REQ_TYPE_SCAN || req->type() == KT_REQ_TYPE_MKDIR) &&
+                       code >= 500 && code < 600;
     KT_FileManBase* fm = ftp_.file_man();
     conn_result(req, ok, no_login(), fm && fm->refuses_work(), final);
 }

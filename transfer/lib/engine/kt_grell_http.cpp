@@ -106,6 +106,7 @@ bool KT_GrellHttp::exec_req(KT_FileReq* req) {
     // Permissions, server-to-server transfers and links do not exist on HTTP: the base's
     // handlers fail them.
     KT_ErrSeen seen;
+    http_.clear_status();
     const bool ok = exec_op(req);
     const KT_String error = http_.last_err();
     // A failure nobody reported (a refused certificate, a lost connection) reaches the request's
@@ -119,14 +120,17 @@ bool KT_GrellHttp::exec_req(KT_FileReq* req) {
 void KT_GrellHttp::set_result(KT_FileReq* req, bool ok) {
     KT_Grell::set_result(req, ok);
     if (http_.no_conn()) proven_ = false;
-    if (!req || !ok || req->stopped() || req->paused() || req->executed()) return;
-    // A listing the server refused on a live connection with a client error (no access, no such
-    // folder) is refused again by every later try: the request that waits for it gives up at
-    // once instead of asking for it again. A time-out or a "too many requests" may pass.
+    if (!req || req->stopped() || req->paused() || req->executed()) return;
+    // A listing or a new folder the server refused on a live connection with a client error (no
+    // access, no such folder, no folders made there) is refused again by every later try: the
+    // request that waits for it gives up at once instead of asking for it again. A time-out or a
+    // "too many requests" may pass.
     const std::uint32_t status = http_.status();
-    if (req->type() == KT_REQ_TYPE_SCAN && !http_.no_conn() && status >= 400 && status < 500 &&
-        status != 408 && status != 425 && status != 429)
+    if ((req->type() == KT_REQ_TYPE_SCAN || req->type() == KT_REQ_TYPE_MKDIR) &&
+        !http_.no_conn() && status >= 400 && status < 500 && status != 408 && status != 425 &&
+        status != 429)
         req->set_final_fail();
+    if (!ok) return;
     // Counted even when it is not retried; only a lost connection is worth another attempt, and
     // not once the server was refused (its certificate not trusted).
     KT_FileManBase* fm = http_.file_man();

@@ -118,6 +118,9 @@ public:
 
     // ---- the last request
     std::uint32_t status() const { return status_; }
+    // Forgets the last status: a caller that reads status() after several calls knows that it
+    // came from one of them.
+    void clear_status() { status_ = 0; }
     KT_HTTP_OUTCOME outcome() const { return outcome_; }
     KT_HTTP_RESULT result() const { return result_; }
     KT_String last_err();
