@@ -93,7 +93,9 @@ void ClsFileType::Absorb(const ClsFileType& other) {
 
 xmlNode* ClsFileType::ObjectToXml(xmlDoc* doc) const {
     xmlNode* element = XMLUtils::NewElement(doc, "FileType");
-    XMLUtils::SetAttribute(element, "Ext", ext_);
+    // Reading takes one leading dot off: an extension that begins with a dot itself ("..x" read
+    // as ".x") is written with that dot before it, so it reads back the same.
+    XMLUtils::SetAttribute(element, "Ext", !ext_.empty() && ext_.front() == '.' ? dot_ext_ : ext_);
     XMLUtils::SetAttribute(element, "ContentType", ContentTypes::ContentTypeXmlName(content_type_));
     XMLUtils::SetAttribute(element, "CanBeScript", can_be_script_ ? "True" : "False");
     XMLUtils::SetAttribute(element, "Description", description_);

@@ -141,6 +141,8 @@ TEST(ClsFileTypes, FileTypesXmlRoundTripsWithoutADeclaration) {
     list.Add(Make("asp", 2, true, "Classic & old <ASP>"));
     list.Add(Make("odd", 12));
     list.Add(Make("cgi", 5, false));
+    // An extension that begins with a dot itself (reading takes one off) keeps it.
+    list.Add(Make("..x", 2));
     const std::string path = dir.str("FileTypes.xml");
     ASSERT_TRUE(list.Commit(path));
     const std::string bytes = config_test::ReadFile(path);
@@ -151,6 +153,7 @@ TEST(ClsFileTypes, FileTypesXmlRoundTripsWithoutADeclaration) {
                          "Description=\"\"/>"),
               std::string::npos)
         << bytes;
+    EXPECT_NE(bytes.find("<FileType Ext=\"..x\""), std::string::npos) << bytes;
     ClsFileTypes back;
     ASSERT_TRUE(back.LoadFrom(path));
     EXPECT_EQ(Rules(back), Rules(list));
