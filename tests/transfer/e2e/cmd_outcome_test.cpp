@@ -686,26 +686,34 @@ TEST_F(CmdOutcomeHttpTest, ASourceThatIsNotThereEndsInError) {
     EXPECT_EQ(read_all(out_ + "/error.log"), "e\n");
 }
 
-// A destination folder the server will not list (nginx's /small/: no WebDAV listing there, 405):
-// the copy fails at once with the server's answer, not with a listing that does not parse, and
-// asks for the listing once, not again and again until its tries run out.
+// A destination folder the server will not list (nginx's /small/: no WebDAV listing there, 405,
+// and no index page, 403), or whose parent it will not list: the copy fails at once with the
+// server's answer, not with a listing that does not parse, and asks for the listing once, not
+// again and again until its tries run out.
 TEST_F(CmdOutcomeHttpTest, AFolderTheServerWillNotListFailsAtOnce) {
     fs::create_directories(peer_->dir() + "/www/small");
     peers::open_for_web_user(*peer_);
     const std::string local = dir_ + "/up.log";
     std::ofstream(local) << "u";
     const std::string access = peer_->dir() + "/access.log";
-    const std::size_t before = read_all(access).size();
-    EXPECT_EQ(cp(local, site_ + "/small"), 1) << output_;
-    EXPECT_NE(output_.find("reason: HTTP: 405 Not Allowed"), std::string::npos) << output_;
-    EXPECT_EQ(result().rfind("1.0\r\n0\r\nError\r\n", 0), 0u);
-    const std::string log = read_all(access).substr(before);
-    std::size_t asked = 0;
-    for (std::size_t at = 0; (at = log.find("\"PROPFIND /small/ ", at)) != std::string::npos;
-         ++at)
-        ++asked;
-    EXPECT_EQ(asked, 1u) << log;
-    EXPECT_EQ(log.find("\"PUT "), std::string::npos) << log;
+    for (const char* folder : {"/small", "/small/inner"}) {
+        SCOPED_TRACE(folder);
+        const std::size_t before = read_all(access).size();
+        EXPECT_EQ(cp(local, site_ + folder), 1) << output_;
+        EXPECT_NE(output_.find("reason: HTTP: 40"), std::string::npos) << output_;
+        EXPECT_EQ(output_.find("does not parse"), std::string::npos) << output_;
+        EXPECT_EQ(result().rfind("1.0\r\n0\r\nError\r\n", 0), 0u);
+        const std::string log = read_all(access).substr(before);
+        const auto count = [&log](const std::string& line) {
+            std::size_t n = 0;
+            for (std::size_t at = 0; (at = log.find(line, at)) != std::string::npos; ++at) ++n;
+            return n;
+        };
+        EXPECT_EQ(count("\"PROPFIND /small/ "), 1u) << log;
+        EXPECT_LE(count("\"GET /small/ "), 1u) << log;
+        EXPECT_EQ(log.find("\"PUT "), std::string::npos) << log;
+        EXPECT_EQ(log.find("\"MKCOL "), std::string::npos) << log;
+    }
 }
 
 // ---- the program itself

@@ -59,6 +59,9 @@ bool KT_FileManSync::path_exists(const KT_PathDef& path, KT_FileReq& req, KT_Fil
     if (!exists_parent(path, man, req, found)) return false;
     if (!found || path.entries() <= path.first_ind() || req.executed() || req.stopped())
         return true;
+    // A parent the server refused to list for good stays refused: its ancestors are not looked
+    // at (which would also forget the refusal), and the request fails with it.
+    if (req.final_fail()) return true;
     KT_PathDef up(path);
     bool ancestor = true;
     for (;;) {
