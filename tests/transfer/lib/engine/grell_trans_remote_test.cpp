@@ -1342,7 +1342,9 @@ template <class Man>
 void TransRemote<Man>::source_changed_while_sent() {
     const fs::path local = scratch_.at("local");
     const fs::path source = local / "up.bin";
-    const std::string first = sftptest::random_bytes(8 << 20, 61);
+    // Larger than what an upload keeps in flight ahead of what has arrived (about 4 MiB over
+    // SFTP), so some of it is still to be read when the source is rewritten.
+    const std::string first = sftptest::random_bytes(16 << 20, 61);
     std::ofstream(source, std::ios::binary) << first;
     const fs::path target = fs::path(this->remote_dir("in")) / "up.bin";
     KTTL::KT_ListVal<KT_String> names;
