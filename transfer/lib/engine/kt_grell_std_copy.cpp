@@ -228,11 +228,12 @@ int KT_GrellStd::place_data(KT_FileReqCopy* req, const KT_PathDef& dst) {
     const int from = kept_area_dir(cut == 0 ? std::string("/") : data.substr(0, cut));
     if (from < 0) return -1;
     const std::string name = KT_File::native(dst.last());
-    // A data area this run made has a new file's permissions already: where no file has the
-    // name yet, it goes without a look at either.
-    if (log->area_made_here()) {
+    // The sub-journal says the data were placed before they go: a run that finds its data area
+    // gone after that knows the destination holds them. 1: placed; 0: the rename failed (errno
+    // kept, the sub-journal back to sending); -1: the sub-journal could not be written.
+    const auto move = [&](unsigned flags) {
         if (!log->set_state(KT_TransLogCp::kComplete)) return -1;
-        if (::renameat2(from, leaf.c_str(), dir, name.c_str(), RENAME_NOREPLACE) == 0) {
+        if (::renameat2(from, leaf.c_str(), dir, name.c_str(), flags) == 0) {
             log->note_data_moved();
             log->close_data();
             return 1;
@@ -240,6 +241,13 @@ int KT_GrellStd::place_data(KT_FileReqCopy* req, const KT_PathDef& dst) {
         const int err = errno;
         (void)log->set_state(KT_TransLogCp::kSending);
         errno = err;
+        return 0;
+    };
+    // A data area this run made has a new file's permissions already: where no file has the
+    // name yet, it goes without a look at either.
+    if (log->area_made_here()) {
+        if (const int moved = move(RENAME_NOREPLACE); moved != 0) return moved;
+        const int err = errno;
         // EEXIST: the file it replaces decides below; EINVAL: a file system without the flag.
         if (err == EXDEV) return 0;
         if (err != EEXIST && err != EINVAL && err != ENOSYS) {
@@ -258,21 +266,11 @@ int KT_GrellStd::place_data(KT_FileReqCopy* req, const KT_PathDef& dst) {
     struct stat area {};
     const bool as_wanted = ::fstatat(from, leaf.c_str(), &area, AT_SYMLINK_NOFOLLOW) == 0 &&
                            S_ISREG(area.st_mode) && (area.st_mode & 07777u) == mode;
-    // The sub-journal says the data were placed before they go: a run that finds its data area
-    // gone after that knows the destination holds them.
-    if ((!as_wanted && !log->chmod_data(mode)) || !log->set_state(KT_TransLogCp::kComplete))
-        return -1;
-    if (::renameat(from, leaf.c_str(), dir, name.c_str()) == 0) {
-        log->note_data_moved();
-        log->close_data();
-        return 1;
-    }
-    const int err = errno;
-    (void)log->set_state(KT_TransLogCp::kSending);
-    errno = err;
+    if (!as_wanted && !log->chmod_data(mode)) return -1;
+    if (const int moved = move(0); moved != 0) return moved;
     // Another file system (a bind mount of the same one included): the data are copied.
-    if (err == EXDEV) return 0;
-    log->note_write_fault(err);
+    if (errno == EXDEV) return 0;
+    log->note_write_fault(errno);
     return -1;
 }
 
