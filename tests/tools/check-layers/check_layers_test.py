@@ -102,6 +102,13 @@ class CheckLayers(unittest.TestCase):
              "`feat/` includes \"top/feat/ui/w.h\" of `feat/ui/`"),
             # Resolved against the including folder too.
             ("feat/f.cpp", '#include "ui/w.h"\n', "of `feat/ui/`"),
+            # An include in angle brackets goes through the same table.
+            ("base/a.h", '#pragma once\n#include <top/feat/f.h>\n',
+             "`base/` includes <top/feat/f.h> of `feat/`"),
+            # So does a link: a folder's library links only what the folder may use.
+            ("feat/CMakeLists.txt", "add_library(lib_feat STATIC f.cpp)\n"
+             "target_link_libraries(lib_feat PUBLIC lib_base\n  PRIVATE lib_other)\n",
+             "feat/CMakeLists.txt:2: links lib_other of `other/`, which `feat/` may not use"),
             ("feat/extra/x.h", "#pragma once\n", "`feat/extra/` holds sources"),
             ("other/CMakeLists.txt",
              "add_library(lib_other STATIC o.cpp)\nadd_library(lib_more STATIC m.cpp)\n",
@@ -170,7 +177,7 @@ def expect_refused(test, cases, change):
 
 LIB_TABLE = """# Library
 
-<!-- check-layers: folders=lib include-root=lib -->
+<!-- check-layers: folders=lib include-root=lib source-root=. -->
 | folder | may use |
 |---|---|
 | `low/` | none |
@@ -223,6 +230,14 @@ class LibraryThroughItsFacade(unittest.TestCase):
     def test_public_layers_and_listed_includes_pass(self):
         self.assertEqual(self.run_check(), (0, ""))
 
+    def test_the_library_refuses_an_upward_include_in_every_spelling(self):
+        for written in ('"top/top.h"', "<top/top.h>", '"lib/top/top.h"', '"../top/top.h"'):
+            with self.subTest(written=written):
+                self.write("lib/low/low.h", f"#pragma once\n#include {written}\n")
+                status, out = run_script(os.path.join(self.top, "LIB.md"))
+                self.assertEqual(status, 1, out)
+                self.assertIn(f"lib/low/low.h:2: `low/` includes {written} of `top/`", out)
+
     def test_refused(self):
         cases = [
             # A planted include of a lower layer, in a file with an entry for another header.
@@ -230,6 +245,13 @@ class LibraryThroughItsFacade(unittest.TestCase):
              '#include "mid/mid2.h"\n',
              ['app/a.cpp:3: includes "mid/mid2.h" of the library\'s `mid/` layer',
               "through `low/`, `top/` only"]),
+            # The same header in angle brackets or from the source tree's root.
+            ("client/app/a.cpp", '#include "top/top.h"\n#include "mid/mid.h"\n'
+             '#include <mid/mid2.h>\n',
+             ["app/a.cpp:3: includes <mid/mid2.h> of the library's `mid/` layer"]),
+            ("client/app/a.cpp", '#include "top/top.h"\n#include "mid/mid.h"\n'
+             '#include "lib/mid/mid2.h"\n',
+             ["app/a.cpp:3: includes \"lib/mid/mid2.h\" of the library's `mid/` layer"]),
             # An entry no include needs any more: the list only shrinks.
             ("client/app/a.cpp", '#include "top/top.h"\n', [
                 "uses.txt:3: app/a.cpp no longer includes mid/mid.h: take the entry off"]),
@@ -254,6 +276,7 @@ class LibraryThroughItsFacade(unittest.TestCase):
 
 
 class ClientTable(unittest.TestCase):
+    maxDiff = None
     """The transfer client's own table (transfer/client/README.md) on a copy of its sources."""
 
     def setUp(self):
@@ -326,6 +349,28 @@ class ClientTable(unittest.TestCase):
              ["includes \"engine/kt_file_tree.h\" of the library's `engine/` layer"]),
         ]
         expect_refused(self, cases, self.plant)
+
+    def test_every_spelling_and_link_is_refused(self):
+        def append(path, text):
+            with open(os.path.join(self.client, path), "a", encoding="utf-8") as f:
+                f.write(text)
+        cases = [
+            ("panes/pane_rules.cpp", "#include <ssh/kt_ssh_sess.h>\n",
+             ["includes <ssh/kt_ssh_sess.h> of the library's `ssh/` layer"]),
+            ("panes/pane_rules.cpp", '#include "transfer/lib/ssh/kt_ssh_sess.h"\n',
+             ["includes \"transfer/lib/ssh/kt_ssh_sess.h\" of the library's `ssh/` layer"]),
+            ("panes/ui/pane_frame.h", "#include <transfer/client/main/ui/main_frame.h>\n",
+             ["`panes/ui/` includes <transfer/client/main/ui/main_frame.h> of `main/ui/`"]),
+            # The analyser is no layer of the client: what both use lies in qtshared/.
+            ("shell/ui/kt_dialog.cpp", '#include "analyser/widgets/win_api_widgets.h"\n',
+             ["`shell/ui/` includes \"analyser/widgets/win_api_widgets.h\" of `widgets/` of "
+              "analyser/README.md"]),
+            ("panes/CMakeLists.txt", "target_link_libraries(tarvex_panes PUBLIC tarvex_main_ui)\n",
+             ["links tarvex_main_ui of `main/ui/`, which `panes/` may not use"]),
+            ("panes/CMakeLists.txt", "target_link_libraries(tarvex_panes PRIVATE lv_widgets)\n",
+             ["links lv_widgets of analyser/README.md, which is no layer of"]),
+        ]
+        expect_refused(self, cases, append)
 
 
 if __name__ == "__main__":

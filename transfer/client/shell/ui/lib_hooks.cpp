@@ -17,7 +17,6 @@
 #include <mutex>
 #include <vector>
 
-#include "analyser/widgets/win_api_widgets.h"
 #include "core/kt_init.h"
 #include "core/kt_log.h"
 #include "facade/kt_tvx.h"
@@ -26,6 +25,7 @@
 #include "facade/kt_view_ds.h"
 #include "facade/kt_view_requests.h"
 #include "facade/kt_view_trust.h"
+#include "qtshared/window_fit.h"
 #include "transfer/client/shell/ui/app_sound.h"
 #include "transfer/client/shell/ui/client_services.h"
 #include "transfer/client/shell/ui/dlg_ask.h"
@@ -51,7 +51,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override {
         QMessageBox::showEvent(event);
-        if (owner_ && owner_->window()->isVisible()) WinApi::CentreFormOver(owner_, this);
+        if (owner_ && owner_->window()->isVisible()) QtShared::CentreFormOver(owner_, this);
     }
 
 private:
