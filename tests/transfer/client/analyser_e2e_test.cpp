@@ -133,12 +133,7 @@ public:
                 60s))
             display_ = display;
     }
-    ~XServer() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
+    ~XServer() { tarvex_process::End(pid_, SIGTERM); }
     XServer(const XServer&) = delete;
     XServer& operator=(const XServer&) = delete;
 

@@ -2,6 +2,8 @@
 // power manager: the daemon listens on a socket in a temporary folder, DBUS_SYSTEM_BUS_ADDRESS
 // points at it while the object lives, and the mock logs each call it gets ("PowerOff True").
 // Start() answers why it could not start; the caller skips the test then (fails it under CI).
+// Both processes run in process groups of their own that the process keeper ends with the test,
+// however the test ends.
 #pragma once
 
 #include <QDBusConnection>
@@ -12,8 +14,12 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <string>
+
+#include "tests/support/process_keeper.h"
 
 namespace private_bus {
 
@@ -25,10 +31,13 @@ public:
 
     ~LogindOnPrivateBus() {
         for (QProcess* process : {&mock_, &daemon_}) {
-            if (process->state() == QProcess::NotRunning) continue;
-            process->terminate();
-            if (!process->waitForFinished(3000)) process->kill();
-            process->waitForFinished(3000);
+            const pid_t group = static_cast<pid_t>(process->processId());
+            if (process->state() != QProcess::NotRunning) {
+                process->terminate();
+                if (!process->waitForFinished(3000)) process->kill();
+                process->waitForFinished(3000);
+            }
+            if (group > 0) lvtest::release_group(group);
         }
         if (had_address_) {
             qputenv("DBUS_SYSTEM_BUS_ADDRESS", old_address_);
@@ -47,8 +56,7 @@ public:
         daemon_.setArguments(
             {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
              QStringLiteral("--address=") + address_, QStringLiteral("--print-address")});
-        daemon_.start();
-        if (!daemon_.waitForStarted(5000)) return "dbus-daemon did not start";
+        if (!StartKept(daemon_)) return "dbus-daemon did not start";
         if (!daemon_.waitForReadyRead(5000)) return "dbus-daemon gave no address";
         qputenv("DBUS_SYSTEM_BUS_ADDRESS", address_.toUtf8());
         QStringList args{QStringLiteral("-m"),
@@ -62,8 +70,7 @@ public:
         mock_.setProgram(QStringLiteral("/usr/bin/python3"));
         mock_.setArguments(args);
         mock_.setProcessChannelMode(QProcess::MergedChannels);
-        mock_.start();
-        if (!mock_.waitForStarted(5000)) return "python3 did not start";
+        if (!StartKept(mock_)) return "python3 did not start";
         // Ready once logind's name is owned on the bus.
         const QString name = QStringLiteral("tarvex-test-watch");
         bool owned = false;
@@ -97,6 +104,15 @@ public:
     }
 
 private:
+    // Starts the process as the leader of a new process group, which the keeper holds.
+    static bool StartKept(QProcess& process) {
+        process.setChildProcessModifier([] { ::setpgid(0, 0); });
+        process.start();
+        if (!process.waitForStarted(5000)) return false;
+        lvtest::keep_group(static_cast<pid_t>(process.processId()));
+        return true;
+    }
+
     [[nodiscard]] QString LogPath() const { return dir_.filePath(QStringLiteral("calls.log")); }
 
     QTemporaryDir dir_;

@@ -1,6 +1,7 @@
 // Runs of real programs in the client's tests: the tarvex program (TARVEX_EXE, given by the
-// build) and the helpers around it, each started without a shell and ended when the test leaves
-// it running.
+// build) and the helpers around it (Xvfb, the analyser), each started without a shell in a process
+// group of its own that the process keeper ends with the test, however the test ends; a test that
+// ends a run itself releases it (Release).
 #pragma once
 
 #include <fcntl.h>
@@ -16,6 +17,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "tests/support/process_keeper.h"
 
 extern char** environ;
 
@@ -33,7 +36,8 @@ inline bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds
 
 // Starts the program (argv[0], a path) with the test's environment and its standard input from
 // /dev/null; `quiet` sends its output there too, or into the file `output` when one is named.
-// Open descriptors without FD_CLOEXEC are inherited. 0 when it did not start.
+// Open descriptors without FD_CLOEXEC are inherited. 0 when it did not start. The program and
+// whatever it starts are in a new process group that the keeper holds.
 inline pid_t Spawn(std::vector<std::string> args, bool quiet, const std::string& output = {}) {
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
@@ -49,10 +53,24 @@ inline pid_t Spawn(std::vector<std::string> args, bool quiet, const std::string&
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     }
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attr, 0);
     pid_t pid = 0;
-    if (::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = 0;
+    if (::posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), environ) != 0) pid = 0;
+    posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&actions);
+    if (pid > 0) lvtest::keep_group(pid);
     return pid;
+}
+
+// Ends a run of Spawn that is still going, with what it started, and reaps it.
+inline void End(pid_t pid, int signal) {
+    if (pid <= 0) return;
+    ::kill(-pid, signal);
+    ::waitpid(pid, nullptr, 0);
+    lvtest::release_group(pid);
 }
 
 // One run of the real program; its output is dropped, or kept in the file `output` for the
@@ -65,10 +83,7 @@ public:
         pid_ = Spawn(std::move(args), true, output_);
     }
     ~Client() {
-        if (pid_ > 0 && !status_) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
+        if (!status_) End(pid_, SIGKILL);
     }
     Client(const Client&) = delete;
     Client& operator=(const Client&) = delete;
@@ -83,6 +98,7 @@ public:
         if (status_) return true;
         int status = 0;
         if (pid_ <= 0 || ::waitpid(pid_, &status, WNOHANG) != pid_) return false;
+        lvtest::release_group(pid_);
         status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         return true;
     }

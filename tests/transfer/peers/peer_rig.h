@@ -74,6 +74,18 @@ std::uint16_t free_port();
 // A new private folder under $TMPDIR (or /tmp).
 std::string temp_dir(const std::string& tag);
 void remove_tree(const std::string& dir);
+// A folder of temp_dir that goes with its scope.
+class ScopedTempDir {
+public:
+    explicit ScopedTempDir(const std::string& tag) : path_(temp_dir(tag)) {}
+    ~ScopedTempDir() { remove_tree(path_); }
+    ScopedTempDir(const ScopedTempDir&) = delete;
+    ScopedTempDir& operator=(const ScopedTempDir&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
 // "{key}" replaced by each value.
 std::string expand(std::string text, const std::map<std::string, std::string>& vars);
 // Whether a program exists and can be run.

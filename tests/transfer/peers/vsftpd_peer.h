@@ -49,6 +49,9 @@ std::string vsftpd_log(const Peer& peer);
 class VsftpdPeers {
 public:
     static VsftpdPeers& get();
+    // The test account, its home and the certificates, made once, without starting a server
+    // (for a test that starts servers of its own); false with the reason when they cannot be.
+    bool ready(std::string& why);
     // Null with the reason when the server could not start.
     Peer* plain(std::string& why);
     Peer* implicit(std::string& why);
@@ -61,7 +64,6 @@ public:
 private:
     Peer* start(std::unique_ptr<Peer>& slot, std::string& failed, const VsftpdOptions& options,
                 std::string& why);
-    bool ready(std::string& why);
 
     VsftpdSetup setup_;
     std::unique_ptr<TestPki> pki_;

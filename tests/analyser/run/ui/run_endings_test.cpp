@@ -70,9 +70,10 @@ TEST(RunEndings, EveryLogLeftOutIsNamedAlsoOneWhoseDatesAreUnknown) {
     ASSERT_TRUE(world.Bound());
     const std::string dated = world.Site().LogFolder() + "/access-20240301.log";
     const std::string undated = world.Site().LogFolder() + "/access-unknown.log";
-    for (const std::string& log : {dated, undated})
-        if (const std::string cannot = common_test::MakeUnreadableFile(log); !cannot.empty())
-            GTEST_SKIP() << cannot;
+    for (const std::string& log : {dated, undated}) {
+        const std::string cannot = common_test::MakeUnreadableFile(log);
+        LV_NEEDS(cannot.empty(), cannot);
+    }
     // The scan lists the new file as unreadable, without dates.
     (void)world.Site().Site()->LogSets().Update(0);
     const ClsLocalFso* listed = world.Site().Set().Item(undated);

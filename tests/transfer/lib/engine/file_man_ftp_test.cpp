@@ -161,7 +161,8 @@ TEST_F(FileManFtp, ARefusedManagerStaysRefused) {
 TEST_F(FileManFtp, TheServerCheckRunsOnce) {
     VSFTPD_PLAIN(vsftpd);
     peers::PyftpdConfig py;
-    py.home = peers::temp_dir("check-pyftpd");
+    const peers::ScopedTempDir home("check-pyftpd");
+    py.home = home.path();
     py.user = peers::VsftpdPeers::get().setup().user;
     py.password = peers::VsftpdPeers::get().setup().password;
     PEER_START(pyftpd, peers::pyftpd_spec(py));

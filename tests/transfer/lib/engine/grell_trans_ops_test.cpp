@@ -757,7 +757,7 @@ bool wait_for(F cond, int seconds) {
 
 TEST(TransOpsWatch, AStoppedServerMailsOnceAndItsReturnMailsOnce) {
     std::string why;
-    if (!peers::VsftpdPeers::get().plain(why)) {
+    if (!peers::VsftpdPeers::get().ready(why)) {
         if (peers::in_ci()) FAIL() << "vsftpd did not start: " << why;
         GTEST_SKIP() << "vsftpd did not start: " << why;
     }
