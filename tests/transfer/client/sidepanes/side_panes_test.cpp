@@ -101,10 +101,13 @@ public:
     void grell_ntf(std::uint32_t id, KT_GRELL_NTF_TYPE /*kind*/) override {
         if (const QTreeWidgetItem* row = pane_->RowOf(id)) {
             statuses.push_back(row->text(CFileGrellMain::kColStatus));
+            trail.push_back(QString::number(id) + QStringLiteral(": ") + statuses.back());
             if (CFileGrellMain::Plugged(row)) plugged = true;
         }
     }
     std::vector<QString> statuses;
+    // Each change as "worker: status", for a failure's message.
+    std::vector<QString> trail;
     bool plugged = false;
 
 private:
@@ -312,20 +315,26 @@ protected:
         };
         // The request is listed from its start to its end state.
         const bool ended = WaitFor([&seen] { return seen(QStringLiteral("List|Completed|")); });
-        EXPECT_TRUE(list->model()->unreg(&workers));
         EXPECT_TRUE(requests->model()->unreg(&rows));
         EXPECT_TRUE(ended) << Joined(rows.seen);
         EXPECT_TRUE(seen(QStringLiteral("List|Running|"))) << Joined(rows.seen);
-        // The worker showed the listing while it ran, then was ready again.
+        // The worker showed the listing while it ran, then was ready again. Every status of a
+        // worker reaches the row in the order sent (one queue, one receiver on this thread), so
+        // only a loaded machine delays it: the wait is the long default, and a failure shows the
+        // whole trail.
         EXPECT_TRUE(std::any_of(workers.statuses.begin(), workers.statuses.end(),
                                 [](const QString& s) { return s.startsWith(u"LIST"); }))
             << Joined(workers.statuses);
-        EXPECT_TRUE(WaitFor(
-            [list, worker] {
-                return list->RowOf(worker) &&
-                       list->RowOf(worker)->text(CFileGrellMain::kColStatus) == u"Ready";
-            },
-            10));
+        EXPECT_TRUE(WaitFor([list, worker] {
+            return list->RowOf(worker) &&
+                   list->RowOf(worker)->text(CFileGrellMain::kColStatus) == u"Ready";
+        })) << "worker " << worker << " is at "
+            << (list->RowOf(worker)
+                    ? list->RowOf(worker)->text(CFileGrellMain::kColStatus).toStdString()
+                    : std::string("no row"))
+            << "; the changes seen:\n"
+            << Joined(workers.trail);
+        EXPECT_TRUE(list->model()->unreg(&workers));
         EXPECT_TRUE(workers.plugged) << "the worker's connector shows it connected";
 
         // A server line with control characters is drawn inert, at the end of the log.
