@@ -103,9 +103,13 @@ bool ParseArguments(int argc, char** argv, Mode& mode, std::string& problem) {
             mode = Mode::Demo;
         } else if (argument == "--demo-run") {
             mode = Mode::DemoRun;
+        } else if (argument == "--help" || argument == "-h") {
+            // Whatever else the line holds, the usage is all it gets.
+            mode = Mode::Help;
+            return true;
         } else {
             problem = "unknown argument: " + std::string(argument) +
-                      " (use --demo or --demo-run, or none)";
+                      " (use --demo or --demo-run, or none; --help tells more)";
             return false;
         }
     }
@@ -209,6 +213,7 @@ int Main(int argc, char** argv) {
         std::fprintf(stderr, "logvane2006: %s\n", problem.c_str());
         return 2;
     }
+    if (mode == Mode::Help) return std::fputs(kUsage, stdout) < 0 ? 1 : 0;
     // The demo run shows no window; a display is not needed, and its output is the result and
     // real problems only.
     if (mode == Mode::DemoRun) {

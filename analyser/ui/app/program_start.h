@@ -9,6 +9,8 @@
 //                           Html/index.htm and ends (status 0 when the run was recorded); with
 //                           LV_RUN_TIMES set in the environment, also the time of each stage
 //                           on standard error ("stage <name> <seconds>")
+//   logvane2006 --help      prints the usage, options and exit status (kUsage) and ends, with
+//                           no window and no display needed
 //
 // Files installed with the program are found in share/logvane beside its bin folder: config
 // (the shipped tables), charts (chart templates), CommonFiles and samples (the demo's logs); the
@@ -29,7 +31,27 @@ namespace ProgramStart {
 inline constexpr const char* kAlreadyRunning =
     "Logvane 2006 is already running. Please switch to the copy that is already running.";
 
-enum class Mode { Window, Demo, DemoRun };
+// What --help prints on standard output.
+inline constexpr const char* kUsage =
+    "usage: logvane2006 [--demo | --demo-run | --help]\n"
+    "\n"
+    "The web-server log analyser. Without an argument it opens its main window with the web\n"
+    "site used last. One copy runs per user: a second start brings the first to the front.\n"
+    "\n"
+    "  --demo      open the main window, then the web site \"Demo\" (made on first use from the\n"
+    "              sample logs installed with the program) and run every report over the logs'\n"
+    "              days\n"
+    "  --demo-run  the demo's run without a window: print the path of the report set's\n"
+    "              Html/index.htm and end; with LV_RUN_TIMES set, also the time of each stage\n"
+    "              on standard error (\"stage <name> <seconds>\")\n"
+    "  --help      show this text\n"
+    "\n"
+    "Exit status:\n"
+    "  0  the program ended normally, or the demo run was recorded\n"
+    "  1  another copy is running, the engine could not start, or the demo run failed\n"
+    "  2  an unknown argument\n";
+
+enum class Mode { Window, Demo, DemoRun, Help };
 
 // The mode the arguments ask for (Window without any); false, with the reason, for an unknown one.
 [[nodiscard]] bool ParseArguments(int argc, char** argv, Mode& mode, std::string& problem);

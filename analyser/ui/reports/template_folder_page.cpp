@@ -25,7 +25,7 @@ QLabel* Paragraph(const QString& text, QWidget* parent) {
 TemplateFolderPage::TemplateFolderPage(const TemplateFolderTexts& texts, QWidget* parent)
     : QWidget(parent),
       lab_folder_(new QLabel(this)),
-      but_open_folder_(new QPushButton(tr("&Open Folder in Explorer"), this)),
+      but_open_folder_(new QPushButton(tr("&Open Folder in File Manager"), this)),
       but_install_(new QPushButton(texts.install_button, this)) {
     lab_folder_->setObjectName(QStringLiteral("LabFolder"));
     lab_folder_->setTextInteractionFlags(Qt::TextSelectableByMouse);

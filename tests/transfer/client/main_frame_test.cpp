@@ -268,7 +268,8 @@ TEST_F(MainFrame, AutomaticExitFromTheCommandLineExitsWithoutADialog) {
     QStringList tray;
     for (const QAction* action : frame.tray_menu()->actions()) tray << action->text();
     EXPECT_EQ(tray, (QStringList{QStringLiteral("&Quick Connect\tF11"), QStringLiteral("&Options"),
-                                 QStringLiteral("&Restore"), QStringLiteral("&About ...\tF1"),
+                                 QStringLiteral("&Restore"),
+                                 QStringLiteral("&About Tarvex ...\tCtrl+F1"),
                                  QStringLiteral("Automatic"), QStringLiteral("E&xit\tAlt+F4")}));
     EXPECT_TRUE(frame.tray_menu()->actions().at(4)->menu()->actions().at(0)->isChecked());
     PostStd(KT_STD_NTF_QUEUE_DONE);
@@ -279,6 +280,27 @@ TEST_F(MainFrame, AutomaticExitFromTheCommandLineExitsWithoutADialog) {
     EXPECT_FALSE(frame.command(CMainFrame::kCmdAutoExit)->isChecked());
     frame_.reset();
     EXPECT_EQ(power_offs_, 0);
+}
+
+// F1 belongs to the help (Contents, which the program adds to this menu): About takes Ctrl+F1.
+TEST_F(MainFrame, AboutTakesCtrlF1AndLeavesF1ToTheHelp) {
+    int abouts = 0;
+    hooks_.about = [&abouts] { ++abouts; };
+    CMainFrame& frame = Make();
+    QAction* about = frame.command(kCmdAbout);
+    EXPECT_EQ(about->text().toStdString(), "&About Tarvex ...\tCtrl+F1");
+    for (QAction* menu : frame.menu_bar()->actions()) {
+        if (!menu->menu()) continue;
+        for (const QAction* action : menu->menu()->actions())
+            EXPECT_FALSE(action->text().endsWith(QStringLiteral("\tF1"))) << action->text().toStdString();
+    }
+    frame.show();
+    frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    QTest::keyClick(&frame, Qt::Key_F1, Qt::ControlModifier);
+    EXPECT_EQ(abouts, 1);
+    QTest::keyClick(&frame, Qt::Key_F1);
+    EXPECT_EQ(abouts, 1);
 }
 
 TEST_F(MainFrame, AutomaticShutdownCountsDownExitsAndSwitchesOffAtTheEnd) {

@@ -184,6 +184,12 @@ TEST(StartArgs, SingleWordsAndTheRestoreOption) {
     EXPECT_TRUE(tarvex::ParseStartArgs({"PICK", "/CANCEL"}).running_only);
     EXPECT_FALSE(tarvex::ParseStartArgs({"CP", "/Cancel", "a", "b"}).running_only);
     EXPECT_FALSE(tarvex::ParseStartArgs({"/Cancel", "PICK"}).running_only);
+    // --help alone asks for the usage; beside other words it belongs to the line.
+    for (const std::vector<std::string>& help : {std::vector<std::string>{"--help"}, {"-h"}})
+        EXPECT_TRUE(tarvex::ParseStartArgs(help).help) << help[0];
+    for (const std::vector<std::string>& line :
+         {std::vector<std::string>{}, {"HELP"}, {"CP", "--help"}, {"--help", "/NOREST"}})
+        EXPECT_FALSE(tarvex::ParseStartArgs(line).help) << tarvex::JoinCommandLine(line);
 }
 
 // ---- the state file ----

@@ -54,7 +54,7 @@ FileOpPlan PlanFileOp(KT_FILEOP op, bool choose_app, const KT_FileEditOpts& rule
     FileOpPlan plan;
     switch (op) {
         case KT_FILEOP_OPEN:
-            plan.kind = FileOpPlan::Kind::Open;
+            plan.kind = choose_app ? FileOpPlan::Kind::Choose : FileOpPlan::Kind::Open;
             return plan;
         case KT_FILEOP_PRINT:
             plan.kind = FileOpPlan::Kind::Print;
@@ -65,8 +65,12 @@ FileOpPlan PlanFileOp(KT_FILEOP op, bool choose_app, const KT_FileEditOpts& rule
         default:
             return plan;
     }
+    if (choose_app) {
+        plan.kind = FileOpPlan::Kind::Choose;
+        return plan;
+    }
     plan.kind = FileOpPlan::Kind::Open;
-    if (choose_app) return plan;
+    plan.choose_on_failure = true;
     const KT_String name = file_op_rules::LastName(file_name);
     const auto& list = rules.list();
     for (unsigned i = 0; i < list.list_count(); ++i) {

@@ -32,15 +32,19 @@ struct FileOpPlan {
         Editor,  // start the rule's editor program with the file
         Open,    // hand the file to the desktop (only when it may be opened implicitly)
         Print,   // print the file
+        Choose,  // the user chooses the program (Open With)
     };
     Kind kind = Kind::None;
+    // When the editor or the desktop did not take the file, the user chooses the program.
+    bool choose_on_failure = false;
     KT_String editor;  // the editor program (Editor)
     // Resume the waiting request once the file was saved or the editor ended (Editor).
     bool auto_resume = false;
 };
 
 // The plan for a file of operation `op` named `file_name` (a local path; its last name is matched
-// against the rules). `choose_app`: the user asked to pick the program, so no rule applies.
+// against the rules). `choose_app`: the user asked to pick the program (Open, View, Edit), so
+// no rule applies.
 [[nodiscard]] FileOpPlan PlanFileOp(KT_FILEOP op, bool choose_app, const KT_FileEditOpts& rules,
                                     const KT_String& file_name);
 

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 
+#include <cstdio>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -207,6 +208,8 @@ void Startup::Exit() {
 
 int RunTarvex(int argc, char** argv) {
     const StartArgs args = ParseStartArgs(std::vector<std::string>(argv + 1, argv + argc));
+    // Before anything that looks for a running client: the usage is this process's alone.
+    if (args.help) return std::fputs(UsageText(), stdout) < 0 ? 1 : 0;
     CTarvexApp& app = CTarvexApp::Get();
     InstanceControl instance;
     // Only a start without a line of its own takes the place of a dispatch instance; a line

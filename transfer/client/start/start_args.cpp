@@ -32,6 +32,7 @@ bool IsNoRest(std::string_view arg) {
 StartArgs ParseStartArgs(const std::vector<std::string>& args) {
     StartArgs out;
     if (args.size() == 1) {
+        out.help = args[0] == "--help" || args[0] == "-h";
         out.quit = start_args::SameWord(args[0], "QUIT");
         out.dispatch = start_args::SameWord(args[0], "DISPATCH");
     }
@@ -43,6 +44,32 @@ StartArgs ParseStartArgs(const std::vector<std::string>& args) {
     }
     out.line = JoinCommandLine(args);
     return out;
+}
+
+const char* UsageText() {
+    return "usage: tarvex [LINE...]\n"
+           "\n"
+           "The transfer client. One runs per user: a later start hands its arguments, joined into\n"
+           "one line of the client's command language, to the running client and ends.\n"
+           "\n"
+           "  tarvex                 start the client, or bring the running one to the front\n"
+           "  tarvex LINE...         run the line in the client (started first when none runs):\n"
+           "                         CP, SYNCHRO, MIRROR1, MIRROR2, OPEN, VIEW, EDIT, PRINT, REG,\n"
+           "                         UNREG, REN, RM, MKDIR, WATCH, STOP, RESTART, PAUSE, RESUME,\n"
+           "                         DROP, BROWSE, PICK, DSEDIT, HELP, QUIT, EXIT\n"
+           "  tarvex QUIT            end the running client; without one, end at once\n"
+           "  tarvex DISPATCH        run without windows or questions (the service mode) until a\n"
+           "                         normal start takes its place\n"
+           "  ... /NOREST            as the second or a later argument: do not resume the requests\n"
+           "                         that were interrupted\n"
+           "  --help, -h             show this text\n"
+           "\n"
+           "tvx-run runs the same lines without windows and waits for their requests.\n"
+           "\n"
+           "Exit status:\n"
+           "  0  the client ran and ended, or the line was handed to the running client\n"
+           "  1  the start failed (its runtime folder, the library or the data sources), or the\n"
+           "     running client could not be reached\n";
 }
 
 std::string JoinCommandLine(const std::vector<std::string>& args) {

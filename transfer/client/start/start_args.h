@@ -1,5 +1,6 @@
 // The command line of the client as start-up reads it: the single words QUIT and DISPATCH, the
-// option NOREST from the second argument on, and the text handed to the command language.
+// option NOREST from the second argument on, the text handed to the command language, and
+// --help, which prints the usage and starts nothing.
 #pragma once
 
 #include <string>
@@ -9,6 +10,8 @@
 namespace tarvex {
 
 struct StartArgs {
+    // The only argument is --help or -h: print the usage on standard output, start nothing.
+    bool help = false;
     // The only argument is QUIT (any letter case): end a running instance, start none.
     bool quit = false;
     // The only argument is DISPATCH: run without a user and give way to any normal start.
@@ -24,6 +27,9 @@ struct StartArgs {
 
 // The arguments after the program's own path.
 [[nodiscard]] StartArgs ParseStartArgs(const std::vector<std::string>& args);
+
+// The usage, options and exit status that --help prints.
+[[nodiscard]] const char* UsageText();
 
 // One command line from separate arguments: joined by blanks, an argument that is empty or holds
 // a blank or a tab put in double quotes so that it stays one word.

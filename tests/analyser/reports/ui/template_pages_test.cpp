@@ -101,6 +101,8 @@ TEST_F(PagesTest, ChartPageRestoreWritesTheRoamingChartsFolder) {
     QTest::mouseClick(page.ButOpenFolder(), Qt::LeftButton);
     EXPECT_EQ(opened,
               (std::vector<std::string>{FileUtils::FileUrl(FileUtils::DirWithoutSlash(charts))}));
+    // The desktop's file manager opens the folder, as the button says.
+    EXPECT_EQ(page.ButOpenFolder()->text().toStdString(), "&Open Folder in File Manager");
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
 #include <QUrl>
 
 #include <sys/stat.h>
@@ -21,14 +24,18 @@
 #include "datasources/kt_ds_sources.h"
 #include "datasources/kt_ds_tree.h"
 #include "engine/kt_grell_trans_misc.h"
+#include "facade/kt_view_requests.h"
 #include "lib_rig.h"
 #include "peer_rig.h"
 #include "requests/kt_msg_ext.h"
 #include "requests/kt_req_params.h"
 #include "requests/kt_req_tasks.h"
+#include "platform/desktop_apps.h"
+#include "tests/support/fake_desktop_app.h"
 #include "tests/support/machine_needs.h"
 #include "transfer/client/fileops/file_op_rules.h"
 #include "transfer/client/fileops/ui/file_ops.h"
+#include "transfer/client/fileops/ui/open_with_dlg.h"
 #include "transfer/client/main/ui/main_frame.h"
 #include "vsftpd_peer.h"
 
@@ -65,6 +72,23 @@ KT_FileEditOpts Rules(const std::vector<KT_FileEditElem>& rules) {
     return opts;
 }
 
+// Two text programs of the desktop, the viewer its default for plain text.
+struct FakeApps {
+    fake_desktop_app::FakeApp editor;
+    fake_desktop_app::FakeApp viewer;
+};
+
+const FakeApps& InstallFakeApps() {
+    static const FakeApps apps = [] {
+        FakeApps made{
+            .editor = fake_desktop_app::Install("lv-fake-editor", "LV Fake Editor", "text/plain;"),
+            .viewer = fake_desktop_app::Install("lv-fake-viewer", "LV Fake Viewer", "text/plain;")};
+        fake_desktop_app::SetDefault("text/plain", made.viewer.id);
+        return made;
+    }();
+    return apps;
+}
+
 // ---- rules
 
 struct PlanRow {
@@ -90,8 +114,14 @@ TEST(FileOpRules, TheFirstMatchingRuleNamesTheProgram) {
         {"later rules only when earlier miss", KT_FILEOP_EDIT, false, "/tmp/a.bin",
          FileOpPlan::Kind::Editor, "/bin/other", false},
         {"choosing the program skips the rules", KT_FILEOP_EDIT, true, "/tmp/a.txt",
-         FileOpPlan::Kind::Open, "", false},
+         FileOpPlan::Kind::Choose, "", false},
+        {"a view may choose too", KT_FILEOP_VIEW, true, "/tmp/a.cfg", FileOpPlan::Kind::Choose, "",
+         false},
         {"open never takes a rule", KT_FILEOP_OPEN, false, "/tmp/a.txt", FileOpPlan::Kind::Open, "",
+         false},
+        {"open with a choice of program", KT_FILEOP_OPEN, true, "/tmp/a.txt",
+         FileOpPlan::Kind::Choose, "", false},
+        {"print has no choice", KT_FILEOP_PRINT, true, "/tmp/a.txt", FileOpPlan::Kind::Print, "",
          false},
         {"print", KT_FILEOP_PRINT, false, "/tmp/a.txt", FileOpPlan::Kind::Print, "", false},
         {"update steps are no desktop files", KT_FILEOP_UPDATE_DEF, false, "/tmp/a.txt",
@@ -106,6 +136,12 @@ TEST(FileOpRules, TheFirstMatchingRuleNamesTheProgram) {
     // Without rules an edit goes to the desktop.
     EXPECT_EQ(PlanFileOp(KT_FILEOP_EDIT, false, KT_FileEditOpts(), ku("/tmp/a.txt")).kind,
               FileOpPlan::Kind::Open);
+    // A view or an edit the editor or the desktop did not take lets the user choose; an open does
+    // not.
+    EXPECT_TRUE(PlanFileOp(KT_FILEOP_EDIT, false, rules, ku("/tmp/a.txt")).choose_on_failure);
+    EXPECT_TRUE(PlanFileOp(KT_FILEOP_VIEW, false, KT_FileEditOpts(), ku("/a.c")).choose_on_failure);
+    EXPECT_FALSE(PlanFileOp(KT_FILEOP_OPEN, false, rules, ku("/tmp/a.txt")).choose_on_failure);
+    EXPECT_FALSE(PlanFileOp(KT_FILEOP_EDIT, true, rules, ku("/tmp/a.txt")).choose_on_failure);
 }
 
 TEST(FileOpRules, StoredRulesRoundTripAndDamageIsRefusedWhole) {
@@ -219,10 +255,108 @@ TEST_F(FilesTest, ProgramsScriptsAndDesktopEntriesAreNotOpenable) {
     }
 }
 
+// ---- Open With
+
+class OpenWith : public FilesTest {
+protected:
+    static void SetUpTestSuite() { (void)InstallFakeApps(); }
+    std::string TextFile(const std::string& name) const {
+        const std::string path = dir_ + "/" + name;
+        Write(path, "words\n");
+        return path;
+    }
+    static QStringList Rows(const QListWidget& list) {
+        QStringList rows;
+        for (int row = 0; row < list.count(); ++row) rows << list.item(row)->text();
+        return rows;
+    }
+};
+
+// The desktop's programs for the file's type, its default one first and selected; Browse puts a
+// program file of the user's on top, once however often it is picked.
+TEST_F(OpenWith, TheDesktopsProgramsDefaultFirstAndBrowseAddsAnyProgram) {
+    const FakeApps& apps = InstallFakeApps();
+    const QString file = QString::fromStdString(TextFile("notes.txt"));
+    const std::string type = platform::desktop_apps::ContentTypeOfFile(file.toStdString());
+    ASSERT_EQ(type, "text/plain");
+    COpenWithDlg dialog(file, QString::fromStdString(type),
+                        platform::desktop_apps::AppsForContentType(type));
+    auto* list = dialog.findChild<QListWidget*>(QStringLiteral("programs"));
+    ASSERT_NE(list, nullptr);
+    const QStringList rows = Rows(*list);
+    ASSERT_GE(rows.size(), 2);
+    EXPECT_EQ(rows[0], QStringLiteral("LV Fake Viewer (default)"));
+    EXPECT_TRUE(rows.contains(QStringLiteral("LV Fake Editor")));
+    EXPECT_EQ(dialog.choice(), OpenWithChoice{.app_id = QString::fromStdString(apps.viewer.id)});
+    EXPECT_EQ(dialog.findChild<QLabel*>(QStringLiteral("noPrograms")), nullptr);
+
+    const QString program = QString::fromStdString(apps.editor.script);
+    std::vector<QString> picks = {QString(), program, program};
+    dialog.pick_program = [&picks](QWidget*) {
+        const QString pick = picks.front();
+        picks.erase(picks.begin());
+        return pick;
+    };
+    auto* browse = dialog.findChild<QPushButton*>(QStringLiteral("browse"));
+    ASSERT_NE(browse, nullptr);
+    browse->click();  // the picker was cancelled
+    EXPECT_EQ(Rows(*list), rows);
+    browse->click();
+    browse->click();
+    EXPECT_EQ(list->count(), rows.size() + 1);
+    EXPECT_EQ(list->item(0)->text(), QStringLiteral("lv-fake-editor.sh"));
+    EXPECT_EQ(dialog.choice(), OpenWithChoice{.program = program});
+}
+
+TEST_F(OpenWith, AFileOfATypeNoProgramTakesOffersBrowseAlone) {
+    const QString file = QString::fromStdString(TextFile("data.lvnothing"));
+    COpenWithDlg dialog(file, QStringLiteral("application/x-lv-nothing"), {});
+    auto* list = dialog.findChild<QListWidget*>(QStringLiteral("programs"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->count(), 0);
+    EXPECT_FALSE(dialog.choice());
+    auto* none = dialog.findChild<QLabel*>(QStringLiteral("noPrograms"));
+    ASSERT_NE(none, nullptr);
+    EXPECT_TRUE(none->text().contains(QStringLiteral("application/x-lv-nothing")));
+    dialog.pick_program = [](QWidget*) { return QStringLiteral("/usr/bin/true"); };
+    dialog.findChild<QPushButton*>(QStringLiteral("browse"))->click();
+    EXPECT_EQ(dialog.choice(), OpenWithChoice{.program = QStringLiteral("/usr/bin/true")});
+}
+
+// A desktop application or a program file gets the file's path as one argument; one that is not
+// there says which.
+TEST_F(OpenWith, TheChosenProgramGetsTheFileOrSaysWhyNot) {
+    const FakeApps& apps = InstallFakeApps();
+    const std::string file = TextFile("a file; with 'quotes' & blanks.txt");
+    const struct {
+        const char* what;
+        OpenWithChoice choice;
+    } opened[] = {
+        {"application", {.app_id = QString::fromStdString(apps.editor.id)}},
+        {"program file", {.program = QString::fromStdString(apps.editor.script)}},
+    };
+    for (const auto& row : opened) {
+        fake_desktop_app::ClearRecord(apps.editor);
+        QString why;
+        EXPECT_TRUE(OpenWithChosen(row.choice, QString::fromStdString(file), why))
+            << row.what << ": " << why.toStdString();
+        EXPECT_EQ(fake_desktop_app::WaitForRecord(apps.editor), file + "\n") << row.what;
+    }
+    for (const OpenWithChoice& missing :
+         {OpenWithChoice{.app_id = QStringLiteral("lv-not-installed.desktop")},
+          OpenWithChoice{.program = QStringLiteral("/nonexistent/lv-program")}}) {
+        QString why;
+        EXPECT_FALSE(OpenWithChosen(missing, QString::fromStdString(file), why));
+        const QString name = missing.app_id.isEmpty() ? missing.program : missing.app_id;
+        EXPECT_TRUE(why.contains(name)) << why.toStdString();
+    }
+}
+
 // ---- over the library
 
 class FileOpsFtp : public lib_rig::LibRig {
 protected:
+    static void SetUpTestSuite() { (void)InstallFakeApps(); }
     static void TearDownTestSuite() { peers::VsftpdPeers::release(); }
 
     void SetUp() override {
@@ -398,6 +532,60 @@ TEST_F(FileOpsFtp, ADownloadedTextFileIsOpened) {
     ASSERT_TRUE(Until([&] { return !opened.empty(); }));
     EXPECT_EQ(opened[0].fileName(), QStringLiteral("readme.txt"));
     EXPECT_EQ(Slurp(opened[0].toLocalFile().toStdString()), "words\n");
+    Stop();
+}
+
+// Edit With: the user picks the program among the desktop's; the chosen one gets the working copy,
+// and the desktop's default program is not asked.
+TEST_F(FileOpsFtp, EditWithOpensTheWorkingCopyWithTheChosenProgram) {
+    const FakeApps& apps = InstallFakeApps();
+    fake_desktop_app::ClearRecord(apps.editor);
+    const std::string src = RemoteFile("page.txt", "words\n");
+    int opened = 0;
+    std::vector<QString> asked;
+    ops_->open_url = [&opened](const QUrl&) {
+        ++opened;
+        return true;
+    };
+    ops_->choose_program = [&](const QString& file) {
+        asked.push_back(file);
+        return std::optional(OpenWithChoice{.app_id = QString::fromStdString(apps.editor.id)});
+    };
+    KT_FileReqTransParamsCp params;
+    params.set_sel_app(true);
+    const KT_FileManId ftp = AddFtp("vsftpd", peer_->port());
+    ASSERT_NE(tvx_->fileop(ftp, ku(src), params, KT_FILEOP_EDIT, nullptr), 0u);
+    ASSERT_TRUE(Until([&] { return file_ops_ > 0; }));
+    EXPECT_EQ(opened, 0);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].toStdString(), last_file_);
+    EXPECT_EQ(fake_desktop_app::WaitForRecord(apps.editor), last_file_ + "\n");
+    EXPECT_EQ(Slurp(last_file_), "words\n");
+    Stop();
+}
+
+// No program chosen: nothing took the file, so the user may delete the working copy and the edit
+// is cancelled rather than waiting for an upload.
+TEST_F(FileOpsFtp, EditWithoutAChosenProgramIsCancelled) {
+    const std::string src = RemoteFile("page.txt", "words\n");
+    std::vector<QString> questions;
+    ops_->choose_program = [](const QString&) { return std::optional<OpenWithChoice>(); };
+    ops_->ask_delete = [&questions](const QString& q) {
+        questions.push_back(q);
+        return true;
+    };
+    KT_FileReqTransParamsCp params;
+    params.set_sel_app(true);
+    const KT_FileManId ftp = AddFtp("vsftpd", peer_->port());
+    const std::uint32_t id = tvx_->fileop(ftp, ku(src), params, KT_FILEOP_EDIT, nullptr);
+    ASSERT_NE(id, 0u);
+    ASSERT_TRUE(Until([&] { return file_ops_ > 0; }));
+    EXPECT_EQ(questions.size(), 1u);
+    EXPECT_FALSE(fs::exists(last_file_));
+    EXPECT_TRUE(Until([&] {
+        const KT_FileReqInfo* info = tvx_->man_info().at(id);
+        return info && info->status() == KT_REQ_STAT_CANCELLED;
+    }));
     Stop();
 }
 

@@ -1,6 +1,6 @@
 #include "transfer/client/fileops/ui/file_ops.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
@@ -176,6 +176,24 @@ bool CFileOps::Queue(const KT_FileReqTask& task) {
     return add_task ? add_task(task) : facade_.add_task(task);
 }
 
+bool CFileOps::ChooseAndOpen(const QString& file) {
+    std::optional<OpenWithChoice> choice;
+    if (choose_program)
+        choice = choose_program(file);
+    else if (KT_Informer::interactive())
+        choice = COpenWithDlg::Ask(file, QApplication::activeWindow());
+    if (!choice) return false;
+    QString why;
+    if (OpenWithChosen(*choice, file, why)) return true;
+    const QString line = QStringLiteral("The file %1 could not be opened: %2.").arg(file, why);
+    file_ops::Log(KT_LOG_WARN, line);
+    if (report)
+        report(line);
+    else
+        ReportError(line);
+    return false;
+}
+
 bool CFileOps::StartEditor(const KT_String& editor, const QString& file, qint64& pid) {
     QString program = ToQString(editor).trimmed();
     QStringList arguments;
@@ -227,9 +245,13 @@ void CFileOps::OnFileOp(const KT_MsgFileOp& msg) {
                     QProcess::startDetached(lp, {file});
             break;
         }
+        case FileOpPlan::Kind::Choose:
+            taken = ChooseAndOpen(file);
+            break;
         case FileOpPlan::Kind::None:
             break;
     }
+    if (!taken && plan.choose_on_failure) taken = ChooseAndOpen(file);
     if (taken) {
         if (plan.auto_resume && msg.id() != 0)
             (void)observer_.Add({.request = msg.id(),

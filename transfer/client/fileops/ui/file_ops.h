@@ -5,8 +5,10 @@
 // executable before anything sees it. An editor rule starts the rule's program with the file as
 // its argument (no shell); otherwise the file goes to the desktop (QDesktopServices), but only
 // when it may be opened implicitly: a desktop entry, a script or a program (by its MIME type,
-// read from its name and its content) is refused. When nothing took the file, the user may
-// delete a working copy, and the waiting request is cancelled.
+// read from its name and its content) is refused. Where the user asked to choose the program
+// (Edit With), and for a view or an edit that neither the editor nor the desktop took, "Open With"
+// offers the desktop's applications for the file's type and any program file. When nothing took
+// the file, the user may delete a working copy, and the waiting request is cancelled.
 //
 // An edit whose rule resumes by itself is watched (CExtAppObs): once the file was saved (its size
 // or time differ from when it was handed over) or the editor ended, the waiting request is
@@ -25,10 +27,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/kt_string.h"
 #include "core/kt_time.h"
+#include "transfer/client/fileops/ui/open_with_dlg.h"
 
 class KT_FileReqTask;
 class KT_MsgFileOp;
@@ -96,6 +100,11 @@ public:
     std::function<bool(const QUrl& url)> open_url;             // QDesktopServices::openUrl
     std::function<bool(const QString& question)> ask_delete;   // the informer's yes/no question
     std::function<bool(const KT_FileReqTask& task)> add_task;  // the facade's queue
+    // The user's choice of program for a file (COpenWithDlg::Ask over the active window; none
+    // while the library runs without a user).
+    std::function<std::optional<OpenWithChoice>(const QString& file)> choose_program;
+    // The user is told why a chosen program did not start (ReportError).
+    std::function<void(const QString& why)> report;
     // The two steps of the program's update (the definition file, then the setup file): the
     // files are no desktop files; this hook takes them.
     std::function<void(const KT_MsgFileOp& msg)> update_step;
@@ -108,6 +117,8 @@ public:
 
 private:
     static bool StartEditor(const KT_String& editor, const QString& file, qint64& pid);
+    // Asks for a program and opens the file with it; false when none was chosen or it failed.
+    bool ChooseAndOpen(const QString& file);
     bool Queue(const KT_FileReqTask& task);
 
     KT_Tvx& facade_;

@@ -649,7 +649,8 @@ const CMainFrame::CommandRow<CMainFrame::ReqFacts> CMainFrame::kViewCommands[] =
          if (m.status_bar_) m.status_bar_->setHidden(!m.status_bar_->isHidden());
      }},
     {kCmdExit, "E&xit\tAlt+F4", "", false, nullptr, nullptr, [](CMainFrame& m) { m.OnExit(); }},
-    {kCmdAbout, "&About ...\tF1", "", false,
+    // F1 is the help's (Contents); About takes Ctrl+F1, as in the browse windows.
+    {kCmdAbout, "&About Tarvex ...\tCtrl+F1", "Ctrl+F1", false,
      [](const CMainFrame& m, const ReqFacts&) { return static_cast<bool>(m.hooks_.about); },
      nullptr,
      [](CMainFrame& m) {
