@@ -520,6 +520,66 @@ TEST_F(CmdOutcomeVsftpdTest, ARunWithTheRightPasswordAfterAWrongOneCopies) {
     expect_refused("a wrong password after the right one");
 }
 
+// Text copies as a user makes them: with /ASCII, or with no mode at all for the extensions that go
+// as text by default (*.txt). Files with CR LF and with LF line ends arrive with LF, each asked
+// for once, and the copy is ready: their lengths here are not the server's, which is no sign of
+// a changed or short file. An upload goes once too (this vsftpd stores the CR LF it receives).
+TEST_F(CmdOutcomeVsftpdTest, TextGoesOnceAndEndsReady) {
+    const std::map<std::string, std::string> files = {
+        {"crlf.log", "l1\r\nl2\r\n"},
+        {"lf.log", "m1\nm2\n"},
+        {"crlf.txt", "t1\r\nt2\r\n"},
+        {"lf.txt", "u1\nu2\n"},
+    };
+    fs::create_directories(server_.local);
+    ASSERT_EQ(::chown(server_.local.c_str(), server_.uid, server_.gid), 0);
+    for (const auto& [name, content] : files) {
+        std::ofstream(server_.local + "/" + name, std::ios::binary) << content;
+        ASSERT_EQ(::chown((server_.local + "/" + name).c_str(), server_.uid, server_.gid), 0);
+    }
+    const auto copy = [&](const std::string& mode, const std::string& src, const std::string& dst) {
+        return tvx(
+            {"CP \"/Result=" + result_ + "\" " + mode + "/Force \"" + src + "\" \"" + dst + "/\""});
+    };
+    struct Case {
+        const char* mode;
+        const char* source;
+        std::map<std::string, std::string> want;
+    };
+    const Case cases[] = {
+        {"/ASCII ", "crlf.log", {{"crlf.log", "l1\nl2\n"}}},
+        {"/ASCII ", "lf.log", {{"lf.log", "m1\nm2\n"}}},
+        {"", "*.txt", {{"crlf.txt", "t1\nt2\n"}, {"lf.txt", "u1\nu2\n"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + c.source);
+        peers::remove_tree(out_);
+        fs::create_directory(out_);
+        const std::size_t from = peers::vsftpd_log(*peer_).size();
+        EXPECT_EQ(copy(c.mode, server_.url + server_.logs + "/" + c.source, out_), 0) << output_;
+        EXPECT_EQ(result(), "1.0\r\n1\r\nReady\r\n");
+        EXPECT_NE(output_.find("1 request(s): 1 ready"), std::string::npos) << output_;
+        for (const auto& [name, content] : c.want) {
+            EXPECT_EQ(read_all(out_ + "/" + name), content) << name;
+            EXPECT_EQ(asked(name, from).size(), 1u) << name;
+        }
+        EXPECT_EQ(files_in(out_).size(), c.want.size());
+    }
+
+    const std::string up = dir_ + "/up.txt";
+    std::ofstream(up, std::ios::binary) << "p\nq\n";
+    const std::size_t from = peers::vsftpd_log(*peer_).size();
+    EXPECT_EQ(copy("", up, server_.url + server_.logs), 0) << output_;
+    EXPECT_EQ(result(), "1.0\r\n1\r\nReady\r\n");
+    EXPECT_EQ(read_all(server_.local + "/up.txt"), "p\r\nq\r\n");
+    const std::string log = peers::vsftpd_log(*peer_).substr(from);
+    std::size_t stored = 0;
+    const std::string stor = "\"STOR " + server_.logs + "/up.txt\"";
+    for (std::size_t at = log.find(stor); at != std::string::npos; at = log.find(stor, at + 1))
+        ++stored;
+    EXPECT_EQ(stored, 1u) << log;
+}
+
 class CmdOutcomePyftpdTest : public CmdOutcomeTest {
 protected:
     void SetUp() override {

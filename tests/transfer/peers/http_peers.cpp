@@ -69,6 +69,16 @@ PeerSpec nginx_spec(const TestPki& pki, std::uint16_t tls_port) {
                              "      ssi on;\n"
                              "      ssi_types *;\n"
                              "    }\n"
+                             // Sizes that are not the bodies': HEAD answers for a short
+                             // text, GET sends the file.
+                             "    location /approx/ {\n"
+                             "      autoindex on;\n"
+                             "      location ~ ^/approx/.*[^/]$ {\n"
+                             "        if ($request_method = HEAD) {\n"
+                             "          return 200 \"approximate\\n\";\n"
+                             "        }\n"
+                             "      }\n"
+                             "    }\n"
                              "    location /away/ { return 302 http://elsewhere.invalid/x; }\n"
                              "  }\n"
                              "}\n";
@@ -82,6 +92,7 @@ PeerSpec nginx_spec(const TestPki& pki, std::uint16_t tls_port) {
                   {"www/norange/.keep", ""},
                   {"www/plain/.keep", ""},
                   {"www/chunked/.keep", ""},
+                  {"www/approx/.keep", ""},
                   {"tmp/body/.keep", ""}},
         .vars = {{"tls_port", std::to_string(tls_port)},
                  {"cert", pki.leaf_cert},

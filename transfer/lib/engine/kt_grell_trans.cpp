@@ -2134,6 +2134,7 @@ void KT_GrellTrans::check_src(KT_FileReqTransCp& req, Level& level,
     if (!scan.end(req, *req.man_src(), level.src)) return;
     const KT_FileListStore& fresh = scan.store;
     const bool listed = req.executed();
+    const std::uint32_t fileop = req.log().fileop();
     const KT_NameIndex now_listed(fresh, level.src_case);
     for (auto& step : batch) {
         if (!step->src_ok) {
@@ -2160,7 +2161,11 @@ void KT_GrellTrans::check_src(KT_FileReqTransCp& req, Level& level,
                 step->checks |= FileStep::kFromStart;
             }
         }
-        if ((step->checks & FileStep::kFromStart) || !was.valid_size() || step->direct) continue;
+        // Only an exact length of data that travel as they are tells whether all of them came:
+        // an approximate one (unreliable server sizes, record counts, links) says nothing of the
+        // body, and text changes its line ends on the way.
+        const bool known = step->sub ? step->sub->size_known(fileop) : was.valid_size(false);
+        if ((step->checks & FileStep::kFromStart) || !known || step->direct) continue;
         const std::int64_t got = step->sub ? step->sub->size() : -1;
         if (got == was.size()) continue;
         if (step->checks == 0)
@@ -2187,15 +2192,12 @@ void KT_GrellTrans::check_dst(KT_FileReqTransCp& req, Level& level,
     for (auto& step : batch) {
         if (!step->dst_ok || step->checks != 0 || step->compare) continue;
         const KT_FileData* now = now_listed.find(step->dname, 0);
-        // A direct transfer kept nothing here: the destination is held to the source's length.
-        const KT_FileData& was = *step->entry;
-        const std::int64_t want = step->direct ? (was.valid_size() ? was.size() : -1)
-                                               : (step->sub ? step->sub->size() : -1);
+        const std::int64_t want = dst_length(req, *step);
         if (!now) {
             req.eh().set_err(1, u"Post transfer check: Uploaded file \"%s\" not found.",
                              step->dname);
             step->checks |= FileStep::kDstAgain;
-        } else if (now->valid_size() && want >= 0 && now->size() != want) {
+        } else if (now->valid_size(false) && want >= 0 && now->size() != want) {
             req.eh().set_err(1,
                              u"Post transfer check: Invalid length of the destination file "
                              u"\"%s\" (%s, %s bytes).",
@@ -2204,6 +2206,18 @@ void KT_GrellTrans::check_dst(KT_FileReqTransCp& req, Level& level,
             step->checks |= FileStep::kDstAgain;
         }
     }
+}
+
+std::int64_t KT_GrellTrans::dst_length(KT_FileReqTransCp& req, const FileStep& step) {
+    const KT_TransLogCp* sub = step.sub.get();
+    // Text is written with the destination's line ends: its length there is not the data's.
+    if (sub && (sub->mode_flags() & KT_TransLogCp::kDstAscii)) return -1;
+    if (!step.direct) return sub ? sub->size() : -1;
+    // A direct transfer kept nothing here: the destination is held to the source's length, when
+    // that is exact and travelled as it is.
+    const KT_FileData& was = *step.entry;
+    const bool known = sub ? sub->size_known(req.log().fileop()) : was.valid_size(false);
+    return known ? was.size() : -1;
 }
 
 bool KT_GrellTrans::plain_done(KT_FileReqTransCp& req, const FileStep& step) {

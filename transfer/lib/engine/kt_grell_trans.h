@@ -177,6 +177,9 @@ private:
                    std::vector<std::unique_ptr<FileStep>>& batch, CheckScan& scan);
     void check_dst(KT_FileReqTransCp& req, Level& level,
                    std::vector<std::unique_ptr<FileStep>>& batch, CheckScan& scan);
+    // The length the step's destination must have once written, or -1 when its length tells
+    // nothing (text, or a direct transfer from a source of no exact length).
+    static std::int64_t dst_length(KT_FileReqTransCp& req, const FileStep& step);
     bool finish(KT_FileReqTransCp& req, FileStep& step);
     // Whether finish would only record the step done and drop it (a plain copy that passed its
     // checks); finish_plain does that for a stretch of such steps, their records in one go.

@@ -1491,6 +1491,49 @@ TEST_F(FileManHttp, SmallFilesComeDownChainedWithEachFileItsOwnResult) {
     EXPECT_EQ(errors(tls), std::vector<std::string>());
 }
 
+// A site whose sizes are not to be trusted ("unreliable file sizes"): its HEAD answers give the
+// length of another body than the GET sends (nginx's /approx/). The body runs to the close and is
+// the file whatever HEAD said: one GET, the whole file, done.
+TEST_F(FileManHttp, UnreliableSizesAreNoMeasureOfTheBody) {
+    PEER_READY();
+    make_dir("approx");
+    const std::string body = httptest::random_bytes(5000, 75);
+    httptest::write_file(www("approx/body.bin"), body);
+    open_content();
+    own_journal_folder();
+    if (HasFatalFailure()) return;
+    KT_FileManHttp man;
+    KT_FileManParamsHttp p = site_params(port());
+    p.opts_http().http().set_sz_unrel(true);
+    man.set_params(p);
+    KT_FileManStd local_man;
+    KT_FileTransQueue queue;
+    const std::filesystem::path down = local("down");
+    std::filesystem::create_directories(down);
+    const std::string access = peer().peer->dir() + "/access.log";
+    const std::size_t before = httptest::read_file(access).size();
+    KT_FileReqTransParamsCp params;
+    params.set_id_ret(kt_http_text(local("approx.txt")));
+    auto* req = new KT_FileReqTransCp(
+        &man, &local_man, KT_TransFileSet(site_path(u"/approx"), KTTL::KT_ListVal<KT_String>()),
+        KT_TransFileSet(path_of(down.string()), KTTL::KT_ListVal<KT_String>()), params);
+    KT_FileReqObs obs;
+    std::uint32_t id = 0;
+    ASSERT_TRUE(queue.add(req, nullptr, &obs, KT_REQ_STAT_QUEUED, &id));
+    obs.wait();
+    EXPECT_EQ(obs.status(), KT_REQ_STAT_READY);
+    EXPECT_EQ(httptest::read_file(local("approx.txt")), "1.0\r\n1\r\nReady\r\n");
+    EXPECT_TRUE(httptest::read_file((down / "body.bin").string()) == body);
+    const std::string lines = logged_since(access, before, "GET /approx/body.bin ");
+    EXPECT_NE(lines.find("HEAD /approx/body.bin "), std::string::npos) << lines;
+    std::size_t fetched = 0;
+    for (std::size_t at = 0; (at = lines.find("GET /approx/body.bin ", at)) != std::string::npos;
+         ++at)
+        ++fetched;
+    EXPECT_EQ(fetched, 1u) << lines;
+    (void)drain(man);
+}
+
 // An upload reads its source where it is; one rewritten while it is sent fails with the reason
 // (the body is cut short before its last bytes go) and the next round sends the new content.
 TEST_P(FileManHttp, ASourceChangedWhileItIsSentIsSentAgain) {

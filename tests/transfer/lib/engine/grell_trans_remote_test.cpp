@@ -39,6 +39,7 @@
 #include "engine/kt_file_man_std.h"
 #include "engine/kt_file_trans_man.h"
 #include "engine/kt_grell_trans.h"
+#include "fops_fixture.h"
 #include "ftp_data_peers.h"
 #include "net/kt_session.h"
 #include "remote_man_fixture.h"
@@ -179,11 +180,14 @@ protected:
         }
     }
 
+    // `mode` is the request's own transfer mode (0: each manager's choice).
     KT_REQ_STAT copy(KT_FileReqMan& from, const fs::path& src, KT_FileReqMan& to,
-                     const fs::path& dst, const fs::path& result) {
+                     const fs::path& dst, const fs::path& result,
+                     KT_TRANS_MODE mode = static_cast<KT_TRANS_MODE>(0)) {
         if (!queue_) queue_ = std::make_unique<KT_FileTransQueue>();
         KT_FileReqTransParamsCp params;
         params.set_id_ret(KT_File::from_native(result.string()));
+        params.set_tmode(mode);
         auto* req = new KT_FileReqTransCp(
             &from, &to, KT_TransFileSet(path_of(src), KTTL::KT_ListVal<KT_String>()),
             KT_TransFileSet(path_of(dst), KTTL::KT_ListVal<KT_String>()), params);
@@ -522,9 +526,6 @@ TEST_F(TransFtp, TheServerChangesOnlyOnceTheStartIsDurable) {
     EXPECT_TRUE(writer.wait(writer.defer([](KT_String&) { return true; }, shared), why)) << u8(why);
 }
 
-// Each file goes in the transfer mode its manager chooses for it: with the automatic setting the
-// extensions of the ASCII list travel as text (CR LF on the wire, LF here; this vsftpd stores and
-// sends bytes as they are), the others as they are; the binary setting sends every file as it is.
 TEST_F(TransFtp, SmallFilesGoTogetherWithinTheConnectionCount) {
     KT_FileManFtpConn conn = vsftpd_conn(*peer_, 3);
     conn.opts.set_ngrells_rsrv(1);
@@ -582,6 +583,11 @@ TEST_F(TransSftp, ACancelOnceTheFirstFilesArePlacedLeavesThemWhole) {
     cancel_after_first_placed();
 }
 
+// Each file goes in the transfer mode its manager chooses for it, or the request's own: with the
+// automatic setting the extensions of the ASCII list travel as text (CR LF on the wire, LF here;
+// this vsftpd stores and sends bytes as they are), the others as they are; the binary setting
+// sends every file as it is. Text arrives with other line ends than its source has, so its length
+// is no measure of whether all of it came: each file goes once, down and up, and the copy is done.
 TEST_F(TransFtp, FilesOfTheAsciiListTravelAsText) {
     prepare_local();
     KT_FileManFtpConn c = vsftpd_conn(*peer_, 2);
@@ -589,22 +595,53 @@ TEST_F(TransFtp, FilesOfTheAsciiListTravelAsText) {
     man_->set_params(c);
     remote_dir("text");
     remote_file("text/a.txt", "l1\r\nl2\r\n");
+    remote_file("text/lf.txt", "m1\nm2\n");
     remote_file("text/b.bin", "x\r\ny\r\n");
-    const fs::path down = scratch_.at("local") / "down";
-    fs::create_directories(down);
-    ASSERT_EQ(copy(*man_, dir_ + "/text", local_man_, down, scratch_.at("down.txt")),
-              KT_REQ_STAT_READY);
-    EXPECT_EQ(tree_of(down),
-              (std::map<std::string, std::string>{{"a.txt", "l1\nl2\n"}, {"b.bin", "x\r\ny\r\n"}}));
+    // How often the server was asked for the file since `from` in its log, by a command.
+    const auto asked = [&](const char* command, const std::string& path, std::size_t from) {
+        const std::string log = peers::vsftpd_log(*peer_).substr(from);
+        const std::string line = std::string("\"") + command + " " + path + "\"";
+        std::size_t n = 0;
+        for (std::size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1))
+            ++n;
+        return n;
+    };
+    struct Case {
+        const char* what;
+        KT_TRANS_MODE mode;  // the request's own
+        std::map<std::string, std::string> want;
+    };
+    const Case cases[] = {
+        {"the ASCII list", static_cast<KT_TRANS_MODE>(0),
+         {{"a.txt", "l1\nl2\n"}, {"lf.txt", "m1\nm2\n"}, {"b.bin", "x\r\ny\r\n"}}},
+        {"the request's ASCII mode", KT_TRANS_ASCII,
+         {{"a.txt", "l1\nl2\n"}, {"lf.txt", "m1\nm2\n"}, {"b.bin", "x\ny\n"}}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const fs::path down = scratch_.at("local") / (k.mode == KT_TRANS_ASCII ? "ascii" : "auto");
+        fs::create_directories(down);
+        const std::size_t from = peers::vsftpd_log(*peer_).size();
+        const fs::path result = scratch_.at("down.txt");
+        ASSERT_EQ(copy(*man_, dir_ + "/text", local_man_, down, result, k.mode), KT_REQ_STAT_READY);
+        EXPECT_EQ(slurp(result), "1.0\r\n1\r\nReady\r\n");
+        EXPECT_EQ(tree_of(down), k.want);
+        for (const auto& [name, data] : k.want)
+            EXPECT_EQ(asked("RETR", dir_ + "/text/" + name, from), 1u) << name;
+    }
 
     const fs::path up = scratch_.at("local") / "up";
     fs::create_directories(up);
     std::ofstream(up / "u.txt", std::ios::binary) << "p\nq\n";
     std::ofstream(up / "u.bin", std::ios::binary) << "p\nq\n";
     remote_dir("up");
+    const std::size_t from = peers::vsftpd_log(*peer_).size();
     ASSERT_EQ(copy(local_man_, up, *man_, dir_ + "/up", scratch_.at("up.txt")), KT_REQ_STAT_READY);
+    EXPECT_EQ(slurp(scratch_.at("up.txt")), "1.0\r\n1\r\nReady\r\n");
     EXPECT_EQ(tree_of(dir_ + "/up"),
               (std::map<std::string, std::string>{{"u.bin", "p\nq\n"}, {"u.txt", "p\r\nq\r\n"}}));
+    EXPECT_EQ(asked("STOR", dir_ + "/up/u.txt", from), 1u);
+    EXPECT_EQ(asked("STOR", dir_ + "/up/u.bin", from), 1u);
 
     man_->set_tmode(KT_FILE_MAN_TMODE_BINARY);
     const fs::path bin = scratch_.at("local") / "bin";
@@ -673,6 +710,11 @@ protected:
         return new KT_FileReqTransCp(
             &ftp, &local_man, KT_TransFileSet(path_of("/data"), names),
             KT_TransFileSet(path_of(local), KTTL::KT_ListVal<KT_String>()), params);
+    }
+    // The RETR commands among the commands the scripted peer was sent.
+    static std::ptrdiff_t retrs(const std::vector<std::string>& commands) {
+        return std::count_if(commands.begin(), commands.end(),
+                             [](const auto& l) { return l.rfind("RETR ", 0) == 0; });
     }
     // A download stopped after a third goes on from its sub-journal after a restart, from
     // another server, asking for the missing bytes only; `old_form` rewrites the sub-journal
@@ -806,18 +848,58 @@ TEST_F(TransFtpScript, AResultOfARetriedDownloadCarriesNoOldError) {
     const fs::path result = scratch_.at("result.txt");
     params.set_id_ret(KT_File::from_native(result.string()));
     auto* req = download_req(ftp, local_man, local, u"got.bin", params);
-    KT_FileReqObs obs;
-    std::uint32_t id = 0;
-    ASSERT_TRUE(queue.add(req, nullptr, &obs, KT_REQ_STAT_QUEUED, &id));
-    obs.wait();
+    const KT_REQ_STAT status = fops_test::run_on(queue, req);
     const auto commands = peers::ftp_data_script_commands(*peer);
-    ASSERT_EQ(obs.status(), KT_REQ_STAT_READY) << ::testing::PrintToString(commands);
-    EXPECT_EQ(std::count_if(commands.begin(), commands.end(),
-                            [](const auto& l) { return l.rfind("RETR ", 0) == 0; }),
-              2);
+    ASSERT_EQ(status, KT_REQ_STAT_READY) << ::testing::PrintToString(commands);
+    EXPECT_EQ(retrs(commands), 2);
     EXPECT_EQ(slurp(local / "got.bin").size(), 3000u);
     EXPECT_TRUE(journal_has(*req, u"OOPS: vsf_sysutil_bind")) << "the failed try is recorded";
     EXPECT_EQ(slurp(result), "1.0\r\n1\r\nReady\r\n");
+}
+
+// A server whose listing does not give the files' true sizes: it lists 300 bytes, RETR sends
+// 3000. With its sizes marked unreliable the listed size is no measure of the body: one RETR, the
+// whole body, the file done. Taken as exact, the same difference is a source that changed: the
+// file is fetched again and, as it keeps differing, skipped, never done.
+TEST_F(TransFtpScript, UnreliableSizesAreNoMeasureOfTheBody) {
+    std::string body;
+    for (int i = 0; i < 3000; ++i) body.push_back(static_cast<char>(i % 251));
+    for (const bool unreliable : {true, false}) {
+        SCOPED_TRACE(unreliable ? "unreliable sizes" : "exact sizes");
+        PEER_START(peer, peers::ftp_data_script_spec(
+                             R"({"size": 3000, )"
+                             R"("listing": ["-rw-r--r-- 1 u g 300 Mar 13 2005 got.bin"]})"));
+        KT_FileManFtpConn conn = script_conn(*peer);
+        conn.opts.ftp().set_sz_unrel(unreliable);
+        KT_FileManFtp ftp;
+        ftp.set_params(conn);
+        KT_FileManStd local_man;
+        const fs::path local = scratch_.at(unreliable ? "unreliable" : "exact");
+        KT_FileTransQueue queue;
+        queue.set_keep_finished(true);
+        KT_FileReqTransParamsCp params;
+        const fs::path result = scratch_.at(unreliable ? "unreliable.txt" : "exact.txt");
+        params.set_id_ret(KT_File::from_native(result.string()));
+        auto* req = download_req(ftp, local_man, local, u"got.bin", params);
+        const KT_REQ_STAT status = fops_test::run_on(queue, req);
+        const auto commands = peers::ftp_data_script_commands(*peer);
+        const std::ptrdiff_t fetched = retrs(commands);
+        ASSERT_EQ(status, KT_REQ_STAT_READY) << ::testing::PrintToString(commands);
+        const std::uint8_t record =
+            req->log().status(KT_PathDefDir(path_of("/data/got.bin"), false), nullptr, nullptr,
+                              nullptr, nullptr, nullptr);
+        if (unreliable) {
+            EXPECT_EQ(fetched, 1) << ::testing::PrintToString(commands);
+            EXPECT_EQ(record, KT_CP_DONE);
+            EXPECT_TRUE(slurp(local / "got.bin") == body);
+            EXPECT_EQ(slurp(result), "1.0\r\n1\r\nReady\r\n");
+            EXPECT_FALSE(journal_has(*req, u"Post transfer check"));
+        } else {
+            EXPECT_GT(fetched, 1);
+            EXPECT_EQ(record, KT_CP_SKIP_ERRORS);
+            EXPECT_TRUE(journal_has(*req, u"Post transfer check: The length of the source file"));
+        }
+    }
 }
 
 // The running file managers by the identities that journals name.
