@@ -205,7 +205,7 @@ QWidget* FormBug::BuildSendTab() {
                                  QStringLiteral("The following file has been created:")));
     lab_support_zip_full_path_ = ValueLabel(group_send_, "LabSupportZipFullPath");
     send->addWidget(lab_support_zip_full_path_);
-    but_view_file_ = Button(group_send_, "ButViewFile", QStringLiteral("View File in E&xplorer"));
+    but_view_file_ = Button(group_send_, "ButViewFile", QStringLiteral("View File in Fold&er"));
     auto* view_row = new QHBoxLayout;
     view_row->addWidget(but_view_file_);
     view_row->addStretch();
