@@ -74,6 +74,8 @@ protected:
     void showEvent(QShowEvent* event) override {
         QMessageBox::showEvent(event);  // sizes the box
         // Once shown the box itself is the modal window in front: its parent names its owner.
+        raise();
+        activateWindow();
         const QWidget* owner = parentWidget() != nullptr ? parentWidget()->window() : OwnerOfBox();
         if (owner == nullptr || owner == this || !owner->isVisible()) return;
         CentreFormOver(owner, this);
@@ -84,9 +86,14 @@ protected:
 
 MsgAnswer ShowBox(std::string_view prompt, MsgButtonSet buttons, MsgIcon icon,
                   std::string_view title, bool* never_again) {
+    QWidget* active = QApplication::activeWindow();
     PlacedMessageBox box(IconOf(icon), BoxText(title), BoxText(prompt), QMessageBox::NoButton,
-                         QApplication::activeWindow());
+                         active);
     box.setTextFormat(Qt::PlainText);  // prompts carry values from logs and files
+    // None of this program's windows is active: the user looks at another program's window (one
+    // whose command made the box). A window manager puts a new window of a program without the
+    // focus behind the focused one; the box must come up over it to be answered.
+    if (active == nullptr) box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
     const std::vector<ButtonRow> rows = ButtonsOf(buttons.buttons);
     for (const ButtonRow& row : rows) box.addButton(row.button);
     const bool second = buttons.default_button == MsgDefault::Second && rows.size() > 1;

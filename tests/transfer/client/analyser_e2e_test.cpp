@@ -649,4 +649,119 @@ TEST_F(AnalyserWithClient, ASiteMadeByTheNewWebSiteWizardDownloadsThroughTheClie
     EXPECT_EQ(quit.Wait(60s), 0);
 }
 
+// The settings of a data source in the client's data-source file (the SET lines of its block,
+// key and value), found by its place ("Ftp|127.0.0.1:2121"); empty when it is not there.
+std::vector<std::pair<std::string, std::string>> StoredSettings(const std::string& place) {
+    const std::string ds =
+        FileText(fs::path(Tarvex::ClientDataFolder()) / std::string(Tarvex::kDataSourceFile));
+    std::istringstream lines(ds);
+    std::vector<std::pair<std::string, std::string>> settings;
+    bool in_block = false;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with("NODE:")) {
+            in_block = line.ends_with(" NAME = Tarvex|" + place);
+            continue;
+        }
+        if (!in_block || !line.starts_with("SET ")) continue;
+        const std::size_t blank = line.find(' ', 4);
+        settings.emplace_back(line.substr(4, blank - 4),
+                              blank == std::string::npos ? std::string() : line.substr(blank + 1));
+    }
+    return settings;
+}
+
+std::string StoredSetting(const std::string& place, const std::string& key) {
+    for (const auto& [k, v] : StoredSettings(place))
+        if (k == key) return v;
+    return {};
+}
+
+// A user who first made a data source for the server in the client (filed below the FTP group
+// and named after the server, with the password and a start folder of their own), then a web site
+// whose logs are on the same server for the same user: the analyser's registration gives the
+// log set a data source of its own, the user's source keeps its folder, and Download brings the
+// logs, again after the client was ended and the analyser's command started it anew.
+TEST_F(AnalyserWithClient, ALogSetBesideTheUsersOwnSourceOfTheServerGetsASourceOfItsOwn) {
+    PutLogsOnTheServer();
+    const peers::VsftpdSetup& setup = peers::VsftpdPeers::get().setup();
+    ClsWebsite& site = *world_->Site().Site();
+    ClsLogSet& set = world_->Site().Set();
+    ui_test::Boxes boxes(MsgAnswer::Ok);
+    XServer x;
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+    common_test::ScopedEnv display("DISPLAY", x.display());
+    common_test::ScopedEnv platform("QT_QPA_PLATFORM", "xcb");
+    // The user confirms the copy dialog, types the password when the client asks for it and
+    // confirms the client's information boxes.
+    User user({{.title = "Tarvex: File Transfer"},
+               {.title = "Tarvex", .key = "Return", .text = setup.password},
+               {.title = "Tarvex Info"}});
+
+    const std::string own_place = "Ftp|" + Server();
+    const std::string own_folder = setup.work;
+    auto client = std::make_unique<Client>(
+        std::vector<std::string>{"reg", "/NoInfo",
+                                 "ftp://" + setup.user + ":" + setup.password + "@" + Server() +
+                                     own_folder},
+        world_->Site().dir().str("client-output.txt"));
+    ASSERT_TRUE(ClientReady(client->pid())) << client->Report();
+    ASSERT_TRUE(WaitFor([&] { return StoredSetting(own_place, "DEFAULT_PATH") == own_folder; },
+                        60s))
+        << client->Report();
+    const auto own_before = StoredSettings(own_place);
+
+    // The log set downloads from the same server and user into the site's log folder.
+    set.RemoteLogSetInfo.Where = ClsRemoteLogSetInfo::kWhereRemote;
+    set.RemoteLogSetInfo.Server = Server();
+    set.RemoteLogSetInfo.UserName = setup.user;
+    set.RemoteLogSetInfo.LogsDir = remote_logs_ + "/";
+    const auto give_up = std::chrono::steady_clock::now() + 240s;
+    auto waits = std::make_shared<Tarvex::WaitHooks>();
+    waits->cancelled = [give_up] { return std::chrono::steady_clock::now() > give_up; };
+    Services::Replace(&Services::waits, waits);
+    EXPECT_EQ(TarvexUi::RegisterMissingSources(site), 1);
+    Tarvex::RemoteFields stored;
+    stored.LogSetId = set.Id;
+    ASSERT_TRUE(Tarvex::ReadDataSourceNode(stored, site.Id(), true)) << "a source of its own";
+    EXPECT_EQ(stored.Server, Server());
+    EXPECT_EQ(stored.UserName, setup.user);
+    EXPECT_EQ(StoredSettings(own_place), own_before) << "the user's source is as it was";
+
+    const auto download = [&] {
+        for (const auto& entry : fs::directory_iterator(remote_logs_))
+            fs::remove(fs::path(world_->Site().LogFolder()) / entry.path().filename());
+        FormTarvex form;
+        form.Init();
+        ASSERT_EQ(form.ListedCount(), 1);
+        form.ButOK()->click();
+        EXPECT_EQ(form.Result(), 1);
+        for (const auto& entry : fs::directory_iterator(remote_logs_)) {
+            const fs::path local = fs::path(world_->Site().LogFolder()) / entry.path().filename();
+            EXPECT_TRUE(FileText(local) == FileText(entry.path()))
+                << local << " differs or is missing";
+        }
+    };
+    download();
+    EXPECT_GE(user.answered(0), 1) << "the copy dialog showed and was confirmed";
+    {
+        Client quit({"QUIT"});
+        EXPECT_EQ(quit.Wait(60s), 0);
+        EXPECT_EQ(client->Wait(60s), 0);
+    }
+    // The client ended: the Download starts it again, and it knows the log set's source. The
+    // journals of the finished requests go first: this start is about the data sources it reads.
+    fs::remove_all(fs::path(Tarvex::ClientDataFolder()) / "requests");
+    download();
+    Services::Replace(&Services::waits, nullptr);
+    EXPECT_LT(std::chrono::steady_clock::now(), give_up);
+    for (const auto& box : boxes.shown) ADD_FAILURE() << box.prompt;
+    Client quit({"QUIT"});
+    EXPECT_EQ(quit.Wait(60s), 0);
+    EXPECT_TRUE(NoClientRuns(60s));
+    EXPECT_EQ(StoredSettings(own_place), own_before) << "the user's source is as it was";
+    EXPECT_EQ(StoredSetting("Ftp|Logvane|" + site.Id() + "|LogSet" + std::to_string(set.Id),
+                            "DEFAULT_PATH"),
+              remote_logs_ + "/");
+}
+
 }  // namespace analyser_e2e_test

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -107,6 +108,56 @@ TEST(InfoBoxes, WithoutAUserABoxAnswersAndStoresNoSwitch) {
         platform::Registry::read(platform::Hive::CurrentUser, CDlgAppInfo::kUiKey, "InfoReqAdd")
             .has_value());
     KT_Informer::set_interactive(true);
+}
+
+// A box the client shows while none of its windows is active (the user looks at the window of
+// the program whose command made the request) stays above other windows and takes the focus;
+// over a window of the client's own it belongs to that window.
+TEST(InfoBoxes, ABoxComesUpOverTheWindowTheUserLooksAt) {
+    qt_test::App();
+    struct Case {
+        bool own_window_active;
+        bool on_top;
+    };
+    for (const Case c : {Case{.own_window_active = false, .on_top = true},
+                         Case{.own_window_active = true, .on_top = false}}) {
+        QWidget own;
+        if (c.own_window_active) {
+            own.show();
+            own.activateWindow();
+            for (int i = 0; i < 100 && QApplication::activeWindow() != &own; ++i)
+                QApplication::processEvents();
+            ASSERT_EQ(QApplication::activeWindow(), &own);
+        } else {
+            ASSERT_EQ(QApplication::activeWindow(), nullptr);
+        }
+        bool seen = false;
+        bool on_top = false;
+        bool active = false;
+        QWidget* parent = nullptr;
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, &answer, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr || !box->isVisible()) return;
+            answer.stop();
+            seen = true;
+            on_top = box->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+            active = QApplication::activeWindow() == box;
+            parent = box->parentWidget();
+            box->checkBox()->setChecked(false);
+            box->button(QMessageBox::Ok)->click();
+        });
+        answer.start(10);
+        EXPECT_TRUE(CDlgAppInfo::ShowBox(254, c.own_window_active ? &own : nullptr));
+        ASSERT_TRUE(seen);
+        EXPECT_EQ(on_top, c.on_top) << c.own_window_active;
+        EXPECT_TRUE(active) << c.own_window_active;
+        EXPECT_EQ(parent, c.own_window_active ? &own : nullptr);
+        own.hide();
+        QApplication::processEvents();
+    }
+    (void)platform::Registry::delete_value(platform::Hive::CurrentUser, CDlgAppInfo::kUiKey,
+                                           "InfoReqAdd");
 }
 
 class AppLog : public lib_rig::LibRig {

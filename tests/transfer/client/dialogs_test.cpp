@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -252,6 +253,30 @@ TEST(Ask, LoginTakesTheFieldsAndAQueuedRequestLocksTheUserName) {
     EXPECT_EQ(login.password, QStringLiteral("secret"));
     EXPECT_EQ(stored.user, QStringLiteral("anna"));
     EXPECT_TRUE(stored.store_password);
+}
+
+// A login asked for again after the server refused it says why above the fields; a first login
+// question has no text to show.
+TEST(Ask, ARefusedLoginSaysWhyAboveTheFields) {
+    qt_test::App();
+    for (const QString& why :
+         {QStringLiteral("The server refused the login: 530 Login incorrect."), QString()}) {
+        AskLogin login{.user = QStringLiteral("anna"),
+                       .password = {},
+                       .store_password = false,
+                       .user_editable = true};
+        CDlgAsk dialog(why, AskAnswer::Yes, 7, &login);
+        dialog.show();
+        auto* said = dialog.findChild<QLabel*>(QStringLiteral("question"));
+        if (why.isEmpty()) {
+            EXPECT_EQ(said, nullptr);
+        } else {
+            ASSERT_NE(said, nullptr);
+            EXPECT_EQ(said->text(), why);
+            EXPECT_TRUE(said->isVisible());
+        }
+        EXPECT_EQ(dialog.findChild<QLineEdit*>(QStringLiteral("password"))->text(), QString());
+    }
 }
 
 TEST(Ask, TheMasterPasswordHasNoUser) {

@@ -68,7 +68,20 @@ void KT_DsTreeInfo::clear() {
     }
     const bool had = !entries_.empty();
     entries_.clear();
+    named_ = nullptr;
     if (pool && had) pool->delete_zombies();
+}
+
+KT_DsTreeNodeInfo* KT_DsTreeInfo::select_place() const {
+    KT_DsTreeNodeInfo* made = nullptr;
+    for (const auto& e : entries_) {
+        if (e->new_node()) {
+            if (!made) made = e.get();
+        } else if (named_ && e->orig() == named_) {
+            return e.get();
+        }
+    }
+    return made;
 }
 
 KT_FileManId KT_DsTreeInfo::find_man() const {
@@ -157,12 +170,15 @@ bool KT_DsTree::get_info(KT_DsTreeInfo& info, KT_DS_NODE_TYPE type, const KT_Str
             location += parts.at(i);
         }
     }
+    // The place as the walk below spells a node's: each name once, closed by "|" ("a|b|" and
+    // "a|b" name the same place).
+    const KT_String place = location.empty() ? new_name : location + u"|" + new_name;
     const KT_DsTreeNode* named = nullptr;
     if (!(flags & KT_DS_INFO_NO_SEARCH) && root_) {
         const KT_String user = ldata ? ldata->user().trim() : KT_String();
         KT_String wanted;
-        if (!name.empty() && group_word(type))
-            wanted = KT_String(group_word(type)) + u"|" + name + u"|";
+        if (!place.empty() && group_word(type))
+            wanted = KT_String(group_word(type)) + u"|" + place + u"|";
         // The targets of the favourites, for searches of favourites.
         std::vector<KT_FileManId> targets;
         if (type == KT_DS_NODE_FVRT) {
@@ -228,6 +244,7 @@ bool KT_DsTree::get_info(KT_DsTreeInfo& info, KT_DS_NODE_TYPE type, const KT_Str
             };
         for (const auto& child : root_->list()) visit(child.get(), KT_String());
     }
+    info.set_named(named);
     if (!(flags & KT_DS_INFO_NEW)) return true;
     std::unique_ptr<KT_DsTreeNode> made = new_source(type);
     if (!made) return true;

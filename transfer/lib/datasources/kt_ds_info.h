@@ -71,9 +71,16 @@ public:
     const Entries& list() const { return entries_; }
     // The first entry in order, or null.
     KT_DsTreeNodeInfo* select() const { return entries_.empty() ? nullptr : entries_[0].get(); }
+    // For a search that named a place in the tree: the entry of the data source at that place,
+    // else the new data source's entry, else null. Never a match elsewhere in the tree, so that
+    // what is done to the place leaves the other data sources of the server and user alone.
+    KT_DsTreeNodeInfo* select_place() const;
+    // The node at the place the search named (whether it matched or not); set by the search.
+    void set_named(const KT_DsTreeNode* node) { named_ = node; }
     // The first running instance's identity, else the first entry's, else an empty one.
     KT_FileManId find_man() const;
 
 private:
     Entries entries_;
+    const KT_DsTreeNode* named_ = nullptr;
 };

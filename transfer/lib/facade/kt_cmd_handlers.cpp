@@ -363,7 +363,9 @@ bool KT_CmdProc::cmd_reg(KT_CmdWords& switches, const KT_String& uri, const KT_S
     KT_DsTreeInfo info;
     if (!candidates(out, switches, uri, false, flags, name, u, info)) return false;
 
-    KT_DsTreeNodeInfo* sel = info.select();
+    // A named place gets a data source of its own: another data source of the same server and
+    // user (one the user made) keeps its settings, its start folder included.
+    KT_DsTreeNodeInfo* sel = name.empty() ? info.select() : info.select_place();
     KT_String path = u.path;
     if (!noinfo &&
         !steps().adj_params_reg(info, sel, u.type, u.addr, path, out.noerr, rdonly, usenew))

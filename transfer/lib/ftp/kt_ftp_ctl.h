@@ -58,8 +58,9 @@ public:
     // is what the logs show instead of the line. A line holding CR, LF or NUL is refused unsent.
     virtual KT_FtpSent cmd_wait(const KT_String& line, const KT_String* log_text = nullptr) = 0;
     virtual KT_FTP_REPLY_STAT reply_status() = 0;
-    // The text of the last final reply, without its code.
+    // The text of the last final reply, without its code, and its code (0 none yet).
     virtual KT_String reply() = 0;
+    virtual unsigned reply_code() = 0;
     // Keeps the first error text of an `exec`.
     virtual void set_last_err(const KT_String& text) = 0;
 

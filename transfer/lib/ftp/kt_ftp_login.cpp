@@ -84,7 +84,14 @@ bool KT_FtpActLogin::exec() {
         }
         if (!stepped && state != KT_FTP_LOGGED_IN) break;
     }
-    if (!success() && fman) ldata_->reset_pass(fman, false);
+    if (!success() && fman) {
+        // The server's own words go to the next login question ("530 Login incorrect.").
+        const unsigned code = m.reply_code();
+        const KT_String why = code / 100 == 5 && !m.reply().empty()
+                                  ? KT_String::format_impl(u"%u %s", code, m.reply())
+                                  : KT_String();
+        ldata_->reset_pass(fman, false, why);
+    }
     if (m.login_state() != KT_FTP_LOGGED_IN) join_result(false);
     return result;
 }

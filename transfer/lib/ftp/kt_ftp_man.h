@@ -125,7 +125,7 @@ public:
     // that a later step of the same action made good is not the exec's error.
     void restore_err(const KT_String& text, unsigned code);
     // The code of the last final reply on the control connection (0 none yet).
-    unsigned reply_code();
+    unsigned reply_code() override;
 
     // ---- the data side's view
     KT_FtpActTrans* trans_act() const { return trans_act_; }

@@ -80,20 +80,36 @@ unsigned KT_FileManBase::conns() {
 bool KT_FileManBase::get_ldata(KT_LoginData& ldata, std::uint8_t flags) {
     unsigned failures = 0;
     bool accepted = false;
+    unsigned answers = 0;
     {
         std::lock_guard guard(l_man_);
         failures = failures_;
         accepted = login_ok_;
+        answers = answers_;
     }
     const bool missing = ((flags & KT_LDATA_ASK_USER) && ldata.user().empty()) ||
                          ((flags & KT_LDATA_ASK_PASS) && ldata.pass().empty());
     if (accepted || (failures <= 1 && !missing)) return true;
+    std::lock_guard asking(l_ask_);
     // A manager whose user refused once is not asked again: its logins fail from now on.
     if (refused()) return false;
-    KT_PassAsk ask{.id = id_, .user = ldata.user(), .pass = ldata.pass()};
+    KT_String why;
+    {
+        std::lock_guard guard(l_man_);
+        // Asked and answered while this connection waited: it logs in with that answer.
+        if (answers_ != answers) {
+            ldata.set_user(answer_user_);
+            ldata.set_pass(answer_pass_);
+            return true;
+        }
+        why = rejection_;
+    }
+    KT_PassAsk ask{.id = id_, .user = ldata.user(), .pass = why.empty() ? ldata.pass() : KT_String()};
+    const KT_String text =
+        why.empty() ? KT_String() : KT_String::format_impl(u"The server refused the login: %s", why);
     hold(true);
     const KT_ANS answer =
-        informer_ ? informer_->prompt(KT_String(), KT_ANS_YES, KT_ASK_LOGIN, &ask) : KT_ANS_NO;
+        informer_ ? informer_->prompt(text, KT_ANS_YES, KT_ASK_LOGIN, &ask) : KT_ANS_NO;
     hold(false);
     if (answer != KT_ANS_YES) {
         {
@@ -108,17 +124,22 @@ bool KT_FileManBase::get_ldata(KT_LoginData& ldata, std::uint8_t flags) {
     {
         std::lock_guard guard(l_man_);
         failures_ = 0;
+        rejection_ = KT_String();
+        ++answers_;
+        answer_user_ = ldata.user();
+        answer_pass_ = ldata.pass();
     }
     return true;
 }
 
-bool KT_FileManBase::login_failed(const KT_LoginData& ldata, bool force) {
+bool KT_FileManBase::login_failed(const KT_LoginData& ldata, bool force, const KT_String& why) {
     KT_LoginData stored;
     const bool have_stored = stored_login(stored);
     const bool retry = login_retry(ldata);
     const KT_FileManId now = login_id();
     std::lock_guard guard(l_man_);
     if (force || !(now == id_at_login_)) login_ok_ = false;
+    if (!why.empty()) rejection_ = why;
     // Data the user typed in answer to a question are not the settings' and count nothing.
     if (!login_ok_ && (!have_stored || ldata == stored)) failures_ = retry ? failures_ + 1 : 2;
     return failures_ > 1;
@@ -130,6 +151,7 @@ void KT_FileManBase::login_ok() {
     login_ok_ = true;
     id_at_login_ = now;
     failures_ = 0;
+    rejection_ = KT_String();
 }
 
 bool KT_FileManBase::login_accepted() {
@@ -148,6 +170,6 @@ bool KT_LoginData::set(KT_FileManBase* man, std::uint8_t flags) {
     return true;
 }
 
-bool KT_LoginData::reset_pass(KT_FileManBase* man, bool force) {
-    return man ? man->login_failed(*this, force) : true;
+bool KT_LoginData::reset_pass(KT_FileManBase* man, bool force, const KT_String& why) {
+    return man ? man->login_failed(*this, force, why) : true;
 }

@@ -63,12 +63,17 @@ public:
     // answer to a login question after a rejection recorded by login_failed (or when the flags
     // ask for a missing part). An answer starts the count of rejections again. A refusal marks
     // the manager refused, and a refused manager asks nothing more. False when the user refused.
+    // One question at a time: connections that need a login while it is open wait for its
+    // answer and take it (or the refusal). A question after a rejection the server gave a
+    // reason for says it ("The server refused the login: 530 Login incorrect.") and offers no
+    // password: the refused one is not handed back.
     bool get_ldata(KT_LoginData& ldata, std::uint8_t flags);
     // Records a rejected login; true when the user must be asked (through get_ldata). `force`
     // drops the accepted-login mark; without it the mark goes only when the manager's identity
     // changed since that login. Only a rejection of the stored login data counts: at once
     // (asking at the next login) unless login_retry() lets the manager try them once more.
-    bool login_failed(const KT_LoginData& ldata, bool force);
+    // `why` is the server's answer to the login, for the next question.
+    bool login_failed(const KT_LoginData& ldata, bool force, const KT_String& why = KT_String());
     // Records an accepted login: marks it accepted for the present identity, the count of
     // rejected ones starts again.
     void login_ok();
@@ -108,12 +113,20 @@ private:
     bool case_sensitive_;
     std::mutex l_trust_;
     std::mutex l_man_;
+    // Held while a login question is open (before l_man_ and l_trust_).
+    std::mutex l_ask_;
     bool trusted_ = false;
     bool refused_ = false;
     unsigned conns_ = 0;
     unsigned failures_ = 0;
     bool login_ok_ = false;
     KT_FileManId id_at_login_;
+    // The server's answer to the last rejected login, until a login is accepted or answered.
+    KT_String rejection_;
+    // The answers to login questions so far, and the last one.
+    unsigned answers_ = 0;
+    KT_String answer_user_;
+    KT_String answer_pass_;
     std::atomic<bool> raw_list_{false};
     std::atomic<bool> server_refuses_{false};
 };

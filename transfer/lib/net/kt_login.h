@@ -39,8 +39,9 @@ public:
     // user's answer); false when the user refused. Without a file manager nothing changes.
     // Both are defined with the file manager (kt_file_man_base.cpp).
     bool set(KT_FileManBase* man, std::uint8_t flags);
-    // Records a rejected login at the file manager: whether the user must be asked again.
-    bool reset_pass(KT_FileManBase* man, bool force);
+    // Records a rejected login at the file manager, with the server's answer when it gave one:
+    // whether the user must be asked again.
+    bool reset_pass(KT_FileManBase* man, bool force, const KT_String& why = KT_String());
 
 private:
     KT_String user_;

@@ -115,6 +115,44 @@ TEST_F(LookupTest, NewSourceAtANamedPlaceTakesItsPasswordOnlyForTheSameServerAnd
     }
 }
 
+// A search that names a place picks the data source at that place, or a new one there; never
+// another data source of the same server and user that sorts first (one the user made).
+TEST_F(LookupTest, APlaceIsSelectedOverAnotherSourceOfTheSameServerAndUser) {
+    ASSERT_TRUE(add(tree.find(KT_DS_NODE_FTP, true), u"A mine", u"ftp.example.org", u"logs",
+                    u"mine", 0));
+    struct Row {
+        const char16_t* place;
+        bool existing;  // the source at the place, else the new entry
+    };
+    const Row rows[] = {
+        {u"Logvane|Website3|LogSet1|", true},
+        {u"Logvane|Website3|LogSet1", true},
+        {u"logvane|website3|logset1|", true},
+        {u"Logvane|Website4|LogSet1|", false},
+        {u"Logvane|Website3|", false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(u8(KT_String(r.place)));
+        KT_LoginData ldata(u"logs", KT_String());
+        KT_DsTreeInfo info;
+        ASSERT_TRUE(tree.get_info(info, KT_DS_NODE_FTP, u"ftp.example.org", &ldata, 0x4B, r.place));
+        ASSERT_NE(info.select(), nullptr);
+        EXPECT_EQ(u8(info.select()->orig()->name()), "A mine") << "the plain choice";
+        const KT_DsTreeNodeInfo* chosen = info.select_place();
+        ASSERT_NE(chosen, nullptr);
+        EXPECT_EQ(chosen->new_node(), !r.existing);
+        if (r.existing) {
+            EXPECT_EQ(u8(chosen->orig()->name()), "LogSet1");
+        }
+    }
+    // The stored password of the place, named the way the analyser names it.
+    KT_LoginData ldata(u"logs", KT_String());
+    KT_DsTreeInfo info;
+    ASSERT_TRUE(tree.get_info(info, KT_DS_NODE_FTP, u"ftp.example.org", &ldata, 0x20A,
+                              u"Logvane|Website3|LogSet1|"));
+    EXPECT_EQ(u8(ldata.pass()), "stored");
+}
+
 TEST_F(LookupTest, NewSourcesFromADescription) {
     struct Row {
         KT_DS_NODE_TYPE type;

@@ -27,6 +27,9 @@ using namespace engine_fixture;
 // The user's side of login questions: the password to type, or a refusal when empty.
 std::string g_answer_pass;
 std::atomic<int> g_questions{0};
+// The last login question's text and the password it offered.
+std::string g_asked_text;
+std::string g_offered_pass;
 
 // The manager whose users and busy network operations are counted while a question is open,
 // and those counts.
@@ -43,6 +46,10 @@ void ask_hook(KT_Informer* informer, bool) {
     if (g_counted) {
         g_users_while_asked = g_counted->nreqs(nullptr);
         g_conns_while_asked = g_counted->user().conns();
+    }
+    if (informer->dlg_ask() == KT_ASK_LOGIN) {
+        g_asked_text = u8(informer->msg());
+        g_offered_pass = u8(static_cast<KT_PassAsk*>(informer->params())->pass);
     }
     if (informer->dlg_ask() != KT_ASK_LOGIN || g_answer_pass.empty()) {
         informer->set_ans(KT_ANS_NO);
@@ -138,6 +145,22 @@ TEST_F(FileManFtp, ALoginAnswerReplacesARejectedPassword) {
     // The connection stays logged in with the answered password: nothing more is asked.
     EXPECT_EQ(connect(man), KT_REQ_STAT_READY);
     EXPECT_EQ(g_questions.load(), asked);
+}
+
+// The question after vsftpd refused the stored password says so in the server's words and offers
+// no password: the refused one is not handed back to be confirmed again.
+TEST_F(FileManFtp, ARefusedLoginIsAskedForWithTheServersWordsAndNoPassword) {
+    VSFTPD_PLAIN(peer);
+    Interactive ui;
+    g_answer_pass = peers::VsftpdPeers::get().setup().password;
+    g_asked_text.clear();
+    g_offered_pass = "?";
+    KT_FileManFtp man;
+    man.set_params(conn(*peer, "wrong-password"));
+    EXPECT_EQ(connect(man), KT_REQ_STAT_READY);
+    EXPECT_EQ(g_questions.load(), 1);
+    EXPECT_EQ(g_asked_text, "The server refused the login: 530 Login incorrect.");
+    EXPECT_EQ(g_offered_pass, "");
 }
 
 TEST_F(FileManFtp, ARefusedManagerStaysRefused) {

@@ -196,6 +196,40 @@ TEST_F(CmdProcTest, RegisterFilesTheLogSetBelowTheFtpGroup) {
     EXPECT_EQ(at("FTP|Logvane|Website3|")->list().size(), 1u);
 }
 
+// The user's own data source for the server and user (as the client's connection wizard files
+// it, below the FTP group, named after the server) keeps its folder: the log set gets a data
+// source of its own beside it, and later registrations change that one only.
+TEST_F(CmdProcTest, RegisterLeavesTheUsersOwnSourceOfTheSameServerAlone) {
+    ASSERT_TRUE(run("REG /NOINFO ftp://tvxftp:secret@127.0.0.1:2121/home/tvxftp"));
+    KT_DsTreeNode* own = at("FTP|127.0.0.1:2121|");
+    ASSERT_TRUE(own);
+    reg_log_set();
+    KT_DsTreeNode* set = at("FTP|Logvane|Website3|LogSet1|");
+    ASSERT_TRUE(set);
+    EXPECT_NE(set, own);
+    EXPECT_EQ(u8(set->params()->path_def()), "/logs");
+    EXPECT_TRUE(set->opts()->rdonly());
+    EXPECT_EQ(u8(own->params()->path_def()), "/home/tvxftp");
+    EXPECT_FALSE(own->opts()->rdonly());
+    EXPECT_EQ(u8(own->params()->ldata().pass()), "secret");
+
+    ASSERT_TRUE(run("REG /NOINFO /RDONLY /USENEW /KEEPPASS ftp://tvxftp@127.0.0.1:2121/var/log "
+                    "Logvane|Website3|LogSet1|"));
+    EXPECT_EQ(at("FTP|Logvane|Website3|LogSet1|"), set);
+    EXPECT_EQ(u8(set->params()->path_def()), "/var/log");
+    EXPECT_EQ(u8(own->params()->path_def()), "/home/tvxftp");
+    EXPECT_EQ(host.updates, 1) << "the log set's source only";
+
+    // The analyser's download names the log set's source, which now exists.
+    ASSERT_TRUE(run("CP /Binary /SkipSz /Force tarvex://FTP|Logvane|Website3|LogSet1|/var/log/* " +
+                    out));
+    ASSERT_EQ(host.calls.size(), 1u);
+    EXPECT_EQ(KT_FileManId(host.calls[0].src, 0), set->id());
+    ASSERT_TRUE(run("UNREG /NOINFO tarvex://FTP|Logvane|Website3|LogSet1|"));
+    EXPECT_EQ(at("FTP|127.0.0.1:2121|"), own);
+    EXPECT_EQ(u8(own->params()->path_def()), "/home/tvxftp");
+}
+
 TEST_F(CmdProcTest, RegisterRefusesWhatIsNoUri) {
     struct Row {
         std::string line, error;

@@ -1,5 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "core/kt_ds_id.h"
 #include "datasources/kt_file_man.h"
 #include "net/kt_login.h"
@@ -110,6 +117,58 @@ TEST(LoginTest, OnlyTheStoredDataCountAndANewIdentityDropsTheAcceptedLogin) {
         if (c.change_id) now = second;
         EXPECT_EQ(fresh.login_failed(c.used, false), c.asks) << c.what;
         EXPECT_EQ(fresh.login_accepted(), c.login_ok_first && !c.change_id) << c.what;
+    }
+}
+
+// An informer whose user takes a while to answer, so that other connections come meanwhile.
+class SlowUser : public KT_Informer {
+public:
+    SlowUser() : KT_Informer(false) {}
+    KT_ANS prompt(const KT_String& text, KT_ANS, KT_ASK kind, void* params) override {
+        ++questions;
+        {
+            std::lock_guard guard(lock);
+            texts.push_back(u8(text));
+            offered.push_back(u8(static_cast<KT_PassAsk*>(params)->pass));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        if (kind == KT_ASK_LOGIN && answer == KT_ANS_YES)
+            static_cast<KT_PassAsk*>(params)->pass = KT_String(u"typed");
+        return answer;
+    }
+    std::atomic<int> questions{0};
+    std::mutex lock;
+    std::vector<std::string> texts;
+    std::vector<std::string> offered;
+    KT_ANS answer = KT_ANS_YES;
+};
+
+// Connections that need a login while the question is open wait for it and take its answer: one
+// question for all of them, and a Cancel fails them all without asking again.
+TEST(LoginTest, ConnectionsWaitingForTheQuestionTakeItsAnswer) {
+    for (const KT_ANS answer : {KT_ANS_YES, KT_ANS_NO}) {
+        SlowUser user;
+        user.answer = answer;
+        KT_FileMan man(&user, KT_FileManId{});
+        KT_LoginData first(KT_String(u"u"), KT_String(u"wrong"));
+        EXPECT_TRUE(first.reset_pass(&man, false, KT_String(u"530 Login incorrect.")));
+        std::vector<KT_LoginData> logins(4, first);
+        std::vector<int> got(logins.size(), -1);
+        std::vector<std::thread> conns;
+        for (std::size_t i = 0; i < logins.size(); ++i)
+            conns.emplace_back([&, i] { got[i] = logins[i].set(&man, 0) ? 1 : 0; });
+        for (auto& t : conns) t.join();
+        EXPECT_EQ(user.questions.load(), 1) << "answer " << answer;
+        ASSERT_EQ(user.texts.size(), 1u);
+        EXPECT_EQ(user.texts[0], "The server refused the login: 530 Login incorrect.");
+        EXPECT_EQ(user.offered[0], "") << "the refused password is not offered";
+        for (std::size_t i = 0; i < logins.size(); ++i) {
+            EXPECT_EQ(got[i], answer == KT_ANS_YES ? 1 : 0) << i;
+            if (answer == KT_ANS_YES) {
+                EXPECT_EQ(u8(logins[i].pass()), "typed") << i;
+            }
+        }
+        EXPECT_EQ(man.refused(), answer != KT_ANS_YES);
     }
 }
 

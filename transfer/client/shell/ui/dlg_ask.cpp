@@ -191,6 +191,13 @@ void CDlgAsk::PlaceQuestion() {
 
 void CDlgAsk::BuildLoginFields() {
     auto* outer = new QVBoxLayout(this);
+    // Why the login is asked for again (the server's refusal), above the fields.
+    if (!text_.isEmpty()) {
+        auto* why = new QLabel(text_, this);
+        why->setObjectName(QStringLiteral("question"));
+        why->setWordWrap(true);
+        outer->addWidget(why);
+    }
     if (dialog_ == 95)
         outer->addWidget(new QLabel(
             QStringLiteral("You are accessing encrypted data sources. Please enter your password "
