@@ -51,6 +51,8 @@
 namespace {
 
 constexpr int kViews = 4;
+// Time a window manager takes to report the frame it added to a window just mapped.
+constexpr int kFrameKnownMs = 200;
 
 struct ViewRow {
     const char* bar_caption;
@@ -351,6 +353,7 @@ QLabel* FormMain::StatusPanel(int panel) const {
 void FormMain::Load() {
     (void)LaunchCount::IncrementLaunchCount();
     if (!Utils::RestoreFormPosition(this, kPositionValue)) WinApi::MoveFormOntoMonitor(this, this);
+    place_pending_ = true;
     Init();
     SelectView(kNewReport);
     show_welcome_ = AppMenus::WelcomeDue();
@@ -671,6 +674,18 @@ void FormMain::RunCompleted() {
     existing_reports_->UpdateUi();
     filter_library_->UpdateUi();
     SetDuration(elapsed_seconds_());
+}
+
+// Before the window is shown its frame is unknown, and the placement above counts the client area
+// alone: a window stored partly off screen came back with its status bar below the screen. The
+// window manager adds the title bar and borders once the window is mapped; the frame is put back
+// inside the screen then, and once more when a window manager reports its frame late.
+void FormMain::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!place_pending_) return;
+    place_pending_ = false;
+    WinApi::MoveFormOntoMonitor(this, this);
+    QTimer::singleShot(kFrameKnownMs, this, [this] { WinApi::MoveFormOntoMonitor(this, this); });
 }
 
 void FormMain::SetVisible(bool visible) {

@@ -166,6 +166,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // The first show puts the restored window back inside the screen once its frame is known.
+    void showEvent(QShowEvent* event) override;
     bool event(QEvent* event) override;
 
 private:
@@ -200,6 +202,7 @@ private:
     int current_view_ = 0;
     int last_work_view_ = kNewReport;
     bool show_welcome_ = false;
+    bool place_pending_ = false;  // Load placed the window; its frame is checked on first show
     bool run_in_progress_ = false;
     bool log_sets_busy_ = false;
     bool shut_down_ = false;

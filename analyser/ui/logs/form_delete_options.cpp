@@ -30,6 +30,7 @@
 #include "analyser/widgets/form_parts.h"
 #include "analyser/widgets/screen_pointer.h"
 #include "analyser/widgets/utils_widgets.h"
+#include "analyser/widgets/win_api_widgets.h"
 
 namespace {
 
@@ -113,7 +114,8 @@ std::int32_t FormDeleteOptions::DeleteWebsite(QWidget* owner, std::string_view s
         return kCancel;
     }
     FormDeleteOptions form(owner);
-    Utils::OffsetFormFromOwner(owner, &form);
+    // Over the window it was asked from (the small list of sites), not cascaded off its corner.
+    WinApi::CentreFormOver(owner, &form);
     {
         BusyPointer busy;
         (void)form.Init(site_id);
@@ -174,8 +176,9 @@ void FormDeleteOptions::AddRow(Kind kind, const QString& type, const std::string
         row->setCheckState(kColType, Qt::Unchecked);
         // Drawn greyed as well, so the box plainly cannot be ticked.
         row->setFlags(row->flags() & ~(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled));
+        // The reason goes on a line of its own: it reads whole without the scroll bar.
         row->setText(kColLocation,
-                     Q(verdict.resolved) + tr("  (never deleted: %1)").arg(Q(*verdict.refusal)));
+                     Q(verdict.resolved) + tr("\n(never deleted: %1)").arg(Q(*verdict.refusal)));
         row->setToolTip(kColLocation, Q(*verdict.refusal));
         return;
     }

@@ -4,6 +4,7 @@
 #include <QDBusConnection>
 #include <QDBusInterface>
 #include <QDBusReply>
+#include <QEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -97,6 +98,7 @@ UcLogFiles::UcLogFiles(QWidget* parent, LogFilesHost* host)
     list_logs_->header()->setSectionsClickable(true);
     list_logs_->header()->setSortIndicatorShown(false);
     label1_->setBuddy(list_logs_);
+    list_logs_->viewport()->installEventFilter(this);
     progress_main_->setObjectName(QStringLiteral("ProgressMain"));
     progress_main_->setRange(0, 100);
     progress_main_->setValue(0);
@@ -215,9 +217,32 @@ void UcLogFiles::ListLogs_Fill() {
                 std::max(name_width, metrics.horizontalAdvance(set_row->child(j)->text(0)) +
                                          2 * list_logs_->indentation());
     }
-    list_logs_->setColumnWidth(kColName, name_width + 25);
-    list_logs_->setColumnWidth(kColFirst, list_logs_->columnWidth(kColFirst) + 25);
+    // What resizeColumnToContents measured, not the section on show (the last one stretches).
+    const QAbstractItemView* view = list_logs_;
+    for (int column = 0; column < 4; ++column)
+        text_widths_[static_cast<std::size_t>(column)] =
+            column == kColName ? name_width
+                               : std::max(view->sizeHintForColumn(column),
+                                          list_logs_->header()->sectionSizeHint(column));
+    FitColumns();
     UpdateButtons();
+}
+
+void UcLogFiles::FitColumns() {
+    if (text_widths_[kColName] == 0) return;
+    constexpr int kSpacing = 25;
+    int total = 0;
+    for (const int width : text_widths_) total += width;
+    // What the spacing may take: the room left beside the texts, split between the two columns.
+    const int room = list_logs_->viewport()->width() - total;
+    const int spacing = std::clamp(room / 2, 0, kSpacing);
+    list_logs_->setColumnWidth(kColName, text_widths_[kColName] + spacing);
+    list_logs_->setColumnWidth(kColFirst, text_widths_[kColFirst] + spacing);
+}
+
+bool UcLogFiles::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == list_logs_->viewport() && event->type() == QEvent::Resize) FitColumns();
+    return QWidget::eventFilter(watched, event);
 }
 
 void UcLogFiles::SortByColumn(int column) {

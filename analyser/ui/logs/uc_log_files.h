@@ -110,7 +110,14 @@ signals:
     void logSetsUpdateProgressed(const QString& path, int done, int total);
     void logSetsChanged();
 
+protected:
+    // The list's viewport changed its width: the columns' spacing is fitted again.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // The spacing after the name and the first date gives way before the byte count is cut at
+    // the list's right edge; the texts keep their widths.
+    void FitColumns();
     void OnProgress(const std::string& path, std::int32_t done, std::int32_t total);
     void ShowContextMenu(const QPoint& at);
     void UpdateButtons();
@@ -128,6 +135,7 @@ private:
     bool sort_active_ = false;
     int sort_column_ = kColFirst;
     std::array<int, 4> sort_orders_{};
+    std::array<int, 4> text_widths_{};  // per column, what its texts need without spacing
 
     QLabel* label1_;
     QTreeWidget* list_logs_;

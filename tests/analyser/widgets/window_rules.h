@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCheckBox>
@@ -54,6 +55,53 @@ inline bool InScrolledArea(const QWidget* widget, const QWidget* window) {
             !up->parentWidget()->inherits("QAbstractItemView"))
             return true;
     return false;
+}
+
+// The part of a stretch [left, left + size) of an item view's viewport the user sees, or, when
+// the view scrolls sideways and the stretch lies wholly out of view, all of it (it is scrolled to).
+inline int ShownWidth(int left, int size, int visible, bool scrolls) {
+    const int right = left + size;
+    if (scrolls && (left >= visible || right <= 0)) return size;
+    return std::max(0, std::min(right, visible) - std::max(left, 0));
+}
+
+// The cells of an item view's rows in view whose text is cut or elided: narrower than what their
+// delegate asks for ("277,7…", "Name Conver…"). Rows below the view are scrolled to and are
+// checked the same way as the ones on show.
+inline void CutCells(const QAbstractItemView& view, const std::function<void(const std::string&)>& add) {
+    const QAbstractItemModel* model = view.model();
+    if (!model || view.textElideMode() == Qt::ElideNone) return;
+    const bool scrolls = view.horizontalScrollBar()->isVisible();
+    const int visible = view.viewport()->width();
+    QStyleOptionViewItem option;
+    option.initFrom(view.viewport());
+    option.font = view.font();
+    option.decorationSize = view.iconSize().isValid() ? view.iconSize() : QSize(16, 16);
+    option.features = QStyleOptionViewItem::HasDisplay;
+    const int kMaxRows = 200;
+    std::function<void(const QModelIndex&, int&)> walk = [&](const QModelIndex& parent, int& rows) {
+        for (int row = 0; row < model->rowCount(parent) && rows < kMaxRows; ++row, ++rows) {
+            for (int column = 0; column < model->columnCount(parent); ++column) {
+                const QModelIndex index = model->index(row, column, parent);
+                const QRect rect = view.visualRect(index);
+                if (rect.isEmpty()) continue;
+                const QString text = index.data(Qt::DisplayRole).toString();
+                if (text.isEmpty()) continue;
+                QAbstractItemDelegate* delegate = view.itemDelegateForIndex(index);
+                if (!delegate) continue;
+                const int need = delegate->sizeHint(option, index).width();
+                const int shown = ShownWidth(rect.left(), rect.width(), visible, scrolls);
+                if (shown < need)
+                    add("cell \"" + text.toStdString() + "\" " + std::to_string(shown) +
+                        (shown < rect.width() ? " shown" : " wide") + " for " +
+                        std::to_string(need));
+            }
+            const QModelIndex first = model->index(row, 0, parent);
+            if (model->hasChildren(first)) walk(first, rows);
+        }
+    };
+    int rows = 0;
+    walk(QModelIndex(), rows);
 }
 
 // The breaches of the rules by a shown top-level window.
@@ -115,6 +163,9 @@ inline std::vector<std::string> Breaches(QWidget& window) {
             if (button->width() < need)
                 add("button \"" + button->text().toStdString() + "\" " +
                     std::to_string(button->width()) + " wide for " + std::to_string(need));
+        } else if (auto* view = qobject_cast<QAbstractItemView*>(child);
+                   view && !qobject_cast<QHeaderView*>(child)) {
+            CutCells(*view, add);
         } else if (auto* header = qobject_cast<QHeaderView*>(child)) {
             if (header->orientation() != Qt::Horizontal || !header->model()) continue;
             const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
@@ -128,21 +179,12 @@ inline std::vector<std::string> Breaches(QWidget& window) {
                     header->model()->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();
                 if (text.isEmpty()) continue;
                 const int need = header->fontMetrics().horizontalAdvance(text) + 2 * margin;
-                const int left = header->sectionViewportPosition(i);
-                const int right = left + header->sectionSize(i);
-                // With a scroll bar a column wholly out of view is scrolled to; one that begins in
-                // view shows its title as far as the view reaches ("Patte").
-                if (scrolls && (left >= visible || right <= 0)) {
-                    if (header->sectionSize(i) < need)
-                        add("column \"" + text.toStdString() + "\" " +
-                            std::to_string(header->sectionSize(i)) + " wide for " +
-                            std::to_string(need));
-                    continue;
-                }
-                const int shown = std::max(0, std::min(right, visible) - std::max(left, 0));
+                const int size = header->sectionSize(i);
+                const int shown =
+                    ShownWidth(header->sectionViewportPosition(i), size, visible, scrolls);
                 if (shown < need)
                     add("column \"" + text.toStdString() + "\" " + std::to_string(shown) +
-                        (shown < header->sectionSize(i) ? " shown" : " wide") + " for " +
+                        (shown < size ? " shown" : " wide") + " for " +
                         std::to_string(need));
             }
         }

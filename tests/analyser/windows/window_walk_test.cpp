@@ -1,6 +1,7 @@
 // The analyser's windows as a new user first meets them on a 1024x768 screen: inside the
-// screen's available area, at a size that shows their content, with no label, button or column
-// header cut; the New Web Site wizard walked step by step.
+// screen's available area, at a size that shows their content, with no label, button, column
+// header or list entry cut; boxes over the window they belong to; the main window restored inside
+// the screen, its frame included; the New Web Site wizard walked step by step.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -11,15 +12,26 @@
 #include <QTest>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
 #include <string>
 
 #include "analyser/filters/cls_filter.h"
+#include "analyser/ui/app/feature_windows.h"
 #include "analyser/ui/app/form_main.h"
 #include "analyser/ui/filters/form_filter.h"
 #include "analyser/ui/filters/uc_filter_library.h"
+#include "analyser/logs/cls_log_sets.h"
+#include "analyser/ui/logs/form_delete_options.h"
+#include "analyser/ui/logs/uc_log_files.h"
+#include "analyser/site/cls_settings.h"
+#include "analyser/site/cls_website.h"
 #include "analyser/ui/site/form_wizard_new.h"
+#include "analyser/widgets/utils_widgets.h"
 #include "analyser/widgets/win_api_widgets.h"
 #include "tests/analyser/filters/ui/filter_ui_test_support.h"
+#include "tests/analyser/logs/ui/logs_ui_test_support.h"
 #include "window_rules.h"
 
 namespace lv_window_walk_test {
@@ -90,6 +102,84 @@ TEST_F(AnalyserWindows, MessageBoxesOpenOverTheirWindow) {
                               MsgButtons::YesNo, MsgIcon::Question, "",
                               never_again ? &ticked : nullptr);
     }
+}
+
+// The Log Files view of the main window at its first size: file names, dates and byte counts whole.
+TEST_F(AnalyserWindows, TheLogFilesListShowsEveryColumnWhole) {
+    Services::Replace(&Services::engine, std::make_shared<logs_ui_test::UtcEngine>());
+    ClsLogSets sets;
+    ClsLogSet& set = sets.AddFolder("/var/log/apache2");
+    constexpr std::int64_t kDay = 1162465200;  // 2006-11-02 11:00:00 UTC
+    set.AddAppend(logs_ui_test::File("/var/log/apache2", "access.log.1", 277'777'777LL, kDay,
+                                     kDay + 86'399));
+    set.AddAppend(logs_ui_test::File("/var/log/apache2", "access.log", 1'234'567'890LL,
+                                     kDay + 86'400, kDay + 2 * 86'400));
+    Services::Replace(&Services::main_window_dialogs, std::make_shared<FeatureWindows>());
+    {
+        FormMain main;
+        main.Load();
+        main.SelectView(FormMain::kLogFiles);
+        auto* view = main.findChild<UcLogFiles*>();
+        ASSERT_NE(view, nullptr);
+        view->SetLogSets(&sets);
+        view->UpdateUi();
+        const auto found = ShowAndCheck(main);
+        EXPECT_TRUE(found.empty()) << Lines(found);
+        view->SetLogSets(nullptr);
+    }
+    Services::Replace(&Services::main_window_dialogs, nullptr);
+    Services::Replace(&Services::engine, nullptr);
+}
+
+// Deletion Options opens over the window it was asked from, wherever that stands, and shows why a
+// folder is kept without the scroll bar.
+TEST_F(AnalyserWindows, DeletionOptionsOpensOverItsWindowWithItsReasonsWhole) {
+    const std::filesystem::path reports = dir().path() / "Documents";
+    std::filesystem::create_directories(reports);
+    std::ofstream(reports / "letter.odt") << "x";  // not a report: the folder is kept
+    ClsWebsite site(Globals::Settings());
+    site.Title = "Shop";
+    site.ReportsFolder = reports.string();
+    ASSERT_TRUE(site.Realize());
+    QDialog owner;
+    owner.setWindowTitle(QStringLiteral("Owner"));
+    owner.setGeometry(20, 30, 300, 200);
+    owner.show();
+    QApplication::processEvents();
+    bool seen = false;
+    OnNextBox([&](QWidget* box) {
+        ASSERT_NE(box, nullptr) << "Deletion Options did not open";
+        seen = true;
+        auto found = Breaches(*box);
+        const auto placed = NotOver(*box, owner);
+        found.insert(found.end(), placed.begin(), placed.end());
+        EXPECT_TRUE(found.empty()) << Lines(found);
+        Dismiss(box);
+    });
+    (void)FormDeleteOptions::DeleteWebsite(&owner, site.Id());
+    EXPECT_TRUE(seen);
+}
+
+// A main window stored partly below the screen comes back with its whole frame, the title bar and
+// the status bar, inside the screen's available area.
+TEST_F(AnalyserWindows, TheMainWindowComesBackInsideTheScreenWithItsFrame) {
+    const QRect desk = QGuiApplication::primaryScreen()->availableGeometry();
+    {
+        FormMain main;
+        main.Load();
+        main.show();
+        QApplication::processEvents();
+        main.move(desk.left() + 40, desk.bottom() - main.frameGeometry().height() / 2);
+        QApplication::processEvents();
+        Utils::SaveFormPosition(&main, FormMain::kPositionValue);
+    }
+    FormMain main;
+    main.Load();
+    main.show();
+    const bool inside = QTest::qWaitFor([&] { return desk.contains(main.frameGeometry()); }, 2000);
+    const QRect outer = main.frameGeometry();
+    EXPECT_TRUE(inside) << outer.x() << "," << outer.y() << " " << outer.width() << "x" << outer.height()
+        << " outside the screen's " << desk.width() << "x" << desk.height();
 }
 
 TEST_F(AnalyserWindows, TheNewWebSiteWizardShowsEveryStepWhole) {

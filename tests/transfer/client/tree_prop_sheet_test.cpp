@@ -1,12 +1,14 @@
-// The tree-navigated property sheet: pages nest by "::" in their captions, are made when first
-// shown, and only pages made take part in OK and Cancel; a page that refuses to let go or to apply
-// keeps the sheet on it.
+// The tree-navigated property sheet: pages nest by "::" in their captions, are all made as the
+// sheet opens, which takes the size of the largest and keeps it, and only pages shown take part in
+// OK and Cancel; a page that refuses to let go or to apply keeps the sheet on it.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
 #include <QPixmap>
 #include <QStyle>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 
 #include "qt_app.h"
 #include "transfer/client/widgets/tree_prop_sheet.h"
@@ -19,7 +21,13 @@ using namespace tarvex;
 class CountingPage : public CTreePropPage {
 public:
     using CTreePropPage::CTreePropPage;
-    void OnInitDialog() override { ++inits; }
+    void OnInitDialog() override {
+        ++inits;
+        if (content.isEmpty()) return;
+        auto* box = new QWidget(this);
+        box->setMinimumSize(content);
+        (new QVBoxLayout(this))->addWidget(box);
+    }
     bool OnKillActive() override {
         ++kills;
         return !refuse_leave;
@@ -32,6 +40,7 @@ public:
 
     int inits = 0, kills = 0, applies = 0, cancels = 0;
     bool refuse_leave = false, refuse_apply = false;
+    QSize content;  // the controls OnInitDialog makes, none when empty
 };
 
 struct Sheet : CTreePropSheet {
@@ -45,7 +54,9 @@ struct Sheet : CTreePropSheet {
     CountingPage log{QStringLiteral("Log")};
 };
 
-TEST(TreePropSheet, CaptionsNestAndOnlyTheFirstPageIsMadeAtStart) {
+// Every page is made as the sheet opens (its size is that of its largest page), once; the first
+// is the one shown.
+TEST(TreePropSheet, CaptionsNestAndEveryPageIsMadeOnceAtStart) {
     qt_test::App();
     Sheet sheet;
     sheet.Init();
@@ -57,15 +68,34 @@ TEST(TreePropSheet, CaptionsNestAndOnlyTheFirstPageIsMadeAtStart) {
     EXPECT_TRUE(tree->topLevelItem(1)->isExpanded());
     EXPECT_EQ(sheet.GetActiveIndex(), 0);
     EXPECT_EQ(sheet.general.inits, 1);
-    EXPECT_EQ(sheet.rules.inits, 0);
+    EXPECT_EQ(sheet.rules.inits, 1);
 
-    // Choosing a page in the tree makes it once.
+    // Choosing a page in the tree makes nothing again.
     tree->setCurrentItem(tree->topLevelItem(1)->child(0));
     EXPECT_EQ(sheet.GetActiveIndex(), 2);
     EXPECT_EQ(sheet.general.kills, 1);
     ASSERT_TRUE(sheet.SetActivePage(0));
     ASSERT_TRUE(sheet.SetActivePage(2));
     EXPECT_EQ(sheet.rules.inits, 1);
+}
+
+// The sheet opens at the size of its largest page, a page not yet shown included, and keeps its
+// size and place from page to page.
+TEST(TreePropSheet, OpensAtTheSizeOfItsLargestPageAndKeepsIt) {
+    qt_test::App();
+    Sheet sheet;
+    sheet.general.content = QSize(200, 120);
+    sheet.rules.content = QSize(520, 380);
+    sheet.show();
+    QApplication::processEvents();
+    const QRect first = sheet.geometry();
+    EXPECT_GE(sheet.rules.width(), 520);
+    EXPECT_GE(sheet.rules.height(), 380);
+    for (int page : {2, 0, 3}) {
+        ASSERT_TRUE(sheet.SetActivePage(page));
+        QApplication::processEvents();
+        EXPECT_EQ(sheet.geometry(), first) << "page " << page;
+    }
 }
 
 QImage Picture(const QIcon& icon) {

@@ -1,5 +1,7 @@
 #include "transfer/client/browse/file_list_rules.h"
 
+#include <algorithm>
+
 #include "core/kt_speed.h"
 #include "core/kt_storage.h"
 #include "transfer/client/browse/browse_dlg_rules.h"
@@ -20,6 +22,15 @@ std::vector<int> ParseColumnChoice(const std::string& stored) {
 
 std::string FormatColumnChoice(const std::vector<int>& ids) {
     return ColumnOrderText(ids);
+}
+
+int FitFirstColumn(int room, const std::vector<int>& rest, int least) {
+    int shown = 0;
+    for (const int width : rest) {
+        if (least + shown + width > room) break;
+        shown += width;
+    }
+    return std::max(least, room - shown);
 }
 
 KT_String SizeText(const KT_FileData& entry, bool in_bytes) {

@@ -40,6 +40,12 @@ inline constexpr std::array<ListColumn, kColumnCount> kColumns{{
     return id >= 0 && id < kColumnCount;
 }
 
+// The first column's width at first size in a list `room` pixels wide: the columns after it
+// (`rest`, left to right) show whole as far as they fit beside at least `least` pixels of it, and
+// none is cut at the list's right edge; the first column takes what they leave. A list too narrow
+// for even that keeps `least`.
+[[nodiscard]] int FitFirstColumn(int room, const std::vector<int>& rest, int least);
+
 // The "UI" value of the stored column choice of a data-source type (1 local, 2 FTP, 3 HTTP,
 // 4 SFTP).
 [[nodiscard]] std::string ColumnChoiceName(std::uint32_t type);

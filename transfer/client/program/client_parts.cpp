@@ -75,8 +75,11 @@ public:
             if (proc_) (void)proc_->Run(line, origin);
         };
         // The library asks for a request's parameters: its sheet, then a task with the new ones.
+        // The sheet opens over the window the user asked from (Request Info, a browse window),
+        // over the main window when none of the program's windows is in front.
         hooks.edit_params = [this, &tvx](KT_MsgReqParams& params) {
-            (void)EditRequestParams(frame_.get(), tvx, params);
+            QWidget* front = QApplication::activeWindow();
+            (void)EditRequestParams(front != nullptr ? front : frame_.get(), tvx, params);
         };
         // Watch Server Status: the watch request's sheet over the data source's own settings.
         hooks.edit_watch = [this, &tvx](const KT_FileManId& ds,

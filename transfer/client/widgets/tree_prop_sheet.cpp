@@ -66,7 +66,7 @@ CTreePropSheet::CTreePropSheet(const QString& caption, QWidget* parent, int sele
     tree_->setRootIsDecorated(true);
     tree_->setUniformRowHeights(true);
     tree_->setIconSize(QSize(16, 16));
-    tree_->setFixedWidth(150);
+    tree_->setFixedWidth(tree_width_);
     title_ = new QLabel(this);
     QFont bold = title_->font();
     bold.setBold(true);
@@ -114,7 +114,9 @@ void CTreePropSheet::AddPage(CTreePropPage* page) {
     page->sheet_ = this;
     pages_.push_back(page);
     stack_->addWidget(page);
-    if (initialised_) BuildTree();
+    if (!initialised_) return;
+    page->Create();
+    BuildTree();
 }
 
 CTreePropPage* CTreePropSheet::GetPage(int index) const {
@@ -129,7 +131,21 @@ int CTreePropSheet::GetPageIndex(const CTreePropPage* page) const {
     return -1;
 }
 
-void CTreePropSheet::SetTreeWidth(int width) { tree_->setFixedWidth(width); }
+void CTreePropSheet::SetTreeWidth(int width) {
+    tree_width_ = width;
+    FitTreeWidth();
+}
+
+// The tree shows every entry whole, its vertical scroll bar included (a long sheet's tree
+// scrolls on a small screen).
+void CTreePropSheet::FitTreeWidth() {
+    // Public in the base: the tree's own override adds each entry's indentation.
+    const QAbstractItemView* view = tree_;
+    const int entries = tree_->topLevelItemCount() > 0 ? view->sizeHintForColumn(0) : 0;
+    const int frame = 2 * tree_->frameWidth();
+    const int scroll_bar = tree_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, tree_);
+    tree_->setFixedWidth(std::max(tree_width_, entries + frame + scroll_bar));
+}
 
 void CTreePropSheet::SetTreeItemHeight(int height) {
     tree_->setStyleSheet(QStringLiteral("QTreeWidget::item { height: %1px; }").arg(height));
@@ -198,10 +214,12 @@ void CTreePropSheet::BuildTree() {
     tree_->expandAll();
     for (QTreeWidgetItemIterator it(tree_); *it != nullptr; ++it) SetItemImage(*it);
     selecting_ = false;
+    FitTreeWidth();
 }
 
 void CTreePropSheet::OnInitDialog() {
     initialised_ = true;
+    for (CTreePropPage* page : pages_) page->Create();
     BuildTree();
     int first = select_page_;
     if (first < 0 || first >= GetPageCount()) first = 0;
@@ -214,13 +232,21 @@ int CTreePropSheet::DoModal() {
 }
 
 void CTreePropSheet::showEvent(QShowEvent* event) {
-    if (!initialised_) OnInitDialog();
+    if (!initialised_) {
+        OnInitDialog();
+        // The pages just made decide the size; the dialog centres itself over its window next,
+        // with that size (else it grew afterwards from its top left corner).
+        sizing_ = true;
+        adjustSize();
+        sizing_ = false;
+    }
     QDialog::showEvent(event);
 }
 
 void CTreePropSheet::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
-    if (!isVisible() || isMaximized() || isFullScreen() || !screen()) return;
+    // Not yet placed: the dialog places itself over its window as it is shown.
+    if (sizing_ || !isVisible() || isMaximized() || isFullScreen() || !screen()) return;
     const QRect area = screen()->availableGeometry();
     const QRect outer = frameGeometry();
     if (area.contains(outer)) return;
@@ -240,6 +266,7 @@ bool CTreePropSheet::SetActivePage(int index) {
         }
         page->Create();
         if (!page->OnSetActive()) return false;
+        page->shown_ = true;
         active_ = index;
         stack_->setCurrentWidget(page);
         title_->setText(page->title());
@@ -274,7 +301,7 @@ bool CTreePropSheet::ApplyPages() {
     if (CTreePropPage* current = GetActivePage(); current && !current->OnKillActive()) return false;
     for (int i = 0; i < GetPageCount(); ++i) {
         CTreePropPage* page = pages_[static_cast<size_t>(i)];
-        if (!page->created()) continue;
+        if (!page->shown()) continue;
         if (!page->OnApply()) {
             if (i != active_) {
                 // Bring the refusing page forward without asking the current one again.
@@ -312,7 +339,7 @@ void CTreePropSheet::PressCancel() { reject(); }
 
 void CTreePropSheet::reject() {
     for (CTreePropPage* page : pages_) {
-        if (page->created()) page->OnCancel();
+        if (page->shown()) page->OnCancel();
     }
     QDialog::reject();
 }

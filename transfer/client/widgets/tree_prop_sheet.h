@@ -1,7 +1,9 @@
 // A property sheet whose pages are navigated through a tree at its left: a page captioned
-// "Transfers::Overwrite Rules" is shown as "Overwrite Rules" under a "Transfers" node. Pages are
-// made when first shown: a page's controls come from its OnInitDialog on its first activation,
-// and only pages made that way take part in OK and Cancel (a page never shown is not applied).
+// "Transfers::Overwrite Rules" is shown as "Overwrite Rules" under a "Transfers" node. As the sheet
+// opens, every page makes its controls (its OnInitDialog), so that the sheet takes the size of its
+// largest page once and keeps it from page to page; a page shown before the sheet opens makes
+// them then. Only pages that were shown take part in OK and Cancel (a page never shown is not
+// applied). The tree is as wide as its longest entry, never narrower than SetTreeWidth asks.
 //
 // OK asks the page on show to let go (OnKillActive, where it validates), then applies every page
 // that was made, in order (OnApply); a page that refuses comes forward and the sheet stays open.
@@ -42,8 +44,10 @@ public:
     [[nodiscard]] const QString& caption() const { return caption_; }
     // The last name of the caption, shown above the page and in its tree item.
     [[nodiscard]] QString title() const;
-    // True once OnInitDialog has run (the page was shown).
+    // True once OnInitDialog has run (the page's controls exist).
     [[nodiscard]] bool created() const { return created_; }
+    // True once the page was on show: it takes part in OK and Cancel.
+    [[nodiscard]] bool shown() const { return shown_; }
     [[nodiscard]] CTreePropSheet* sheet() const { return sheet_; }
     [[nodiscard]] bool modified() const { return modified_; }
     void SetModified(bool modified = true);
@@ -71,6 +75,7 @@ private:
     QIcon tree_image_;
     CTreePropSheet* sheet_ = nullptr;
     bool created_ = false;
+    bool shown_ = false;
     bool modified_ = false;
 };
 
@@ -94,7 +99,7 @@ public:
     bool SetActivePage(int index);
     bool SetActivePage(CTreePropPage* page) { return SetActivePage(GetPageIndex(page)); }
 
-    // Look of the tree: its width in pixels (150 by default), the height of its items.
+    // Look of the tree: its least width in pixels (150 by default), the height of its items.
     void SetTreeWidth(int width);
     void SetTreeItemHeight(int height);
     // The images of pages without their own and of nodes that only group pages (closed and
@@ -130,12 +135,13 @@ protected:
     // then choose another page.
     virtual void OnInitDialog();
     void showEvent(QShowEvent* event) override;
-    // A page larger than the ones before widens the sheet: it comes back inside the screen.
+    // A sheet that grows (a page added while open) comes back inside the screen.
     void resizeEvent(QResizeEvent* event) override;
     void reject() override;
 
 private:
     void BuildTree();
+    void FitTreeWidth();
     QTreeWidgetItem* ItemFor(const QStringList& path, int page_index);
     void SetItemImage(QTreeWidgetItem* item) const;
     void OnTreeSelection();
@@ -152,10 +158,12 @@ private:
     QIcon folder_image_;
     QIcon open_folder_image_;
     QPushButton* apply_ = nullptr;
+    int tree_width_ = 150;
     int select_page_;
     int active_ = -1;
     bool initialised_ = false;
     bool selecting_ = false;
+    bool sizing_ = false;  // the first show sizes the sheet before it places itself
 };
 
 }  // namespace tarvex

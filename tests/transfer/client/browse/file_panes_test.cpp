@@ -71,6 +71,24 @@ std::vector<std::string> Sorted(std::vector<KT_FileDataExt> entries, SortOrder o
 
 // ---- the rules
 
+// The names give the columns after them room as far as each fits whole; none is cut at the edge.
+TEST(FileListRules, TheFirstColumnGivesTheOthersRoomAtFirstSize) {
+    const std::vector<int> rest{80, 180, 175};  // Size, Type, Time
+    const struct {
+        int room;
+        int first;
+    } cases[] = {
+        {800, 365},  // every column whole, the names take the rest
+        {585, 150},  // exactly room for all at the least
+        {584, 324},  // Time does not fit: it begins at the right edge, scrolled to
+        {232, 152},  // one side of a two-sided window: Size beside the names
+        {229, 229},  // not even Size: the names fill the list
+        {100, 150},  // narrower than the least: the least
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(file_list::FitFirstColumn(c.room, rest, 150), c.first) << c.room;
+}
+
 TEST(FileListRules, StoredColumnChoiceAndDefaults) {
     EXPECT_EQ(file_list::ColumnChoiceName(2), "FileListCols2");
     const struct {
@@ -372,8 +390,12 @@ TEST_F(FilePanes, ColumnsComeFromTheStoredChoice) {
     EXPECT_EQ(Headers(list),
               (std::vector<QString>{QStringLiteral("Name"), QStringLiteral("Size"),
                                     QStringLiteral("Type"), QStringLiteral("Time")}));
-    for (int c = 0; c < 4; ++c)
-        EXPECT_EQ(list->header()->sectionSize(c), (std::vector{200, 80, 180, 100})[c]) << c;
+    // Size and Type as the table has them, Time as wide as its text at least; the names take
+    // the room the others leave in the list.
+    EXPECT_EQ(list->header()->sectionSize(1), 80);
+    EXPECT_EQ(list->header()->sectionSize(2), 180);
+    EXPECT_GE(list->header()->sectionSize(3), 100);
+    EXPECT_GE(list->header()->sectionSize(0), 150);
     ASSERT_TRUE(WaitFor([list] { return Lists(list, QStringLiteral("one.txt")); }));
     // Texts are those of the entry: one byte, a type name from the desktop's database.
     const int row = list->RowOf(QStringLiteral("one.txt"));

@@ -339,19 +339,22 @@ TEST_F(DsProtoSheets, HttpSiteMapStoresADirectoryOnceAndRefusesARelativePath) {
     EXPECT_EQ(ToQString(docs[0]), QStringLiteral("/docs/."));
 }
 
+// The sheet makes every page as it opens (to take its largest page's size): the site map follows
+// the documents found while the sheet is open, also before its page is first shown.
 TEST_F(DsProtoSheets, HttpSiteMapFollowsDocumentsFoundWhileOpen) {
     MakeSource<KT_DsTreeNodeHttp>(KT_DS_NODE_HTTP);
     CDsPropHttp sheet(Args());
     sheet.Init();
-    sheet.OnDocAdded(ku("/early"));  // the page was never shown: nothing to follow
+    sheet.OnDocAdded(ku("/early/"));
     CDsPropHttpDoc* page = sheet.site_map_page();
     ASSERT_TRUE(sheet.SetActivePage(page));
-    EXPECT_EQ(page->list()->topLevelItemCount(), 0);
+    EXPECT_EQ(page->list()->topLevelItemCount(), 1);
     sheet.OnDocAdded(ku("/found/"));
     sheet.OnDocAdded(ku("/found/"));
-    ASSERT_EQ(page->list()->topLevelItemCount(), 1);
-    EXPECT_EQ(page->list()->topLevelItem(0)->text(1), QStringLiteral("Directory (WebDAV)"));
+    ASSERT_EQ(page->list()->topLevelItemCount(), 2);
+    EXPECT_EQ(page->list()->topLevelItem(1)->text(1), QStringLiteral("Directory (WebDAV)"));
     sheet.OnDocRemoved(ku("/found/"));
+    sheet.OnDocRemoved(ku("/early/"));
     EXPECT_EQ(page->list()->topLevelItemCount(), 0);
 }
 

@@ -89,7 +89,8 @@ TEST_F(ReqSheets, CopySheetHasItsPagesAndFilterHangsUnderSelectedFiles) {
     ASSERT_EQ(first->childCount(), 1);
     EXPECT_EQ(first->child(0)->text(0), QStringLiteral("Filter"));
     EXPECT_EQ(sheet->property("helpTopic").toString(), QStringLiteral("html\\transparcp.htm"));
-    EXPECT_EQ(sheet->tree()->width(), CTransPar::kTreeWidth);
+    // At least the sheets' tree width, wider where an entry needs it ("Name Conversions").
+    EXPECT_GE(sheet->tree()->width(), CTransPar::kTreeWidth);
     // Pages take their topics from the sheet's; F1 finds them from the focus upwards.
     ASSERT_TRUE(sheet->SetActivePage(sheet->op_mode_page()));
     EXPECT_EQ(sheet->op_mode_page()->property(HelpWindow::kTopicProperty).toString(),

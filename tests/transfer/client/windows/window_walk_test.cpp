@@ -1,6 +1,7 @@
 // Every window of the client as a new user first meets it on a 1024x768 screen: inside the
 // screen's available area, at a size that shows its content, with no label, button or column
-// header cut; a wizard keeps its size from page to page.
+// header, list entry or column cut; a wizard and a sheet keep their size from page to page; a
+// window that belongs to another opens over it.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -8,6 +9,8 @@
 #include <QButtonGroup>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
+#include <QPointer>
 #include <QToolBar>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -23,12 +26,18 @@
 #include "transfer/client/browse/ui/browse_frm.h"
 #include "transfer/client/dstree/ui/dlg_quick_conn.h"
 #include "transfer/client/dstree/ui/wizards.h"
+#include "transfer/client/dsprop/ui/ds_prop_ftp.h"
+#include "transfer/client/dsprop/ui/ds_prop_http.h"
+#include "transfer/client/dsprop/ui/ds_prop_sftp.h"
 #include "transfer/client/options/ui/ds_prop_grp_ds.h"
 #include "transfer/client/options/ui/options_hooks.h"
 #include "transfer/client/reqparams/ui/trans_par.h"
 #include "transfer/client/shell/ui/dlg_ask.h"
 #include "transfer/client/main/ui/main_frame.h"
+#include "transfer/client/program/client_parts.h"
+#include "transfer/client/shell/ui/client_services.h"
 #include "transfer/client/shell/ui/lib_hooks.h"
+#include "transfer/client/shell/ui/start_tips.h"
 #include "test_client_services.h"
 #include "window_rules.h"
 
@@ -37,6 +46,7 @@ namespace window_walk_test {
 using ds_rig::DsRig;
 using tarvex::CWizConn;
 using tarvex::CWizNet;
+using window_rules::Breaches;
 using window_rules::Dismiss;
 using window_rules::Lines;
 using window_rules::NotOver;
@@ -55,6 +65,27 @@ protected:
         DsRig::TearDown();
     }
 };
+
+// Shows every page of a tree sheet in turn: each page whole, the sheet neither growing nor moving
+// (it is sized once, for its largest page).
+void WalkSheet(tarvex::CTreePropSheet& sheet) {
+    const auto place_of = [&sheet] {
+        const QRect r = sheet.frameGeometry();
+        return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " +
+               std::to_string(r.width()) + "x" + std::to_string(r.height());
+    };
+    const auto first = ShowAndCheck(sheet);
+    EXPECT_TRUE(first.empty()) << Lines(first);
+    const std::string place = place_of();
+    for (int i = 0; i < sheet.GetPageCount(); ++i) {
+        ASSERT_TRUE(sheet.SetActivePage(i));
+        const std::string page = sheet.GetPage(i)->caption().toStdString();
+        const auto found = ShowAndCheck(sheet);
+        EXPECT_TRUE(found.empty()) << page << "\n" << Lines(found);
+        EXPECT_EQ(place_of(), place)
+            << sheet.windowTitle().toStdString() << " changed its place on " << page;
+    }
+}
 
 TEST_F(Windows, TheScreenIsTheSmallDesktop) {
     EXPECT_EQ(QGuiApplication::primaryScreen()->availableGeometry().size(), QSize(1024, 768));
@@ -187,6 +218,8 @@ TEST_F(Windows, EveryBrowseWindowShowsItsWholeToolBar) {
             << "window " << windows.size() << " at " << window.frameGeometry().x() << ","
             << window.frameGeometry().y() << " " << window.frameGeometry().width() << "x"
             << window.frameGeometry().height();
+        const auto cut = Breaches(window);
+        EXPECT_TRUE(cut.empty()) << "window " << windows.size() << "\n" << Lines(cut);
         int buttons = 0;
         for (QToolBar* bar : {window.tool_bar(), window.tool_bar_row2()}) {
             const auto hidden = window_rules::HiddenCommands(*bar, buttons);
@@ -211,14 +244,7 @@ TEST_F(Windows, EveryOptionsPageShowsWhole) {
     {
         tarvex::CDsPropGrpDs sheet(args);
         sheet.Init();
-        const auto first = ShowAndCheck(sheet);
-        EXPECT_TRUE(first.empty()) << Lines(first);
-        for (int i = 0; i < sheet.GetPageCount(); ++i) {
-            ASSERT_TRUE(sheet.SetActivePage(i));
-            const auto found = ShowAndCheck(sheet);
-            EXPECT_TRUE(found.empty())
-                << sheet.GetPage(i)->caption().toStdString() << "\n" << Lines(found);
-        }
+        WalkSheet(sheet);
     }
     tarvex::ClientServices::Install(saved);
 }
@@ -228,22 +254,104 @@ TEST_F(Windows, EveryRequestSheetPageShowsWhole) {
     const KT_DsTreeNode* local = Tree().find(KT_DS_NODE_STD, false);
     ASSERT_NE(local, nullptr);
     const KT_FileManId id(local->id(), 0);
-    auto walk = [](tarvex::CTransPar& sheet) {
-        const auto first = ShowAndCheck(sheet);
-        EXPECT_TRUE(first.empty()) << Lines(first);
-        for (int i = 0; i < sheet.GetPageCount(); ++i) {
-            ASSERT_TRUE(sheet.SetActivePage(i));
-            const auto found = ShowAndCheck(sheet);
-            EXPECT_TRUE(found.empty())
-                << sheet.GetPage(i)->caption().toStdString() << "\n" << Lines(found);
-        }
-    };
     tarvex::CTransParCp copy(nullptr, id, KT_REQ_STAT_QUEUED, KT_FILEOP_NONE, id,
                              KT_FileReqTransParamsCp(), nullptr, nullptr, &Tree());
-    walk(copy);
+    WalkSheet(copy);
     tarvex::CTransParRm remove(nullptr, KT_REQ_STAT_QUEUED, id, KT_FileReqTransParamsRm(), nullptr,
                                &Tree());
-    walk(remove);
+    WalkSheet(remove);
+}
+
+// The Properties sheet of a data source of each protocol, page by page.
+TEST_F(Windows, EveryDataSourcePropertiesPageShowsWhole) {
+    const auto walk = [this]<class Node, class Sheet>(KT_DS_NODE_TYPE kind) {
+        Node node;
+        node.set_name(KT_String(u"Site"));
+        KT_DsTreeNode* source = Tree().create(Group(kind), &node, 0, true);
+        ASSERT_NE(source, nullptr);
+        auto clone = Tree().clone(source, false);
+        Sheet sheet(tarvex::DsSheetArgs{.parent = nullptr,
+                                        .clone = clone.get(),
+                                        .tree_node = source,
+                                        .tree = &Tree(),
+                                        .editable = true,
+                                        .in_use = false,
+                                        .sheet_flag = true});
+        sheet.Init();
+        WalkSheet(sheet);
+    };
+    walk.operator()<KT_DsTreeNodeFtp, tarvex::CDsPropFtp>(KT_DS_NODE_FTP);
+    walk.operator()<KT_DsTreeNodeHttp, tarvex::CDsPropHttp>(KT_DS_NODE_HTTP);
+    walk.operator()<KT_DsTreeNodeSftp, tarvex::CDsPropSftp>(KT_DS_NODE_SFTP);
+}
+
+// A request's parameters asked for from a window other than the main one (Request Info, a browse
+// window) open over that window.
+TEST_F(Windows, RequestParametersOpenOverTheWindowTheyWereAskedFrom) {
+    tarvex::CTarvexApp& app = tarvex::CTarvexApp::Get();
+    app.facade = tvx_;
+    QDialog info;
+    info.setWindowTitle(QStringLiteral("Request Info"));
+    info.setGeometry(150, 300, 450, 400);
+    bool seen = false;
+    tarvex::ClientServices::Replace(
+        &tarvex::ClientServices::request_sheet_runner, [&](tarvex::CTransPar& sheet) {
+            seen = true;
+            for (int i = 0; i < 5; ++i) QApplication::processEvents();
+            sheet.show();
+            for (int i = 0; i < 5; ++i) QApplication::processEvents();
+            const auto found = NotOver(sheet, info);
+            EXPECT_TRUE(found.empty()) << Lines(found);
+            sheet.PressCancel();
+            return false;
+        });
+    {
+        std::unique_ptr<tarvex::ClientWindow> window = tarvex::CreateClientWindow(app, *tvx_);
+        ASSERT_NE(window, nullptr);
+        window->Show();
+        info.show();
+        info.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&info));
+        auto* frame = qobject_cast<tarvex::CMainFrame*>(window->widget());
+        ASSERT_NE(frame, nullptr);
+        const KT_DsTreeNode* local = Tree().find(KT_DS_NODE_STD, false);
+        ASSERT_NE(local, nullptr);
+        const KT_FileManId id(local->id(), 0);
+        tvx_->informer().send(new KT_MsgReqParams(5, KT_REQ_STAT_QUEUED,
+                                                  new KT_FileReqTransParamsCp(), 0, id,
+                                                  KT_TransFileSet(), id, KT_TransFileSet(),
+                                                  KT_FILEOP_NONE));
+        frame->OnInformer();
+    }
+    tarvex::ClientServices::Replace(&tarvex::ClientServices::request_sheet_runner, nullptr);
+    app.facade = nullptr;
+    EXPECT_TRUE(seen) << "no sheet opened";
+}
+
+// Startup tips open over the main window wherever it stands, and Esc closes them as Close does.
+TEST_F(Windows, StartupTipsOpenOverTheirWindowAndCloseOnEsc) {
+    const QString tips_folder = QString::fromStdString(root_) + QStringLiteral("/install/help/tips");
+    ASSERT_TRUE(QDir().mkpath(tips_folder));
+    QFile tip(tips_folder + QStringLiteral("/tip1.htm"));
+    ASSERT_TRUE(tip.open(QIODevice::WriteOnly));
+    tip.write("<p>Drag files between the two sides of a browse window.</p>");
+    tip.close();
+    QDialog owner;
+    owner.setWindowTitle(QStringLiteral("Owner"));
+    owner.setGeometry(20, 30, 600, 460);
+    owner.show();
+    QApplication::processEvents();
+    QPointer<tarvex::CStartTipsFrm> tips = tarvex::CStartTipsFrm::ShowStartTips(&owner);
+    ASSERT_FALSE(tips.isNull());
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    auto found = Breaches(*tips);
+    const auto placed = NotOver(*tips, owner);
+    found.insert(found.end(), placed.begin(), placed.end());
+    EXPECT_TRUE(found.empty()) << Lines(found);
+    QWidget* focus = tips->focusWidget();
+    QTest::keyClick(focus != nullptr ? focus : tips.data(), Qt::Key_Escape);
+    for (int i = 0; i < 5 && !tips.isNull(); ++i) QApplication::processEvents();
+    EXPECT_TRUE(tips.isNull() || !tips->isVisible()) << "Esc left the tips open";
 }
 
 }  // namespace window_walk_test

@@ -8,6 +8,7 @@
 #include <QItemSelection>
 #include <QKeyEvent>
 #include <QMimeDatabase>
+#include <QStyle>
 #include <QTimer>
 
 #include <algorithm>
@@ -44,6 +45,9 @@ constexpr int kFlushMs = 0;
 
 // More runs than this in one merge replace the rows at once.
 constexpr std::size_t kMaxRuns = 64;
+
+// What the first column (the names) keeps at least when it gives the others room.
+constexpr int kLeastFirstWidth = 150;
 
 }  // namespace file_list_view
 
@@ -319,9 +323,18 @@ CFileListView::CFileListView(QWidget* parent)
     });
     connect(this, &QAbstractItemView::doubleClicked, this,
             [this](const QModelIndex& index) { EnterRow(index.row()); });
+    // A column the user widens or narrows keeps its width: the list stops fitting them.
+    // The header's own stretch of its last section is not the user's.
+    connect(header(), &QHeaderView::sectionResized, this, [this](int section) {
+        const bool stretched = header()->stretchLastSection() && section == header()->count() - 1;
+        if (!fitting_ && !stretched) fit_columns_ = false;
+    });
     model_->SetColumns(file_list::ParseColumnChoice({}));
+    fitting_ = true;
     for (int c = 0; c < model_->columnCount(); ++c)
-        header()->resizeSection(c, kColumns[static_cast<std::size_t>(model_->columns()[c])].width);
+        header()->resizeSection(c, DefaultWidth(model_->columns()[c]));
+    fitting_ = false;
+    fit_columns_ = true;
 }
 
 void CFileListView::RegisterPanes() {
@@ -587,14 +600,21 @@ void CFileListView::ApplyColumns(const std::vector<int>* ids, const std::vector<
     if (ids) {
         model_->SetColumns(*ids);
         // Widths are given per position of the new set, invalid ids included.
+        fitting_ = true;
+        fit_columns_ = true;
         int column = 0;
         for (std::size_t i = 0; i < ids->size(); ++i) {
             const int id = (*ids)[i];
             if (!file_list::ValidColumn(id)) continue;
-            int width = kColumns[static_cast<std::size_t>(id)].width;
-            if (widths && i < widths->size() && (*widths)[i] > 0) width = (*widths)[i];
+            int width = DefaultWidth(id);
+            if (widths && i < widths->size() && (*widths)[i] > 0) {
+                width = (*widths)[i];
+                fit_columns_ = false;
+            }
             header()->resizeSection(column++, width);
         }
+        fitting_ = false;
+        FitColumns();
     }
     CFileManData* data = GetFileManData();
     if (KT_FileTree* tree = data ? data->GetTree() : nullptr) {
@@ -604,6 +624,31 @@ void CFileListView::ApplyColumns(const std::vector<int>* ids, const std::vector<
         shown_.clear();
     }
     UpdateSortArrow();
+}
+
+int CFileListView::DefaultWidth(int id) const {
+    const int width = kColumns[static_cast<std::size_t>(id)].width;
+    if (kColumns[static_cast<std::size_t>(id)].key != KT_SORT_FD_TIME) return width;
+    // The widest letters and digits a time shows ("Wed May 20 16:48:37 2026"), with the margins
+    // of a cell.
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    const int text = fontMetrics().horizontalAdvance(QStringLiteral("Wed May 28 00:00:00 2026"));
+    return std::max(width, text + 2 * margin + 8);
+}
+
+void CFileListView::FitColumns() {
+    const int count = std::min(header()->count(), static_cast<int>(model_->columns().size()));
+    if (!fit_columns_ || count < 2) return;
+    const int room = viewport()->width();
+    if (room <= 0) return;
+    // The defaults, not the sizes on show: the header stretches the last section.
+    std::vector<int> rest;
+    for (int c = 1; c < count; ++c) rest.push_back(DefaultWidth(model_->columns()[c]));
+    const int first = file_list::FitFirstColumn(room, rest, file_list_view::kLeastFirstWidth);
+    if (first == header()->sectionSize(0)) return;
+    fitting_ = true;
+    header()->resizeSection(0, first);
+    fitting_ = false;
 }
 
 void CFileListView::UpdateSortArrow() {
@@ -1036,6 +1081,12 @@ void CFileListView::ArrangeIcons() {
     // arranging lays them out again.
     if (icons_ && (style_ == ListStyle::kLargeIcons || style_ == ListStyle::kSmallIcons))
         icons_->doItemsLayout();
+}
+
+// The viewport's width changes with the window and as the vertical scroll bar comes and goes.
+void CFileListView::updateGeometries() {
+    QTreeView::updateGeometries();
+    if (!fitting_) FitColumns();
 }
 
 void CFileListView::resizeEvent(QResizeEvent* event) {

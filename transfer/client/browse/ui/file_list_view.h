@@ -181,6 +181,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
     void resizeEvent(QResizeEvent* event) override;
+    void updateGeometries() override;
     // A cut gives the selected rows the cut look; a new copy or a paste takes it away.
     void OnClip(bool cut) override;
 
@@ -205,6 +206,10 @@ private:
     void RemoveTemp();
     void CheckListing(bool focus_rule);
     void ReadColumns();
+    // A column's width until the user sets one: the table's, the time's as wide as its text.
+    [[nodiscard]] int DefaultWidth(int id) const;
+    // While the widths are the defaults, the first column gives the others room (FitFirstColumn).
+    void FitColumns();
     void UpdateSortArrow();
     // The current folder as the side knows it; false when it cannot be written as text.
     [[nodiscard]] bool CurrentDir(KT_PathDef& dir) const;
@@ -220,6 +225,8 @@ private:
     std::unique_ptr<KT_FileTreeItem> temp_;
     int listing_state_ = 0;
     bool columns_read_ = false;
+    bool fit_columns_ = false;  // the widths are the defaults: the list fits them to its width
+    bool fitting_ = false;      // the list itself resizes columns (not the user)
     ListStyle style_ = ListStyle::kDetails;
     FileIconView* icons_ = nullptr;  // made when a style other than details is first chosen
 };

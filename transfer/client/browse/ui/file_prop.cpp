@@ -395,7 +395,7 @@ FilePropResult ShowFileProperties(QWidget* parent, KT_Tvx& tvx, const KT_FileMan
     // with: a page never shown changes nothing.
     KT_FileReqTransParamsSetPerm params = sheet->params();
     const CFilePropBasePerm* page = sheet->perm_page();
-    const bool page_stored = page && page->created();
+    const bool page_stored = page && page->shown();
     const std::uint32_t value = page_stored ? params.perm() : start_value;
     const std::uint32_t mask = page_stored ? params.mask() : start_mask;
     result.perm_value = value;

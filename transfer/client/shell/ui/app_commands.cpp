@@ -52,8 +52,11 @@ std::span<const AppCommandRow> AppCommandTable() {
         {.id = kCmdStartTips,
          .text = "Startup &tips",
          .enabled = Always,
-         .run = [](AppCommands&,
-                   QWidget*) { return CStartTipsFrm::ShowStartTips(nullptr) != nullptr; }},
+         .run =
+             [](AppCommands&, QWidget* focus) {
+                 return CStartTipsFrm::ShowStartTips(focus != nullptr ? focus->window()
+                                                                      : nullptr) != nullptr;
+             }},
         {.id = kCmdConnectWizard,
          .text = "&Connect to Server",
          .enabled = [](const AppCommands& c) { return static_cast<bool>(c.connect_wizard); },

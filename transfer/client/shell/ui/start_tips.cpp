@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QScreen>
 #include <QTextBrowser>
 #include <QToolBar>
@@ -13,6 +14,7 @@
 
 #include "core/kt_file.h"
 #include "platform/registry.h"
+#include "qtshared/window_fit.h"
 #include "transfer/client/start/app_settings.h"
 #include "transfer/client/start/program_folders.h"
 #include "transfer/client/shell/ui/help_window.h"
@@ -74,13 +76,24 @@ CStartTipsFrm* CStartTipsFrm::ShowStartTips(QWidget* owner) {
         return nullptr;
     }
     frame->resize(500, 370);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    frame->view_->setSource(QUrl::fromLocalFile(frame->tip_path_));
+    if (owner != nullptr) {
+        QtShared::CentreFormOver(owner, frame);
+    } else if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
         frame->move(area.left() + (area.width() - 500) / 2, area.top() + (area.height() - 370) / 2);
     }
-    frame->view_->setSource(QUrl::fromLocalFile(frame->tip_path_));
     frame->show();
     return frame;
+}
+
+// Esc closes the tips as Close does; the tip page passes on the keys it does not use.
+void CStartTipsFrm::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
 }
 
 void CStartTipsFrm::closeEvent(QCloseEvent* event) {

@@ -16,8 +16,9 @@ class CStartTipsFrm : public QMainWindow {
     Q_OBJECT
 
 public:
-    // Opens the window (500 x 370, centred on the screen, deleted when closed) at the tip after
-    // the stored one; nullptr, and nothing changed, when there is no tip page.
+    // Opens the window (500 x 370, centred over owner's window, or on the screen without one;
+    // deleted when closed) at the tip after the stored one; nullptr, and nothing changed, when
+    // there is no tip page.
     static CStartTipsFrm* ShowStartTips(QWidget* owner);
 
     // Steps to the next tip (tip 1 after the last); false, with an empty path, when there is no
@@ -31,6 +32,7 @@ public:
 protected:
     // Stores the tip number, negated when the box is ticked.
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     explicit CStartTipsFrm(QWidget* owner);
