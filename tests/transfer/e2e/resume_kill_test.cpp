@@ -72,6 +72,13 @@ void kill_tree(pid_t root) {
     for (const pid_t pid : all) ::kill(pid, SIGKILL);
 }
 
+// The most a TCP send buffer grows to by the kernel's tuning (the third field of tcp_wmem).
+std::int64_t send_buffer_max() {
+    std::ifstream in("/proc/sys/net/ipv4/tcp_wmem");
+    std::int64_t low = 0, def = 0, high = 0;
+    return in >> low >> def >> high ? high : std::int64_t{4} << 20;
+}
+
 unsigned env_number(const char* name, unsigned fallback) {
     const char* v = std::getenv(name);
     if (!v || !*v) return fallback;
@@ -499,9 +506,12 @@ protected:
         const unsigned pieces = retrieved(server_log(), remote);
         std::fprintf(stderr, "kept %lld bytes; the server sent %lld after its restart in %u pieces\n",
                      static_cast<long long>(kept), static_cast<long long>(moved), pieces);
-        // Each range that is missing goes once; a piece that ends before the file does leaves
-        // the server nothing much to push beyond it.
-        EXPECT_LE(moved, size_ - kept + (1 << 20)) << "more than the rest was sent";
+        // Each range that is missing goes once. A piece that ends before the file does (over
+        // FTP, every one but the last) leaves the server no more beyond it than its own send
+        // buffer and this side's receive buffer held when it was cut short.
+        const std::int64_t cut_short = in_parts && pieces > 1 ? pieces - 1 : 0;
+        EXPECT_LE(moved, size_ - kept + (1 << 20) + cut_short * (send_buffer_max() + (1 << 20)))
+            << "more than the rest was sent";
         if (in_parts) {
             EXPECT_LE(pieces, static_cast<unsigned>(kParts)) << "the rest went in many pieces";
         }
@@ -702,6 +712,9 @@ TEST_F(ResumeKillFtpTest, UploadResumingAtTheServersSize) {
 }
 TEST_F(ResumeKillFtpTest, ALostServerKeepsWhatArrivedForTheRerun) {
     lost_server_download(false);
+}
+TEST_F(ResumeKillFtpTest, ALostServerKeepsThePartsThatArrivedForTheRerun) {
+    lost_server_download(false, true);
 }
 TEST_F(ResumeKillFtpTest, AServerLostAfterTheLastByteLeavesTheCopyDone) {
     lost_server_download(true);
