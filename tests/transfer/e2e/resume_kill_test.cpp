@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -45,6 +46,38 @@
 extern char** environ;
 
 namespace resume_kill_test {
+
+// Kills `root` and every process below it at once with SIGKILL: a server that forked a process
+// for each session, which may have left the server's process group, ends whole, as in a crash.
+void kill_tree(pid_t root) {
+    std::map<pid_t, std::vector<pid_t>> children;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator("/proc", ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream in(e.path() / "stat");
+        std::string stat;
+        std::getline(in, stat);
+        // "pid (comm) state ppid ...": the name may hold spaces and parentheses.
+        const std::size_t close = stat.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(stat.substr(close + 1));
+        char state = 0;
+        pid_t parent = 0;
+        if (rest >> state >> parent) children[parent].push_back(std::stoi(name));
+    }
+    std::vector<pid_t> all = {root};
+    for (std::size_t i = 0; i < all.size(); ++i)
+        for (const pid_t child : children[all[i]]) all.push_back(child);
+    for (const pid_t pid : all) ::kill(pid, SIGKILL);
+}
+
+// The most a TCP send buffer grows to by the kernel's tuning (the third field of tcp_wmem).
+std::int64_t send_buffer_max() {
+    std::ifstream in("/proc/sys/net/ipv4/tcp_wmem");
+    std::int64_t low = 0, def = 0, high = 0;
+    return in >> low >> def >> high ? high : std::int64_t{4} << 20;
+}
 
 unsigned env_number(const char* name, unsigned fallback) {
     const char* v = std::getenv(name);
@@ -189,11 +222,14 @@ protected:
     // The data-source file of a first start with a bandwidth limit in both directions (KB/s),
     // and settings of the FTP data sources ("SET RESUME_PUT YES": interrupted uploads resume at
     // the server's size, off by default).
-    void limit_bandwidth(unsigned kb_per_s, const std::string& ftp_settings = "") {
+    // `settings`: more of the program's (the retry counts, say).
+    void limit_bandwidth(unsigned kb_per_s, const std::string& ftp_settings = "",
+                         const std::string& settings = "") {
         kb_per_s_ = kb_per_s;
         std::ofstream(data_ + "/tarvex.ds")
             << "NODE: TYPE = GROUP|DS NAME = Tarvex\nSET BWT_SPEED_IN " << kb_per_s
             << "\nSET BWT_SPEED_OUT " << kb_per_s << "\n"
+            << settings
             << (ftp_settings.empty() ? ""
                                      : "NODE: TYPE = GROUP|FTP NAME = Tarvex|Ftp\n" + ftp_settings);
     }
@@ -282,6 +318,10 @@ protected:
     virtual void give(const std::string& path) const = 0;
     // Whether the server's log tells the bytes of each transfer.
     virtual bool logs_bytes() const { return true; }
+    // Stops the whole server, as a crash or a reboot of its machine would.
+    virtual void stop_server() { ADD_FAILURE() << "no restart of this server"; }
+    // Starts it again on its port; its log starts empty.
+    virtual void start_server_again() { ADD_FAILURE() << "no restart of this server"; }
 
     std::string make_big(const std::string& path) {
         const std::string content = sftptest::random_bytes(static_cast<std::size_t>(size_), 11);
@@ -402,6 +442,195 @@ protected:
         check(c, kill_and_finish(c));
     }
 
+    // The server is lost in the middle of a download: the request fails after its retries and
+    // keeps what arrived; the same line run again with the server back fetches only the rest,
+    // and leaves neither a sub-journal nor a data area behind. `at_end`: the server is lost
+    // just after the file was placed whole instead, which the first run reports as done.
+    // `in_parts`: the file comes in parts on several connections (else in one piece).
+    void lost_server_download(bool at_end, bool in_parts = false) {
+        namespace fs = std::filesystem;
+        size_ = 24000000;
+        const std::string frag = in_parts ? "" : "SET MIN_FRAG_SIZE 100000000\n";
+        limit_bandwidth(at_end ? 16000 : 3000, frag,
+                        "SET NRETRIES 2\nSET NFRETRIES 2\n"
+                        "NODE: TYPE = GROUP|SFTP NAME = Tarvex|SFtp\n" +
+                            frag);
+        // The file in a large folder: the listing that checks the source after the transfer
+        // takes long enough for the server to be lost in the middle of it.
+        const std::string folder = work() + "/big";
+        fs::create_directories(folder);
+        give(folder);
+        if (at_end)
+            for (unsigned i = 0; i < 20000; ++i)
+                std::ofstream(folder + "/pad" + std::to_string(i));
+        const std::string remote = folder + "/big.bin";
+        const std::string content = make_big(remote);
+        give(remote);
+        const std::string local = dir_ + "/in";
+        fs::create_directories(local);
+        const std::string line = "CP /Binary \"" + at(remote) + "\" \"" + local + "/\"";
+        const std::string out = dir_ + "/tvx-run.out";
+        std::int64_t kept = 0;
+        {
+            TvxRun run(args(line), out);
+            ASSERT_TRUE(run.started());
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            const auto due = [&] {
+                return at_end ? fs::exists(local + "/big.bin") : data_bytes(local) >= size_ / 3;
+            };
+            int early = 0;
+            while (!due() && !run.ended_within(5, early) &&
+                   std::chrono::steady_clock::now() < until) {
+            }
+            ASSERT_TRUE(due()) << file_text(out);
+            stop_server();
+            kept = data_bytes(local);
+            const int status = run.wait();
+            output_ = file_text(out);
+            if (at_end) {
+                EXPECT_EQ(status, 0) << output_;
+                EXPECT_TRUE(file_text(local + "/big.bin") == content);
+                expect_nothing_left(local);
+                return;
+            }
+            EXPECT_EQ(status, 1) << output_;
+        }
+        EXPECT_GE(data_bytes(local), kept) << "the data received did not stay";
+        start_server_again();
+        TvxRun again(args(line), out);
+        EXPECT_EQ(again.wait(), 0) << file_text(out);
+        EXPECT_TRUE(file_text(local + "/big.bin") == content);
+        expect_nothing_left(local);
+        if (!logs_bytes()) return;
+        const std::int64_t moved = logged_bytes(server_log(), remote, true);
+        const unsigned pieces = retrieved(server_log(), remote);
+        std::fprintf(stderr, "kept %lld bytes; the server sent %lld after its restart in %u pieces\n",
+                     static_cast<long long>(kept), static_cast<long long>(moved), pieces);
+        // Each range that is missing goes once. A piece that ends before the file does (over
+        // FTP, every one but the last) leaves the server no more beyond it than its own send
+        // buffer and this side's receive buffer held when it was cut short.
+        const std::int64_t cut_short = in_parts && pieces > 1 ? pieces - 1 : 0;
+        EXPECT_LE(moved, size_ - kept + (1 << 20) + cut_short * (send_buffer_max() + (1 << 20)))
+            << "more than the rest was sent";
+        if (in_parts) {
+            EXPECT_LE(pieces, static_cast<unsigned>(kParts)) << "the rest went in many pieces";
+        }
+    }
+
+    // A tree whose server is lost in the middle, its journals on another file system than the
+    // destination (a tmpfs when the machine has one), so that the data areas lie beside the
+    // destinations: the run fails, and the same line with the server back copies the rest and
+    // leaves no sub-journal and no data area of the failed run anywhere.
+    void lost_server_tree() {
+        namespace fs = std::filesystem;
+        limit_bandwidth(3000, "", "SET NRETRIES 2\nSET NFRETRIES 2\n");
+        const std::string remote = work() + "/lost";
+        std::vector<std::pair<std::string, std::string>> files;
+        const std::string local = dir_ + "/lost-in";
+        for (const std::string sub : {"", "/a", "/a/b", "/c"}) {
+            fs::create_directories(remote + sub);
+            give(remote + sub);
+            for (unsigned i = 0; i < 4; ++i) {
+                const std::string name = sub + "/f" + std::to_string(i) + ".bin";
+                std::ofstream(remote + name, std::ios::binary)
+                    << sftptest::random_bytes(1500000 + 1000 * i, i + 3);
+                give(remote + name);
+                files.emplace_back(remote + name, local + "/lost" + name);
+            }
+        }
+        fs::create_directories(local);
+        std::string shm = "/dev/shm/kt-e2e-XXXXXX";
+        const bool on_shm = ::mkdtemp(shm.data()) != nullptr;
+        struct Gone {
+            std::string dir;
+            ~Gone() {
+                if (!dir.empty()) peers::remove_tree(dir);
+            }
+        } gone{on_shm ? shm : std::string()};
+        const std::string requests = on_shm ? shm + "/requests" : data_ + "/requests";
+        const std::vector<std::string> line = {
+            "--data", data_, "--requests", requests, "--timeout", "120",
+            "CP /Binary \"" + at(remote) + "\" \"" + local + "/\""};
+        // The data areas beside the destinations and the sub-journals, by the bytes they hold.
+        const auto kept = [&] {
+            std::int64_t bytes = 0;
+            std::error_code ec;
+            for (const std::string& dir : {local, requests})
+                for (const auto& e : fs::recursive_directory_iterator(dir, ec)) {
+                    struct stat info {};
+                    const bool area = e.path().filename().string().rfind(".tvx-", 0) == 0;
+                    if ((area || dir == requests) && ::lstat(e.path().c_str(), &info) == 0 &&
+                        S_ISREG(info.st_mode))
+                        bytes += static_cast<std::int64_t>(info.st_blocks) * 512;
+                }
+            return bytes;
+        };
+        const std::string out = dir_ + "/tvx-run.out";
+        {
+            TvxRun run(line, out);
+            ASSERT_TRUE(run.started());
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            int early = 0;
+            // A third of the tree arrived, placed or in data areas.
+            const auto arrived = [&] {
+                std::int64_t bytes = 0;
+                std::error_code ec;
+                for (const auto& e : fs::recursive_directory_iterator(local, ec)) {
+                    struct stat info {};
+                    if (::lstat(e.path().c_str(), &info) == 0 && S_ISREG(info.st_mode))
+                        bytes += static_cast<std::int64_t>(info.st_blocks) * 512;
+                }
+                return bytes;
+            };
+            bool ended = false;
+            while (arrived() < 8000000 && !(ended = run.ended_within(5, early)) &&
+                   std::chrono::steady_clock::now() < until) {
+            }
+            ASSERT_FALSE(ended) << "the run ended before the server was lost";
+            stop_server();
+            EXPECT_EQ(run.wait(), 1) << file_text(out);
+            EXPECT_GT(kept(), 0) << "nothing of what arrived stayed";
+        }
+        start_server_again();
+        TvxRun again(line, out);
+        EXPECT_EQ(again.wait(), 0) << file_text(out);
+        for (const auto& [from, to] : files)
+            EXPECT_TRUE(file_text(to) == file_text(from)) << to << " differs from " << from;
+        std::error_code ec;
+        for (const auto& e : fs::recursive_directory_iterator(local, ec))
+            EXPECT_NE(e.path().filename().string().rfind(".tvx-", 0), 0u) << e.path() << " stayed";
+        for (const auto& e : fs::recursive_directory_iterator(requests, ec))
+            EXPECT_FALSE(e.is_regular_file(ec)) << e.path() << " stayed";
+    }
+
+    // The bytes of the data areas and sub-journals: the journal folder's and hidden files of the
+    // destination folder `local`.
+    // Counted by the blocks they hold: a data area in parts is written at each part's offset.
+    std::int64_t data_bytes(const std::string& local) const {
+        std::int64_t bytes = 0;
+        const auto add = [&bytes](const std::filesystem::path& path) {
+            struct stat info {};
+            if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+                bytes += static_cast<std::int64_t>(info.st_blocks) * 512;
+        };
+        std::error_code ec;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(data_ + "/requests", ec))
+            add(e.path());
+        for (const auto& e : std::filesystem::directory_iterator(local, ec))
+            if (e.path().filename().string().rfind(".tvx-", 0) == 0) add(e.path());
+        return bytes;
+    }
+    // No sub-journal and no data area anywhere: the journal folder's temp/ is empty and the
+    // destination folder holds no hidden data area.
+    void expect_nothing_left(const std::string& local) const {
+        std::error_code ec;
+        for (const auto& e : std::filesystem::directory_iterator(data_ + "/requests/temp", ec))
+            ADD_FAILURE() << e.path() << " stayed";
+        for (const auto& e : std::filesystem::directory_iterator(local, ec))
+            if (e.path().filename().string().rfind(".tvx-", 0) == 0)
+                ADD_FAILURE() << e.path() << " stayed";
+    }
+
     // The test tree's files of 20-49 KB in `from` and its folders a and a/b, each with where it
     // must arrive below `to`.
     void make_tree(const std::string& from, const std::string& to, Case& c) const {
@@ -446,6 +675,17 @@ protected:
     void give(const std::string& path) const override {
         EXPECT_EQ(::chown(path.c_str(), setup_.uid, setup_.gid), 0) << path;
     }
+    void stop_server() override {
+        kill_tree(server_->pid());
+        server_->stop();
+    }
+    void start_server_again() override {
+        peers::PeerSpec spec = peers::vsftpd_spec(setup_, peers::VsftpdOptions{});
+        spec.port = server_->port();
+        std::string why;
+        server_ = peers::Peer::start(spec, why);
+        ASSERT_TRUE(server_) << why;
+    }
 
     peers::VsftpdSetup setup_;
     std::unique_ptr<peers::Peer> server_;
@@ -469,6 +709,15 @@ TEST_F(ResumeKillFtpTest, UploadResumingAtTheServersSize) {
     limit_bandwidth(8000, "SET RESUME_PUT YES\n");
     single_upload();
     EXPECT_NE(peers::vsftpd_log(*server_).find("REST"), std::string::npos);
+}
+TEST_F(ResumeKillFtpTest, ALostServerKeepsWhatArrivedForTheRerun) {
+    lost_server_download(false);
+}
+TEST_F(ResumeKillFtpTest, ALostServerKeepsThePartsThatArrivedForTheRerun) {
+    lost_server_download(false, true);
+}
+TEST_F(ResumeKillFtpTest, AServerLostAfterTheLastByteLeavesTheCopyDone) {
+    lost_server_download(true);
 }
 TEST_F(ResumeKillFtpTest, Tree) {
     tree_download();
@@ -590,6 +839,18 @@ protected:
     void give(const std::string& path) const override {
         EXPECT_EQ(::chown(path.c_str(), setup_.uid, setup_.gid), 0) << path;
     }
+    void stop_server() override {
+        kill_tree(server_->pid());
+        server_->stop();
+    }
+    void start_server_again() override {
+        peers::PeerSpec spec = peers::sshd_spec(setup_, peers::SshdConfig::kDefaults,
+                                                "Subsystem sftp internal-sftp -l INFO\n", false);
+        spec.port = server_->port();
+        std::string why;
+        server_ = peers::Peer::start(spec, why);
+        ASSERT_TRUE(server_) << why;
+    }
 
     peers::SshdSetup setup_;
     std::unique_ptr<peers::Peer> server_;
@@ -597,6 +858,18 @@ protected:
 
 TEST_F(ResumeKillSftpTest, Download) {
     single_download();
+}
+TEST_F(ResumeKillSftpTest, ALostServerKeepsWhatArrivedForTheRerun) {
+    lost_server_download(false);
+}
+TEST_F(ResumeKillSftpTest, ALostServerKeepsThePartsThatArrivedForTheRerun) {
+    lost_server_download(false, true);
+}
+TEST_F(ResumeKillSftpTest, AServerLostAfterTheLastByteLeavesTheCopyDone) {
+    lost_server_download(true);
+}
+TEST_F(ResumeKillSftpTest, ATreeWhoseServerWasLostLeavesNothingOfTheFailedRun) {
+    lost_server_tree();
 }
 TEST_F(ResumeKillSftpTest, Upload) {
     single_upload();

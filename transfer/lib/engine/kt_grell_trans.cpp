@@ -494,6 +494,14 @@ struct KT_GrellTrans::FileStep {
         placed = false;
     }
 
+    // Whether the data received so far serve the next try: a sub-journal of its own (a bare
+    // data area of a small file is fetched again whole) whose data area is there, of a file that
+    // is neither compared, sent server to server nor to be fetched whole instead of in parts.
+    bool resumes() const {
+        return sub && !bare_log && !sub_file.empty() && !compare && !direct &&
+               !sub->parts_refused() && sub->data_present();
+    }
+
     // The copy record stops naming the bare data area (the journal written first).
     bool withdraw_name() {
         return bare_log->del_sublog(KT_PathDefDir(src_path, false), false);
@@ -2131,14 +2139,21 @@ void KT_GrellTrans::release_direct(KT_FileReqTransCp& req, FileStep& step) {
 
 void KT_GrellTrans::check_src(KT_FileReqTransCp& req, Level& level,
                               std::vector<std::unique_ptr<FileStep>>& batch, CheckScan& scan) {
-    if (!scan.end(req, *req.man_src(), level.src)) return;
+    // A listing that fails (the server lost after the last byte) leaves the files to the
+    // checks that need none: a file that arrived whole is not failed for want of it.
+    const bool before = req.executed();
+    const bool listed = scan.end(req, *req.man_src(), level.src) && req.executed();
+    if (!listed && before) req.reset_executed();
     const KT_FileListStore& fresh = scan.store;
-    const bool listed = req.executed();
     const std::uint32_t fileop = req.log().fileop();
     const KT_NameIndex now_listed(fresh, level.src_case);
     for (auto& step : batch) {
         if (!step->src_ok) {
-            step->checks |= FileStep::kSrcAgain | FileStep::kFromStart;
+            // What arrived before the source side failed (a lost connection, a server gone)
+            // stays: the next try goes on behind it. A file to be fetched whole instead of in
+            // parts starts again.
+            step->checks |= FileStep::kSrcAgain;
+            if (!step->resumes()) step->checks |= FileStep::kFromStart;
             continue;
         }
         const KT_FileData& was = *step->entry;
@@ -2274,8 +2289,14 @@ bool KT_GrellTrans::finish(KT_FileReqTransCp& req, FileStep& step) {
     }
     const KT_PathDefDir key(step.src_path, false);
     if (step.checks != 0) {
-        step.withdraw();
-        step.drop();
+        // A source side that failed leaves its data for the next try, of this run or a later
+        // one (its record still names the sub-journal); anything else starts anew.
+        if (step.checks == FileStep::kSrcAgain) {
+            step.keep = true;
+        } else {
+            step.withdraw();
+            step.drop();
+        }
         bool skip = false;
         if (!user_skips(req, step.src_path, *step.entry, skip)) return false;
         if (skip) return set_rec(log, key, step.dst_path, KT_CP_SKIP_USER, step.entry.get());

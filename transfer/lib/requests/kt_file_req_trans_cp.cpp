@@ -158,10 +158,11 @@ bool KT_FileReqTransCp::restart(KT_Stoppable* parent, KT_FileReqObs* obs) {
     if (!is_child()) {
         if (status() == KT_REQ_STAT_ERROR) {
             // A request that failed goes on from its journal, as after an interrupted run: what
-            // it placed is not fetched again and the files it had begun resume from their data.
-            // Only the history lets it go.
+            // it placed is not fetched again and the files it had begun resume from their data,
+            // also those it gave up on (a server that was gone). Only the history lets it go.
             if (!log_.file_name().empty() && log_.req_hist() && !log_.set_req_hist(false))
                 return false;
+            if (!log_.file_name().empty() && !log_.reopen_skipped_errors()) return false;
         } else {
             // The children of the last run go; the journal starts again from nothing (also out
             // of the history), so the request copies as if it were new.

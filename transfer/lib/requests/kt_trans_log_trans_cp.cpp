@@ -1116,6 +1116,21 @@ bool KT_TransLogTransCp::drop_unbegun_sublogs() {
     return st;
 }
 
+bool KT_TransLogTransCp::reopen_skipped_errors() {
+    std::lock_guard guard(lock());
+    const std::uint8_t phase = rec_phase_locked();
+    for (auto& [key, rec] : cps_) {
+        if (rec->kind != phase || rec->status != KT_CP_SKIP_ERRORS || rec->path_src.is_dir())
+            continue;
+        rec->status = rec->sub.empty() ? KT_CP_NONE : KT_CP_RUNNING;
+        rec->nerr = 0;
+        unsigned char b[KT_TransLogFileGrpFopCp::kStatusProgLen];
+        rec->status_prog_bytes(b);
+        if (!patch_field(rec->pos + KT_TransLogFileGrpFopCp::kStatusAt, b, sizeof b)) return false;
+    }
+    return true;
+}
+
 bool KT_TransLogTransCp::file_del(const KT_PathDefDir& dst) {
     KT_PathDefDir src;
     {

@@ -206,6 +206,11 @@ public:
     // byte) and resets their records, so that a request that ended leaves no empty data area
     // beside a destination; a later run copies those files anew. Sub-journals with data stay.
     [[nodiscard]] bool drop_unbegun_sublogs();
+    // The files of the current phase skipped after errors are to be tried again (a failed
+    // request taken up by a rerun): their records go back in progress when they name a
+    // sub-journal, so the data received stay and the next try goes on behind them, else to not
+    // begun; their error counts start anew.
+    [[nodiscard]] bool reopen_skipped_errors();
     // del_sublog with reset for the source path of a destination path.
     [[nodiscard]] bool file_del(const KT_PathDefDir& dst);
     [[nodiscard]] bool restart(bool keep_hist) override;
