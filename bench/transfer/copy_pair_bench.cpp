@@ -5,11 +5,13 @@
 // ed25519 user key for both logins, tvx-run's named by a data source in its data folder).
 //
 // Cases, each way (download and upload): one file of MIB mebibytes; a folder of FILES files of
-// 1 to 64 KiB (curl given every name in one configuration, `sftp -r`). Per case it prints the
+// 1 to 64 KiB (curl given every name in one configuration, `sftp -r`); the same files spread over
+// 10 folders of 10 folders each (curl given every path and told to make the folders). Per case it
+// prints the
 // wall times, the processor times (user + system, the process and the children it waited for)
 // and the peak resident memory of both, then the gates with PASS or FAIL:
 //   one file: tvx-run's throughput at least 90% of the reference's;
-//   folder:   at least 80%, and tvx-run's processor time at most twice the reference's;
+//   folders:  at least 80%, and tvx-run's processor time at most twice the reference's;
 //   both:     tvx-run's peak resident memory under 100 MB.
 // Figures depend on the machine and its load: printed, never asserted; exit status 1 when a gate
 // failed, 2 when the bench could not run.
@@ -17,7 +19,8 @@
 //   sudo build/release/bench/transfer/rktstd_copy_pair_bench [runs] [MiB] [files] [protocols]
 // defaults 5, 1024, 2000 and "ftp,http,sftp" (scripts/bench-copy-pair builds and runs it).
 // The environment variable TVX_RUN names another tvx-run than this build's; PAIR_CASES keeps only
-// the cases it names (any of "download-big,upload-big,download-tree,upload-tree"); REF_RUN names
+// the cases it names (any of "download-big,upload-big,download-tree,upload-tree,download-nested,
+// upload-nested"); REF_RUN names
 // a program that runs the reference's command line (a profiler's wrapper, as TVX_RUN can be);
 // PAIR_EACH=1 prints every run's times as well as the best.
 #include <fcntl.h>
@@ -115,10 +118,20 @@ void fresh_dir(const std::string& dir, unsigned uid, unsigned gid) {
     (void)::chown(dir.c_str(), uid, gid);
 }
 
-// `count` files of 1 to 64 KiB (f<i>.bin); their names; the files given to the account.
+// `count` files of 1 to 64 KiB (f<i>.bin); their paths below `dir`; the files and folders given
+// to the account. `nested`: the files go in turn into 10 folders of 10 folders each (d<a>/d<b>/),
+// so that a folder's own cost shows beside its files'.
 std::vector<std::string> make_tree(const std::string& dir, unsigned count, unsigned uid,
-                                   unsigned gid) {
+                                   unsigned gid, bool nested = false) {
     fresh_dir(dir, uid, gid);
+    if (nested)
+        for (unsigned a = 0; a < 10; ++a)
+            for (unsigned b = 0; b < 10; ++b) {
+                const std::string d = dir + "/d" + std::to_string(a);
+                fs::create_directories(d + "/d" + std::to_string(b));
+                (void)::chown(d.c_str(), uid, gid);
+                (void)::chown((d + "/d" + std::to_string(b)).c_str(), uid, gid);
+            }
     std::string body(64 * 1024, '\0');
     std::uint32_t x = 2463534242u;
     for (char& ch : body) {
@@ -129,7 +142,10 @@ std::vector<std::string> make_tree(const std::string& dir, unsigned count, unsig
     }
     std::vector<std::string> names;
     for (unsigned i = 0; i < count; ++i) {
-        const std::string name = "f" + std::to_string(i) + ".bin";
+        const std::string name =
+            (nested ? "d" + std::to_string(i % 100 / 10) + "/d" + std::to_string(i % 10) + "/"
+                    : std::string()) +
+            "f" + std::to_string(i) + ".bin";
         const std::string p = dir + "/" + name;
         const std::size_t size = 1024 + (static_cast<std::size_t>(i) * 7919u) % (63 * 1024 + 1);
         std::ofstream(p, std::ios::binary).write(body.data(), static_cast<std::streamsize>(size));
@@ -223,10 +239,15 @@ struct Gates {
     }
 };
 
-// A curl configuration: one url/output (download) or upload-file/url (upload) pair per name.
+// A curl configuration: one url/output (download) or upload-file/url (upload) pair per name;
+// names with folders make their folders (downloads locally, uploads on an FTP server; nginx makes
+// a PUT's folders itself).
 std::string curl_config(const std::string& path, const std::vector<std::string>& names,
                         const std::string& url_dir, const std::string& local_dir, bool upload) {
     std::ofstream out(path);
+    if (std::any_of(names.begin(), names.end(),
+                    [](const std::string& n) { return n.find('/') != std::string::npos; }))
+        out << "create-dirs\nftp-create-dirs\n";
     for (const std::string& n : names) {
         if (upload)
             out << "upload-file = \"" << local_dir << "/" << n << "\"\nurl = \"" << url_dir << n
@@ -250,8 +271,8 @@ std::vector<std::string> curl_case(std::vector<std::string> a, const std::string
     if (tree) {
         a.push_back("-K");
         a.push_back(curl_config(cfg_dir + "/curl-" + what + (upload ? "-up" : "-down"), names,
-                                url + (upload ? "up/" : "tree/"), upload ? local + "/tree" : out,
-                                upload));
+                                url + (upload ? "up/" : what + "/"),
+                                upload ? local + "/" + what : out, upload));
     } else if (upload) {
         a.insert(a.end(), {"-T", local + "/big.bin", url + "up/big.bin"});
     } else {
@@ -313,7 +334,12 @@ int main(int argc, char** argv) {
     const std::uint64_t big_bytes = mib * 1024 * 1024;
     benchutil::write_random(local + "/big.bin", big_bytes);
     (void)::truncate((local + "/big.bin").c_str(), static_cast<off_t>(big_bytes));
-    const std::vector<std::string> names = make_tree(local + "/tree", nfiles, 0, 0);
+    const std::vector<std::string> flat_names = make_tree(local + "/tree", nfiles, 0, 0);
+    const std::vector<std::string> nested_names =
+        make_tree(local + "/nested", nfiles, 0, 0, true);
+    const auto names_of = [&](const std::string& what) -> const std::vector<std::string>& {
+        return what == "nested" ? nested_names : flat_names;
+    };
     const std::uint64_t tree_size = tree_bytes(local + "/tree");
     // TVX_RUN names another build's tvx-run (to compare two builds on the same machine).
     const char* other = std::getenv("TVX_RUN");
@@ -331,7 +357,7 @@ int main(int argc, char** argv) {
     const auto out_bytes = [&] { return tree_bytes(out); };
     std::printf(
         "tvx-run beside curl and sftp: best of %d in turns; one file of %llu MiB, a folder "
-        "of %u files (%llu bytes)\n",
+        "of %u files (%llu bytes), the same in 10x10 folders\n",
         runs, static_cast<unsigned long long>(mib), nfiles,
         static_cast<unsigned long long>(tree_size));
     std::fflush(stdout);
@@ -351,18 +377,21 @@ int main(int argc, char** argv) {
                       fs::copy_options::overwrite_existing);
         (void)::chown((remote + "/big.bin").c_str(), uid, gid);
         (void)make_tree(remote + "/tree", nfiles, uid, gid);
+        (void)make_tree(remote + "/nested", nfiles, uid, gid, true);
         const std::string up = remote + "/up";
         const auto reset_up = [&, up] { fresh_dir(up, uid, gid); };
         const auto up_bytes = [up] { return tree_bytes(up); };
         const std::string mibs = std::to_string(mib) + " MiB";
         const std::string files = std::to_string(nfiles) + " files";
-        for (const bool tree : {false, true}) {
+        const std::string in_folders = files + " in 10x10 folders";
+        for (const std::string what : {"big", "tree", "nested"}) {
+            const bool tree = what != "big";
             for (const bool upload : {false, true}) {
-                const std::string what = tree ? "tree" : "big";
                 if (!wanted_case((upload ? "upload-" : "download-") + what)) continue;
                 const std::string from = upload ? local + "/" + what : ours_url + what;
                 const Pair p{
-                    proto + (upload ? " upload " : " download ") + (tree ? files : mibs),
+                    proto + (upload ? " upload " : " download ") +
+                        (what == "big" ? mibs : what == "tree" ? files : in_folders),
                     tree,
                     ref_name,
                     upload ? std::function<void()>(reset_up) : reset_out,
@@ -377,6 +406,7 @@ int main(int argc, char** argv) {
         }
         fs::remove_all(remote + "/big.bin");
         fs::remove_all(remote + "/tree");
+        fs::remove_all(remote + "/nested");
         fs::remove_all(up);
     };
 
@@ -397,7 +427,7 @@ int main(int argc, char** argv) {
         const std::string their_url = "ftp://" + host + "/";
         const auto theirs = [&](const std::string& what, bool upload, bool tree) {
             return curl_case({"/usr/bin/curl", "-s", "-S", "-f", "--disable-epsv", "-u", auth},
-                             their_url, work, names, local, out, what, upload, tree);
+                             their_url, work, names_of(what), local, out, what, upload, tree);
         };
         server_cases("FTP", vs.work, "ftp://" + auth + "@" + host + vs.work + "/", vs.uid, vs.gid,
                      theirs, "curl");
@@ -417,8 +447,8 @@ int main(int argc, char** argv) {
         }
         const std::string url = "http://127.0.0.1:" + std::to_string(nginx->port()) + "/";
         const auto theirs = [&](const std::string& what, bool upload, bool tree) {
-            return curl_case({"/usr/bin/curl", "-s", "-S", "-f"}, url, work, names, local, out,
-                             what, upload, tree);
+            return curl_case({"/usr/bin/curl", "-s", "-S", "-f"}, url, work, names_of(what),
+                             local, out, what, upload, tree);
         };
         server_cases("HTTP/WebDAV", nginx->dir() + "/www", url, 0, 0, theirs, "curl");
     }
@@ -450,9 +480,9 @@ int main(int argc, char** argv) {
             const std::string batch = work + "/batch-" + what + (upload ? "-up" : "-down");
             std::ofstream b(batch);
             if (tree && upload)
-                b << "put -r " << local << "/tree " << remote << "/up\n";
+                b << "put -r " << local << "/" << what << " " << remote << "/up\n";
             else if (tree)
-                b << "get -r " << remote << "/tree " << out << "\n";
+                b << "get -r " << remote << "/" << what << " " << out << "\n";
             else if (upload)
                 b << "put " << local << "/big.bin " << remote << "/up/big.bin\n";
             else

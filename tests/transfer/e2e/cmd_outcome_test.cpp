@@ -776,6 +776,40 @@ TEST_F(CmdOutcomeHttpTest, AFolderTheServerWillNotListFailsAtOnce) {
     }
 }
 
+// A tree goes up with each new folder made by one MKCOL and not listed after it: the only
+// PROPFIND of a folder made here is the check after its files. A folder that was there already is
+// listed, so its file is not replaced without /Force.
+TEST_F(CmdOutcomeHttpTest, AFolderMadeByTheCopyIsNotListedBeforeItsFiles) {
+    const std::string www = peer_->dir() + "/www";
+    fs::create_directories(www + "/tree/a/old");
+    std::ofstream(www + "/tree/a/old/keep.txt") << "server";
+    peers::open_for_web_user(*peer_);
+    const std::string up = dir_ + "/up";
+    fs::create_directories(up + "/a/new/deep");
+    fs::create_directories(up + "/a/old");
+    std::ofstream(up + "/a/new/f.txt") << "f";
+    std::ofstream(up + "/a/new/deep/g.txt") << "g";
+    std::ofstream(up + "/a/old/keep.txt") << "local";
+    const std::string access = peer_->dir() + "/access.log";
+    const std::size_t before = read_all(access).size();
+    (void)tvx({"CP \"/Result=" + result_ + "\" /Binary \"" + up + "/*\" \"" + site_ + "/tree/\""});
+    const std::string log = read_all(access).substr(before);
+    const auto count = [&log](const std::string& line) {
+        std::size_t n = 0;
+        for (std::size_t at = 0; (at = log.find(line, at)) != std::string::npos; ++at) ++n;
+        return n;
+    };
+    EXPECT_EQ(read_all(www + "/tree/a/new/f.txt"), "f") << output_;
+    EXPECT_EQ(read_all(www + "/tree/a/new/deep/g.txt"), "g") << output_;
+    EXPECT_EQ(read_all(www + "/tree/a/old/keep.txt"), "server") << output_;
+    for (const char* folder : {"/tree/a/new/", "/tree/a/new/deep/"}) {
+        SCOPED_TRACE(folder);
+        EXPECT_EQ(count(std::string("\"MKCOL ") + folder + " "), 1u) << log;
+        EXPECT_EQ(count(std::string("\"PROPFIND ") + folder + " "), 1u) << log;
+    }
+    EXPECT_GE(count("\"PROPFIND /tree/a/old/ "), 1u) << log;
+}
+
 // ---- the program itself
 
 TEST_F(CmdOutcomeTest, HelpListsTheExitCodes) {

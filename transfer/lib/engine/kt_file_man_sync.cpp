@@ -89,11 +89,16 @@ bool KT_FileManSync::mkdir_wait(KT_FileReq& req, KT_FileReqMan& man, const KT_Pa
 }
 
 bool KT_FileManSync::make_dir(KT_FileReq& req, KT_FileReqMan& man, const KT_PathDef& path,
-                              bool parents) {
+                              bool parents, bool* made) {
+    if (made) *made = false;
     auto* caps = dynamic_cast<KT_FileManCaps*>(&man);
     switch (caps ? caps->mkdir_mode(path) : 0) {
-        case 0:
-            return parents ? mkdir_parents(req, man, path) : mkdir_wait(req, man, path);
+        case 0: {
+            // Every server and the local file system refuse to make a folder that is there.
+            const bool ok = parents ? mkdir_parents(req, man, path) : mkdir_wait(req, man, path);
+            if (made) *made = ok && req.executed() && !req.stopped();
+            return ok;
+        }
         case 1:
             if (!path.empty() && !path.last().empty())
                 man.informer().send(

@@ -44,8 +44,10 @@ public:
     // whose server makes missing folders itself when a file is put, only as an entry of the
     // manager's tree (a message through the manager's informer); where folders cannot be made,
     // not at all: the request gets "Directory creation is not supported by this data source." and
-    // the result is false, as for a child that could not be added.
-    static bool make_dir(KT_FileReq& req, KT_FileReqMan& man, const KT_PathDef& path, bool parents);
+    // the result is false, as for a child that could not be added. `made`, when given, says
+    // whether a folder was made on the server by this call (it was not there, so it is empty).
+    static bool make_dir(KT_FileReq& req, KT_FileReqMan& man, const KT_PathDef& path, bool parents,
+                         bool* made = nullptr);
     // Lists the folder into the store and waits.
     static bool scan_wait(KT_FileReq& req, KT_FileListStore& store, KT_FileReqMan& man,
                           const KT_PathDef& dir);

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -425,6 +426,7 @@ struct KT_GrellTrans::Level {
     const KTTL::KT_ListVal<KT_String>* dst_names = nullptr;
     bool top = false;
     bool dst_known = false;  // the destination folder is known to exist
+    bool dst_empty = false;  // the parent made the destination folder: nothing to list there
     bool deletions_done = false;
     bool dst_absent = false;  // a comparison's destination folder does not exist
     KT_FileListStore src_list;
@@ -947,6 +949,7 @@ bool KT_GrellTrans::walk_top(KT_FileReqTransCp& req) {
     // A subfolder's request finds its folder made by its parent.
     level.top = !req.is_child();
     level.dst_known = !level.top;
+    level.dst_empty = req.take_dst_made();
     const KTTL::KT_ListVal<KT_String>& src_names = from.list_files();
     const KTTL::KT_ListVal<KT_String>& dst_names = to.list_files();
     if (src_names.list_count() > 0) level.src_names = &src_names;
@@ -1015,6 +1018,12 @@ bool KT_GrellTrans::list_level(KT_FileReqTransCp& req, Level& level) {
     if (!KT_FileManSync::scan_end(req, level.src_list, src, level.src, scan.obs, scan.begun))
         return false;
     if (!req.executed() || !moves || level.dst_absent) return true;
+    // A folder the parent has just made holds nothing: one request less a folder. Only the
+    // first round may take it so; what a failed round wrote there is listed by the next.
+    if (std::exchange(level.dst_empty, false)) {
+        level.dst_list.clear();
+        return true;
+    }
     return KT_FileManSync::scan_wait(req, level.dst_list, dst, level.dst);
 }
 
@@ -1392,8 +1401,9 @@ bool KT_GrellTrans::run_dirs(KT_FileReqTransCp& req, Level& level,
         const KT_PathDefDir key(src, true);
         // Every mirror round walks the folder again; otherwise a folder done stays done.
         if (!mirror && rec_of(log, key).status >= KT_CP_DONE) continue;
+        bool made = false;
         if (moves_data(req) && !level.in_dst(dname, 1)) {
-            if (!KT_FileManSync::make_dir(req, *req.man_dst(), dst, false)) {
+            if (!KT_FileManSync::make_dir(req, *req.man_dst(), dst, false, &made)) {
                 ok = false;
                 break;
             }
@@ -1415,7 +1425,8 @@ bool KT_GrellTrans::run_dirs(KT_FileReqTransCp& req, Level& level,
             }
             queue->wake();
         } else {
-            child = new_child(req, *queue, key, back ? dst : src, back ? src : dst, dst, *obs);
+            child = new_child(req, *queue, key, back ? dst : src, back ? src : dst, dst, *obs,
+                              made && !back);
             if (!child) {
                 ok = false;
                 break;
@@ -1442,7 +1453,7 @@ bool KT_GrellTrans::run_dirs(KT_FileReqTransCp& req, Level& level,
 KT_FileReqTransCp* KT_GrellTrans::new_child(KT_FileReqTransCp& req, KT_FileReqMan& queue,
                                             const KT_PathDefDir& key, const KT_PathDef& src,
                                             const KT_PathDef& dst, const KT_PathDef& rec_dst,
-                                            KT_FileReqObs& obs) {
+                                            KT_FileReqObs& obs, bool dst_made) {
     KT_TransLogTransCp& log = req.log();
     // The record first: the child's journal is linked to it.
     KT_TransLogFileGrpFopCp probe(log.phase());
@@ -1464,6 +1475,7 @@ KT_FileReqTransCp* KT_GrellTrans::new_child(KT_FileReqTransCp& req, KT_FileReqMa
         return nullptr;
     }
     child->set_parent(&req);
+    if (dst_made) child->set_dst_made();
     KT_FileReqTransCp* raw = child.get();
     if (!log.set_req_cp(key, raw)) {
         (void)child->log().del_log();

@@ -129,11 +129,12 @@ private:
     // child ended Ready is recorded as done, any other fails the level.
     bool run_dirs(KT_FileReqTransCp& req, Level& level, const std::vector<KT_String>& dirs);
     // A new child for the folder `key` (`src` and `dst` in the child's constructed orientation),
-    // recorded, linked and queued with `obs`; null on failure.
+    // recorded, linked and queued with `obs`; null on failure. `dst_made`: its destination
+    // folder was just made here, so the child does not list it.
     KT_FileReqTransCp* new_child(KT_FileReqTransCp& req, KT_FileReqMan& queue,
                                  const KT_PathDefDir& key, const KT_PathDef& src,
                                  const KT_PathDef& dst, const KT_PathDef& rec_dst,
-                                 KT_FileReqObs& obs);
+                                 KT_FileReqObs& obs, bool dst_made);
     // Pops the unprocessed children of `req` from its queue and runs each here, one after the
     // other, until none is left; false when one failed.
     bool run_children(KT_FileReq& req);

@@ -28,6 +28,7 @@
 
 #include <chrono>
 #include <mutex>
+#include <utility>
 
 #include <atomic>
 #include <cstdint>
@@ -87,6 +88,10 @@ public:
     [[nodiscard]] bool create_child_log(std::uint32_t seq, const KT_String& parent_log);
     // Links a child to its parent (also a child rebuilt at start).
     void set_parent(KT_FileReqTransCp* parent);
+    // A child whose destination folder its parent has just made: that folder is empty, so the
+    // child's first round need not list it. Taken once; a later round lists it as usual.
+    void set_dst_made() { dst_made_ = true; }
+    [[nodiscard]] bool take_dst_made() { return std::exchange(dst_made_, false); }
     // The id of the top request of the family (its own for a top request).
     std::uint32_t id_master() const;
     // How many requests of the family may run at once (0: no limit): the smaller worker count
@@ -287,6 +292,7 @@ private:
     KT_Event change_{false, false};
     std::atomic<unsigned> rounds_{0};
     std::atomic<std::uint32_t> parent_id_{0};
+    bool dst_made_ = false;  // set before the child is queued, taken by the worker that runs it
     std::mutex l_fault_;
     KT_String fault_;  // under l_fault_
 };
