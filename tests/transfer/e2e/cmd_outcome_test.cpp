@@ -270,10 +270,10 @@ TEST_F(CmdOutcomeVsftpdTest, AFolderTheServerWillNotMakeFailsAtOnce) {
     EXPECT_FALSE(fs::exists(shut + "/inner"));
 }
 
-// A tree whose subfolder holds a file the server keeps refusing (vsftpd: "550 Failed to open
-// file"): the others come down and the request ends ready, but the copy is no whole one: the
-// run names the file with its subfolder, counts the request apart in the summary and exits with
-// its own status; the result file names the file too.
+// A tree whose subfolder holds a file the server refuses (vsftpd: "550 Failed to open file"):
+// the others come down and the request ends ready, but the copy is no whole one: the run names
+// the file with its subfolder and the server's answer, counts the request apart in the summary
+// and exits with its own status; the result file names the file too.
 TEST_F(CmdOutcomeVsftpdTest, ATreeWithASkippedFileIsNoWholeSuccess) {
     put_logs(server_);
     const std::string sub = server_.local + "/deeper";
@@ -286,7 +286,7 @@ TEST_F(CmdOutcomeVsftpdTest, ATreeWithASkippedFileIsNoWholeSuccess) {
     EXPECT_EQ(cp(server_.url + server_.logs, out_), 4) << output_;
     // Named as the destination holds it: under the copied folder.
     const std::string reason = "The file " + fs::path(server_.logs).filename().string() +
-                               "/deeper/locked.log is skipped after ";
+                               "/deeper/locked.log is skipped: 550 ";
     const std::string got = result();
     EXPECT_EQ(got.rfind("1.0\r\n1\r\nReady\r\n" + reason, 0), 0u) << got;
     EXPECT_NE(output_.find("ready, but 1 entry skipped"), std::string::npos) << output_;

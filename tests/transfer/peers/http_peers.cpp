@@ -80,6 +80,9 @@ PeerSpec nginx_spec(const TestPki& pki, std::uint16_t tls_port) {
                              "      }\n"
                              "    }\n"
                              "    location /away/ { return 302 http://elsewhere.invalid/x; }\n"
+                             // Files the server refuses for good, listed with their folder.
+                             "    location ~ \\.denied$ { deny all; }\n"
+                             "    location ~ \\.gone$ { return 404; }\n"
                              "  }\n"
                              "}\n";
     return {

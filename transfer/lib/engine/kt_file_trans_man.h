@@ -83,6 +83,8 @@ public:
     KT_PaneInfo pane_info() const;
     bool hist_trunc() const override;
     std::uint32_t nfretries() const;
+    // The per-file retry count of the options (NFRETRIES).
+    std::uint32_t entry_retries() const override { return nfretries(); }
     std::uint16_t resume() const;
     std::uint16_t resume_kinds() const override { return resume(); }
     // Whether the history rule selects the request's final status.

@@ -13,6 +13,7 @@
 #include "requests/kt_file_req_ops.h"
 #include "requests/kt_req_queue.h"
 #include "requests/kt_req_tasks.h"
+#include "requests/kt_retry_rule.h"
 
 namespace {
 
@@ -444,8 +445,13 @@ bool KT_GrellFtp::exec_req(KT_FileReq* req) {
         return false;
     }
     const bool ok = exec_op(req);
+    // A server's refusal is told as the server wrote it, with its reply code.
+    const unsigned code = ftp_.err_code();
+    const KT_String reply = ftp_.last_reply();
+    const KT_String why =
+        code != 0 && !reply.empty() ? KT_String::format_impl(u"%u %s", code, reply) : reply;
     // A held worker keeps showing "Busy".
-    end_req(req, ok, ftp_.last_reply(), held());
+    end_req(req, ok, why, held());
     return ok;
 }
 
@@ -455,13 +461,11 @@ bool KT_GrellFtp::op_copy(KT_FileReqCopy* req) {
 
 void KT_GrellFtp::set_result(KT_FileReq* req, bool ok) {
     KT_Grell::set_result(req, ok);
-    // A listing or a new folder the server refused for good on a live connection (a 5xx reply
-    // to CWD, LIST or MKD: no such folder, no access) is refused again by every later try; a 4xx
-    // reply is not final.
-    const unsigned code = ftp_.err_code();
-    const bool final = req &&
-                       (req->type() == KT_REQ_TYPE_SCAN || req->type() == KT_REQ_TYPE_MKDIR) &&
-                       code >= 500 && code < 600;
+    // Work the server refused for good on a live connection (a 5xx reply to CWD, LIST, MKD,
+    // RETR, STOR or DELE: no such file or folder, no access) is refused again by every later
+    // try; a 4xx reply is not final.
+    const bool final = req && kt_retry::kind_refusable(req->type()) &&
+                       kt_retry::ftp_final(ftp_.err_code(), ftp_.err_text().view());
     KT_FileManBase* fm = ftp_.file_man();
     conn_result(req, ok, no_login(), fm && fm->refuses_work(), final);
 }

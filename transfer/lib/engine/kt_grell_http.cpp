@@ -13,6 +13,7 @@
 #include "net/kt_thread_net.h"
 #include "requests/kt_file_req_ops.h"
 #include "requests/kt_req_trans_ops.h"
+#include "requests/kt_retry_rule.h"
 #include "requests/kt_trans_log_trans.h"
 
 // The entries of one listing: into the request's store, or into one scan message for the tree.
@@ -119,23 +120,17 @@ bool KT_GrellHttp::exec_req(KT_FileReq* req) {
 
 void KT_GrellHttp::set_result(KT_FileReq* req, bool ok) {
     KT_Grell::set_result(req, ok);
-    if (http_.no_conn()) proven_ = false;
-    if (!req || req->stopped() || req->paused() || req->executed()) return;
-    // A listing or a new folder the server refused on a live connection with a client error (no
-    // access, no such folder, no folders made there) is refused again by every later try: the
-    // request that waits for it gives up at once instead of asking for it again. A time-out or a
-    // "too many requests" may pass.
-    const std::uint32_t status = http_.status();
-    if ((req->type() == KT_REQ_TYPE_SCAN || req->type() == KT_REQ_TYPE_MKDIR) &&
-        !http_.no_conn() && status >= 400 && status < 500 && status != 408 && status != 425 &&
-        status != 429)
-        req->set_final_fail();
-    if (!ok) return;
-    // Counted even when it is not retried; only a lost connection is worth another attempt, and
-    // not once the server was refused (its certificate not trusted).
+    // Work the server refused on a live connection with a client error (no access, no such file
+    // or folder, no folders made there) is refused again by every later try: the request gives
+    // up at once instead of asking for it again. A "too many requests" or a server error may
+    // pass. No connection or no answer in time is tried again after the restart wait until the
+    // retries run out: then the server counts as unreachable and the transfer that waits for it
+    // ends, as with FTP and SFTP (not once the server was refused: its certificate not trusted).
+    const bool lost = http_.conn_failed();
+    const bool final = req && !lost && kt_retry::kind_refusable(req->type()) &&
+                       kt_retry::http_final(http_.status());
     KT_FileManBase* fm = http_.file_man();
-    if (req->can_retry() && http_.no_conn() && !(fm && fm->refused()))
-        result_ = KT_REQ_STAT_RESTARTING;
+    conn_result(req, ok, lost, fm && fm->refused(), final);
 }
 
 // ---- listings ------------------------------------------------------------------------------
@@ -627,6 +622,7 @@ bool KT_GrellHttp::copy_many(KT_FileReqCopy* req) {
         KT_String src;                    // the file on the server (source, or destination)
         std::unique_ptr<KT_HttpAct> act;  // its GET or PUT in the chain
         KT_String error;
+        std::uint32_t status = 0;  // the server's answer to the file's own request
         bool begun = false;
         bool carried = true;  // copy_begin and copy_get (copy_put) could carry it out
         bool ended = false;   // its request ended in the chain
@@ -683,8 +679,10 @@ bool KT_GrellHttp::copy_many(KT_FileReqCopy* req) {
             step.req->set_executed(false);
             return false;
         }
+        http_.clear_status();
         if (!(get ? copy_get(step.copy) : copy_put(step.copy))) step.carried = false;
         step.error = http_.last_err();
+        step.status = http_.status();
         return !step.req->executed() && !step.req->stopped() && !step.error.empty();
     };
     for (std::size_t i = 1; i < steps.size(); ++i) {
@@ -698,11 +696,13 @@ bool KT_GrellHttp::copy_many(KT_FileReqCopy* req) {
         Step& step = steps[i];
         if (step.begun && step.carried && !copy_end(step.copy)) step.carried = false;
         if (i == 0) continue;
-        // The files handed over end here, each with its own result; the first ends as the
-        // request does.
+        // The files handed over end here, each with its own result and status; the first ends
+        // as the request does.
+        http_.restore_status(step.status);
         end_req(step.req, step.carried, step.error);
         end_more(step.req);
     }
+    http_.restore_status(steps[0].status);
     return steps[0].carried;
 }
 

@@ -8,6 +8,7 @@
 #include "net/kt_file_man_base.h"
 #include "requests/kt_file_req_ops.h"
 #include "requests/kt_req_queue.h"
+#include "requests/kt_retry_rule.h"
 #include "sftp/kt_sftp_trans.h"
 
 KT_GrellSftp::KT_GrellSftp(KT_Informer* informer, KT_FileManBase* man) : KT_Grell(informer) {
@@ -49,6 +50,7 @@ bool KT_GrellSftp::exec_req(KT_FileReq* req) {
         return false;
     }
     sftp_.clear_last_err();
+    sftp_.clear_refusal();
     const bool ok = exec_op(req);
     end_req(req, ok, sftp_.last_err());
     return ok;
@@ -77,10 +79,13 @@ bool KT_GrellSftp::op_ren(KT_FileReqRen* req) {
 void KT_GrellSftp::set_result(KT_FileReq* req, bool ok) {
     KT_Grell::set_result(req, ok);
     // A listing the server refused on a live connection (no such folder, no access) is refused
-    // again by every later try.
+    // again by every later try, and so is other work it refused for good (no such file,
+    // permission denied, failure).
+    const bool final =
+        req && (req->type() == KT_REQ_TYPE_SCAN ||
+                (kt_retry::kind_refusable(req->type()) && kt_retry::sftp_final(sftp_.refusal())));
     KT_FileManBase* fm = sftp_.file_man();
-    conn_result(req, ok, no_conn(), fm && fm->refuses_work(),
-                req && req->type() == KT_REQ_TYPE_SCAN);
+    conn_result(req, ok, no_conn(), fm && fm->refuses_work(), final);
 }
 
 bool KT_GrellSftp::op_rm(KT_FileReqRm* req) {
@@ -328,6 +333,7 @@ bool KT_GrellSftp::op_copy(KT_FileReqCopy* req) {
                 // Each file's refusal is reported on its own, with the server's reason.
                 const KT_String& why = step.act->error();
                 if (live && !why.empty() && !r->stopped()) r->eh().set_err(1, sftp_.err_fmt(), why);
+                if (live && kt_retry::sftp_final(step.act->code())) r->set_final_fail();
                 if (i == 0) lead_err = why;
             }
             if (ok && step.copy.get)

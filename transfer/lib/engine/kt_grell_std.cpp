@@ -16,6 +16,7 @@
 #include "core/kt_stat.h"
 #include "requests/kt_file_req_ops.h"
 #include "requests/kt_req_queue.h"
+#include "requests/kt_retry_rule.h"
 
 namespace {
 
@@ -144,7 +145,12 @@ bool KT_GrellStd::exec_req(KT_FileReq* req) {
     }
     req->set_executed(ok);
     if (!req->executed() && !req->stopped()) {
-        const bool einval = errno == EINVAL;
+        const int err = errno;
+        const bool einval = err == EINVAL;
+        // The file system refused for good (no access, a read-only one, a name that cannot be):
+        // another attempt would only be refused again.
+        if (kt_retry::kind_refusable(req->type()) && kt_retry::local_final(err))
+            req->set_final_fail();
         KT_String text = req->type() == KT_REQ_TYPE_SCAN && einval
                              ? KT_String(u"Unable to access the drive or directory.")
                              : KT_ErrHandler::last_err();

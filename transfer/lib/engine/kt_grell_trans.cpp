@@ -22,6 +22,7 @@
 #include "core/kt_file_find.h"
 #include "core/kt_file_names.h"
 #include "core/kt_stat.h"
+#include "core/kt_time.h"
 #include "core/kt_trans_log_cp.h"
 #include "core/kt_utf8.h"
 #include "datasources/kt_protocol.h"
@@ -39,6 +40,7 @@
 #include "requests/kt_file_req_trans_rm.h"
 #include "requests/kt_msg_ext.h"
 #include "requests/kt_result_file.h"
+#include "requests/kt_retry_rule.h"
 #include "requests/kt_tmp_file_man.h"
 #include "requests/kt_trans_log_records.h"
 
@@ -57,8 +59,6 @@ bool durable_start(KT_FileReqTransCp& req) {
 constexpr std::int64_t kDay = 86400;
 // A long wait is computed again at least this often (seconds).
 constexpr std::int64_t kMaxWait = 3600;
-// Attempts at one file when the request's error count has no limit.
-constexpr std::uint32_t kFileTries = 3;
 // The file operation of the record of a child that deletes a copy's temporary files.
 constexpr std::uint8_t kOpRmTmp = 8;
 
@@ -543,6 +543,17 @@ struct KT_GrellTrans::FileStep {
     KT_TransLogTransCp* bare_log = nullptr;
     // The copy record says the file is done.
     bool done = false;
+    // A side failed for good (another attempt would only be refused again), and the last reason
+    // a side gave for its failure.
+    bool final = false;
+    KT_String why;
+
+    // Takes what a side's request that ended tells about its failure.
+    void note(const KT_FileReqObs& side) {
+        if (side.status() == KT_REQ_STAT_READY) return;
+        final = final || side.final();
+        if (!side.why().empty()) why = side.why();
+    }
 };
 
 KT_GrellTrans::KT_GrellTrans(KT_Informer* informer) : KT_Grell(informer) {
@@ -963,7 +974,11 @@ bool KT_GrellTrans::walk_dir(KT_FileReqTransCp& req, Level& level) {
     const bool mirror = mode >= KT_FileReqTransCp::kMirror;
     const KT_PathDefDir key(level.src, true);
     if (!mirror && rec_of(log, key).status >= KT_CP_DONE) return true;
-    for (;;) {
+    for (std::uint32_t failed = 0;; ++failed) {
+        if (failed > 0) {
+            retry_pause(req, failed);
+            if (req.stopped()) break;
+        }
         req.reset_executed();
         if (!walk_round(req, level)) return false;
         if (req.executed() || req.stopped()) break;
@@ -982,6 +997,18 @@ bool KT_GrellTrans::walk_dir(KT_FileReqTransCp& req, Level& level) {
         if (!req.can_retry()) break;
     }
     return true;
+}
+
+void KT_GrellTrans::retry_pause(KT_FileReqTransCp& req, std::uint32_t failed) {
+    if (!retry_pauses_) return;
+    std::uint32_t base = 0;
+    for (KT_FileReqMan* man : {req.man_src(), req.man_dst()})
+        if (man) base = std::max(base, man->opts().rest_wait());
+    const std::int64_t end =
+        KT_Time::clock_ms() + std::int64_t{kt_retry::pause_s(base, failed)} * 1000;
+    for (std::int64_t now = KT_Time::clock_ms(); now < end && !req.stopped();
+         now = KT_Time::clock_ms())
+        req.change_event().wait(static_cast<unsigned>(end - now));
 }
 
 bool KT_GrellTrans::list_level(KT_FileReqTransCp& req, Level& level) {
@@ -1981,9 +2008,11 @@ bool KT_GrellTrans::run_batch(KT_FileReqTransCp& req, Level& level,
             FileStep* step = started[passed];
             step->obs.wait();
             step->src_ok = step->obs.status() == KT_REQ_STAT_READY;
+            step->note(step->obs);
             for (const auto& obs : step->frag_obs) {
                 obs->wait();
                 step->src_ok = step->src_ok && obs->status() == KT_REQ_STAT_READY;
+                step->note(*obs);
             }
             step->frag_obs.clear();
             if (step->src_ok && step->sub && step->sub->multi_frag())
@@ -2044,6 +2073,7 @@ bool KT_GrellTrans::run_batch(KT_FileReqTransCp& req, Level& level,
     for (FileStep* step : writing) {
         step->obs.wait();
         step->dst_ok = step->obs.status() == KT_REQ_STAT_READY;
+        step->note(step->obs);
         if (write_faulted(req, *step, true)) step->dst_ok = false;
         any_written = any_written || (step->dst_ok && !step->compare);
     }
@@ -2278,6 +2308,32 @@ bool KT_GrellTrans::finish_plain(KT_FileReqTransCp& req, std::vector<FileStep*>&
     return true;
 }
 
+bool KT_GrellTrans::failed(KT_FileReqTransCp& req, FileStep& step) {
+    const KT_PathDefDir key(step.src_path, false);
+    const KT_String name = warn_name(req, step.src_path, false);
+    const KT_String why =
+        step.why.empty() ? KT_String() : KT_String::format_impl(u": %s", step.why);
+    // A file the server refused for good is skipped at once with its answer: another attempt
+    // would only be refused again (and a server that counts failures would shut the address
+    // out). The rest of the level goes on.
+    if (step.final) {
+        if (!req.warn_journal()->add_warn(u"The file %s is skipped%s", name, why)) return false;
+        return set_rec(req.log(), key, step.dst_path, KT_CP_SKIP_ERRORS, step.entry.get());
+    }
+    // A failure that may pass leaves the file in progress: the level's next round, after its
+    // pause, copies it anew, until the file has had its retries (then it is skipped, so that it
+    // does not hold up the rest of the level).
+    const std::uint32_t retries = req.entry_retries();
+    if (req.log().inc_err(key, retries) != KT_LOG_SKIP_ERRORS) {
+        req.set_executed(false);
+        return true;
+    }
+    if (!req.warn_journal()->add_warn(u"The file %s is skipped after %u failed attempts%s", name,
+                                      retries + 1, why.empty() ? KT_String(u".") : why))
+        return false;
+    return set_rec(req.log(), key, step.dst_path, KT_CP_SKIP_ERRORS, step.entry.get());
+}
+
 bool KT_GrellTrans::finish(KT_FileReqTransCp& req, FileStep& step) {
     KT_TransLogTransCp& log = req.log();
     const std::uint32_t op = log.fileop();
@@ -2312,19 +2368,7 @@ bool KT_GrellTrans::finish(KT_FileReqTransCp& req, FileStep& step) {
         bool skip = false;
         if (!user_skips(req, step.src_path, *step.entry, skip)) return false;
         if (skip) return set_rec(log, key, step.dst_path, KT_CP_SKIP_USER, step.entry.get());
-        // A file that keeps failing is skipped before the level runs out of tries, so the rest
-        // of the level is not held up by it; any other stays in progress and the level's next
-        // round copies it anew.
-        const std::uint32_t n = req.max_err_cnt();
-        const std::uint32_t limit = n == 0 ? kFileTries : std::max<std::uint32_t>(1, n - 1);
-        if (req.log().inc_err(key, limit) != KT_LOG_SKIP_ERRORS) {
-            req.set_executed(false);
-            return true;
-        }
-        if (!req.warn_journal()->add_warn(u"The file %s is skipped after %u failed attempts.",
-                                          warn_name(req, step.src_path, false), limit))
-            return false;
-        return set_rec(req.log(), key, step.dst_path, KT_CP_SKIP_ERRORS, step.entry.get());
+        return failed(req, step);
     }
     // The record first, then the sub-journal: a run ended in between finds the file done, never
     // a placed file without its record.
@@ -2346,8 +2390,9 @@ bool KT_GrellTrans::finish(KT_FileReqTransCp& req, FileStep& step) {
 
 // ---- queue ----
 
-KT_FileTransQueue::KT_FileTransQueue(std::uint32_t ngrells, std::uint32_t nretries)
-    : opts_(ngrells, 0) {
+KT_FileTransQueue::KT_FileTransQueue(std::uint32_t ngrells, std::uint32_t nretries,
+                                     std::uint32_t entry_retries)
+    : opts_(ngrells, 0), entry_retries_(entry_retries) {
     opts_.man_path() = KT_PathMan();
     opts_.set_nretries(nretries);
     set_start_on_demand(true);
@@ -2376,6 +2421,7 @@ KT_Grell* KT_FileTransQueue::create_grell() {
     auto* grell = new KT_GrellTrans(&informer());
     std::lock_guard<std::mutex> g(l_opts_);
     grell->set_ntmpfiles(ntmpfiles_);
+    grell->set_retry_pauses(retry_pauses_.load());
     if (clock_) grell->set_clock(clock_);
     if (batch_hook_) grell->set_batch_hook(batch_hook_);
     return grell;

@@ -66,6 +66,8 @@ public:
     void set_clock(Clock clock) { clock_ = std::move(clock); }
     // Called after the transfers of each batch ended and before they are checked.
     void set_batch_hook(std::function<void()> hook) { batch_hook_ = std::move(hook); }
+    // Whether a failed round of a folder waits before the next one (on by default).
+    void set_retry_pauses(bool on) { retry_pauses_ = on; }
 
     // The next run of a mirror after the run at `last` (seconds since 1970): an interval of
     // `tm_def` seconds, or the next day (weekday 0 Sunday to 6, day of month 1 to 31) at
@@ -112,6 +114,9 @@ private:
     bool wait_due(KT_FileReqTransCp& req, std::int64_t last);
     bool walk_top(KT_FileReqTransCp& req);
     bool walk_dir(KT_FileReqTransCp& req, Level& level);
+    // The pause after the `failed`th failed round of a folder in a row: the longer retry wait
+    // of the two data sources, doubled with each further failure up to a cap; a stop ends it.
+    void retry_pause(KT_FileReqTransCp& req, std::uint32_t failed);
     bool walk_round(KT_FileReqTransCp& req, Level& level);
     // The names (or masks) of the top level's source list that select no listed entry and are
     // not recorded as done, joined with ", ".
@@ -182,6 +187,9 @@ private:
     // nothing (text, or a direct transfer from a source of no exact length).
     static std::int64_t dst_length(KT_FileReqTransCp& req, const FileStep& step);
     bool finish(KT_FileReqTransCp& req, FileStep& step);
+    // A file whose copy failed: skipped at once after a final refusal, else left for the level's
+    // next round until its retries are used up.
+    bool failed(KT_FileReqTransCp& req, FileStep& step);
     // Whether finish would only record the step done and drop it (a plain copy that passed its
     // checks); finish_plain does that for a stretch of such steps, their records in one go.
     static bool plain_done(KT_FileReqTransCp& req, const FileStep& step);
@@ -211,6 +219,7 @@ private:
     std::vector<KT_PathDef> whole_;
     Clock clock_;
     std::function<void()> batch_hook_;
+    bool retry_pauses_ = true;
     // What the files of the running batch share, read or opened once for it (run_batch).
     std::unique_ptr<BatchCache> batch_;
 };
@@ -218,11 +227,17 @@ private:
 // The queue of transfer requests and its transfer workers.
 class KT_API KT_FileTransQueue : public KT_FileManGrell {
 public:
-    // `ngrells` workers; a failed folder level is tried `nretries` times (0: no limit).
-    explicit KT_FileTransQueue(std::uint32_t ngrells = 1, std::uint32_t nretries = 5);
+    // `ngrells` workers; a failed folder level is tried `nretries` times, a failed entry
+    // `entry_retries` times more (0: no limit). Failed rounds go again without a pause unless
+    // set_retry_pauses asks for them.
+    explicit KT_FileTransQueue(std::uint32_t ngrells = 1, std::uint32_t nretries = 5,
+                               std::uint32_t entry_retries = 4);
     ~KT_FileTransQueue() override;
 
     KT_FileReqManOpts opts() const override;
+    std::uint32_t entry_retries() const override { return entry_retries_; }
+    // Workers made from now on pause between failed rounds as the transfer manager's do.
+    void set_retry_pauses(bool on) { retry_pauses_ = on; }
     // Finished requests are removed (and their journals deleted with them) unless they are
     // kept for inspection.
     bool auto_rm(KT_FileReq*, KT_REQ_STAT*, bool) override { return !keep_finished_.load(); }
@@ -239,6 +254,8 @@ private:
     mutable std::mutex l_opts_;
     KT_FileReqManOpts opts_;
     unsigned ntmpfiles_ = 0;
+    std::uint32_t entry_retries_;
+    std::atomic<bool> retry_pauses_{false};
     std::atomic<bool> keep_finished_{false};
     KT_GrellTrans::Clock clock_;
     std::function<void()> batch_hook_;

@@ -319,9 +319,7 @@ private:
 
     bool visited(const KT_PathDefDir& path, const KT_FileReqObs& obs) {
         if (obs.status() != KT_REQ_STAT_READY) {
-            const std::uint32_t n = req_.max_err_cnt();
-            const std::uint32_t limit = n == 0 ? 3 : std::max<std::uint32_t>(1, n - 1);
-            if (log_.inc_err(path, limit) != KT_LOG_SKIP_ERRORS) {
+            if (log_.inc_err(path, req_.entry_retries()) != KT_LOG_SKIP_ERRORS) {
                 req_.set_executed(false);
                 return true;
             }

@@ -14,13 +14,6 @@
 #include "requests/kt_tmp_file_man.h"
 #include "requests/kt_trans_log_records.h"
 
-namespace {
-
-// Attempts at one entry when the request's error count has no limit.
-constexpr std::uint32_t kEntryTries = 3;
-
-}  // namespace
-
 KT_TransWalk::KT_TransWalk(KT_FileReq& req, KT_FileReqMan& man, KT_TransLogTrans& log,
                            const KT_FileFilter& filter, unsigned batch)
     : req_(req),
@@ -220,7 +213,9 @@ bool KT_TransWalk::run(std::vector<Step>& steps, const std::function<bool(Step&,
         }
         for (std::size_t i = 0; ok && i < obs.size(); ++i) {
             child_text_ = obs[i]->text();
+            child_final_ = obs[i]->final();
             ok = req_.stopped() || done(steps[at + i], obs[i]->status() == KT_REQ_STAT_READY);
+            child_final_ = false;
         }
         at = started;
     }
@@ -253,9 +248,9 @@ bool KT_TransWalk::failed(const KT_PathDefDir& path, std::uint8_t op, std::uint3
         skip = KT_REQ_SKIP_USER;
         return record(path, KT_FOP_SKIP_USER, op, KT_REQ_SKIP_USER);
     }
-    const std::uint32_t n = req_.max_err_cnt();
-    const std::uint32_t limit = n == 0 ? kEntryTries : std::max<std::uint32_t>(1, n - 1);
-    if (log_.inc_err(path, limit) != KT_LOG_SKIP_ERRORS) {
+    // An entry the server refused for good is skipped at once; another failure is tried again
+    // by the next round until the entry has had its retries.
+    if (!child_final_ && log_.inc_err(path, req_.entry_retries()) != KT_LOG_SKIP_ERRORS) {
         req_.set_executed(false);
         return true;
     }

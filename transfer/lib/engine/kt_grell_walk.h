@@ -127,7 +127,8 @@ public:
     bool run_one(const KT_PathDefDir& path, KT_FileReq* child, bool& ok);
     // After a failed child. When the user asked to skip the entry in error (the request's
     // req_skip_err), the entry is skipped on the user's request once the skip question says yes
-    // (an answer for all of the family holds); `skip` is then KT_REQ_SKIP_USER. Otherwise an
+    // (an answer for all of the family holds); `skip` is then KT_REQ_SKIP_USER. An entry whose
+    // child the server refused for good is skipped at once (KT_REQ_SKIP_ERRORS). Otherwise an
     // error of the entry is counted, and `skip` tells whether the entry is now skipped for too
     // many errors (KT_REQ_SKIP_ERRORS). A skipped entry's record says so; an entry not skipped
     // leaves the request not executed, and the folder is tried again.
@@ -169,5 +170,7 @@ private:
     bool local_;
     bool temp_files_ = false;
     KT_String child_text_;
+    // The child whose end is being handled was refused for good (KT_FileReqObs::final).
+    bool child_final_ = false;
     std::function<bool(KT_FileReq&)> run_children_;
 };

@@ -132,8 +132,10 @@ protected:
     virtual bool restart() { return true; }
     // The REST step sends an offset of its own (which takes the place of a standing one).
     virtual bool rests() const { return false; }
-    // A failed run may be tried once more in the other connection mode (automatic mode).
-    virtual bool mode_retry() const { return true; }
+    // A failed run may be tried once more in the other connection mode (automatic mode), unless
+    // the server refused the transfer command for good (5xx): the other mode only helps a data
+    // connection, and the command would be refused again.
+    virtual bool mode_retry() const { return cmd_refusal_ < 500; }
 
     // The configured mode, the retry in the other mode (automatic mode).
     bool run_transfer();
@@ -235,7 +237,7 @@ protected:
     bool restart() override;
     bool rests() const override;
     // A refused form never gets the other connection mode: the refusal is the command's.
-    bool mode_retry() const override { return !form_refused(); }
+    bool mode_retry() const override { return !form_refused() && KT_FtpActTrans::mode_retry(); }
 
 private:
     const char16_t* word() const;

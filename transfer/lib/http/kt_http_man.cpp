@@ -431,7 +431,10 @@ bool KT_HttpMan::run_once(KT_HttpAct& act, const std::string& target) {
     // the worker a wake-up per request. A body may take long to send; the answer's time counts
     // from its end, and the worker waits for the whole answer at once (one wake-up a request).
     bool timed_out = act.has_body() ? wait_answer() : wait_for(hdr_ev_, opts_.tmout_hdr_resp());
-    if (timed_out && !stopped()) set_err("The server did not answer in time.");
+    if (timed_out && !stopped()) {
+        set_err("The server did not answer in time.");
+        timed_out_ = true;
+    }
     if (!timed_out && !act.has_body()) timed_out = wait_for(done_ev_, KT_INFINITE);
     bool reusable = false;
     const bool done = end_request(reusable) && !timed_out;
@@ -849,6 +852,7 @@ void KT_HttpMan::begin_call(KT_ErrHandler* err, KT_Stoppable* caller) {
     if (caller) caller->stop_reg(this);
     err_ = err;
     no_conn_ = false;
+    timed_out_ = false;
     std::lock_guard guard(l_err_);
     last_err_ = KT_String();
 }

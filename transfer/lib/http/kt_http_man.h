@@ -121,6 +121,9 @@ public:
     // Forgets the last status: a caller that reads status() after several calls knows that it
     // came from one of them.
     void clear_status() { status_ = 0; }
+    // Puts back a status read before: a caller that ran several requests in a row and ends each
+    // with its own status.
+    void restore_status(std::uint32_t status) { status_ = status; }
     KT_HTTP_OUTCOME outcome() const { return outcome_; }
     KT_HTTP_RESULT result() const { return result_; }
     KT_String last_err();
@@ -134,6 +137,8 @@ public:
     unsigned connects() const { return connects_.load(); }
     // The last exec had no connection: it could not connect (or was stopped before it did).
     bool no_conn() const { return no_conn_.load(); }
+    // The last exec had no connection, or the server did not answer it in time.
+    bool conn_failed() const { return no_conn_.load() || timed_out_.load(); }
     // "host" or "host:port", as set.
     const KT_String& server() const { return server_; }
     // "http://host[:port]" or "https://host[:port]" of the server.
@@ -284,6 +289,7 @@ private:
     KT_HttpCookieMan cookies_;
     std::atomic<unsigned> connects_{0};
     std::atomic<bool> no_conn_{false};
+    std::atomic<bool> timed_out_{false};
     std::atomic<bool> closing_{false};
     KT_ErrHandler* err_ = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "requests/kt_file_req.h"
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -9,6 +10,7 @@
 #include "requests/kt_file_req_task.h"
 #include "requests/kt_msg_ext.h"
 #include "requests/kt_req_queue.h"
+#include "requests/kt_retry_rule.h"
 
 namespace {
 
@@ -48,15 +50,19 @@ void KT_FileReqObs::prepare(KT_REQ_STAT status) {
     skipped_ = KT_REQ_SKIP_NONE;
     value_ = 0;
     text_ = KT_String();
+    final_ = false;
+    why_ = KT_String();
     event_.reset();
 }
 
-void KT_FileReqObs::complete(KT_REQ_STAT status, KT_REQ_SKIP skipped,
-                             const KT_FileReqObsData& data) {
+void KT_FileReqObs::complete(KT_REQ_STAT status, KT_REQ_SKIP skipped, const KT_FileReqObsData& data,
+                             bool final, const KT_String& why) {
     status_ = status;
     skipped_ = skipped;
     value_ = data.value;
     text_ = data.text;
+    final_ = final && status == KT_REQ_STAT_ERROR;
+    why_ = status == KT_REQ_STAT_ERROR ? why : KT_String();
     event_.set();
 }
 
@@ -230,7 +236,11 @@ bool KT_FileReq::set_status(KT_REQ_STAT status, bool force, const KT_FileReqObsD
     if (status != KT_REQ_STAT_PAUSED) status_before_pause_ = status;
     KT_FileReqQueue* q = man_resp();
     if (status == KT_REQ_STAT_RESTARTING) {
-        const std::uint32_t wait_s = q ? q->opts().rest_wait() : 0;
+        // The restart wait grows with the failures counted so far (can_retry counted this one).
+        const std::uint32_t wait_s =
+            q ? kt_retry::pause_s(q->opts().rest_wait(),
+                                  std::max<std::uint32_t>(1, err_cnt_.load()))
+              : 0;
         if (wait_s != 0) tm_rest_ = (q->now() + wait_s).impl();
     }
     if (processed(status)) {
@@ -245,11 +255,15 @@ bool KT_FileReq::set_status(KT_REQ_STAT status, bool force, const KT_FileReqObsD
         if (KT_Stoppable* parent = parent_.exchange(nullptr)) {
             // A final failure of a single operation is final for the request that waits for it
             // too (a transfer request's own retries end with it; its family decides on its own).
-            if (final_fail_.load() && status == KT_REQ_STAT_ERROR && !trans())
+            // A refused file or deletion is that entry's own failure: the transfer skips the
+            // entry and goes on with the others.
+            if (final_fail_.load() && status == KT_REQ_STAT_ERROR && !trans() &&
+                type() != KT_REQ_TYPE_COPY && type() != KT_REQ_TYPE_RM)
                 if (auto* waiting = dynamic_cast<KT_FileReq*>(parent)) waiting->set_final_fail();
             parent->stop_unreg(this);
         }
-        if (KT_FileReqObs* obs = obs_.exchange(nullptr)) obs->complete(status, skip, data);
+        if (KT_FileReqObs* obs = obs_.exchange(nullptr))
+            obs->complete(status, skip, data, final_fail_.load(), err_msg());
     }
     req_status_changed();
     if (q) q->update_reg(this);
@@ -296,6 +310,11 @@ std::uint32_t KT_FileReq::max_err_cnt() const {
     if (!trans() && obs_.load()) return 2;
     KT_FileReqQueue* q = man_resp();
     return q ? q->opts().nretries() : 0;
+}
+
+std::uint32_t KT_FileReq::entry_retries() const {
+    KT_FileReqQueue* q = man_resp();
+    return q ? q->entry_retries() : 0;
 }
 
 bool KT_FileReq::can_retry() {

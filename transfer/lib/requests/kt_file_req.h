@@ -63,17 +63,25 @@ public:
     KT_REQ_SKIP skipped() const { return skipped_; }
     std::uint32_t value() const { return value_; }
     const KT_String& text() const { return text_; }
+    // The request ended in error with a failure another attempt would only repeat
+    // (KT_FileReq::set_final_fail), and why it failed (its error message; empty when it has
+    // none).
+    bool final() const { return final_; }
+    const KT_String& why() const { return why_; }
 
 private:
     friend class KT_FileReq;
     void prepare(KT_REQ_STAT status);
-    void complete(KT_REQ_STAT status, KT_REQ_SKIP skipped, const KT_FileReqObsData& data);
+    void complete(KT_REQ_STAT status, KT_REQ_SKIP skipped, const KT_FileReqObsData& data,
+                  bool final = false, const KT_String& why = KT_String());
 
     KT_Event event_{true, true};
     KT_REQ_STAT status_ = KT_REQ_STAT_QUEUED;
     KT_REQ_SKIP skipped_ = KT_REQ_SKIP_NONE;
     std::uint32_t value_ = 0;
     KT_String text_;
+    bool final_ = false;
+    KT_String why_;
 };
 
 class KT_API KT_FileReq : public KT_Stoppable {
@@ -225,9 +233,15 @@ public:
     // Counts a failure; false once the limit is reached (no limit when it is 0), and false without
     // counting while the present failure is final (set_final_fail).
     virtual bool can_retry();
+    // How many times one entry of a transfer request (a file, a folder, a deletion) is tried
+    // again after it failed, before it is skipped: the queue's per-entry count (0: no limit of
+    // its own, the request's retries bound it).
+    std::uint32_t entry_retries() const;
     // The failure of the present attempt would only be repeated by another one (the server
     // refused to open a folder on a live connection): can_retry answers no until the next
-    // attempt begins (reset_executed). A request that ends so marks its parent request too.
+    // attempt begins (reset_executed). A request that ends so marks its parent request too,
+    // except a file's copy or a deletion: it tells its observer (KT_FileReqObs::final), and the
+    // transfer skips that entry.
     void set_final_fail() { final_fail_ = true; }
     bool final_fail() const { return final_fail_.load(); }
     // Not suspended, of the status the queue is starting, and for status 5 due.

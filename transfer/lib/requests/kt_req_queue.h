@@ -29,6 +29,9 @@ public:
     // notifications (added, changed, ended). Asked once, when a request is bound to the queue.
     virtual bool lists_reqs() const { return true; }
     virtual KT_FileReqManOpts opts() const = 0;
+    // How many times one entry of a transfer request in this queue is tried again after it
+    // failed (KT_FileReq::entry_retries); 0: no count of its own.
+    virtual std::uint32_t entry_retries() const { return 0; }
     // Whether a processed request may be removed automatically (`status`: the status to judge
     // by, null for the request's own).
     virtual bool auto_rm(KT_FileReq* req, KT_REQ_STAT* status, bool at_start) = 0;

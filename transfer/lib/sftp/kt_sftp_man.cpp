@@ -41,6 +41,15 @@ void KT_SftpAct::record(const KT_String& text) {
     if (ssh()) ssh()->set_last_err(text);
 }
 
+void KT_SftpAct::record(const KT_SftpReply& reply) {
+    record(reply.err_text());
+    if (grouped_) {
+        code_ = reply.code;
+        return;
+    }
+    if (KT_SftpMan* m = sftp()) m->note_refusal(reply.code);
+}
+
 void KT_SftpAct::finish() {
     finished_ = true;
     if (grouped_) return;
@@ -83,7 +92,7 @@ bool KT_SftpAct::process_reply(const KT_SftpReply& reply, KT_SftpMsgList& out) {
     if (!out.empty()) return false;
     bool ok = true;
     if (reply.type == KT_SFTP_STATUS) {
-        if (reply.code != KT_SFTP_OK && reply.code != KT_SFTP_EOF) record(reply.err_text());
+        if (reply.code != KT_SFTP_OK && reply.code != KT_SFTP_EOF) record(reply);
         set_executed(reply.code == KT_SFTP_OK);
         finish();
     } else {
@@ -165,7 +174,7 @@ std::unique_ptr<KT_SftpMsg> KT_SftpActName::first_msg() {
 bool KT_SftpActName::process_reply(const KT_SftpReply& reply, KT_SftpMsgList& out) {
     if (!out.empty()) return false;
     if (reply.type == KT_SFTP_STATUS) {
-        if (reply.code != KT_SFTP_OK && reply.code != KT_SFTP_EOF) record(reply.err_text());
+        if (reply.code != KT_SFTP_OK && reply.code != KT_SFTP_EOF) record(reply);
         set_executed(false);
         finish();
         return true;

@@ -50,7 +50,12 @@ public:
     // The recorded error of the manager (as the caller sees it); a step of KT_SftpActMany keeps
     // it to itself (error()).
     void record(const KT_String& text);
+    // A STATUS reply's error: its text and code as above (the code at the manager's
+    // refusal(), or for a step of KT_SftpActMany its own code()).
+    void record(const KT_SftpReply& reply);
     const KT_String& error() const { return error_; }
+    // The status code of the step's error STATUS (0: none).
+    std::uint32_t code() const { return code_; }
 
 protected:
     bool run() override;
@@ -76,6 +81,7 @@ private:
     bool grouped_ = false;
     std::size_t own_ = 0;
     KT_String error_;
+    std::uint32_t code_ = 0;
 };
 
 class KT_API KT_SshChannelSftp : public KT_SshChannel {
@@ -144,6 +150,14 @@ public:
     void set_raw_list(bool on) { raw_list_ = on; }
     // Requests ids handed out so far (for tests).
     std::uint32_t last_id() const { return next_id_; }
+    // The status code of the first error STATUS an action recorded since clear_refusal (0:
+    // none): the server's own word on why the work failed.
+    std::uint32_t refusal() const { return refusal_.load(); }
+    void clear_refusal() { refusal_ = 0; }
+    void note_refusal(std::uint32_t code) {
+        std::uint32_t none = 0;
+        (void)refusal_.compare_exchange_strong(none, code);
+    }
 
     // The sizes of READ and WRITE requests: 32 KiB, or what the server's limits allow (at most
     // 255 KiB, OpenSSH's own maximum; WRITEs in whole pages of kPage, so 252 KiB there); set by
@@ -180,6 +194,7 @@ private:
     std::uint32_t read_size_ = kDefaultBlock;
     std::uint32_t write_size_ = kDefaultBlock;
     bool raw_list_ = false;
+    std::atomic<std::uint32_t> refusal_{0};
 };
 
 // ---- the simple actions ------------------------------------------------------------------------

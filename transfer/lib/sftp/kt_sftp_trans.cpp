@@ -67,8 +67,7 @@ bool KT_SftpActList::process_reply(const KT_SftpReply& reply, KT_SftpMsgList& ou
     bool ok = true;
     switch (reply.type) {
         case KT_SFTP_STATUS:
-            if (reply.code != KT_SFTP_OK && reply.code != KT_SFTP_EOF && !probe_)
-                record(reply.err_text());
+            if (reply.code != KT_SFTP_OK && reply.code != KT_SFTP_EOF && !probe_) record(reply);
             set_executed(reply.code == KT_SFTP_OK || reply.code == KT_SFTP_EOF);
             if (!done_) done_ = reply.code == KT_SFTP_EOF || !executed();
             break;
@@ -248,7 +247,7 @@ bool KT_SftpActGet::process_reply(const KT_SftpReply& reply, KT_SftpMsgList& out
                 break;
             }
             if (is_read) reads_.erase(read);
-            if (reply.code != KT_SFTP_OK && reply.code != KT_SFTP_EOF) record(reply.err_text());
+            if (reply.code != KT_SFTP_OK && reply.code != KT_SFTP_EOF) record(reply);
             set_executed(reply.code == KT_SFTP_OK || reply.code == KT_SFTP_EOF);
             if (!done_) done_ = reply.code == KT_SFTP_EOF || !executed();
             break;
@@ -430,7 +429,7 @@ bool KT_SftpActPut::process_reply(const KT_SftpReply& reply, KT_SftpMsgList& out
     bool ok = true;
     switch (reply.type) {
         case KT_SFTP_STATUS:
-            if (reply.code != KT_SFTP_OK && reply.code != KT_SFTP_EOF) record(reply.err_text());
+            if (reply.code != KT_SFTP_OK && reply.code != KT_SFTP_EOF) record(reply);
             set_executed(reply.code == KT_SFTP_OK);
             if (!done_ && !executed()) done_ = true;
             ok = pump(out);
@@ -544,6 +543,7 @@ bool KT_SftpActMany::init() {
         step->grouped_ = true;
         step->own_ = 0;
         step->error_.clear();
+        step->code_ = 0;
         step->bind(*this);
         // A step that cannot begin (its local file does not open) has ended, failed.
         if (!step->init()) {

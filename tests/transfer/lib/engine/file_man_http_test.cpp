@@ -1390,8 +1390,8 @@ TEST_F(FileManHttp, ARefusedListingEndsTheCopyAtOnce) {
 // The small files of a folder come down chained on each kept connection, several workers at once:
 // every regular file byte-exact whether its body has a length or is chunked (nginx's SSI sends
 // /chunked/ without one), and over HTTPS too. A file the server refuses in the middle of a chain
-// (a FIFO: listed, but nginx answers its GET with 404) fails on its own with the server's answer,
-// each time the request tries it again, until the request skips it; the files around it arrive.
+// (a FIFO: listed, but nginx answers its GET with 404) fails on its own with the server's answer
+// and is skipped at once (a 404 is final); the files around it arrive.
 TEST_F(FileManHttp, SmallFilesComeDownChainedWithEachFileItsOwnResult) {
     PEER_READY();
     std::map<std::string, std::map<std::string, std::string>> original;
@@ -1467,7 +1467,7 @@ TEST_F(FileManHttp, SmallFilesComeDownChainedWithEachFileItsOwnResult) {
     EXPECT_EQ(copy(man, "chain"), KT_REQ_STAT_READY);
     EXPECT_EQ(arrived("chain"), all("chain"));
     const std::string report = httptest::read_file(local("chain.txt"));
-    EXPECT_NE(report.find("The file f20.pipe is skipped after 4 failed attempts."),
+    EXPECT_NE(report.find("The file f20.pipe is skipped: 404 Not Found"),
               std::string::npos)
         << report;
     const std::vector<std::string> refused = errors(man);

@@ -436,10 +436,10 @@ TEST_F(TransSftp, CopiesATreeFromTheServerAndBack) {
     round_trip();
 }
 
-// A file vsftpd refuses at every try ("550 Failed to open file") is skipped while the others come
-// down: the request ends Ready and its result names the file it left, not the refusals, also when
-// the file lies in a subfolder, whose files a child request of its own copies: with the folders
-// that lead to it.
+// A file vsftpd refuses for good ("550 Failed to open file") is skipped at once while the others
+// come down: the request ends Ready and its result names the file it left with the server's
+// answer, also when the file lies in a subfolder, whose files a child request of its own copies:
+// with the folders that lead to it.
 TEST_F(TransFtp, AReadyResultNamesTheFileTheServerKeptRefusing) {
     struct Case {
         const char* top;
@@ -464,7 +464,7 @@ TEST_F(TransFtp, AReadyResultNamesTheFileTheServerKeptRefusing) {
         EXPECT_EQ(tree_of(local), (std::map<std::string, std::string>{{"a.txt", "first"},
                                                                       {sub + "z.txt", "last"}}));
         EXPECT_EQ(slurp(result), "1.0\r\n1\r\nReady\r\nThe file " + sub +
-                                     "locked.txt is skipped after 4 failed attempts.");
+                                     "locked.txt is skipped: 550 Failed to open file.");
     }
 }
 

@@ -1004,7 +1004,8 @@ TEST_F(GrellTrans, ASmallFileRecordedByItsDataAreaAloneResumesFromEveryKillPoint
     }
 }
 
-TEST_F(GrellTrans, AFileThatKeepsFailingIsSkippedAndTheRestCopied) {
+// A file that is no regular file is refused for good: skipped at once, the rest copied.
+TEST_F(GrellTrans, AFileThatCannotBeReadIsSkippedAndTheRestCopied) {
     write(src() / "a.txt", "a");
     ASSERT_EQ(::mkfifo((src() / "pipe").c_str(), 0600), 0);  // never read as a file
     write(src() / "z.txt", "z");
@@ -1014,7 +1015,7 @@ TEST_F(GrellTrans, AFileThatKeepsFailingIsSkippedAndTheRestCopied) {
     EXPECT_EQ(read(dst() / "a.txt"), "a");
     EXPECT_EQ(read(dst() / "z.txt"), "z");
     EXPECT_FALSE(fs::exists(dst() / "pipe"));
-    EXPECT_TRUE(journal_has(*req, u"The file pipe is skipped after 4 failed attempts."));
+    EXPECT_TRUE(journal_has(*req, u"The file pipe is skipped: "));
     EXPECT_EQ(req->log().status(KT_PathDefDir(path_of(src() / "pipe"), false), nullptr, nullptr,
                                 nullptr, nullptr, nullptr),
               KT_CP_SKIP_ERRORS);
@@ -1034,7 +1035,7 @@ TEST_F(GrellTrans, ALargeBatchPassesItsFilesOnInStretches) {
     ASSERT_EQ(run(req), KT_REQ_STAT_READY);
     EXPECT_EQ(tree(dst()), tree(src()));  // the regular files, all 150
     EXPECT_FALSE(fs::exists(dst() / "f100.pipe"));
-    EXPECT_TRUE(journal_has(*req, u"The file f100.pipe is skipped after 4 failed attempts."));
+    EXPECT_TRUE(journal_has(*req, u"The file f100.pipe is skipped: "));
 }
 
 TEST_F(GrellTrans, AFreshRequestWritesItsWarningsInOrder) {

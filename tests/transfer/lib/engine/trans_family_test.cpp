@@ -168,7 +168,7 @@ TEST_F(TransFamily, AChildThatSkippedEverythingLeavesItsParentSuccessful) {
         write(scratch.at("work/tree/fine/three.txt"), "3");
         write(scratch.at("work/tree/four.txt"), "4");
         StuckPool stuck(listing);
-        KT_FileTransQueue queue(1, 3);
+        KT_FileTransQueue queue(1, 3, 2);
         queue.set_keep_finished(true);
         KT_FileReqTransParamsRm params;
         params.set_forced_exec(KT_FEXEC_ON);
@@ -282,7 +282,7 @@ TEST_F(TransFamily, AChildCopyThatRanOutOfTriesLeavesItsParentSuccessful) {
     write(scratch.at("src/c.txt"), "c");
     fs::create_directories(scratch.at("dst"));
     StuckPool stuck(true);
-    KT_FileTransQueue queue(1, 3);
+    KT_FileTransQueue queue(1, 3, 2);
     queue.set_keep_finished(true);
     auto* req = forced_copy(&stuck, &man, scratch.at("src"), scratch.at("dst"));
     ASSERT_EQ(run_on(queue, req), KT_REQ_STAT_READY);
@@ -366,7 +366,7 @@ TEST_F(TransFamily, ACopyWhoseFolderFailsIsSkippedOnlyOnTheUsersRequest) {
         write(scratch.at("stuck/a.txt"), "a");
         fs::create_directories(scratch.at("dst"));
         StuckPool stuck(true);
-        KT_FileTransQueue queue(1, 3);
+        KT_FileTransQueue queue(1, 3, 2);
         queue.set_keep_finished(true);
         auto* req = forced_copy(&stuck, &man, scratch.at("stuck"), scratch.at("dst"));
         if (c.skip) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "req_fixture.h"
+#include "requests/kt_file_req_ops.h"
 
 namespace req_status_test {
 
@@ -208,6 +209,44 @@ TEST(ReqStatus, RestartingWaitsForTheRestartWaitOfTheQueue) {
     ASSERT_TRUE(waiting->set_status(KT_REQ_STAT_RESTARTING));
     EXPECT_EQ(waiting->tm_start_rest().impl(), req_fixture::kStart + 30);
     EXPECT_FALSE(waiting->can_process(KT_REQ_STAT_RESTARTING));
+}
+
+// Each further failure doubles the wait before the restart, up to a minute.
+TEST(ReqStatus, TheRestartWaitGrowsWithTheFailures) {
+    KT_ErrHandler eh;
+    TestQueue q;
+    q.set_retries(0);
+    q.set_rest_wait(3);
+    TestReq* req = make_in(q, eh, KT_REQ_STAT_RUNNING);
+    for (const std::int64_t wait : {3, 6, 12, 24, 48, 60, 60}) {
+        SCOPED_TRACE(wait);
+        ASSERT_TRUE(req->can_retry());
+        ASSERT_TRUE(req->set_status(KT_REQ_STAT_RESTARTING));
+        EXPECT_EQ(req->tm_start_rest().impl(), req_fixture::kStart + wait);
+        req->start_rest();
+        ASSERT_TRUE(req->set_status(KT_REQ_STAT_RUNNING));
+    }
+}
+
+// A file's copy or a deletion refused for good tells its observer so, with the reason, and
+// leaves the request that waits for it free to go on with its other entries.
+TEST(ReqStatus, AFinalFailureOfAnEntryIsTheEntrysOwn) {
+    KT_ErrHandler eh;
+    TestQueue q;
+    q.set_retries(10);
+    auto* parent = new TestReq(eh);
+    ASSERT_TRUE(q.add(parent, nullptr, nullptr, KT_REQ_STAT_QUEUED, nullptr));
+    parent->reset_executed();
+    KT_FileReqObs obs;
+    auto* child = new KT_FileReqRm(*parent, KT_PathDefDir(), false);
+    ASSERT_TRUE(q.add(child, parent, &obs, KT_REQ_STAT_QUEUED, nullptr));
+    child->set_err_msg(KT_String(u"550 Delete operation failed."));
+    child->set_final_fail();
+    ASSERT_TRUE(child->set_status(KT_REQ_STAT_ERROR));
+    EXPECT_TRUE(obs.final());
+    EXPECT_EQ(obs.why(), u"550 Delete operation failed.");
+    EXPECT_FALSE(parent->final_fail());
+    EXPECT_TRUE(parent->can_retry());
 }
 
 TEST(ReqStatus, RestartRunsOnlyAProcessedRequestAgain) {

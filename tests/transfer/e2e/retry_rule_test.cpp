@@ -1,0 +1,473 @@
+// One retry rule for every protocol, seen through tvx-run as users run it and counted in the real
+// servers' logs: a file the server refuses for good (vsftpd's 5xx, sshd's permission denied,
+// nginx's 403 and 404) is asked for once, fails with the server's own answer in the warning, the
+// result file and the standard error, and the copy goes on with the other files (exit status 4);
+// a destination folder that cannot be made does not make the source be listed again and again;
+// an HTTP server that does not listen or does not answer ends the copy in error after the
+// retries of its data source, with a pause between the attempts.
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/kt_file.h"
+#include "core/kt_utf8.h"
+#include "http_peers.h"
+#include "peer_rig.h"
+#include "sshd_peer.h"
+#include "sshd_trust.h"
+#include "test_pki.h"
+#include "test_text.h"
+#include "tests/support/machine_needs.h"
+#include "vsftpd_peer.h"
+
+extern char** environ;
+
+namespace retry_rule {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+std::string read_all(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::size_t count(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+std::size_t files_below(const std::string& dir) {
+    std::size_t n = 0;
+    std::error_code ec;
+    for (const auto& e : fs::recursive_directory_iterator(dir, ec))
+        if (e.is_regular_file()) ++n;
+    return n;
+}
+
+class RetryRuleTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = peers::temp_dir("e2e-retry");
+        out_ = dir_ + "/in";
+        fs::create_directory(out_);
+        result_ = dir_ + "/result.txt";
+    }
+    void TearDown() override {
+        if (!dir_.empty()) peers::remove_tree(dir_);
+    }
+
+    std::string user_dir() const { return dir_ + "/user"; }
+    int tvx(const std::string& line) {
+        output_.clear();
+        return peers::run_program({TVX_RUN_EXE, "--data", user_dir(), "--timeout", "90", line},
+                                  &output_);
+    }
+    // Copies `src` into the folder `dst`; tvx-run's exit status, the result file in `result_`.
+    int cp(const std::string& src, const std::string& dst) {
+        fs::remove(result_);
+        const int status =
+            tvx("CP \"/Result=" + result_ + "\" /Binary /Force \"" + src + "\" \"" + dst + "/\"");
+        result_text_ = read_all(result_);
+        return status;
+    }
+    // Registers the data source "R|S|" of the group for the address.
+    void reg(const std::string& url) {
+        ASSERT_EQ(tvx("REG /NoInfo /RdOnly /UseNew \"" + url + "\" \"R|S|\""), 0) << output_;
+    }
+    // The copy ended ready with a file skipped: the warning names the file and the server's
+    // answer, in the result file and on the standard error.
+    void expect_skipped(int status, const std::string& name, const std::string& answer) {
+        EXPECT_EQ(status, 4) << output_;
+        const std::string warning = name + " is skipped: " + answer;
+        EXPECT_EQ(result_text_.rfind("1.0\r\n1\r\nReady\r\n", 0), 0u) << result_text_;
+        EXPECT_NE(result_text_.find(warning), std::string::npos) << result_text_;
+        EXPECT_NE(output_.find("newest: "), std::string::npos) << output_;
+        EXPECT_NE(output_.find(warning), std::string::npos) << output_;
+    }
+
+    std::string dir_, out_, result_, result_text_, output_;
+};
+
+// ---- FTP: vsftpd
+
+class RetryRuleVsftpdTest : public RetryRuleTest {
+protected:
+    static void TearDownTestSuite() { peers::VsftpdPeers::release(); }
+    void SetUp() override {
+        std::string why;
+        peer_ = peers::VsftpdPeers::get().plain(why);
+        LV_NEEDS(peer_, why);
+        RetryRuleTest::SetUp();
+        const peers::VsftpdSetup& setup = peers::VsftpdPeers::get().setup();
+        setup_ = &setup;
+        // The test servers do not confine their accounts: the folder's absolute path.
+        remote_ = setup.work + "/" + fs::path(dir_).filename().string();
+        url_ = "ftp://" + setup.user + ":" + setup.password +
+               "@127.0.0.1:" + std::to_string(peer_->port());
+        fs::create_directories(remote_);
+        give(remote_);
+    }
+    void TearDown() override {
+        if (!remote_.empty()) peers::remove_tree(remote_);
+        RetryRuleTest::TearDown();
+    }
+    // The file or folder belongs to the server's account.
+    void give(const std::string& path) const {
+        EXPECT_EQ(::chown(path.c_str(), setup_->uid, setup_->gid), 0) << path;
+    }
+    // A file of the account on the server.
+    void put(const std::string& path, const std::string& content) const {
+        std::ofstream(path) << content;
+        give(path);
+    }
+    std::string log_since(std::size_t from) const {
+        const std::string text = peers::vsftpd_log(*peer_);
+        return from < text.size() ? text.substr(from) : std::string();
+    }
+    std::size_t log_size() const { return peers::vsftpd_log(*peer_).size(); }
+
+    peers::Peer* peer_ = nullptr;
+    const peers::VsftpdSetup* setup_ = nullptr;
+    std::string remote_, url_;
+};
+
+// A file the account may not read (vsftpd: "550 Failed to open file.") or overwrite ("553 Could
+// not create file."): one RETR or STOR of it, the others of the folder copied.
+TEST_F(RetryRuleVsftpdTest, ARefusedFileIsAskedForOnceAndTheOthersAreCopied) {
+    // Download: the folder on the server with a file of mode 000.
+    const std::string down = remote_ + "/down";
+    fs::create_directories(down);
+    give(down);
+    put(down + "/open.log", "o");
+    put(down + "/locked.log", "not for the account");
+    ASSERT_EQ(::chmod((down + "/locked.log").c_str(), 0), 0);
+    std::size_t from = log_size();
+    expect_skipped(cp(url_ + down, out_), "down/locked.log", "550 Failed to open file.");
+    std::string log = log_since(from);
+    EXPECT_EQ(count(log, "\"RETR " + down + "/locked.log\""), 1u) << log;
+    EXPECT_EQ(count(log, "\"RETR " + down + "/open.log\""), 1u) << log;
+    EXPECT_EQ(read_all(out_ + "/down/open.log"), "o");
+    EXPECT_FALSE(fs::exists(out_ + "/down/locked.log"));
+
+    // Upload: the server's folder holds a file of root's that the account cannot overwrite.
+    const std::string local = dir_ + "/up";
+    fs::create_directories(local);
+    std::ofstream(local + "/fresh.log") << "f";
+    std::ofstream(local + "/taken.log") << "t";
+    const std::string up = remote_ + "/up";
+    fs::create_directories(up);
+    give(up);
+    std::ofstream(up + "/taken.log") << "root's";
+    ASSERT_EQ(::chmod((up + "/taken.log").c_str(), 0444), 0);
+    from = log_size();
+    expect_skipped(cp(local, url_ + remote_), "up/taken.log", "553 ");
+    log = log_since(from);
+    EXPECT_EQ(count(log, "\"STOR " + up + "/taken.log\""), 1u) << log;
+    EXPECT_EQ(read_all(up + "/fresh.log"), "f");
+    EXPECT_EQ(read_all(up + "/taken.log"), "root's");
+}
+
+// 2,000 files in 20 folders, one of them unreadable: each file is asked for once, so the copy
+// takes about the time of a clean tree; the other 1,999 arrive and the one fails with the
+// server's answer.
+TEST_F(RetryRuleVsftpdTest, ATreeWithOneUnreadableFileCopiesTheOthersOnce) {
+    const std::string tree = remote_ + "/tree";
+    fs::create_directories(tree);
+    give(tree);
+    for (int d = 0; d < 20; ++d) {
+        const std::string folder = tree + "/d" + std::to_string(d);
+        fs::create_directory(folder);
+        give(folder);
+        for (int f = 0; f < 100; ++f)
+            put(folder + "/f" + std::to_string(f) + ".log", std::to_string(d * 100 + f));
+    }
+    ASSERT_EQ(::chmod((tree + "/d7/f42.log").c_str(), 0), 0);
+    const std::size_t from = log_size();
+    expect_skipped(cp(url_ + tree, out_), "tree/d7/f42.log", "550 Failed to open file.");
+    const std::string log = log_since(from);
+    EXPECT_EQ(count(log, "\"RETR " + tree + "/d7/f42.log\""), 1u);
+    EXPECT_EQ(count(log, "\"RETR "), 2000u);
+    EXPECT_EQ(files_below(out_ + "/tree"), 1999u);
+    EXPECT_EQ(read_all(out_ + "/tree/d19/f99.log"), "1999");
+}
+
+// The destination folder cannot be made (its parent is a file): the copy fails once with the
+// reason, and the source folder is listed once, not again for every retry.
+TEST_F(RetryRuleVsftpdTest, ADestinationFolderThatCannotBeMadeEndsTheCopy) {
+    const std::string src = remote_ + "/src";
+    fs::create_directories(src);
+    give(src);
+    put(src + "/a.log", "a");
+    std::ofstream(out_ + "/blocker") << "a file, not a folder";
+    const std::size_t from = log_size();
+    EXPECT_EQ(cp(url_ + src, out_ + "/blocker/below"), 1) << output_;
+    EXPECT_NE(output_.find("reason: "), std::string::npos) << output_;
+    const std::string log = log_since(from);
+    EXPECT_LE(count(log, "\"LIST"), 1u) << log;
+    EXPECT_EQ(count(log, "\"RETR "), 0u) << log;
+}
+
+// ---- SFTP: sshd
+
+// The files a process and its descendants try to open, as strace records them (the server's
+// SFTP subsystem logs nowhere a test can read: its session closes the log file and the account
+// has no shell for an external one).
+class OpenTrace {
+public:
+    OpenTrace(pid_t pid, const std::string& file) : file_(file) {
+        const std::string target = std::to_string(pid);
+        std::vector<std::string> args = {kStrace, "-f", "-qq", "-e",  "trace=open,openat",
+                                         "-o",    file, "-p",  target};
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (::posix_spawn(&strace_, kStrace, nullptr, nullptr, argv.data(), environ) != 0) {
+            strace_ = -1;
+            return;
+        }
+        // Traced once the process names its tracer.
+        for (int i = 0; i < 200 && !traced(pid); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ~OpenTrace() {
+        if (strace_ <= 0) return;
+        ::kill(strace_, SIGTERM);
+        int status = 0;
+        (void)::waitpid(strace_, &status, 0);
+    }
+    bool running() const { return strace_ > 0; }
+    std::string log() const { return read_all(file_); }
+
+    static constexpr const char* kStrace = "/usr/bin/strace";
+
+private:
+    static bool traced(pid_t pid) {
+        std::istringstream status(read_all("/proc/" + std::to_string(pid) + "/status"));
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("TracerPid:", 0) == 0) return std::stol(line.substr(10)) != 0;
+        return false;
+    }
+
+    std::string file_;
+    pid_t strace_ = -1;
+};
+
+class RetryRuleSftpTest : public RetryRuleTest {
+protected:
+    void SetUp() override {
+        std::string why;
+        LV_NEEDS(peers::have_program(OpenTrace::kStrace), "strace is not installed");
+        LV_NEEDS(setup_.prepare(why), why);
+        RetryRuleTest::SetUp();
+        peers::PeerSpec spec = peers::sshd_spec(setup_, peers::SshdConfig::kDefaults);
+        sshd_ = peers::Peer::start(spec, why);
+        ASSERT_TRUE(sshd_) << why;
+        fs::create_directories(user_dir());
+        ASSERT_TRUE(KT_File::set_path(KT_PATH_TRUST_KEYS, ku(user_dir() + "/trusted-pks.bin")));
+        EXPECT_TRUE(peers::trust_sshd_keys(setup_, sshd_->port(), why)) << why;
+        (void)KT_File::set_path(KT_PATH_TRUST_KEYS, KT_String());
+    }
+
+    peers::SshdSetup setup_;
+    std::unique_ptr<peers::Peer> sshd_;
+};
+
+TEST_F(RetryRuleSftpTest, ARefusedFileIsOpenedOnceAndTheOthersAreCopied) {
+    const std::string down = setup_.work + "/down";
+    fs::create_directories(down);
+    setup_.give(down);
+    std::ofstream(down + "/open.log") << "o";
+    std::ofstream(down + "/locked.log") << "not for the account";
+    setup_.give(down + "/open.log");
+    setup_.give(down + "/locked.log");
+    ASSERT_EQ(::chmod((down + "/locked.log").c_str(), 0), 0);
+    ASSERT_NO_FATAL_FAILURE(reg("sftp://" + setup_.user + ":" + setup_.password +
+                                "@127.0.0.1:" + std::to_string(sshd_->port()) + down));
+    OpenTrace trace(sshd_->pid(), dir_ + "/opens.txt");
+    ASSERT_TRUE(trace.running());
+    expect_skipped(cp("tarvex://SFtp|R|S|" + down, out_), "down/locked.log", "Permission denied");
+    const std::string log = trace.log();
+    EXPECT_EQ(count(log, "\"" + down + "/locked.log\""), 1u) << log;
+    EXPECT_NE(log.find("EACCES"), std::string::npos) << log;
+    EXPECT_EQ(read_all(out_ + "/down/open.log"), "o");
+    fs::remove_all(down);
+}
+
+// ---- HTTP: nginx, a port nobody listens on, a server that does not answer
+
+class RetryRuleHttpTest : public RetryRuleTest {
+protected:
+    void SetUp() override {
+        RetryRuleTest::SetUp();
+        std::string why;
+        pki_ = peers::TestPki::make(why);
+        tls_port_ = peers::free_port();
+        if (pki_) peer_ = peers::Peer::start(peers::nginx_spec(*pki_, tls_port_), why);
+        LV_NEEDS(peer_, "nginx did not start: " + why);
+        site_ = "http://127.0.0.1:" + std::to_string(peer_->port());
+    }
+    std::unique_ptr<peers::TestPki> pki_;
+    std::unique_ptr<peers::Peer> peer_;
+    std::string site_;
+    std::uint16_t tls_port_ = 0;
+};
+
+// nginx refuses "*.denied" (403) and does not find "*.gone" (404), both listed with their folder.
+TEST_F(RetryRuleHttpTest, ARefusedFileIsAskedForOnceAndTheOthersAreCopied) {
+    struct Case {
+        const char* name;
+        const char* answer;
+    };
+    for (const Case& c :
+         {Case{"secret.denied", "403 Forbidden"}, Case{"lost.gone", "404 Not Found"}}) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = std::string("f-") + c.name;
+        const std::string www = peer_->dir() + "/www/" + folder;
+        fs::create_directories(www);
+        std::ofstream(www + "/open.log") << "o";
+        std::ofstream(www + "/" + c.name) << "x";
+        peers::open_for_web_user(*peer_);
+        const std::string access = peer_->dir() + "/access.log";
+        const std::size_t before = read_all(access).size();
+        expect_skipped(cp(site_ + "/" + folder, out_), folder + "/" + c.name, c.answer);
+        const std::string log = read_all(access).substr(before);
+        EXPECT_EQ(count(log, "\"GET /" + folder + "/" + c.name + " "), 1u) << log;
+        EXPECT_EQ(read_all(out_ + "/" + folder + "/open.log"), "o");
+    }
+}
+
+// A listener that takes connections and never answers; it notes when each came.
+class SilentServer {
+public:
+    SilentServer() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), len) != 0 ||
+            ::listen(fd_, 16) != 0 ||
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+            return;
+        port_ = ntohs(addr.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~SilentServer() {
+        running_ = false;
+        if (thread_.joinable()) thread_.join();
+        for (int fd : held_) ::close(fd);
+        if (fd_ >= 0) ::close(fd_);
+    }
+    std::uint16_t port() const { return port_; }
+    std::vector<Clock::time_point> accepted() {
+        std::lock_guard g(lock_);
+        return times_;
+    }
+
+private:
+    void serve() {
+        while (running_) {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0) continue;
+            const int c = ::accept(fd_, nullptr, nullptr);
+            if (c < 0) continue;
+            held_.push_back(c);
+            std::lock_guard g(lock_);
+            times_.push_back(Clock::now());
+        }
+    }
+
+    int fd_ = -1;
+    std::uint16_t port_ = 0;
+    std::atomic<bool> running_{true};
+    std::thread thread_;
+    std::vector<int> held_;
+    std::mutex lock_;
+    std::vector<Clock::time_point> times_;
+};
+
+// The longest gap between two of the times, in seconds.
+double longest_gap(const std::vector<Clock::time_point>& times) {
+    double most = 0;
+    for (std::size_t i = 1; i < times.size(); ++i)
+        most = std::max(most, std::chrono::duration<double>(times[i] - times[i - 1]).count());
+    return most;
+}
+
+// The seconds of a line of the program log ("... 04:53:52 2026.846 ..."), -1 when it has none.
+double log_seconds(const std::string& line) {
+    const std::size_t colon = line.find(':');
+    if (colon == std::string::npos || colon < 2) return -1;
+    const std::size_t dot = line.find('.', colon);
+    if (dot == std::string::npos) return -1;
+    const int h = std::stoi(line.substr(colon - 2, 2));
+    const int m = std::stoi(line.substr(colon + 1, 2));
+    const int s = std::stoi(line.substr(colon + 4, 2));
+    return h * 3600.0 + m * 60.0 + s + std::stoi(line.substr(dot + 1, 3)) / 1000.0;
+}
+
+// Nobody listens on the port: the copy fails with the reason after its retries (not at
+// tvx-run's time limit), each attempt after a pause.
+TEST_F(RetryRuleTest, AnHttpServerThatDoesNotListenEndsTheCopyAfterItsRetries) {
+    const std::string url = "http://127.0.0.1:" + std::to_string(peers::free_port());
+    EXPECT_EQ(cp(url + "/logs/a.log", out_), 1) << output_;
+    EXPECT_NE(output_.find("reason: couldn't connect"), std::string::npos) << output_;
+    EXPECT_EQ(result_text_.rfind("1.0\r\n0\r\nError\r\n", 0), 0u) << result_text_;
+    // The attempts in the program log: more than one, fewer than a handful, a pause between.
+    std::istringstream log(read_all(user_dir() + "/tarvex.log.1"));
+    std::vector<double> at;
+    for (std::string line; std::getline(log, line);)
+        if (line.find("couldn't connect") != std::string::npos) at.push_back(log_seconds(line));
+    ASSERT_GE(at.size(), 2u);
+    EXPECT_LE(at.size(), 4u);
+    double most = 0;
+    for (std::size_t i = 1; i < at.size(); ++i) most = std::max(most, at[i] - at[i - 1]);
+    EXPECT_GE(most, 2.5);
+}
+
+// The server takes the connection and never answers: each attempt ends at the data source's
+// time-out (2 s here), the copy fails with the reason after its retries, the attempts apart.
+TEST_F(RetryRuleTest, AnHttpServerThatDoesNotAnswerEndsTheCopyAfterItsRetries) {
+    SilentServer silent;
+    ASSERT_NE(silent.port(), 0);
+    ASSERT_NO_FATAL_FAILURE(reg("http://127.0.0.1:" + std::to_string(silent.port()) + "/"));
+    // The time-out of the HTTP data sources, as the user sets it in their group.
+    const std::string ds_path = user_dir() + "/tarvex.ds";
+    std::string ds = read_all(ds_path);
+    const std::string group = "NODE: TYPE = GROUP|HTTP NAME = Tarvex|Http\n";
+    const std::size_t at = ds.find(group);
+    ASSERT_NE(at, std::string::npos) << ds;
+    ds.insert(at + group.size(), "SET TMOUT_HEADER_RESP 2\n");
+    std::ofstream(ds_path, std::ios::binary | std::ios::trunc) << ds;
+    EXPECT_EQ(cp("tarvex://Http|R|S|/logs/a.log", out_), 1) << output_;
+    EXPECT_NE(output_.find("did not answer in time"), std::string::npos) << output_;
+    EXPECT_EQ(result_text_.rfind("1.0\r\n0\r\nError\r\n", 0), 0u) << result_text_;
+    const std::vector<Clock::time_point> times = silent.accepted();
+    EXPECT_GE(times.size(), 2u);
+    EXPECT_LE(times.size(), 4u);
+    EXPECT_GE(longest_gap(times), 2.5);
+}
+
+}  // namespace retry_rule
