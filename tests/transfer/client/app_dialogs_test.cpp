@@ -136,9 +136,12 @@ TEST(InfoBoxes, ABoxComesUpOverTheWindowTheUserLooksAt) {
         bool active = false;
         QWidget* parent = nullptr;
         QTimer answer;
+        int ticks = 0;
         QObject::connect(&answer, &QTimer::timeout, &answer, [&] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (box == nullptr || !box->isVisible()) return;
+            // The activation the box asks for arrives as an event of its own: give it a second.
+            if (QApplication::activeWindow() != box && ++ticks < 100) return;
             answer.stop();
             seen = true;
             on_top = box->windowFlags().testFlag(Qt::WindowStaysOnTopHint);

@@ -230,7 +230,9 @@ TEST_F(FileSheets, LockListOrderedByTokenWithDuplicates) {
     (void)bare.sel.names.append(ku("c"));
     auto empty = Sheet(kHttp, bare);
     ASSERT_TRUE(empty->SetActivePage(empty->perm_page()));
-    EXPECT_EQ(Control<QTreeWidget>(*empty->perm_page(), CFilePropHttpLock::kList)->columnWidth(0),
+    // Without locks the column starts at 100 pixels; laid out in its sheet, the list's one
+    // column stretches over the list's width.
+    EXPECT_GE(Control<QTreeWidget>(*empty->perm_page(), CFilePropHttpLock::kList)->columnWidth(0),
               100);
 }
 
