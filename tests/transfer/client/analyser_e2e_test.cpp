@@ -304,6 +304,51 @@ protected:
         return client;
     }
 
+    // The log set downloads from the server's folder of the fixture days.
+    void PointTheSetAtTheLogs() {
+        ClsLogSet& set = world_->Site().Set();
+        set.RemoteLogSetInfo.Where = ClsRemoteLogSetInfo::kWhereRemote;
+        set.RemoteLogSetInfo.Server = Server();
+        set.RemoteLogSetInfo.UserName = peers::VsftpdPeers::get().setup().user;
+        set.RemoteLogSetInfo.LogsDir = remote_logs_;
+    }
+
+    // The analyser's Download of the log set, waited for to its outcome (a test that goes wrong
+    // stops waiting after 90 seconds: `in_time` then turns false).
+    Tarvex::Outcome Download(bool& in_time) {
+        const auto give_up = std::chrono::steady_clock::now() + 90s;
+        auto waits = std::make_shared<Tarvex::WaitHooks>();
+        waits->cancelled = [give_up] { return std::chrono::steady_clock::now() > give_up; };
+        Services::Replace(&Services::waits, waits);
+        const Tarvex::Outcome outcome = Tarvex::RunClientCommandWithReason(
+            Tarvex::DownloadCommand(world_->Site().Site()->Id(), world_->Site().Set()));
+        Services::Replace(&Services::waits, nullptr);
+        in_time = std::chrono::steady_clock::now() < give_up;
+        return outcome;
+    }
+
+    // Whether every fixture day reached the log set's folder unchanged.
+    bool LogsArrived() const {
+        for (const auto& entry : fs::directory_iterator(remote_logs_)) {
+            const fs::path local = fs::path(world_->Site().LogFolder()) / entry.path().filename();
+            if (FileText(local) != FileText(entry.path())) return false;
+        }
+        return true;
+    }
+
+    // The lines of the client's program logs that hold `text`.
+    static std::vector<std::string> ClientLogLines(const std::string& text) {
+        std::vector<std::string> found;
+        std::error_code ec;
+        const fs::path folder = fs::path(Tarvex::ClientDataFolder()) / "logs";
+        for (const auto& entry : fs::directory_iterator(folder, ec)) {
+            std::istringstream lines(FileText(entry.path()));
+            for (std::string line; std::getline(lines, line);)
+                if (line.find(text) != std::string::npos) found.push_back(line);
+        }
+        return found;
+    }
+
     peers::Peer* server_ = nullptr;
     std::unique_ptr<run_test::RunWorld> world_;
     std::string remote_logs_;
@@ -762,6 +807,83 @@ TEST_F(AnalyserWithClient, ALogSetBesideTheUsersOwnSourceOfTheServerGetsASourceO
     EXPECT_EQ(StoredSetting("Ftp|Logvane|" + site.Id() + "|LogSet" + std::to_string(set.Id),
                             "DEFAULT_PATH"),
               remote_logs_ + "/");
+}
+
+// A download that failed because the server's folder was gone, sent again once the folder is
+// back: the client continues the failed request, and the result file of the second command gets
+// its outcome, so the analyser's second wait ends with the files.
+TEST_F(AnalyserWithClient, ADownloadRepeatedAfterAFailureEndsItsOwnWait) {
+    PutLogsOnTheServer();
+    PointTheSetAtTheLogs();
+    ui_test::Boxes boxes(MsgAnswer::Ok);
+    XServer x;
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+    common_test::ScopedEnv display("DISPLAY", x.display());
+    common_test::ScopedEnv platform("QT_QPA_PLATFORM", "xcb");
+    User user({{.title = "Tarvex: File Transfer"}, {.title = "Tarvex Info"}});
+    const auto client = StartKnowingThePassword();
+    ASSERT_NE(client, nullptr);
+
+    const std::string away = remote_logs_ + ".away";
+    fs::rename(remote_logs_, away);
+    bool in_time = false;
+    const Tarvex::Outcome failed = Download(in_time);
+    EXPECT_TRUE(in_time) << "the wait of the failed download did not end";
+    EXPECT_FALSE(failed.ok);
+    fs::rename(away, remote_logs_);
+
+    const Tarvex::Outcome repeated = Download(in_time);
+    EXPECT_TRUE(in_time) << "the wait of the repeated download did not end";
+    EXPECT_TRUE(repeated.ok) << repeated.why;
+    EXPECT_TRUE(LogsArrived());
+
+    Client quit({"QUIT"});
+    EXPECT_EQ(quit.Wait(60s), 0);
+    EXPECT_EQ(client->Wait(60s), 0);
+}
+
+// Downloads that ended leave journals the next start of the client reads back without a word:
+// both downloads end, the client quits, starts again and quits, and its program log holds no
+// error.
+TEST_F(AnalyserWithClient, EndedDownloadsComeBackWithoutComplaintAfterARestart) {
+    PutLogsOnTheServer();
+    PointTheSetAtTheLogs();
+    ui_test::Boxes boxes(MsgAnswer::Ok);
+    XServer x;
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+    common_test::ScopedEnv display("DISPLAY", x.display());
+    common_test::ScopedEnv platform("QT_QPA_PLATFORM", "xcb");
+    User user({{.title = "Tarvex: File Transfer"}, {.title = "Tarvex Info"}});
+    {
+        const auto client = StartKnowingThePassword();
+        ASSERT_NE(client, nullptr);
+        for (int round = 0; round < 2; ++round) {
+            bool in_time = false;
+            const Tarvex::Outcome outcome = Download(in_time);
+            EXPECT_TRUE(in_time);
+            EXPECT_TRUE(outcome.ok) << outcome.why;
+        }
+        Client quit({"QUIT"});
+        EXPECT_EQ(quit.Wait(60s), 0);
+        EXPECT_EQ(client->Wait(60s), 0);
+    }
+    const std::size_t errors_before = ClientLogLines("[ERROR]").size();
+    // Any error box the start opens is answered and counted.
+    User boxes_at_start({{.title = "Tarvex error"}});
+    Client again({}, world_->Site().dir().str("client-again.txt"));
+    ASSERT_TRUE(ClientReady(again.pid())) << again.Report();
+    Client quit({"QUIT"});
+    EXPECT_EQ(quit.Wait(60s), 0);
+    EXPECT_EQ(again.Wait(60s), 0);
+    const std::vector<std::string> errors = ClientLogLines("[ERROR]");
+    for (std::size_t i = errors_before; i < errors.size(); ++i) ADD_FAILURE() << errors[i];
+    EXPECT_EQ(boxes_at_start.answered(0), 0);
+    // Both downloads are still known: their journals were read back, not deleted.
+    std::size_t journals = 0;
+    for (const auto& entry :
+         fs::directory_iterator(fs::path(Tarvex::ClientDataFolder()) / "requests"))
+        if (entry.is_regular_file() && entry.path().extension() == ".tmp") ++journals;
+    EXPECT_EQ(journals, 2u);
 }
 
 }  // namespace analyser_e2e_test

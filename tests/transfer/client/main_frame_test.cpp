@@ -548,10 +548,11 @@ TEST_F(MainFrame, RequestCommandStatesFollowTheSelectedAndListedRequests) {
     PostReq(KT_REQ_NTF_ADDED, 3, {.status = KT_REQ_STAT_READY});
     PostReq(KT_REQ_NTF_ADDED, 4, {});
     PostReq(KT_REQ_NTF_ADDED, 5, {.status = KT_REQ_STAT_CANCELLED});
+    PostReq(KT_REQ_NTF_ADDED, 6, {.status = KT_REQ_STAT_SUSPENDED});
     frame.OnInformer();
     CTransListView* list = frame.TransferWnd()->List();
     list->FlushPending();
-    ASSERT_EQ(list->RowIds().size(), 5u);
+    ASSERT_EQ(list->RowIds().size(), 6u);
 
     constexpr int kColumns[] = {kCmdReqCancel, kCmdReqDelete, 32893, 32891, 32895,
                                 32881,         kCmdReqInfo,   32883, 32890, 32897,
@@ -569,6 +570,7 @@ TEST_F(MainFrame, RequestCommandStatesFollowTheSelectedAndListedRequests) {
         {3, "-EE--E EEE- E-- EE"},  // ready
         {4, "E----- EEE- --E EE"},  // waiting
         {5, "-EE--E EEE- E-- EE"},  // cancelled
+        {6, "E---E- EEE- --E EE"},  // waiting for its start time: Continue starts it now
     };
     for (const auto& row : rows) {
         if (row.selected != 0) {

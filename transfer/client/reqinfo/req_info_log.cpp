@@ -122,6 +122,7 @@ void ReqInfoLog::Reset(ReqInfoSink* sink) {
     path_ = KT_PathDef();
     type_ = status_ = start_time_ = error_ = caption_ = empty_text_ = KT_String();
     find_text = KT_String();
+    suspended_ = false;
     nested_ = false;
     if (sink) sink->AfterReset();
 }
@@ -142,6 +143,7 @@ void ReqInfoLog::Apply(const KT_FileReqLog& log, const KT_String& journal,
         if (info.operation()) caption_ = info.name_descr(false);
         status_ = info.status_str() ? KT_String(info.status_str()) : KT_String();
         filter_enabled_ = KT_FileReq::processed(info.status());
+        suspended_ = info.status() == KT_REQ_STAT_SUSPENDED;
         if (!filter_enabled_) filter_ = kReqInfoAll;
     }
     if (flags & KT_FILE_REQ_LOG_ERR) error_ = info.last_err();

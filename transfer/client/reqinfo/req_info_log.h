@@ -116,6 +116,8 @@ public:
     const KT_PathDef& path() const { return path_; }
     bool nested() const { return nested_; }
     bool filter_enabled() const { return filter_enabled_; }
+    // The request waits for its start time: it can be continued (started now).
+    bool suspended() const { return suspended_; }
     int filter() const { return filter_; }
     void set_filter(int filter) { filter_ = filter >= 0 && filter <= 2 ? filter : 0; }
 
@@ -165,6 +167,7 @@ private:
     KT_String type_, status_, start_time_, error_, caption_, empty_text_;
     int filter_ = kReqInfoAll;
     bool filter_enabled_ = false;
+    bool suspended_ = false;
     bool nested_ = false;
 };
 

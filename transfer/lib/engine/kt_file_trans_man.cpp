@@ -230,7 +230,7 @@ bool KT_FileTransMan::rebuild(const KT_String& file_name, std::uint8_t type,
             u"The journal %s could not be read and was deleted: its request is lost, and the "
             u"temporary files it may name were left in place.",
             file_name);
-        KT_LogMan::singleton().log(KT_LOG_ERROR, text.data());
+        // Told once: whoever shows the error to the user also writes it to the program log.
         informer().set_err(1, text);
         read_all_ = false;
         return true;
@@ -581,6 +581,24 @@ void KT_FileTransMan::dupl_added(KT_FileReq* existing, KT_FileReq* added) {
     if (!params) return;
     params->set_tm_start(now());
     (void)log->set_trans_params(*params);
+}
+
+void KT_FileTransMan::dupl_answers(KT_FileReq* doer, KT_FileReq* gone) {
+    // The command that made the cancelled request (the analyser's download repeated after a
+    // failure, say) waits for its result file: the request that does the work writes it when it
+    // ends.
+    KT_TransLogTrans* from = journal_of(gone);
+    KT_TransLogTrans* to = journal_of(doer);
+    if (!from || !to || !from->own_params()) return;
+    to->answer_also(from->id_ret());
+    // A newer request that joins this one ends cancelled and goes at once: the request that
+    // does its work says so in its log, and the program log names both.
+    if (gone->id() < doer->id()) return;
+    const KT_String text = KT_String::format_impl(
+        u"Request %u asked for the same work and joins this request (%u).", gone->id(),
+        doer->id());
+    KT_LogMan::singleton().log(KT_LOG_INFO, text.data());
+    (void)to->add_msg(text, KT_LOG_MSG_OTHER, false);
 }
 
 void KT_FileTransMan::req_removed(std::uint32_t id) {

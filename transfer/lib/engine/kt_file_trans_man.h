@@ -115,6 +115,7 @@ protected:
     bool process_queue() override;
     bool start_reqs(KT_REQ_STAT status) override;
     void dupl_added(KT_FileReq* existing, KT_FileReq* added) override;
+    void dupl_answers(KT_FileReq* doer, KT_FileReq* gone) override;
     void req_removed(std::uint32_t id) override;
     KT_Grell* create_grell() override;
     bool req_prestart(KT_Grell* grell) override;

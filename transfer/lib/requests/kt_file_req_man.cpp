@@ -222,12 +222,14 @@ void KT_FileReqMan::check_added(KT_FileReq* req) {
     if (dup->status() == KT_REQ_STAT_QUEUED && !dup->restored()) {
         // The newer request replaces the queued one. One restored from its journal holds the
         // work of an interrupted run: the newer one joins it instead, like a running one.
+        dupl_answers(req, dup);
         dup->set_del_forced(true, false, false);
         dup->set_dupl_found(true);
         dup->set_status(KT_REQ_STAT_CANCELLED);
         return;
     }
     dupl_added(dup, req);
+    dupl_answers(dup, req);
     if (dup->processed()) dup->restart(nullptr, nullptr);
     req->set_del_forced(true, false, false);
     req->set_dupl_found(true);

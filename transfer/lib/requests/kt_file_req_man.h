@@ -134,6 +134,9 @@ protected:
     virtual bool start_reqs(KT_REQ_STAT status);
     // Hook when an added request duplicates one that is not queued any more.
     virtual void dupl_added(KT_FileReq* /*existing*/, KT_FileReq* /*added*/) {}
+    // Hook when one of two duplicates ends cancelled and the other does its work: whoever waits
+    // for the outcome of `gone` gets that of `doer`.
+    virtual void dupl_answers(KT_FileReq* /*doer*/, KT_FileReq* /*gone*/) {}
     // Hook after a bound request released the manager.
     virtual void nreqs_changed() {}
     // Hook after a processed request was deleted.

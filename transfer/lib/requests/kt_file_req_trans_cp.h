@@ -139,6 +139,12 @@ public:
     // A top request that failed keeps its journal for the next try: a duplicate added later
     // restarts it (and goes on from what it holds) instead of copying everything again.
     bool takes_up_dupl() const override { return !is_child() && status() == KT_REQ_STAT_ERROR; }
+    // The scheduled start of the parameters, unset without one.
+    KT_Time tm_start_susp() const override { return log_.tm_start(); }
+    bool req_cancelled() override {
+        note_cancelled();
+        return true;
+    }
     // Creates the journal file; false (the queue ends the request with an error) when it
     // cannot be created.
     bool req_preadd() override;

@@ -103,6 +103,12 @@ public:
     bool resume(bool& value) override;
     // A child request (one a copy made, such as the delete of its temporary files) is hidden.
     bool hidden() const override { return is_child(); }
+    // The scheduled start of the parameters, unset without one.
+    KT_Time tm_start_susp() const override { return jlog_.tm_start(); }
+    bool req_cancelled() override {
+        note_cancelled();
+        return true;
+    }
     // A child runs on the worker of its parent, which pops it from the queue, or on a worker of
     // its own.
     bool own_grell() const override { return is_child(); }

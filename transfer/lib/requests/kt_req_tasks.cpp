@@ -8,6 +8,7 @@
 #include "requests/kt_msg_ext.h"
 #include "requests/kt_req_queue.h"
 #include "requests/kt_req_trans_ops.h"
+#include "requests/kt_trans_log_trans.h"
 
 namespace {
 
@@ -45,6 +46,14 @@ bool KT_FileReqTaskRestart::process(KT_FileReq* req, KTTL::KT_ListPtr<KT_FileReq
 }
 
 bool KT_FileReqTaskPause::process(KT_FileReq* req, KTTL::KT_ListPtr<KT_FileReq>&) {
+    if (!pause_ && req->suspended()) {
+        // Continuing a request that waits for its start time starts it now: its schedule goes,
+        // so it does not wait again after a restart.
+        KT_FileReqTransOps* ops = trans_of(req);
+        if (ops && ops->journal() && !ops->journal()->clr_schedule()) return false;
+        req->start_susp(true);
+        return true;
+    }
     const bool running = req->status() == KT_REQ_STAT_RUNNING;
     if (pause_ && running) req->set_paused(true);
     if (!pause_ && !running) req->set_paused(false);

@@ -28,6 +28,14 @@ void KT_FileReqTransOps::complete_info(const KT_FileReq& req, KT_FileReqInfo& in
     info.set_flags(flags, KT_REQ_INFO_SKIPPED | KT_REQ_INFO_HIST);
 }
 
+void KT_FileReqTransOps::note_cancelled() {
+    if (is_child()) return;
+    KT_TransLogTrans* log = journal();
+    if (!log || log->file_name().empty() || KT_TransLogTrans::end_status(log->req_status()))
+        return;
+    (void)log->set_req_status(KT_REQ_STAT_CANCELLED);
+}
+
 void KT_FileReqTransOps::note_skipped(KT_FileReq& req) {
     if (req.status() != KT_REQ_STAT_READY || req.hidden()) return;
     KT_TransLogTrans* log = journal();

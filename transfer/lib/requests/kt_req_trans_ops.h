@@ -45,6 +45,11 @@ public:
     // skipped; a restart forgets it (`forget_skipped`).
     void note_skipped(KT_FileReq& req);
     void forget_skipped() { some_skipped_ = false; }
+    // A top request was cancelled for good (not stopped to go on in a later run): its journal
+    // records the end when its worker did not (it was queued or waited for its start), so the
+    // next start reads a cancelled request, which the removal rules may take, and does not
+    // offer it for resumption.
+    void note_cancelled();
 
     // Journal.
     virtual void journal_msg(const KT_String& text) = 0;

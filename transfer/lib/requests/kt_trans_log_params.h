@@ -69,8 +69,13 @@ public:
     std::uint32_t lock_tmout() const { return lock_tmout_; }
     void set_no_hist(bool on) { no_hist_ = on; }
     bool no_hist() const { return no_hist_; }
+    // A start time at or before this one (one second after the epoch, what the sheet stores
+    // when "Start the request at" is not ticked) schedules nothing.
+    static constexpr std::int64_t kNoSchedule = 1;
     void set_tm_start(const KT_Time& t) { tm_start_ = t; }
     const KT_Time& tm_start() const { return tm_start_; }
+    // Whether the request waits for its start time.
+    bool scheduled() const { return tm_start_.valid() && tm_start_.impl() > kNoSchedule; }
     // The start time becomes now.
     void reset_tm_susp() { tm_start_.now(); }
     void set_id_ret(const KT_String& file) { id_ret_ = file; }

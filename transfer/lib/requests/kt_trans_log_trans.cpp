@@ -292,7 +292,15 @@ bool KT_TransLogTrans::set_tm_finished() {
 
 KT_Time KT_TransLogTrans::tm_start() {
     std::lock_guard guard(lock());
-    return own_params() ? params_impl()->tm_start() : KT_Time();
+    if (!own_params() || !params_impl()->scheduled()) return KT_Time();
+    return params_impl()->tm_start();
+}
+
+bool KT_TransLogTrans::clr_schedule() {
+    const std::unique_ptr<KT_FileReqTransParams> params = clone_params();
+    if (!params || !params->scheduled()) return true;
+    params->set_tm_start(KT_Time(KT_FileReqTransParams::kNoSchedule));
+    return set_trans_params(*params);
 }
 
 bool KT_TransLogTrans::set_req_hist(bool on) {
@@ -587,14 +595,36 @@ void KT_TransLogTrans::get_info(KT_FileReqInfo& info) {
 
 bool KT_TransLogTrans::send_result(std::uint32_t status) {
     if (!own_params()) return true;
-    const KT_String file = id_ret();
-    if (file.empty()) return true;
+    std::vector<KT_String> files;
+    {
+        std::lock_guard guard(lock());
+        const KT_String& own = params_impl()->id_ret();
+        if (!own.empty() && !own_answered_) files.push_back(own);
+        own_answered_ = true;
+        for (KT_String& joined : joined_results_) files.push_back(std::move(joined));
+        joined_results_.clear();
+    }
+    if (files.empty()) return true;
     // Errors of tries that were made again stay in the journal: a request that ended Ready
     // names only what it stands by as not done.
     const bool ready = status == KT_REQ_STAT_READY;
     const KT_String reason = ready ? ready_reason() : last_err();
     close();
-    return KT_ResultFile::send(file, ready, reason, KT_ResultFile::status_word(status));
+    bool ok = true;
+    for (const KT_String& file : files)
+        ok = KT_ResultFile::send(file, ready, reason, KT_ResultFile::status_word(status)) && ok;
+    return ok;
+}
+
+void KT_TransLogTrans::answer_also(const KT_String& result_file) {
+    if (result_file.empty()) return;
+    std::lock_guard guard(lock());
+    const KT_String& own = params_impl()->id_ret();
+    if (!own_answered_ && result_file == own) return;
+    if (std::find(joined_results_.begin(), joined_results_.end(), result_file) !=
+        joined_results_.end())
+        return;
+    joined_results_.push_back(result_file);
 }
 
 bool KT_TransLogTrans::add_msg(const KT_String& text, std::uint8_t kind, bool search) {

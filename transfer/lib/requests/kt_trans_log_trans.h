@@ -78,8 +78,11 @@ public:
     KT_Time tm_started() { return locked(tm_started_); }
     [[nodiscard]] bool set_tm_finished();
     KT_Time tm_finished() { return locked(tm_finished_); }
-    // The parameters' start time for a journal with its own parameters, else unset.
+    // The scheduled start of a journal with its own parameters; unset when it has none, or when
+    // its parameters schedule nothing (KT_FileReqTransParams::scheduled).
     KT_Time tm_start();
+    // The parameters schedule nothing any more (the request starts now); rewritten in place.
+    [[nodiscard]] bool clr_schedule();
     bool req_hist() { return locked(hist_); }
     [[nodiscard]] bool set_req_hist(bool on);
     std::uint32_t label() { return locked(label_); }
@@ -128,12 +131,18 @@ public:
     // Puts the label, the start and finish times and the last error into a snapshot; for a
     // request that ended Ready its ready_reason and not_done_count instead.
     void get_info(KT_FileReqInfo& info);
-    // Writes the automation result file of a top-level request that reached a final status: the
-    // result-file name of its parameters, success for Ready, the status word and the reason: for
+    // Writes the automation result files of a top-level request that reached a final status: the
+    // result-file name of its parameters (once a run: a request that ended before has answered
+    // its own command) and those of the commands that joined it since it last
+    // ended (answer_also), each with success for Ready, the status word and the reason: for
     // Ready its ready_reason (an error that a later try made good is no reason), for any other
     // status the last error. The journal file is closed first. Child journals and journals without
-    // a result-file name write nothing (true).
+    // a result-file name to write write nothing (true); false when a file could not be written.
     [[nodiscard]] bool send_result(std::uint32_t status);
+    // A command whose request joined this one (a duplicate) waits for its result file: the next
+    // send_result writes it too. Kept in memory only; an empty name or one already waiting is
+    // ignored.
+    void answer_also(const KT_String& result_file);
 
     // ---- answers ----
     [[nodiscard]] bool set_answer(const KT_TransLogFileGrpAns& answer);
@@ -361,6 +370,10 @@ private:
     FopMap fops_;
 
     std::uint32_t label_ = 0;
+    // Whether the result file of the own parameters was written in this run; the result files of
+    // joined commands still to write.
+    bool own_answered_ = false;
+    std::vector<KT_String> joined_results_;
     KT_Time tm_started_;
     KT_Time tm_finished_;
     KT_ErrHandler* eh_ = nullptr;

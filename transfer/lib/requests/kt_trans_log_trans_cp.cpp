@@ -275,8 +275,11 @@ bool KT_TransLogTransCp::read_kind(KT_TransLogIn& in) {
     if (st) st = id_dst_.read_bin(in);
     if (st) st = set_src_.read_bin(in);
     if (st) st = set_dst_.read_bin(in);
-    // A top-level copy names what it copies.
-    if (st) st = has_link() || link_id() != 0 || set_src_.list_files().list_count() > 0;
+    // A top-level copy names what it copies: entries of its source folder, or (no names) every
+    // entry of that folder, as a source "folder/*" asks.
+    if (st)
+        st = has_link() || link_id() != 0 || set_src_.list_files().list_count() > 0 ||
+             set_src_.path().valid();
     pos_phase_ = in.pos();
     std::uint8_t phase = 0;
     if (st) st = in.read_le(phase);

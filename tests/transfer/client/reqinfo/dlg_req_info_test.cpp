@@ -146,6 +146,30 @@ TEST_F(ReqInfoWindow, ButtonsAndMenuFollowTheSelectedRow) {
     EXPECT_TRUE(dlg.button(Dlg::kCmdExpandAll)->isEnabled());
 }
 
+// A request that waits for its start time can be continued from the window whatever row is
+// selected: Resume (button and menu) starts it now. Other statuses leave Resume to the rows.
+TEST_F(ReqInfoWindow, ResumeContinuesARequestThatWaitsForItsStartTime) {
+    Dlg& dlg = Open();
+    const struct {
+        KT_REQ_STAT status;
+        const char16_t* word;
+        bool resume;
+    } cases[] = {
+        {KT_REQ_STAT_SUSPENDED, u"Suspended", true},
+        {KT_REQ_STAT_QUEUED, u"Waiting", false},
+        {KT_REQ_STAT_RUNNING, u"Running", false},
+        {KT_REQ_STAT_READY, u"Ready", false},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(Send(Head(c.status, c.word)));
+        EXPECT_EQ(dlg.button(Dlg::kCmdResume)->isEnabled(), c.resume) << u8(c.word);
+    }
+    ASSERT_TRUE(Send(Head(KT_REQ_STAT_SUSPENDED, u"Suspended")));
+    ASSERT_TRUE(Send(Lines(E{.kind = KT_FILE_REQ_LOG_MSG, .seq = 1, .name = u"note"})));
+    dlg.SelectRow(0);
+    EXPECT_TRUE(dlg.CommandEnabled(Dlg::kCmdMenuResume)) << "a row without its own Resume";
+}
+
 TEST_F(ReqInfoWindow, CopyAndDragHandOverTheFileBelowTheRequestPath) {
     Dlg& dlg = Open();
     KT_FileReqLog head;

@@ -62,9 +62,9 @@ TEST_F(TvxReqAdd, ALoadedJournalIsListedWithItsStartTimeAndResumeDefault) {
     EXPECT_EQ(u8(req.op_word), "Copy");
     // The names copied and both sides, each its manager's folder prefix and instance.
     EXPECT_EQ(u8(req.descr), "a.txt [My Computer #1 => My Computer #2]");
-    // The time its journal says it started: before the time it is due.
+    // The time its journal says it started, replaced by the later time it is due.
     EXPECT_TRUE(req.tm_started.valid());
-    EXPECT_LT(req.tm_started, due);
+    EXPECT_EQ(req.tm_started.impl(), due.impl());
     drain();
 }
 

@@ -70,7 +70,7 @@ protected:
     const KT_PathDefDir in_dst = file({u"/", u"home", u"u", u"access.log"});
 };
 
-TEST_F(JournalCp, TheBodyReadsBackAndAnEmptyTopLevelCopyIsRefused) {
+TEST_F(JournalCp, TheBodyReadsBack) {
     auto log = make(KT_FILEOP_COMPARE);
     ASSERT_TRUE(log->set_tm_last_cp(KT_Time(1700000000)));
     auto r = back(*log);
@@ -82,13 +82,33 @@ TEST_F(JournalCp, TheBodyReadsBackAndAnEmptyTopLevelCopyIsRefused) {
     EXPECT_EQ(r->phase(), 0);
     EXPECT_EQ(r->tm_last_cp().impl(), 1700000000);
     EXPECT_EQ(r->params().repl_srch(), KT_String(u"old"));
+}
 
-    KT_TransLogTransCp empty(next_name(), set_of({u"/", u"srv"}, {}), KT_TransFileSet(),
-                             KT_FileReqTransParamsCp());
-    ASSERT_TRUE(empty.create());
-    KT_TransLogTransCp again(empty.file_name(), KT_TransFileSet(), KT_TransFileSet(),
-                             KT_FileReqTransParamsCp());
-    EXPECT_FALSE(again.restore()) << "a top-level copy that names no file";
+// A top-level copy reads back when its source names entries, or names a folder alone (every
+// entry of it, the source "folder/*" of a download); one that names neither is refused.
+TEST_F(JournalCp, ATopLevelCopyReadsBackWhenItsSourceNamesEntriesOrAFolder) {
+    struct Case {
+        const char* what;
+        KT_TransFileSet src;
+        bool reads;
+    };
+    const Case cases[] = {
+        {"names in a folder", set_of({u"/", u"srv"}, {u"access.log"}), true},
+        {"every entry of a folder", set_of({u"/", u"srv", u"logs"}, {}), true},
+        {"neither names nor a folder", KT_TransFileSet(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        KT_TransLogTransCp written(next_name(), c.src, set_of({u"/", u"home"}, {}),
+                                   KT_FileReqTransParamsCp());
+        ASSERT_TRUE(written.create());
+        KT_TransLogTransCp again(written.file_name(), KT_TransFileSet(), KT_TransFileSet(),
+                                 KT_FileReqTransParamsCp());
+        EXPECT_EQ(again.restore(), c.reads);
+        if (c.reads) {
+            EXPECT_TRUE(again.set_src() == c.src);
+        }
+    }
 }
 
 TEST_F(JournalCp, PhasesGoStraightToDoneOrThroughWaitAndWriteBack) {

@@ -496,8 +496,11 @@ const CMainFrame::ReqCommandRow CMainFrame::kReqCommands[] = {
          if (const std::uint32_t id = m.SelectedRequestId())
              (void)m.facade_.add_task(KT_FileReqTaskPause(id, true));
      }},
+    // A request that waits for its start time continues too: it starts now.
     {kCmdReqContinue, "C&ontinue\tAlt+O", "Alt+O", false,
-     [](const ReqFacts& f) { return f.info && f.status == KT_REQ_STAT_PAUSED; },
+     [](const ReqFacts& f) {
+         return f.info && (f.status == KT_REQ_STAT_PAUSED || f.status == KT_REQ_STAT_SUSPENDED);
+     },
      [](CMainFrame& m) {
          if (const std::uint32_t id = m.SelectedRequestId())
              (void)m.facade_.add_task(KT_FileReqTaskPause(id, false));

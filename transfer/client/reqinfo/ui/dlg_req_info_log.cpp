@@ -113,8 +113,16 @@ bool FileRow(const CDlgReqInfoLog&, const ReqInfoRow* row) {
     return row && row->file_item && !row->dir;
 }
 
-// Skip, pause or resume the logged transfer of the row, from its button or the menu.
-void LogCtrl(KT_Tvx& tvx, CDlgReqInfoLog::Command id, const ReqInfoRow* row) {
+// Skip, pause or resume the logged transfer of the row, from its button or the menu. Resume
+// without a row that resumes continues the request itself when it waits for its start time.
+void LogCtrl(KT_Tvx& tvx, const ReqInfoLog& log, CDlgReqInfoLog::Command id,
+             const ReqInfoRow* row) {
+    const bool resume =
+        id == CDlgReqInfoLog::kCmdResume || id == CDlgReqInfoLog::kCmdMenuResume;
+    if (resume && log.suspended() && !(row && (row->flags & kRowResume))) {
+        (void)tvx.add_task(KT_FileReqTaskPause(KT_TransLogTrans::id_log_req(), false));
+        return;
+    }
     if (!row) return;
     KT_REQ_LOG_CTRL_CMD cmd = KT_REQ_LOG_CTRL_SKIP;
     if (id == CDlgReqInfoLog::kCmdPause || id == CDlgReqInfoLog::kCmdMenuPause)
@@ -137,15 +145,15 @@ const CDlgReqInfoLog::CommandRow CDlgReqInfoLog::kCommands[] = {
      }},
     {kCmdSkip, "&Skip", "", nullptr,
      [](CDlgReqInfoLog& d, Command id, const ReqInfoRow* row) {
-         dlg_req_info_log::LogCtrl(d.tvx_, id, row);
+         dlg_req_info_log::LogCtrl(d.tvx_, d.model_.log(), id, row);
      }},
     {kCmdPause, "&Pause", "", nullptr,
      [](CDlgReqInfoLog& d, Command id, const ReqInfoRow* row) {
-         dlg_req_info_log::LogCtrl(d.tvx_, id, row);
+         dlg_req_info_log::LogCtrl(d.tvx_, d.model_.log(), id, row);
      }},
     {kCmdResume, "&Resume", "", nullptr,
      [](CDlgReqInfoLog& d, Command id, const ReqInfoRow* row) {
-         dlg_req_info_log::LogCtrl(d.tvx_, id, row);
+         dlg_req_info_log::LogCtrl(d.tvx_, d.model_.log(), id, row);
      }},
     {kCmdClone, "&Clone Subreq.", "", nullptr,
      [](CDlgReqInfoLog& d, Command, const ReqInfoRow*) {
@@ -193,17 +201,17 @@ const CDlgReqInfoLog::CommandRow CDlgReqInfoLog::kCommands[] = {
     {kCmdMenuSkip, "&Skip", "",
      [](const CDlgReqInfoLog& d, const ReqInfoRow*) { return d.button(kCmdSkip)->isEnabled(); },
      [](CDlgReqInfoLog& d, Command id, const ReqInfoRow* row) {
-         dlg_req_info_log::LogCtrl(d.tvx_, id, row);
+         dlg_req_info_log::LogCtrl(d.tvx_, d.model_.log(), id, row);
      }},
     {kCmdMenuPause, "P&ause", "",
      [](const CDlgReqInfoLog& d, const ReqInfoRow*) { return d.button(kCmdPause)->isEnabled(); },
      [](CDlgReqInfoLog& d, Command id, const ReqInfoRow* row) {
-         dlg_req_info_log::LogCtrl(d.tvx_, id, row);
+         dlg_req_info_log::LogCtrl(d.tvx_, d.model_.log(), id, row);
      }},
     {kCmdMenuResume, "&Resume", "",
      [](const CDlgReqInfoLog& d, const ReqInfoRow*) { return d.button(kCmdResume)->isEnabled(); },
      [](CDlgReqInfoLog& d, Command id, const ReqInfoRow* row) {
-         dlg_req_info_log::LogCtrl(d.tvx_, id, row);
+         dlg_req_info_log::LogCtrl(d.tvx_, d.model_.log(), id, row);
      }},
     {kCmdFind, "&Find (in this window)\tCtrl+F", "Ctrl+F",
      [](const CDlgReqInfoLog& d, const ReqInfoRow*) { return d.model_.log().size() > 0; },
@@ -469,7 +477,7 @@ void CDlgReqInfoLog::UpdateButtons() {
     const std::uint8_t f = row >= 0 ? model_.log().rows()[static_cast<std::size_t>(row)].flags : 0;
     button(kCmdSkip)->setEnabled(f & kRowSkip);
     button(kCmdPause)->setEnabled(f & kRowPause);
-    button(kCmdResume)->setEnabled(f & kRowResume);
+    button(kCmdResume)->setEnabled((f & kRowResume) || model_.log().suspended());
     button(kCmdClone)->setEnabled(f & kRowClone);
 }
 
