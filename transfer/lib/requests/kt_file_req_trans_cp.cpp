@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/kt_msg.h"
+#include "core/kt_sat.h"
 #include "core/kt_speed.h"
 #include "core/kt_stat.h"
 #include "core/kt_trans_log_cp.h"
@@ -320,7 +321,7 @@ std::int64_t KT_FileReqTransCp::family_done(bool down) {
     std::int64_t sum = 0;
     for (KT_TransFamily* member : fam_tree_locked()) {
         auto* req = dynamic_cast<KT_FileReqTransCp*>(&member->fam_req());
-        if (req) sum += req->log_.done_sz(down);
+        if (req) sum = kt_add_sat(sum, req->log_.done_sz(down));
     }
     return sum;
 }
