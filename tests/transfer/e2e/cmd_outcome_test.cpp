@@ -653,13 +653,24 @@ protected:
     std::uint16_t tls_port_ = 0;
 };
 
-// A certificate nobody trusted: refused, and the standard error says why.
+// A certificate nobody trusted: refused, and the standard error says why, which certificate it
+// was (its SHA-256 fingerprint as OpenSSL shows it) and how to trust it, as for a host key.
 TEST_F(CmdOutcomeHttpTest, AnUntrustedCertificateIsRefusedWithTheReason) {
+    std::string shown;
+    ASSERT_EQ(peers::run_program({"/usr/bin/openssl", "x509", "-noout", "-fingerprint", "-sha256",
+                                  "-in", pki_->leaf_cert},
+                                 &shown),
+              0)
+        << shown;
+    const std::string fingerprint = shown.substr(shown.find('=') + 1, 95);
     EXPECT_EQ(cp("https://127.0.0.1:" + std::to_string(tls_port_) + "/logs/error.log", out_), 1)
         << output_;
     EXPECT_NE(output_.find("request 1 failed"), std::string::npos) << output_;
     EXPECT_EQ(output_.find("no reason was given"), std::string::npos) << output_;
     EXPECT_NE(output_.find("  reason: SSL negotiation failed."), std::string::npos) << output_;
+    EXPECT_NE(output_.find("(SHA-256 fingerprint " + fingerprint + ")"), std::string::npos)
+        << fingerprint << "\n" << output_;
+    EXPECT_NE(output_.find("\"Always trust this server\""), std::string::npos) << output_;
     EXPECT_EQ(result().rfind("1.0\r\n0\r\nError\r\n", 0), 0u);
     EXPECT_TRUE(files_in(out_).empty());
 }
