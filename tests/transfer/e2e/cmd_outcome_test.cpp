@@ -65,6 +65,21 @@ std::uintmax_t bytes_below(const std::string& dir) {
     return sum;
 }
 
+// The bytes the summary line of a run gives ("...; 1.5 Mb in 0.3 s"), -1 without a count.
+double summary_bytes(const std::string& output) {
+    const std::size_t line = output.rfind(" request(s): ");
+    const std::size_t at = line == std::string::npos ? line : output.find("; ", line);
+    if (at == std::string::npos) return -1;
+    std::istringstream in(output.substr(at + 2));
+    double value = 0;
+    std::string unit;
+    if (!(in >> value >> unit)) return -1;
+    const std::map<std::string, double> scale = {
+        {"byte(s)", 1}, {"Kb", 1024.0}, {"Mb", 1024.0 * 1024}, {"Gb", 1024.0 * 1024 * 1024}};
+    const auto it = scale.find(unit);
+    return it == scale.end() ? -1 : value * it->second;
+}
+
 // The logs of a set as the servers hold them.
 const std::vector<std::pair<std::string, std::string>> kLogs = {
     {"access.log", std::string(70000, 'a') + "\n"},
@@ -354,6 +369,11 @@ TEST_F(CmdOutcomeVsftpdTest, AFullOrReadOnlyDestinationEndsTheCopyInError) {
                 for (const auto& e : fs::directory_iterator(small))
                     if (e.path().filename().string().rfind(".tvx-", 0) == 0) kept += e.file_size();
                 EXPECT_GT(kept, 0u) << "the data received are gone";
+                // The summary counts what was written, not the last progress shown before the
+                // failure: all but the block the disk took only in part (a receive of at most
+                // 256 KiB, not counted as stored).
+                EXPECT_GE(summary_bytes(output_), static_cast<double>(kept) - (256 << 10))
+                    << kept << " bytes kept\n" << output_;
             }
             unmount();
         }

@@ -446,12 +446,15 @@ struct KT_GrellTrans::FileStep {
     FileStep(const FileStep&) = delete;
     FileStep& operator=(const FileStep&) = delete;
     // A step that ends without being finished leaves no sub-journal, unless the request was
-    // stopped during its transfer: then the next run resumes from it.
+    // stopped during its transfer or a write failed for good: then the next run resumes from it,
+    // and the bytes it holds count as done now (a failure comes between two progress reports).
     ~FileStep() {
-        if (keep)
-            sub.reset();
-        else
+        if (!keep) {
             drop();
+            return;
+        }
+        if (sub) sub->progress_end();
+        sub.reset();
     }
 
     // Closes the sub-journal and deletes its file and its data area (gone already when it was
