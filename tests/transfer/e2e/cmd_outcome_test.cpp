@@ -747,6 +747,31 @@ TEST_F(CmdOutcomeHttpTest, AFolderTheServerWillNotListFailsAtOnce) {
     }
 }
 
+// A site that answers every folder with the same page, whose relative links go on below it
+// (nginx's catch-all /every/): a folder that lists what a folder above it listed is not descended
+// into, so the copy ends, with the loop named; the files of the first folder come.
+TEST_F(CmdOutcomeHttpTest, ACatchAllSiteIsNotDescendedWithoutEnd) {
+    fs::create_directories(peer_->dir() + "/www/every");
+    std::ofstream(peer_->dir() + "/www/every.html")
+        << "<html><body><a href=\"sub/\">sub/</a> <a href=\"page.log\">page.log</a> "
+           "<a href=\"../\">up</a></body></html>\n";
+    peers::open_for_web_user(*peer_);
+    const std::string access = peer_->dir() + "/access.log";
+    const int status = cp(site_ + "/every/", out_);
+    EXPECT_TRUE(status == 0 || status == 4) << status << "\n" << output_;
+    const std::string log = read_all(access);
+    const auto count = [&log](const std::string& text) {
+        std::size_t n = 0;
+        for (std::size_t at = 0; (at = log.find(text, at)) != std::string::npos; ++at) ++n;
+        return n;
+    };
+    EXPECT_EQ(count(" /every/sub/sub/"), 0u) << log;
+    EXPECT_LE(count("\"GET /every/sub/ "), 1u) << log;
+    EXPECT_EQ(read_all(out_ + "/every/page.log"), read_all(peer_->dir() + "/www/every.html"));
+    const std::string said = output_ + read_all(dir_ + "/user/tarvex.log.1");
+    EXPECT_NE(said.find("loop"), std::string::npos) << said;
+}
+
 // ---- the program itself
 
 TEST_F(CmdOutcomeTest, HelpListsTheExitCodes) {

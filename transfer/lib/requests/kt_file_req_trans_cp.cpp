@@ -314,6 +314,19 @@ void KT_FileReqTransCp::sub_progress(const KT_PathDefDir& src, std::int32_t perc
     (void)update_prog(src, percent, count, size);
 }
 
+unsigned KT_FileReqTransCp::listed_above(std::uint64_t digest) const {
+    if (digest == 0) return 0;
+    unsigned depth = 0;
+    // A running child's ancestors wait for it: each stays while it is looked at.
+    for (const KT_TransFamily* at = this; at;) {
+        const auto* above = dynamic_cast<const KT_FileReqTransCp*>(at->fam_parent_req());
+        ++depth;
+        if (above && above->listing_digest_.load() == digest) return depth;
+        at = above;
+    }
+    return 0;
+}
+
 std::int64_t KT_FileReqTransCp::family_done(bool down) {
     // Every journal of the family, this one first, each with its running totals; the journals
     // are read under the family lock (the family lock comes before a journal's).
