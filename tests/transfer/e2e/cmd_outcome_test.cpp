@@ -65,6 +65,13 @@ std::uintmax_t bytes_below(const std::string& dir) {
     return sum;
 }
 
+// How many times `of` stands in `text`.
+std::size_t occurrences(const std::string& text, const std::string& of) {
+    std::size_t n = 0;
+    for (std::size_t at = 0; (at = text.find(of, at)) != std::string::npos; ++at) ++n;
+    return n;
+}
+
 // The bytes the summary line of a run gives ("...; 1.5 Mb in 0.3 s"), -1 without a count.
 double summary_bytes(const std::string& output) {
     const std::size_t line = output.rfind(" request(s): ");
@@ -735,11 +742,7 @@ TEST_F(CmdOutcomeHttpTest, AFolderTheServerWillNotListFailsAtOnce) {
         EXPECT_EQ(output_.find("does not parse"), std::string::npos) << output_;
         EXPECT_EQ(result().rfind("1.0\r\n0\r\nError\r\n", 0), 0u);
         const std::string log = read_all(access).substr(before);
-        const auto count = [&log](const std::string& line) {
-            std::size_t n = 0;
-            for (std::size_t at = 0; (at = log.find(line, at)) != std::string::npos; ++at) ++n;
-            return n;
-        };
+        const auto count = [&log](const std::string& line) { return occurrences(log, line); };
         EXPECT_EQ(count("\"PROPFIND /small/ "), 1u) << log;
         EXPECT_LE(count("\"GET /small/ "), 1u) << log;
         EXPECT_EQ(log.find("\"PUT "), std::string::npos) << log;
@@ -757,19 +760,17 @@ TEST_F(CmdOutcomeHttpTest, ACatchAllSiteIsNotDescendedWithoutEnd) {
            "<a href=\"../\">up</a></body></html>\n";
     peers::open_for_web_user(*peer_);
     const std::string access = peer_->dir() + "/access.log";
-    const int status = cp(site_ + "/every/", out_);
-    EXPECT_TRUE(status == 0 || status == 4) << status << "\n" << output_;
+    // Ready, with the folder not descended into counted as an entry skipped.
+    EXPECT_EQ(cp(site_ + "/every/", out_), 4) << output_;
     const std::string log = read_all(access);
-    const auto count = [&log](const std::string& text) {
-        std::size_t n = 0;
-        for (std::size_t at = 0; (at = log.find(text, at)) != std::string::npos; ++at) ++n;
-        return n;
-    };
+    const auto count = [&log](const std::string& text) { return occurrences(log, text); };
     EXPECT_EQ(count(" /every/sub/sub/"), 0u) << log;
     EXPECT_LE(count("\"GET /every/sub/ "), 1u) << log;
     EXPECT_EQ(read_all(out_ + "/every/page.log"), read_all(peer_->dir() + "/www/every.html"));
-    const std::string said = output_ + read_all(dir_ + "/user/tarvex.log.1");
-    EXPECT_NE(said.find("loop"), std::string::npos) << said;
+    EXPECT_NE(output_.find("sub lists the same entries as the folder 1 level(s) above it: a loop; "
+                           "it is not descended into."),
+              std::string::npos)
+        << output_;
 }
 
 // ---- the program itself
@@ -800,6 +801,17 @@ TEST_F(CmdOutcomeTest, TheSummarySaysWhatWasDone) {
     EXPECT_NE(output_.find("Unrecognized parameter"), std::string::npos) << output_;
     EXPECT_NE(output_.find("0 request(s): 0 ready; 1 line(s) refused"), std::string::npos)
         << output_;
+}
+
+// Folders of one name made at once in a chain list alike (one folder, same time): that is no loop,
+// the file at the bottom comes.
+TEST_F(CmdOutcomeTest, AChainOfFoldersOfOneNameIsNoLoop) {
+    const std::string src = dir_ + "/src";
+    fs::create_directories(src + "/logs/logs/logs/logs");
+    std::ofstream(src + "/logs/logs/logs/logs/a.log") << "a";
+    ASSERT_EQ(cp(src + "/logs", out_), 0) << output_;
+    EXPECT_EQ(read_all(out_ + "/logs/logs/logs/logs/a.log"), "a");
+    EXPECT_EQ(output_.find("loop"), std::string::npos) << output_;
 }
 
 // A run finds its data folder or its journal folder in use by another run (which holds a lock on

@@ -123,14 +123,17 @@ KT_String warn_name(KT_FileReqTransCp& req, const KT_PathDef& path, bool dst) {
 }
 
 // A digest of a folder's listing that does not depend on the order of its entries: each entry's
-// name, kind, size and time text. 0 for a listing without entries (nothing to compare).
+// name, kind, size and time text. 0 (nothing to compare) for a listing of a single folder or
+// none: folders made in one go as a chain of one name ("logs/logs/logs") list alike.
 std::uint64_t listing_digest(const KT_FileListStore& list) {
     const std::hash<std::u16string_view> text;
     std::uint64_t sum = 0;
     std::uint64_t count = 0;
+    bool file = false;
     for (const auto& node : list.nodes()) {
         const KT_FileData& e = node->data();
         if (!e.valid_name()) continue;
+        file = file || !e.is_dir();
         std::uint64_t h = text(e.name().view());
         h = h * 1099511628211u ^ (e.is_dir() ? 1u : 2u);
         h = h * 1099511628211u ^ static_cast<std::uint64_t>(e.valid_size() ? e.size() : -1);
@@ -138,7 +141,7 @@ std::uint64_t listing_digest(const KT_FileListStore& list) {
         sum += h * 0x9E3779B97F4A7C15u;
         ++count;
     }
-    return count == 0 ? 0 : (sum ^ count) | 1;
+    return count == 0 || (count == 1 && !file) ? 0 : (sum ^ count) | 1;
 }
 
 // What the copy record of an entry says.
