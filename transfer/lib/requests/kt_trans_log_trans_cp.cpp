@@ -195,6 +195,11 @@ std::uint8_t KT_TransLogTransCp::phase() {
     return phase_;
 }
 
+std::uint8_t KT_TransLogTransCp::rec_phase() {
+    std::lock_guard guard(lock());
+    return rec_phase_locked();
+}
+
 void KT_TransLogTransCp::set_phase(std::uint8_t phase) {
     std::lock_guard guard(lock());
     phase_ = phase;
