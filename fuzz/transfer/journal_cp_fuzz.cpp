@@ -97,7 +97,9 @@ void journal_case(Env& e) {
     const unsigned records = log.cp_count();
     KT_TransLogFileGrpFopCp got;
     const bool had = log.record(probe_path, got);
-    KT_TransLogFileGrpFopCp probe(log.phase());
+    // The probe goes where the accessors look: a journal read back waiting, or done, shows the
+    // records of its last working phase.
+    KT_TransLogFileGrpFopCp probe(log.rec_phase());
     probe.path_src = probe_path;
     probe.path_dst = path_of({u"/", u"home", u"fuzz-probe"}, false);
     probe.status = KT_CP_DONE;

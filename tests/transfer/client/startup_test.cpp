@@ -161,7 +161,8 @@ TEST(StartArgs, SingleWordsAndTheRestoreOption) {
         {{}, false, false, true, ""},
         {{"Pick", "/Cancel", "/Result=/tmp/r"}, false, false, true, "Pick /Cancel /Result=/tmp/r"},
         {{"quit"}, true, false, true, "quit"},
-        {{"Dispatch"}, false, true, true, "Dispatch"},
+        // The service's word is no line to run.
+        {{"Dispatch"}, false, true, true, ""},
         // QUIT with a second word is a command line like any other.
         {{"QUIT", "/FORCE"}, false, false, true, "QUIT /FORCE"},
         {{"QUIT", "/NOREST"}, false, false, false, "QUIT /NOREST"},
@@ -457,6 +458,10 @@ TEST(TwoProcesses, ADispatchInstanceRunsWithoutAnyDisplay) {
     Client dispatch({"DISPATCH"});
     ASSERT_TRUE(WaitReady(home, dispatch.pid())) << "as the user's service manager starts it";
     Quit(dispatch);
+    // The word that starts the service is no command for it to run.
+    const std::string logs = home.Logs();
+    EXPECT_NE(logs.find("Running in non-interactive mode"), std::string::npos) << logs;
+    EXPECT_EQ(logs.find("Unrecognized command"), std::string::npos) << logs;
 }
 
 TEST(TwoProcesses, AFailedStartEndsWithItsReasonAndLeavesNoInstance) {

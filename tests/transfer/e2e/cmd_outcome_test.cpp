@@ -65,6 +65,28 @@ std::uintmax_t bytes_below(const std::string& dir) {
     return sum;
 }
 
+// How many times `of` stands in `text`.
+std::size_t occurrences(const std::string& text, const std::string& of) {
+    std::size_t n = 0;
+    for (std::size_t at = 0; (at = text.find(of, at)) != std::string::npos; ++at) ++n;
+    return n;
+}
+
+// The bytes the summary line of a run gives ("...; 1.5 Mb in 0.3 s"), -1 without a count.
+double summary_bytes(const std::string& output) {
+    const std::size_t line = output.rfind(" request(s): ");
+    const std::size_t at = line == std::string::npos ? line : output.find("; ", line);
+    if (at == std::string::npos) return -1;
+    std::istringstream in(output.substr(at + 2));
+    double value = 0;
+    std::string unit;
+    if (!(in >> value >> unit)) return -1;
+    const std::map<std::string, double> scale = {
+        {"byte(s)", 1}, {"Kb", 1024.0}, {"Mb", 1024.0 * 1024}, {"Gb", 1024.0 * 1024 * 1024}};
+    const auto it = scale.find(unit);
+    return it == scale.end() ? -1 : value * it->second;
+}
+
 // The logs of a set as the servers hold them.
 const std::vector<std::pair<std::string, std::string>> kLogs = {
     {"access.log", std::string(70000, 'a') + "\n"},
@@ -354,6 +376,11 @@ TEST_F(CmdOutcomeVsftpdTest, AFullOrReadOnlyDestinationEndsTheCopyInError) {
                 for (const auto& e : fs::directory_iterator(small))
                     if (e.path().filename().string().rfind(".tvx-", 0) == 0) kept += e.file_size();
                 EXPECT_GT(kept, 0u) << "the data received are gone";
+                // The summary counts what was written, not the last progress shown before the
+                // failure: all but the block the disk took only in part (a receive of at most
+                // 256 KiB, not counted as stored).
+                EXPECT_GE(summary_bytes(output_), static_cast<double>(kept) - (256 << 10))
+                    << kept << " bytes kept\n" << output_;
             }
             unmount();
         }
@@ -713,13 +740,24 @@ protected:
     std::uint16_t tls_port_ = 0;
 };
 
-// A certificate nobody trusted: refused, and the standard error says why.
+// A certificate nobody trusted: refused, and the standard error says why, which certificate it
+// was (its SHA-256 fingerprint as OpenSSL shows it) and how to trust it, as for a host key.
 TEST_F(CmdOutcomeHttpTest, AnUntrustedCertificateIsRefusedWithTheReason) {
+    std::string shown;
+    ASSERT_EQ(peers::run_program({"/usr/bin/openssl", "x509", "-noout", "-fingerprint", "-sha256",
+                                  "-in", pki_->leaf_cert},
+                                 &shown),
+              0)
+        << shown;
+    const std::string fingerprint = shown.substr(shown.find('=') + 1, 95);
     EXPECT_EQ(cp("https://127.0.0.1:" + std::to_string(tls_port_) + "/logs/error.log", out_), 1)
         << output_;
     EXPECT_NE(output_.find("request 1 failed"), std::string::npos) << output_;
     EXPECT_EQ(output_.find("no reason was given"), std::string::npos) << output_;
     EXPECT_NE(output_.find("  reason: SSL negotiation failed."), std::string::npos) << output_;
+    EXPECT_NE(output_.find("(SHA-256 fingerprint " + fingerprint + ")"), std::string::npos)
+        << fingerprint << "\n" << output_;
+    EXPECT_NE(output_.find("\"Always trust this server\""), std::string::npos) << output_;
     EXPECT_EQ(result().rfind("1.0\r\n0\r\nError\r\n", 0), 0u);
     EXPECT_TRUE(files_in(out_).empty());
 }
@@ -764,11 +802,7 @@ TEST_F(CmdOutcomeHttpTest, AFolderTheServerWillNotListFailsAtOnce) {
         EXPECT_EQ(output_.find("does not parse"), std::string::npos) << output_;
         EXPECT_EQ(result().rfind("1.0\r\n0\r\nError\r\n", 0), 0u);
         const std::string log = read_all(access).substr(before);
-        const auto count = [&log](const std::string& line) {
-            std::size_t n = 0;
-            for (std::size_t at = 0; (at = log.find(line, at)) != std::string::npos; ++at) ++n;
-            return n;
-        };
+        const auto count = [&log](const std::string& line) { return occurrences(log, line); };
         EXPECT_EQ(count("\"PROPFIND /small/ "), 1u) << log;
         EXPECT_LE(count("\"GET /small/ "), 1u) << log;
         EXPECT_EQ(log.find("\"PUT "), std::string::npos) << log;
@@ -794,11 +828,7 @@ TEST_F(CmdOutcomeHttpTest, AFolderMadeByTheCopyIsNotListedBeforeItsFiles) {
     const std::size_t before = read_all(access).size();
     (void)tvx({"CP \"/Result=" + result_ + "\" /Binary \"" + up + "/*\" \"" + site_ + "/tree/\""});
     const std::string log = read_all(access).substr(before);
-    const auto count = [&log](const std::string& line) {
-        std::size_t n = 0;
-        for (std::size_t at = 0; (at = log.find(line, at)) != std::string::npos; ++at) ++n;
-        return n;
-    };
+    const auto count = [&log](const std::string& line) { return occurrences(log, line); };
     EXPECT_EQ(read_all(www + "/tree/a/new/f.txt"), "f") << output_;
     EXPECT_EQ(read_all(www + "/tree/a/new/deep/g.txt"), "g") << output_;
     EXPECT_EQ(read_all(www + "/tree/a/old/keep.txt"), "server") << output_;
@@ -808,6 +838,29 @@ TEST_F(CmdOutcomeHttpTest, AFolderMadeByTheCopyIsNotListedBeforeItsFiles) {
         EXPECT_EQ(count(std::string("\"PROPFIND ") + folder + " "), 1u) << log;
     }
     EXPECT_GE(count("\"PROPFIND /tree/a/old/ "), 1u) << log;
+}
+
+// A site that answers every folder with the same page, whose relative links go on below it
+// (nginx's catch-all /every/): a folder that lists what a folder above it listed is not descended
+// into, so the copy ends, with the loop named; the files of the first folder come.
+TEST_F(CmdOutcomeHttpTest, ACatchAllSiteIsNotDescendedWithoutEnd) {
+    fs::create_directories(peer_->dir() + "/www/every");
+    std::ofstream(peer_->dir() + "/www/every.html")
+        << "<html><body><a href=\"sub/\">sub/</a> <a href=\"page.log\">page.log</a> "
+           "<a href=\"../\">up</a></body></html>\n";
+    peers::open_for_web_user(*peer_);
+    const std::string access = peer_->dir() + "/access.log";
+    // Ready, with the folder not descended into counted as an entry skipped.
+    EXPECT_EQ(cp(site_ + "/every/", out_), 4) << output_;
+    const std::string log = read_all(access);
+    const auto count = [&log](const std::string& text) { return occurrences(log, text); };
+    EXPECT_EQ(count(" /every/sub/sub/"), 0u) << log;
+    EXPECT_LE(count("\"GET /every/sub/ "), 1u) << log;
+    EXPECT_EQ(read_all(out_ + "/every/page.log"), read_all(peer_->dir() + "/www/every.html"));
+    EXPECT_NE(output_.find("sub lists the same entries as the folder 1 level(s) above it: a loop; "
+                           "it is not descended into."),
+              std::string::npos)
+        << output_;
 }
 
 // ---- the program itself
@@ -838,6 +891,17 @@ TEST_F(CmdOutcomeTest, TheSummarySaysWhatWasDone) {
     EXPECT_NE(output_.find("Unrecognized parameter"), std::string::npos) << output_;
     EXPECT_NE(output_.find("0 request(s): 0 ready; 1 line(s) refused"), std::string::npos)
         << output_;
+}
+
+// Folders of one name made at once in a chain list alike (one folder, same time): that is no loop,
+// the file at the bottom comes.
+TEST_F(CmdOutcomeTest, AChainOfFoldersOfOneNameIsNoLoop) {
+    const std::string src = dir_ + "/src";
+    fs::create_directories(src + "/logs/logs/logs/logs");
+    std::ofstream(src + "/logs/logs/logs/logs/a.log") << "a";
+    ASSERT_EQ(cp(src + "/logs", out_), 0) << output_;
+    EXPECT_EQ(read_all(out_ + "/logs/logs/logs/logs/a.log"), "a");
+    EXPECT_EQ(output_.find("loop"), std::string::npos) << output_;
 }
 
 // A run finds its data folder or its journal folder in use by another run (which holds a lock on

@@ -22,6 +22,17 @@ std::string hex_digest(const std::string& text, const char* algorithm) {
     return out;
 }
 
+namespace {
+
+// The properties of one entry of the catch-all listing.
+std::string every_props(const std::string& type) {
+    return "<D:propstat><D:prop>" + type +
+           "<D:getlastmodified>Mon, 13 Mar 2006 11:49:08 GMT</D:getlastmodified></D:prop>"
+           "<D:status>HTTP/1.1 200 OK</D:status></D:propstat>";
+}
+
+}  // namespace
+
 PeerSpec nginx_spec(const TestPki& pki, std::uint16_t tls_port) {
     const std::string conf = std::string(::geteuid() == 0 ? "user root root;\n" : "") +
                              "worker_processes 1;\n"
@@ -83,6 +94,23 @@ PeerSpec nginx_spec(const TestPki& pki, std::uint16_t tls_port) {
                              // Files the server refuses for good, listed with their folder.
                              "    location ~ \\.denied$ { deny all; }\n"
                              "    location ~ \\.gone$ { return 404; }\n"
+                             // A catch-all route: every path below answers a listing with the
+                             // same entries below itself, a GET with the same page.
+                             "    location /every/ {\n"
+                             "      default_type text/html;\n"
+                             "      if ($request_method = PROPFIND) {\n"
+                             "        return 207 '<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+                             "<D:multistatus xmlns:D=\"DAV:\">"
+                             "<D:response><D:href>$uri</D:href>" +
+                             every_props("<D:resourcetype><D:collection/></D:resourcetype>") +
+                             "</D:response><D:response><D:href>${uri}sub/</D:href>" +
+                             every_props("<D:resourcetype><D:collection/></D:resourcetype>") +
+                             "</D:response><D:response><D:href>${uri}page.log</D:href>" +
+                             every_props("<D:resourcetype/>") +
+                             "</D:response></D:multistatus>';\n"
+                             "      }\n"
+                             "      try_files /every.html =404;\n"
+                             "    }\n"
                              "  }\n"
                              "}\n";
     return {

@@ -23,8 +23,10 @@ inline constexpr const char* kHttpRealm = "dav area";
 // nginx on {port} (plain) and `tls_port` (TLS with the PKI's leaf). Locations: "/" WebDAV with
 // locks and autoindex, "/private/" Basic, "/norange/" answers ranged requests with the whole
 // file, "/plain/" autoindex without WebDAV, "/approx/" autoindex whose files' HEAD answers give
-// the length of another body than their GET sends, "/away/" redirects to another server; a file
-// whose name ends in ".denied" is refused (403), one ending in ".gone" is not found (404).
+// the length of another body than their GET sends, "/away/" redirects to another server, "/every/" a
+// catch-all: every path below it lists "sub/" and "page.log" below itself (PROPFIND) and reads as
+// the page "<dir>/www/every.html" (GET); a file whose name ends in ".denied" is refused (403), one
+// ending in ".gone" is not found (404).
 PeerSpec nginx_spec(const TestPki& pki, std::uint16_t tls_port);
 // Apache on {port} and `tls_port`. Locations: "/" WebDAV with autoindex, "/digest/" Digest.
 PeerSpec apache_spec(const TestPki& pki, std::uint16_t tls_port);

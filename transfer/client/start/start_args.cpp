@@ -42,7 +42,8 @@ StartArgs ParseStartArgs(const std::vector<std::string>& args) {
         if (pick && start_args::SameWord(start_args::Trim(args[i], " \t\r\n"), "/CANCEL"))
             out.running_only = true;
     }
-    out.line = JoinCommandLine(args);
+    // DISPATCH starts the service: there is no line to run.
+    if (!out.dispatch) out.line = JoinCommandLine(args);
     return out;
 }
 

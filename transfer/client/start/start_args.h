@@ -21,7 +21,7 @@ struct StartArgs {
     bool running_only = false;
     // False when "/NOREST" stands among the second and later arguments.
     bool restore = true;
-    // The arguments joined into one command line (empty without arguments).
+    // The arguments joined into one command line (empty without arguments, and for DISPATCH).
     std::string line;
 };
 

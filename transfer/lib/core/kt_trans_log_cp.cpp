@@ -1280,3 +1280,17 @@ void KT_TransLogCp::progress(std::int64_t position) {
     }
     owner_->sub_progress(reported_as_.empty() ? path_src_ : reported_as_, percent, count, size);
 }
+
+void KT_TransLogCp::progress_end() {
+    if (!owner_) return;
+    const State now = state();
+    if (now != kReceiving && now != kSending) return;
+    std::int64_t count = progress_.load();
+    if (now == kReceiving) {
+        std::lock_guard io(io_);
+        count = multi_frag() ? frags_.done_size() : stored_.load();
+    }
+    const bool known = src_.flags() & (KT_FD_SZ_EXACT | KT_FD_SZ_ESTIMATED);
+    owner_->sub_progress(reported_as_.empty() ? path_src_ : reported_as_, kProgUnknown, count,
+                         known ? src_.size() : -1);
+}

@@ -395,6 +395,9 @@ public:
     // KT_ProgressMan: the percentage of the state goes to the owner (see the .cpp).
     void progress(std::int64_t position) override;
     std::int64_t progress_pos() const { return progress_.load(); }
+    // A transfer that ends short of its end (a failed write, a stop): the bytes it stored, or
+    // sent, go to the owner at once as a final count, not left to a report that never comes.
+    void progress_end();
 
 private:
     class Writer;

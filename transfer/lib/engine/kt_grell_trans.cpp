@@ -9,9 +9,11 @@
 #include <condition_variable>
 #include <ctime>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <utility>
 #include <thread>
@@ -119,6 +121,28 @@ KT_String warn_name(KT_FileReqTransCp& req, const KT_PathDef& path, bool dst) {
     KT_String out;
     for (unsigned i = top.entries(); i + 1 < path.entries(); ++i) out += path.at(i) + u"/";
     return out + name;
+}
+
+// A digest of a folder's listing that does not depend on the order of its entries: each entry's
+// name, kind, size and time text. 0 (nothing to compare) for a listing of a single folder or
+// none: folders made in one go as a chain of one name ("logs/logs/logs") list alike.
+std::uint64_t listing_digest(const KT_FileListStore& list) {
+    const std::hash<std::u16string_view> text;
+    std::uint64_t sum = 0;
+    std::uint64_t count = 0;
+    bool file = false;
+    for (const auto& node : list.nodes()) {
+        const KT_FileData& e = node->data();
+        if (!e.valid_name()) continue;
+        file = file || !e.is_dir();
+        std::uint64_t h = text(e.name().view());
+        h = h * 1099511628211u ^ (e.is_dir() ? 1u : 2u);
+        h = h * 1099511628211u ^ static_cast<std::uint64_t>(e.valid_size() ? e.size() : -1);
+        h = h * 1099511628211u ^ text(e.tm_text().view());
+        sum += h * 0x9E3779B97F4A7C15u;
+        ++count;
+    }
+    return count == 0 || (count == 1 && !file) ? 0 : (sum ^ count) | 1;
 }
 
 // What the copy record of an entry says.
@@ -448,12 +472,15 @@ struct KT_GrellTrans::FileStep {
     FileStep(const FileStep&) = delete;
     FileStep& operator=(const FileStep&) = delete;
     // A step that ends without being finished leaves no sub-journal, unless the request was
-    // stopped during its transfer: then the next run resumes from it.
+    // stopped during its transfer or a write failed for good: then the next run resumes from it,
+    // and the bytes it holds count as done now (a failure comes between two progress reports).
     ~FileStep() {
-        if (keep)
-            sub.reset();
-        else
+        if (!keep) {
             drop();
+            return;
+        }
+        if (sub) sub->progress_end();
+        sub.reset();
     }
 
     // Closes the sub-journal and deletes its file and its data area (gone already when it was
@@ -1057,6 +1084,15 @@ bool KT_GrellTrans::list_level(KT_FileReqTransCp& req, Level& level) {
 bool KT_GrellTrans::walk_round(KT_FileReqTransCp& req, Level& level) {
     if (!list_level(req, level) || !durable_start(req)) return false;
     if (!req.executed() || req.stopped()) return true;
+    // A folder that lists what a folder above it listed (a link back up, a site that answers
+    // every folder with the same page) would lead down without end: it is not descended into.
+    const std::uint64_t digest = listing_digest(level.src_list);
+    if (const unsigned above = req.listed_above(digest); above > 0)
+        return req.warn_journal()->add_warn(
+            u"The folder %s lists the same entries as the folder %u level(s) above it: a loop; "
+            u"it is not descended into.",
+            warn_name(req, level.src, false), above);
+    req.set_listing_digest(digest);
     // Forced execution answers questions; it does not make a source that is not there a
     // success, so the names are checked whatever it says.
     if (level.top && level.src_names) {

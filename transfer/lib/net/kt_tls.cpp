@@ -7,8 +7,10 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 #include <openssl/err.h>
+#include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
@@ -80,6 +82,26 @@ KT_String kt_cert_issuer(X509* cert) {
         return KT_String();
     return text_of(name);
 }
+
+namespace {
+
+// The SHA-256 digest of a certificate as upper-case hex pairs joined by colons, the form
+// `openssl x509 -fingerprint -sha256` shows ("" when it cannot be made).
+KT_String cert_sha256(X509* cert) {
+    unsigned char md[EVP_MAX_MD_SIZE];
+    unsigned len = 0;
+    if (!cert || X509_digest(cert, EVP_sha256(), md, &len) != 1) return KT_String();
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string text;
+    for (unsigned i = 0; i < len; ++i) {
+        if (i > 0) text += ':';
+        text += kHex[md[i] >> 4];
+        text += kHex[md[i] & 0x0f];
+    }
+    return text_of(text.c_str());
+}
+
+}  // namespace
 
 // ---- KT_SSLCtxImpl ---------------------------------------------------------------------------
 
@@ -430,7 +452,17 @@ bool KT_SSLSessImpl::question(X509* current, X509* leaf) {
         u"Name", cn.empty() ? KT_String(u"unknown") : cn, u"Issuer",
         issuer.empty() ? KT_String(u"unknown") : issuer);
     KT_ANS ans = KT_ANS_NONE;
-    if (!man_->ask_trust(text, KT_ASK_TLS_CERT, ans)) return false;
+    if (!man_->ask_trust(text, KT_ASK_TLS_CERT, ans)) {
+        // Refused, by the user or because nobody could be asked: the reason says which
+        // certificate it was (the server's own, the one an answer to trust stores) and how to
+        // trust it.
+        last_err_ = KT_String::format_impl(
+            u"%s. The certificate of %s is not among the trusted servers (SHA-256 fingerprint "
+            u"%s). To trust it, connect to the server once with the transfer client and answer "
+            u"\"Always trust this server\"; tvx-run reads the same list.",
+            last_err_, server_name_, cert_sha256(leaf));
+        return false;
+    }
     if (ans == KT_ANS_YES_ALL) (void)man_cert().add(leaf, server_name_, cn, issuer);
     return true;
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/kt_msg.h"
+#include "core/kt_sat.h"
 #include "core/kt_speed.h"
 #include "core/kt_stat.h"
 #include "core/kt_trans_log_cp.h"
@@ -314,6 +315,19 @@ void KT_FileReqTransCp::sub_progress(const KT_PathDefDir& src, std::int32_t perc
     (void)update_prog(src, percent, count, size);
 }
 
+unsigned KT_FileReqTransCp::listed_above(std::uint64_t digest) const {
+    if (digest == 0) return 0;
+    unsigned depth = 0;
+    // A running child's ancestors wait for it: each stays while it is looked at.
+    for (const KT_TransFamily* at = this; at;) {
+        const auto* above = dynamic_cast<const KT_FileReqTransCp*>(at->fam_parent_req());
+        ++depth;
+        if (above && above->listing_digest_.load() == digest) return depth;
+        at = above;
+    }
+    return 0;
+}
+
 std::int64_t KT_FileReqTransCp::family_done(bool down) {
     // Every journal of the family, this one first, each with its running totals; the journals
     // are read under the family lock (the family lock comes before a journal's).
@@ -321,7 +335,7 @@ std::int64_t KT_FileReqTransCp::family_done(bool down) {
     std::int64_t sum = 0;
     for (KT_TransFamily* member : fam_tree_locked()) {
         auto* req = dynamic_cast<KT_FileReqTransCp*>(&member->fam_req());
-        if (req) sum += req->log_.done_sz(down);
+        if (req) sum = kt_add_sat(sum, req->log_.done_sz(down));
     }
     return sum;
 }

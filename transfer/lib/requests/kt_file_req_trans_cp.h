@@ -262,6 +262,14 @@ public:
     KT_String write_fault();
     void clear_write_fault();
 
+    // ---- loops: a folder that lists what a folder above it listed
+    // The digest of the source folder's last listing (0: not listed); the walk sets it after
+    // each listing, before the subfolders' requests start.
+    void set_listing_digest(std::uint64_t digest) { listing_digest_ = digest; }
+    // The nearest folder above this child, in its family, whose last listing had that digest:
+    // the depth above (1 the parent), 0 when none had.
+    unsigned listed_above(std::uint64_t digest) const;
+
 protected:
     void stop_done(KT_STOP_TYPE level, KT_STOP_TYPE own_type) override;
 
@@ -301,4 +309,5 @@ private:
     bool dst_made_ = false;  // set before the child is queued, taken by the worker that runs it
     std::mutex l_fault_;
     KT_String fault_;  // under l_fault_
+    std::atomic<std::uint64_t> listing_digest_{0};
 };

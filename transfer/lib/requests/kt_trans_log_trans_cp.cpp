@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "core/kt_file.h"
+#include "core/kt_sat.h"
 #include "core/kt_speed.h"
 #include "core/kt_stat.h"
 #include "core/kt_string_std.h"
@@ -192,6 +193,11 @@ bool KT_TransLogTransCp::add_info(const KT_PathMan& src_rules, const KT_PathMan&
 std::uint8_t KT_TransLogTransCp::phase() {
     std::lock_guard guard(lock());
     return phase_;
+}
+
+std::uint8_t KT_TransLogTransCp::rec_phase() {
+    std::lock_guard guard(lock());
+    return rec_phase_locked();
 }
 
 void KT_TransLogTransCp::set_phase(std::uint8_t phase) {
@@ -712,8 +718,12 @@ std::int64_t KT_TransLogTransCp::done_of(const KT_TransLogFileGrpFopCp& rec, boo
 void KT_TransLogTransCp::count_done(const KT_TransLogFileGrpFopCp& rec, int sign) {
     const std::int64_t down = done_of(rec, true);
     const std::int64_t up = done_of(rec, false);
-    if (down != -1) done_down_ += sign * down;
-    if (up != -1) done_up_ += sign * up;
+    const auto apply = [sign](std::int64_t& sum, std::int64_t n) {
+        if (n == -1) return;
+        sum = sign > 0 ? kt_add_sat(sum, n) : kt_sub_sat(sum, n);
+    };
+    apply(done_down_, down);
+    apply(done_up_, up);
 }
 
 std::int64_t KT_TransLogTransCp::done_sz(bool count_down) {
@@ -729,7 +739,7 @@ void KT_TransLogTransCp::sum_sz(std::int64_t& done, std::int64_t& total, bool co
     for (const auto& [key, rec] : cps_) {
         std::lock_guard record(rec->lock);
         if (!rec->child) continue;
-        if (total != -1) total = rec->total == -1 ? -1 : total + rec->total;
+        if (total != -1) total = rec->total == -1 ? -1 : kt_add_sat(total, rec->total);
         if (expected > 0) --expected;
     }
     if (expected != 0) total = -1;

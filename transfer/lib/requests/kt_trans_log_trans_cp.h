@@ -90,6 +90,9 @@ public:
     // ---- phase
     std::uint8_t phase();
     void set_phase(std::uint8_t phase);
+    // The phase whose records the record accessors and the log use: the current one, the
+    // transfer's while waiting, the last working phase's once done.
+    std::uint8_t rec_phase();
     // Whether the request moves file data (`content`: the filter has content conditions).
     bool copy(bool content);
     // 0 to 3, or 0 to 1 to 2 to 3 for operations that change fetched files; rewritten in place.

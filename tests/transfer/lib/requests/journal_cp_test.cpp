@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <limits>
+
 #include "journal_fixture.h"
 #include "req_fixture.h"
 #include "core/kt_speed.h"
@@ -622,6 +624,30 @@ TEST_F(JournalCp, TheBytesDoneFollowEveryRecordsState) {
     }
     ASSERT_TRUE(log->restart(false));
     expect_done(*log, 0, 0);
+}
+
+TEST_F(JournalCp, BytesDoneOfSizesNoFileCanHaveHoldAtTheLargestCount) {
+    // A damaged or altered journal whose records claim sizes near the 64-bit limit: the running
+    // totals stop at the largest count instead of wrapping round to a negative one.
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    auto log = make();
+    const struct {
+        const char16_t* name;
+        std::int64_t transferred;
+    } records[] = {{u"a", kMax}, {u"b", 5}, {u"c", kMax - 1}};
+    for (const auto& r : records) {
+        KT_TransLogFileGrpFopCp p = probe(file({u"/", u"srv", u"logs", r.name}), in_dst,
+                                          KT_CP_RUNNING);
+        p.transferred = r.transferred;
+        p.total = kMax;
+        ASSERT_TRUE(log->set_status(p, nullptr));
+    }
+    EXPECT_EQ(log->done_sz(true), kMax);
+    EXPECT_EQ(log->done_sz(false), kMax);
+    auto r = back(*log);
+    EXPECT_EQ(r->cp_count(), 3u);
+    EXPECT_EQ(r->done_sz(true), kMax);
+    EXPECT_EQ(r->done_sz(false), kMax);
 }
 
 TEST_F(JournalCp, LeftoversOfFileOperationsGoOnlyInsideTheFolder) {
