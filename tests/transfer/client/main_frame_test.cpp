@@ -27,6 +27,7 @@
 #include "core/kt_utf8.h"
 #include "datasources/kt_ds_node.h"
 #include "datasources/kt_ds_tree.h"
+#include "facade/kt_cmd_proc.h"
 #include "facade/kt_tvx.h"
 #include "net/kt_sess_msg.h"
 #include "platform/registry.h"
@@ -357,6 +358,45 @@ TEST_F(MainFrame, SpeedsOfTheWholeLibraryReachTheStatusBarAndTheTransferWindow) 
     EXPECT_DOUBLE_EQ(frame.TransferWnd()->speed_in(), 2048);
     EXPECT_DOUBLE_EQ(frame.TransferWnd()->speed_out(), 0);
     EXPECT_EQ(frame.TransferWnd()->connections(), 2u);
+}
+
+// A request another program asks for without a dialog (/NOINFO) comes into the list without the
+// box that announces a new request; a copy without it is announced once.
+TEST_F(MainFrame, ACommandWithoutDialogMakesARequestThatIsNotAnnounced) {
+    CMainFrame& frame = Make();
+    frame.show();
+    const std::string src = root_ + "/src";
+    const std::string dst = root_ + "/dst";
+    std::filesystem::create_directories(src);
+    std::filesystem::create_directories(dst);
+    std::ofstream(src + "/quiet.log") << "q";
+    std::ofstream(src + "/told.log") << "t";
+    KT_CmdProc proc(*tvx_);
+    KT_Informer::set_interactive(true);
+    BoxCloser boxes;
+    struct Case {
+        std::string line;
+        std::size_t boxes;
+    };
+    int rows = 0;
+    for (const Case& c : {Case{.line = "CP /NOINFO \"" + src + "/quiet.log\" \"" + dst + "/\"",
+                               .boxes = 0},
+                          Case{.line = "MKDIR /NOINFO \"" + dst + "/made\"", .boxes = 0},
+                          Case{.line = "CP \"" + src + "/told.log\" \"" + dst + "/\"",
+                               .boxes = 1}}) {
+        SCOPED_TRACE(c.line);
+        ASSERT_TRUE(proc.run(Ku(c.line)));
+        ++rows;
+        CTransListView* list = frame.TransferWnd()->List();
+        for (int i = 0; i < 200 && list->topLevelItemCount() < rows; ++i) {
+            frame.OnInformer();
+            QTest::qWait(10);
+        }
+        ASSERT_EQ(list->topLevelItemCount(), rows);
+        QTest::qWait(100);
+        EXPECT_EQ(boxes.titles.size(), c.boxes);
+    }
+    KT_Informer::set_interactive(false);
 }
 
 TEST_F(MainFrame, RequestOutcomesFlashTheTrayAndPlayTheirSoundOnce) {

@@ -43,7 +43,7 @@ enum ReqOverlay : int {
 };
 
 // Flag bits of a request's information that the list reads besides the library's own.
-inline constexpr std::uint8_t kReqFlagQuiet = 0x01;        // an internal request, not announced
+inline constexpr std::uint8_t kReqFlagQuiet = KT_REQ_INFO_QUIET;  // not announced
 inline constexpr std::uint8_t kReqFlagUploadWaits = 0x02;  // changes wait to be uploaded
 inline constexpr std::uint8_t kReqFlagSkipped = 0x04;      // completed with skipped entries
 

@@ -219,6 +219,7 @@ bool KT_CmdProc::cmd_cp(KT_CmdWords& switches, const KT_String& src, const KT_St
     if (binary) params.set_tmode(KT_TRANS_BINARY);
     params.set_del_src(delsrc);
     params.set_id_ret(out.result);
+    params.set_quiet(noinfo);
 
     KT_DsTreeNodeInfo* src_sel = src_info.select();
     KT_DsTreeNodeInfo* dst_sel = dst_info.select();
@@ -297,6 +298,7 @@ bool KT_CmdProc::cmd_single(KT_CmdWords& switches, const KT_String& uri,
     KT_FileReqTransParams& params = *common[kind];
     if (force) params.set_forced_exec(KT_FEXEC_ON);
     params.set_id_ret(out.result);
+    params.set_quiet(noinfo);
 
     KT_DsTreeNodeInfo* sel = info.select();
     KT_String path = u.path;

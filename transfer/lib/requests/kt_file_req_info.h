@@ -19,6 +19,7 @@ class KT_Informer;
 
 // Bits of KT_FileReqInfo::flags.
 enum KT_REQ_INFO_FLAGS : std::uint8_t {
+    KT_REQ_INFO_QUIET = 0x01,       // made by a command that asked for no dialog: not announced
     KT_REQ_INFO_SKIPPED = 0x04,     // some entries of the transfer were skipped
     KT_REQ_INFO_HIST = 0x08,        // ended and kept in the history
     KT_REQ_INFO_HIDDEN = 0x10,      // hidden in the current view of the information manager

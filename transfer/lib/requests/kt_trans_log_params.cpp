@@ -9,6 +9,7 @@ KT_FileReqTransParams& KT_FileReqTransParams::operator=(const KT_FileReqTransPar
     lock_type_ = other.lock_type_;
     lock_tmout_ = other.lock_tmout_;
     no_hist_ = other.no_hist_;
+    quiet_ = other.quiet_;
     tm_start_ = other.tm_start_;
     id_ret_ = other.id_ret_;
     filter_ = other.filter_;

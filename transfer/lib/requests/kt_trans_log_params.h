@@ -6,7 +6,8 @@
 //
 // Binary record (little-endian): u32 forced execution, u8 no-history flag, i64 start time
 // (-1 = unset), the result-file name (KT_String), the file filter (fixed length), the name
-// (KT_CLenStr<129>), then the kind's own fields. The lock type and time-out are not part of it.
+// (KT_CLenStr<129>), then the kind's own fields. The lock type, time-out and quiet mark are not
+// part of it.
 #pragma once
 
 #include <cstdint>
@@ -67,6 +68,9 @@ public:
     KT_LOCK_TYPE lock_type() const { return lock_type_; }
     void set_lock_tmout(std::uint32_t seconds) { lock_tmout_ = seconds; }
     std::uint32_t lock_tmout() const { return lock_tmout_; }
+    // Made by a command that asked for no dialog: the request is not announced when it is added.
+    void set_quiet(bool on) { quiet_ = on; }
+    bool quiet() const { return quiet_; }
     void set_no_hist(bool on) { no_hist_ = on; }
     bool no_hist() const { return no_hist_; }
     // A start time at or before this one (one second after the epoch, what the sheet stores
@@ -91,6 +95,7 @@ private:
     KT_LOCK_TYPE lock_type_ = KT_LOCK_EXCLUSIVE;
     std::uint32_t lock_tmout_ = 0;
     bool no_hist_ = false;
+    bool quiet_ = false;
     KT_Time tm_start_;
     KT_String id_ret_;
     KT_FileFilter filter_;

@@ -591,6 +591,7 @@ void KT_TransLogTrans::get_info(KT_FileReqInfo& info) {
     info.set_tm_finished(tm_finished_);
     info.set_last_err(err);
     info.set_fileop(static_cast<KT_FILEOP>(fileop_));
+    info.set_flags(params_impl()->quiet() ? KT_REQ_INFO_QUIET : 0, KT_REQ_INFO_QUIET);
 }
 
 bool KT_TransLogTrans::send_result(std::uint32_t status) {
