@@ -46,6 +46,17 @@ private:
     std::uint8_t mode_;
 };
 
+// A certificate refused for want of trust: OpenSSL's reason first, then its SHA-256 fingerprint
+// and how to trust it.
+void ExpectRefusedWithTrustHint(const std::string& error, const std::string& reason) {
+    EXPECT_EQ(error.rfind(reason + ". The certificate of localhost is not among the trusted "
+                                   "servers (SHA-256 fingerprint ",
+                          0),
+              0u)
+        << error;
+    EXPECT_NE(error.find("answer \"Always trust this server\""), std::string::npos) << error;
+}
+
 class TlsTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -118,7 +129,8 @@ TEST_F(TlsTest, WrongNameFailsWhenNotInteractive) {
     TlsClient client(u"localhost", 0);
     client.wire(&informer, &man, &ctx);
     EXPECT_FALSE(client.handshake(peer->port()));
-    EXPECT_EQ(client.last_err(), "host name check failed; expected host name: localhost");
+    ExpectRefusedWithTrustHint(client.last_err(),
+                               "host name check failed; expected host name: localhost");
 }
 
 TEST_F(TlsTest, SelfSignedAskedOncePerManagerAndStoredOnAnswerTwo) {
@@ -158,7 +170,7 @@ TEST_F(TlsTest, SelfSignedRefusedWhenNotInteractive) {
     TlsClient client(u"localhost");
     client.wire(&informer, &man, &ctx);
     EXPECT_FALSE(client.handshake(peer->port()));
-    EXPECT_EQ(client.last_err(), "self-signed certificate");
+    ExpectRefusedWithTrustHint(client.last_err(), "self-signed certificate");
     EXPECT_TRUE(informer.has_line("Failed ( self-signed certificate )"));
     EXPECT_EQ(KT_SSLSessImpl::man_cert().entries(), 0u);
 }
@@ -196,7 +208,7 @@ TEST_F(TlsTest, ExplicitTrustAsksEvenForAGoodChain) {
     TlsClient client(u"localhost", KT_TLS_CHECK_EXPLICIT);
     client.wire(&informer, &man, &ctx);
     EXPECT_FALSE(client.handshake(peer->port()));
-    EXPECT_EQ(client.last_err(), "Unregistered server certificate");
+    ExpectRefusedWithTrustHint(client.last_err(), "Unregistered server certificate");
     EXPECT_TRUE(man.refused());
 }
 
