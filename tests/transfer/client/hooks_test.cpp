@@ -475,6 +475,33 @@ TEST_F(Sounds, EachEventAsksForItsSoundAndTheUsersOwnFileWins) {
     EXPECT_EQ(asked.back().file.toStdString(), root_ + "/user/sounds/reqdone.wav");
 }
 
+// A question asked while a box that stays on top is open (the box that came up over another
+// program's window) stays on top too, so it is not hidden under the box; asked over an ordinary
+// window it does not.
+TEST_F(Hooks, AQuestionAskedUnderABoxThatStaysOnTopStaysOnTopToo) {
+    for (const bool box_on_top : {true, false}) {
+        SCOPED_TRACE(box_on_top);
+        QMessageBox box(QMessageBox::Information, QStringLiteral("Tarvex Info"),
+                        QStringLiteral("Registered."), QMessageBox::Ok);
+        box.setWindowFlag(Qt::WindowStaysOnTopHint, box_on_top);
+        bool asked_on_top = !box_on_top;
+        bool asked = false;
+        QTimer::singleShot(0, &box, [&] {
+            WhenOnScreen<CDlgAsk>([&](CDlgAsk* dialog) {
+                asked = true;
+                asked_on_top = dialog->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+                dialog->done(0);
+            });
+            (void)AskQuestion(nullptr, QStringLiteral("Password?"), KT_ANS_YES,
+                              static_cast<KT_ASK>(0), nullptr);
+            box.done(0);
+        });
+        (void)box.exec();
+        EXPECT_TRUE(asked);
+        EXPECT_EQ(asked_on_top, box_on_top);
+    }
+}
+
 TEST_F(Sounds, AQuestionPlaysTheAttentionSound) {
     WhenOnScreen<CDlgAsk>([](CDlgAsk* dialog) { dialog->done(0); });
     (void)AskQuestion(nullptr, QStringLiteral("?"), KT_ANS_YES, static_cast<KT_ASK>(0), nullptr);
