@@ -282,10 +282,12 @@ TEST_F(SftpSshdTest, ChangedHostKeyFails) {
     ASSERT_TRUE(second.prepare(why, /*own_keys=*/true)) << why;
     peers::PeerSpec spec =
         peers::sshd_spec(second, peers::SshdConfig::kDefaults, "HostKeyAlgorithms ssh-ed25519");
+    // The same port, waited for until it takes connections: a loaded machine may still be
+    // letting go of the first server's socket.
     const std::uint16_t port = sshd->port();
-    spec.argv.insert(spec.argv.end(), {"-o", "Port=" + std::to_string(port)});
+    spec.port = port;
     PEER_START(changed, spec);
-    ASSERT_EQ(changed->port(), changed->port());
+    ASSERT_EQ(changed->port(), port);
     Client c(port, setup_.user, setup_.password);
     KT_SftpActPwd pwd;
     EXPECT_FALSE(c.run(pwd));
