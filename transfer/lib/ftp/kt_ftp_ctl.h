@@ -66,6 +66,9 @@ public:
 
     // ---- login
     virtual KT_FTP_LOGIN login_state() = 0;
+    // The server's refusal of the last login ("530 Login incorrect."), taken once: empty when
+    // none came since the last take. It outlives the connection the refusal closes.
+    virtual KT_String take_login_refusal() { return KT_String(); }
     // Waits until the login state differs from `state`, at most `timeout_ms`; true when the wait
     // ended by time-out or stop.
     virtual bool wait_login_state(KT_FTP_LOGIN state, unsigned timeout_ms) = 0;

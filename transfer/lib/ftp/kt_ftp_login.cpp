@@ -48,6 +48,7 @@ bool KT_FtpActLogin::exec() {
         join_result(false);
         return false;
     };
+    (void)m.take_login_refusal();
     auto step = [&](auto&& act) {
         result = run_step(act);
         join_result(result && act.success());
@@ -86,10 +87,10 @@ bool KT_FtpActLogin::exec() {
     }
     if (!success() && fman) {
         // The server's own words go to the next login question ("530 Login incorrect.").
+        KT_String why = m.take_login_refusal();
         const unsigned code = m.reply_code();
-        const KT_String why = code / 100 == 5 && !m.reply().empty()
-                                  ? KT_String::format_impl(u"%u %s", code, m.reply())
-                                  : KT_String();
+        if (why.empty() && code / 100 == 5 && !m.reply().empty())
+            why = KT_String::format_impl(u"%u %s", code, m.reply());
         ldata_->reset_pass(fman, false, why);
     }
     if (m.login_state() != KT_FTP_LOGGED_IN) join_result(false);

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <ctime>
 #include <thread>
+#include <utility>
 
 #include "core/kt_informer.h"
 #include "core/kt_log.h"
@@ -533,6 +534,16 @@ KT_FTP_LOGIN KT_FtpMan::login_state() {
     return login_state_;
 }
 
+KT_String KT_FtpMan::take_login_refusal() {
+    std::lock_guard guard(l_login_);
+    return std::exchange(login_refusal_, KT_String());
+}
+
+void KT_FtpMan::set_login_refusal(const KT_String& why) {
+    std::lock_guard guard(l_login_);
+    login_refusal_ = why;
+}
+
 void KT_FtpMan::set_login_state(KT_FTP_LOGIN state) {
     const bool ctrl = has_ctrl();
     std::lock_guard guard(l_login_);
@@ -1019,6 +1030,9 @@ void KT_FtpCtrlSess::handle(const KT_FtpReply& reply) {
             man_->set_reply(text, true);
             return;
         case 530:
+            // Kept apart from the reply, which the connection's end below may clear before the
+            // login reads it.
+            man_->set_login_refusal(KT_String::format_impl(u"%u %s", code, text));
             man_->ctrl_closing(gen_);
             man_->set_login_state(KT_FTP_LOGIN_FAILED);
             // The connection goes: the next command logs in anew.

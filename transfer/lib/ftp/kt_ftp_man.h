@@ -193,6 +193,7 @@ public:
     KT_FTP_REPLY_STAT reply_status() override;
     KT_String reply() override;
     KT_FTP_LOGIN login_state() override;
+    KT_String take_login_refusal() override;
     bool wait_login_state(KT_FTP_LOGIN state, unsigned timeout_ms) override;
     const KT_FtpLoginData& login_data() const override { return ldata_; }
     KT_String srv_text() override { return server_; }
@@ -213,6 +214,7 @@ public:
     void set_reply(const KT_String& text, bool positive);
     void set_reply_code(unsigned code);
     void set_login_state(KT_FTP_LOGIN state);
+    void set_login_refusal(const KT_String& why);
     void set_pwd(const KT_String& path);
     void add_feat(const KT_String& line);
     // The session of connection `gen` closes the connection (530, 421): it counts as gone.
@@ -293,6 +295,7 @@ private:
     std::int64_t last_activity_;
     KT_FTP_TLS tls_mode_ = KT_FTP_TLS_NONE;
     KT_FTP_LOGIN login_state_ = KT_FTP_NEED_USER;
+    KT_String login_refusal_;
     std::uint32_t notified_ = KT_FTP_DISCONNECTED;
     int srv_type_ = KT_FTP_SRV_DETECT;
     int data_mode_ = 2;
