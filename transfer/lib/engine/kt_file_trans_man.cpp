@@ -315,22 +315,7 @@ void KT_FileTransMan::rebuild_families(const std::atomic<bool>& cancel, KT_Infor
             orphans.emplace_back(depth, child);
     }
 
-    // Orphans leave the added list; the deepest go first, so no child outlives its parent.
-    if (!orphans.empty()) {
-        std::unordered_set<KT_FileReq*> gone;
-        for (const auto& o : orphans) gone.insert(o.second);
-        std::erase_if(reqs, [&gone](KT_FileReq* req) { return gone.count(req) != 0; });
-        with_added([&gone](KTTL::KT_ListPtr<KT_FileReq>& added) {
-            for (unsigned i = added.entries(); i-- > 0;)
-                if (gone.count(added.at(i))) (void)added.remove_at(i);
-        });
-        std::stable_sort(orphans.begin(), orphans.end(),
-                         [](const auto& a, const auto& b) { return a.first > b.first; });
-        for (const auto& o : orphans) {
-            (void)journal_of(o.second)->del_log();
-            delete o.second;
-        }
-    }
+    if (!orphans.empty()) drop_orphans(reqs, orphans);
 
     // Top requests: the highest label; a finished top request passes its status on to children
     // recorded as running. Children take their top request's id and parameters.
@@ -348,6 +333,23 @@ void KT_FileTransMan::rebuild_families(const std::atomic<bool>& cancel, KT_Infor
         if (const auto params = root_log->clone_params()) (void)log->set_trans_params(*params);
     }
     KT_TransLogTrans::set_new_label_id(label);
+}
+
+void KT_FileTransMan::drop_orphans(std::vector<KT_FileReq*>& reqs,
+                                   std::vector<std::pair<std::size_t, KT_FileReq*>>& orphans) {
+    std::unordered_set<KT_FileReq*> gone;
+    for (const auto& o : orphans) gone.insert(o.second);
+    std::erase_if(reqs, [&gone](KT_FileReq* req) { return gone.count(req) != 0; });
+    with_added([&gone](KTTL::KT_ListPtr<KT_FileReq>& added) {
+        for (unsigned i = added.entries(); i-- > 0;)
+            if (gone.count(added.at(i))) (void)added.remove_at(i);
+    });
+    std::stable_sort(orphans.begin(), orphans.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (const auto& o : orphans) {
+        (void)journal_of(o.second)->del_log();
+        delete o.second;
+    }
 }
 
 void KT_FileTransMan::claim_names(KT_Informer* informer) {

@@ -24,6 +24,7 @@
 #include <functional>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "core/kt_export.h"
@@ -126,6 +127,10 @@ private:
     bool rebuild(const KT_String& file_name, std::uint8_t type, KT_TransManLookup& lookup,
                  bool& claimed);
     void rebuild_families(const std::atomic<bool>& cancel, KT_Informer* informer);
+    // The orphans (depth, request) of rebuild_families leave the added list and `reqs`, their
+    // journals deleted; the deepest go first, so no child outlives its parent.
+    void drop_orphans(std::vector<KT_FileReq*>& reqs,
+                      std::vector<std::pair<std::size_t, KT_FileReq*>>& orphans);
     void claim_names(KT_Informer* informer);
     // Deletes the journal files no request claimed. One that reads as a request's journal (its
     // data source is gone) takes the files of the journal folder it names along (sub-journals,

@@ -613,58 +613,36 @@ bool KT_GrellHttp::puts_all(KT_FileReqCopy* req) {
                                      [&](const auto& more) { return puts(*more); });
 }
 
+// One file of copy_many.
+struct KT_GrellHttp::CopyStep {
+    KT_FileReqCopy* req = nullptr;
+    KT_GrellCopy copy;
+    KT_String src;                    // the file on the server (source, or destination)
+    std::unique_ptr<KT_HttpAct> act;  // its GET or PUT in the chain
+    KT_String error;
+    std::uint32_t status = 0;  // the server's answer to the file's own request
+    bool begun = false;
+    bool carried = true;  // copy_begin and copy_get (copy_put) could carry it out
+    bool ended = false;   // its request ended in the chain
+};
+
 bool KT_GrellHttp::copy_many(KT_FileReqCopy* req) {
     // One file a step: the first is this request's own, then the files handed over with it.
     const bool get = req->side() == KT_FileReqCopy::kSrc;
-    struct Step {
-        KT_FileReqCopy* req = nullptr;
-        KT_GrellCopy copy;
-        KT_String src;                    // the file on the server (source, or destination)
-        std::unique_ptr<KT_HttpAct> act;  // its GET or PUT in the chain
-        KT_String error;
-        std::uint32_t status = 0;  // the server's answer to the file's own request
-        bool begun = false;
-        bool carried = true;  // copy_begin and copy_get (copy_put) could carry it out
-        bool ended = false;   // its request ended in the chain
-    };
-    std::vector<Step> steps;
+    std::vector<CopyStep> steps;
     const std::vector<KT_FileReqCopy*> files = files_to_carry(req);
     steps.reserve(files.size());
     for (KT_FileReqCopy* file : files) steps.emplace_back().req = file;
     std::vector<KT_HttpAct*> acts;
-    std::vector<Step*> chained;
-    for (Step& step : steps) {
-        if (step.req->stopped() || req->stopped()) {
-            step.req->set_executed(false);
-            continue;
-        }
-        const int go = copy_begin(step.req, step.copy);
-        step.carried = go >= 0;
-        if (go <= 0) {
-            if (go < 0) step.req->set_executed(false);
-            continue;
-        }
-        step.begun = true;
-        // Whole files from their start go in the chain; a resumed one goes on its own.
-        const KT_ComplPath& remote = get ? step.req->src() : step.req->dst();
-        if (step.copy.frag || step.copy.offset != 0 || step.copy.cmp ||
-            !copy_text(remote, step.src))
-            continue;
-        const KT_String token = parent_token(step.req->parent(), remote.path());
-        const KT_FileData& entry = step.copy.log->src();
-        if (get)
-            step.act = std::make_unique<KT_HttpActGet>(step.copy.mode, step.src, 0, step.copy.log,
-                                                       entry.valid_size() ? entry.size() : -1,
-                                                       token);
-        else
-            step.act = std::make_unique<KT_HttpActPut>(step.copy.log, step.copy.mode,
-                                                       step.copy.log->file(), step.src, token);
+    std::vector<CopyStep*> chained;
+    for (CopyStep& step : steps) {
+        if (!begin_step(req, step, get)) continue;
         acts.push_back(step.act.get());
         chained.push_back(&step);
     }
     const std::size_t ended = http_.exec_chain(&req->eh(), acts, req);
     for (std::size_t i = 0; i < ended; ++i) {
-        Step& step = *chained[i];
+        CopyStep& step = *chained[i];
         step.ended = true;
         if (get)
             got(step.copy, static_cast<const KT_HttpActGet&>(*step.act), step.src);
@@ -673,27 +651,16 @@ bool KT_GrellHttp::copy_many(KT_FileReqCopy* req) {
     }
     // What the chain did not end goes one file at a time, with the requests' own rounds and
     // reports; this request's own file last, so that the manager's last error is its own.
-    const auto one = [&](Step& step) {
-        if (!step.begun || step.ended) return false;
-        if (step.req->stopped() || req->stopped()) {
-            step.req->set_executed(false);
-            return false;
-        }
-        http_.clear_status();
-        if (!(get ? copy_get(step.copy) : copy_put(step.copy))) step.carried = false;
-        step.error = http_.last_err();
-        step.status = http_.status();
-        return !step.req->executed() && !step.req->stopped() && !step.error.empty();
-    };
     for (std::size_t i = 1; i < steps.size(); ++i) {
         // A failure nobody reported reaches the file's error handler, as exec_req does for
         // this request's own file.
         KT_ErrSeen seen;
-        if (one(steps[i]) && seen.last().empty()) steps[i].req->eh().set_err(1, steps[i].error);
+        if (copy_one(req, steps[i], get) && seen.last().empty())
+            steps[i].req->eh().set_err(1, steps[i].error);
     }
-    (void)one(steps[0]);
+    (void)copy_one(req, steps[0], get);
     for (std::size_t i = 0; i < steps.size(); ++i) {
-        Step& step = steps[i];
+        CopyStep& step = steps[i];
         if (step.begun && step.carried && !copy_end(step.copy)) step.carried = false;
         if (i == 0) continue;
         // The files handed over end here, each with its own result and status; the first ends
@@ -704,6 +671,46 @@ bool KT_GrellHttp::copy_many(KT_FileReqCopy* req) {
     }
     http_.restore_status(steps[0].status);
     return steps[0].carried;
+}
+
+bool KT_GrellHttp::begin_step(KT_FileReqCopy* req, CopyStep& step, bool get) {
+    if (step.req->stopped() || req->stopped()) {
+        step.req->set_executed(false);
+        return false;
+    }
+    const int go = copy_begin(step.req, step.copy);
+    step.carried = go >= 0;
+    if (go <= 0) {
+        if (go < 0) step.req->set_executed(false);
+        return false;
+    }
+    step.begun = true;
+    // Whole files from their start go in the chain; a resumed one goes on its own.
+    const KT_ComplPath& remote = get ? step.req->src() : step.req->dst();
+    if (step.copy.frag || step.copy.offset != 0 || step.copy.cmp || !copy_text(remote, step.src))
+        return false;
+    const KT_String token = parent_token(step.req->parent(), remote.path());
+    const KT_FileData& entry = step.copy.log->src();
+    if (get)
+        step.act = std::make_unique<KT_HttpActGet>(step.copy.mode, step.src, 0, step.copy.log,
+                                                   entry.valid_size() ? entry.size() : -1, token);
+    else
+        step.act = std::make_unique<KT_HttpActPut>(step.copy.log, step.copy.mode,
+                                                   step.copy.log->file(), step.src, token);
+    return true;
+}
+
+bool KT_GrellHttp::copy_one(KT_FileReqCopy* req, CopyStep& step, bool get) {
+    if (!step.begun || step.ended) return false;
+    if (step.req->stopped() || req->stopped()) {
+        step.req->set_executed(false);
+        return false;
+    }
+    http_.clear_status();
+    if (!(get ? copy_get(step.copy) : copy_put(step.copy))) step.carried = false;
+    step.error = http_.last_err();
+    step.status = http_.status();
+    return !step.req->executed() && !step.req->stopped() && !step.error.empty();
 }
 
 bool KT_GrellHttp::copy_put(KT_GrellCopy& copy) {

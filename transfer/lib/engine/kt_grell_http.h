@@ -70,6 +70,13 @@ protected:
     // end is fetched or sent one file at a time as copy_get and copy_put do. Each file ends with
     // its own result.
     bool copy_many(KT_FileReqCopy* req);
+    // copy_many's steps. One file of it, and its start: whether its GET or PUT goes in the chain
+    // (a file that did not begin, or resumes, does not).
+    struct CopyStep;
+    bool begin_step(KT_FileReqCopy* req, CopyStep& step, bool get);
+    // The file on its own, where the chain did not end it: whether it failed with an error that
+    // still has to be reported.
+    bool copy_one(KT_FileReqCopy* req, CopyStep& step, bool get);
     // Whether the request and every file handed over with it are uploads with PUT.
     static bool puts_all(KT_FileReqCopy* req);
     // copy_get's end after the file's GET: what the response told of ranges, the bytes moved.

@@ -48,6 +48,11 @@ class KT_FileReqCopy;
 class KT_FileReqTransCp;
 class KT_FileReqMan;
 class KT_FileReqObs;
+class KT_FileReqTransParamsCp;
+struct KT_TransBatchCache;
+struct KT_TransCheckScan;
+struct KT_TransFileStep;
+struct KT_TransLevel;
 
 class KT_API KT_GrellTrans : public KT_Grell {
 public:
@@ -86,9 +91,13 @@ protected:
     bool exec_req(KT_FileReq* req) override;
 
 private:
-    struct Level;
-    struct FileStep;
-    struct BatchCache;
+    // The pieces a folder level is worked with (engine/kt_grell_trans_step.h).
+    using Level = KT_TransLevel;
+    using FileStep = KT_TransFileStep;
+    using BatchCache = KT_TransBatchCache;
+    using CheckScan = KT_TransCheckScan;
+    // One batch's run (run_batch).
+    struct BatchRun;
 
     bool proc_cp(KT_FileReqTransCp& req);
     // The phases of a request that is no mirror: the transfer, the wait for the user to confirm
@@ -126,6 +135,11 @@ private:
     bool list_level(KT_FileReqTransCp& req, Level& level);
     bool decide(KT_FileReqTransCp& req, Level& level, std::vector<std::unique_ptr<FileStep>>& files,
                 std::vector<KT_String>& dirs);
+    // One entry of the source listing: copied (decide_file), descended into (`dirs`), recorded or
+    // skipped. False when the journal could not be written.
+    bool decide_entry(KT_FileReqTransCp& req, Level& level, const KT_FileReqTransParamsCp& p,
+                      const KT_FileData& entry, std::vector<std::unique_ptr<FileStep>>& files,
+                      std::vector<KT_String>& dirs);
     bool decide_file(KT_FileReqTransCp& req, Level& level, const KT_FileData& entry,
                      const KT_String& dname, std::vector<std::unique_ptr<FileStep>>& files);
     // Each subfolder is a child copy request with a journal of its own, linked to the folder's
@@ -168,6 +182,19 @@ private:
     // with nothing to do is started as usual and `hold` stays empty).
     bool start_side(KT_FileReqTransCp& req, FileStep& step, bool src_side,
                     std::unique_ptr<KT_FileReqCopy>* hold = nullptr);
+    // start_side's steps. The source side's sub-journal, taken up from an earlier run or made
+    // anew, and recorded; `ended` when the side has nothing to move (the file placed already, or
+    // a small upload's source noted here).
+    bool open_sub(KT_FileReqTransCp& req, FileStep& step, bool& ended);
+    // A new sub-journal (or a bare data area, or none for a small upload) for a file whose
+    // record names `old_sub`.
+    bool new_sub(KT_FileReqTransCp& req, FileStep& step, const KT_String& old_sub, bool upload,
+                 const KT_String& src_file, bool bare_rec);
+    // The side's copy request queued on its manager (or handed back in `hold`).
+    bool queue_side(KT_FileReqTransCp& req, FileStep& step, bool src_side,
+                    std::unique_ptr<KT_FileReqCopy>* hold);
+    // The running batch's cache, made on first use.
+    BatchCache& batch_cache();
     // The size a file is cut to for reading it in fragments on several connections at once, or
     // 0 for one piece (also for a file whose source refused to send parts before).
     std::int64_t frag_size_for(KT_FileReqTransCp& req, const KT_FileData& entry,
@@ -177,8 +204,8 @@ private:
                      const KT_ComplPath& here);
     // A direct transfer whose destination half does not start releases the source's worker.
     void release_direct(KT_FileReqTransCp& req, FileStep& step);
-    // A check's listing, which may be begun while the batch still ends.
-    struct CheckScan;
+    // The checks of a batch against fresh listings, which may be begun while the batch still
+    // ends.
     void check_src(KT_FileReqTransCp& req, Level& level,
                    std::vector<std::unique_ptr<FileStep>>& batch, CheckScan& scan);
     void check_dst(KT_FileReqTransCp& req, Level& level,
@@ -194,6 +221,8 @@ private:
     // checks); finish_plain does that for a stretch of such steps, their records in one go.
     static bool plain_done(KT_FileReqTransCp& req, const FileStep& step);
     bool finish_plain(KT_FileReqTransCp& req, std::vector<FileStep*>& steps);
+    // The records of a checked batch's steps, in the batch's order.
+    bool finish_batch(KT_FileReqTransCp& req, const std::vector<FileStep*>& started);
     // One durable point for the files a batch wrote into a local destination folder (its file
     // system synced); a failure there is a write fault of those files.
     void make_durable(KT_FileReqTransCp& req, const Level& level,
