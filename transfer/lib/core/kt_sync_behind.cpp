@@ -237,11 +237,18 @@ bool KT_SyncBehind::syncfs_joined(int fd) {
         bool running = false;
         std::map<std::uint64_t, std::pair<std::uint64_t, int>> failed;  // last, {first, errno}
     };
-    static std::mutex lock;
-    static std::condition_variable changed;
-    static std::map<dev_t, Fs> all;
+    struct Shared {
+        std::mutex lock;
+        std::condition_variable changed;
+        std::map<dev_t, Fs> all;
+    };
+    // Never destroyed: the durable writer's thread may still sync while the program's statics
+    // are destroyed (its queued jobs are carried out before the end).
+    static Shared& shared = *new Shared;
+    std::mutex& lock = shared.lock;
+    std::condition_variable& changed = shared.changed;
     std::unique_lock guard(lock);
-    Fs& fs = all[st.st_dev];
+    Fs& fs = shared.all[st.st_dev];
     const std::uint64_t mine = ++fs.asked;
     changed.wait(guard, [&] { return fs.done >= mine || !fs.running; });
     if (fs.done < mine) {
