@@ -863,6 +863,46 @@ TEST_F(CmdOutcomeHttpTest, ACatchAllSiteIsNotDescendedWithoutEnd) {
         << output_;
 }
 
+// Folders made in one go with the same subfolders list alike (names and times) one level above
+// the other; only their last folders hold files. That is a tree, not a loop: every file comes,
+// each way, and nothing is named a loop.
+TEST_F(CmdOutcomeHttpTest, FoldersThatListAlikeAboveTheirFilesAreCopiedWhole) {
+    const auto make_twins = [](const std::string& top) {
+        for (const char* a : {"a", "b"})
+            for (const char* b : {"a", "b"}) {
+                fs::create_directories(top + "/" + a + "/" + b);
+                std::ofstream(top + "/" + a + "/" + b + "/f.txt") << a << b;
+            }
+        const auto when = fs::last_write_time(top);
+        for (const char* a : {"a", "b"}) {
+            for (const char* b : {"a", "b"}) fs::last_write_time(top + "/" + a + "/" + b, when);
+            fs::last_write_time(top + "/" + a, when);
+        }
+    };
+    const std::string www = peer_->dir() + "/www";
+    make_twins(www + "/twins");
+    peers::open_for_web_user(*peer_);
+    const std::string up = dir_ + "/up";
+    make_twins(up + "/twins");
+    struct Way {
+        const char* name;
+        std::string src;
+        std::string dst;
+        std::string landed;
+    };
+    for (const Way& way : {Way{"download", site_ + "/twins/", out_, out_ + "/twins"},
+                           Way{"upload", up + "/twins/", site_ + "/back", www + "/back/twins"}}) {
+        SCOPED_TRACE(way.name);
+        EXPECT_EQ(cp(way.src, way.dst), 0) << output_;
+        for (const char* leaf : {"a/a", "a/b", "b/a", "b/b"}) {
+            const std::string name(leaf);
+            EXPECT_EQ(read_all(way.landed + "/" + name + "/f.txt"), name.substr(0, 1) + name.substr(2))
+                << leaf;
+        }
+        EXPECT_EQ(output_.find("a loop"), std::string::npos) << output_;
+    }
+}
+
 // ---- the program itself
 
 TEST_F(CmdOutcomeTest, HelpListsTheExitCodes) {

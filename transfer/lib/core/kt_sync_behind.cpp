@@ -199,28 +199,112 @@ KT_SyncBehind::~KT_SyncBehind() {
 
 std::uint64_t KT_SyncBehind::defer_sync(int fd, bool data_only, const char16_t* what,
                                         const KT_String& name, const KT_String& shared) {
-    return defer(
-        [fd, data_only, what, name](KT_String& why) {
-            const bool done = (data_only ? ::fdatasync(fd) : ::fsync(fd)) == 0;
-            if (!done)
-                why.format(u"The %s %s could not be written (%s).", what, name,
-                           KT_ErrHandler::last_err());
-            ::close(fd);
-            return done;
-        },
-        shared);
+    return queue(Queued{0,
+                        [fd, data_only, what, name](KT_String& why) {
+                            const bool done = (data_only ? ::fdatasync(fd) : ::fsync(fd)) == 0;
+                            if (!done)
+                                why.format(u"The %s %s could not be written (%s).", what, name,
+                                           KT_ErrHandler::last_err());
+                            ::close(fd);
+                            return done;
+                        },
+                        shared, fd, what, name});
 }
 
 std::uint64_t KT_SyncBehind::defer(Job job, const KT_String& shared) {
+    return queue(Queued{0, std::move(job), shared, -1, nullptr, KT_String()});
+}
+
+std::uint64_t KT_SyncBehind::queue(Queued job) {
     std::uint64_t ticket = 0;
     {
         std::lock_guard guard(lock_);
         ticket = ++last_;
-        jobs_.push_back(Queued{ticket, std::move(job), shared});
+        job.ticket = ticket;
+        jobs_.push_back(std::move(job));
         if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
     }
     changed_.notify_all();
     return ticket;
+}
+
+bool KT_SyncBehind::syncfs_joined(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return false;
+    struct Fs {
+        std::uint64_t asked = 0;  // the callers so far, numbered from 1
+        std::uint64_t done = 0;   // every caller up to this one is covered by a sync that ended
+        bool running = false;
+        std::map<std::uint64_t, std::pair<std::uint64_t, int>> failed;  // last, {first, errno}
+    };
+    struct Shared {
+        std::mutex lock;
+        std::condition_variable changed;
+        std::map<dev_t, Fs> all;
+    };
+    // Never destroyed: the durable writer's thread may still sync while the program's statics
+    // are destroyed (its queued jobs are carried out before the end).
+    static Shared& shared = *new Shared;
+    std::mutex& lock = shared.lock;
+    std::condition_variable& changed = shared.changed;
+    std::unique_lock guard(lock);
+    Fs& fs = shared.all[st.st_dev];
+    const std::uint64_t mine = ++fs.asked;
+    changed.wait(guard, [&] { return fs.done >= mine || !fs.running; });
+    if (fs.done < mine) {
+        // The syncs of a file system follow one another: this one covers every caller that
+        // asked since the last one ended.
+        fs.running = true;
+        const std::uint64_t first = fs.done + 1;
+        const std::uint64_t last = fs.asked;
+        guard.unlock();
+        const bool ok = ::syncfs(fd) == 0;
+        const int err = errno;
+        guard.lock();
+        if (!ok) {
+            fs.failed[last] = {first, err};
+            // Old failures go; each waiter looks at its own before it returns.
+            while (fs.failed.size() > 64) fs.failed.erase(fs.failed.begin());
+        }
+        fs.done = last;
+        fs.running = false;
+        changed.notify_all();
+    }
+    const auto it = fs.failed.lower_bound(mine);
+    if (it == fs.failed.end() || it->second.first > mine) return true;
+    errno = it->second.second;
+    return false;
+}
+
+std::vector<std::pair<bool, KT_String>> KT_SyncBehind::carry_out(std::vector<Queued>& batch) {
+    std::vector<std::pair<bool, KT_String>> out(batch.size(), {false, KT_String()});
+    // Several file syncs on one file system: one sync of the file system makes them all durable
+    // (one journal commit where each file's own sync would be one), and each file is closed.
+    std::map<dev_t, std::vector<std::size_t>> by_fs;
+    if (batch.size() > 1) {
+        for (std::size_t i = 0; i < batch.size(); ++i) {
+            struct stat st {};
+            if (batch[i].fd >= 0 && ::fstat(batch[i].fd, &st) == 0)
+                by_fs[st.st_dev].push_back(i);
+        }
+    }
+    std::vector<bool> taken(batch.size(), false);
+    for (const auto& [dev, those] : by_fs) {
+        if (those.size() < 2) continue;
+        const bool ok = syncfs_joined(batch[those.front()].fd);
+        const KT_String reason = ok ? KT_String() : KT_ErrHandler::last_err();
+        for (const std::size_t i : those) {
+            taken[i] = true;
+            out[i].first = ok;
+            if (!ok)
+                out[i].second.format(u"The %s %s could not be written (%s).", batch[i].what,
+                                     batch[i].name, reason);
+            ::close(batch[i].fd);
+        }
+    }
+    for (std::size_t i = 0; i < batch.size(); ++i)
+        if (!taken[i]) out[i].first = batch[i].job(out[i].second);
+    return out;
 }
 
 bool KT_SyncBehind::wait(std::uint64_t ticket, KT_String& why) {
@@ -274,23 +358,35 @@ void KT_SyncBehind::run() {
         // The queued jobs are carried out before the end.
         changed_.wait(guard, [&] { return stop_ || !jobs_.empty(); });
         if (jobs_.empty()) return;
-        Queued next = std::move(jobs_.front());
+        // The syncs of files no other request relies on that were queued one behind the other
+        // (the journals of a folder's subfolders, made in a row) go together.
+        std::vector<Queued> batch;
+        batch.push_back(std::move(jobs_.front()));
         jobs_.pop_front();
+        const auto own_sync = [](const Queued& q) { return q.fd >= 0 && q.shared.empty(); };
+        while (own_sync(batch.front()) && !jobs_.empty() && own_sync(jobs_.front())) {
+            batch.push_back(std::move(jobs_.front()));
+            jobs_.pop_front();
+        }
         const std::function<void()> hook = before_job_;
         guard.unlock();
-        if (hook) hook();
-        KT_String why;
-        const bool ok = next.job(why);
+        if (hook)
+            for (std::size_t i = 0; i < batch.size(); ++i) hook();
+        const std::vector<std::pair<bool, KT_String>> results = carry_out(batch);
         guard.lock();
-        if (!next.shared.empty()) {
-            if (ok)
-                doubt_.erase(next.shared);
-            else
-                doubt_[next.shared] = {next.ticket, why};
-        } else if (!ok) {
-            failed_[next.ticket] = why;
+        for (std::size_t i = 0; i < batch.size(); ++i) {
+            const Queued& next = batch[i];
+            const auto& [ok, why] = results[i];
+            if (!next.shared.empty()) {
+                if (ok)
+                    doubt_.erase(next.shared);
+                else
+                    doubt_[next.shared] = {next.ticket, why};
+            } else if (!ok) {
+                failed_[next.ticket] = why;
+            }
         }
-        done_ = next.ticket;
+        done_ = batch.back().ticket;
         changed_.notify_all();
     }
 }

@@ -50,6 +50,11 @@ public:
     // `data_only`) and its close; a failure reads "The <what> <name> could not be written (...)".
     std::uint64_t defer_sync(int fd, bool data_only, const char16_t* what, const KT_String& name,
                              const KT_String& shared = KT_String());
+    // Makes the file system `fd` lies on durable (syncfs) for a caller whose writes have ended,
+    // with one sync for the callers that ask at the same time: a syncfs started after a call
+    // covers it, so a caller that finds one running waits for its end and the next one, which
+    // the first of them starts for all. A failure (errno) is that of every caller it covered.
+    static bool syncfs_joined(int fd);
     // Waits until the job of the ticket and every one before it have ended (a sweep's ticket:
     // that sweep and the sweeps before it; a job's never waits for a sweep). False with the
     // reason when that job failed, or a shared file's last job up to it did. Ticket 0 returns
@@ -92,6 +97,11 @@ private:
         std::uint64_t ticket;
         Job job;
         KT_String shared;
+        // A sync of a descriptor (defer_sync): the job closes it; so does a batch that makes
+        // it durable with others.
+        int fd = -1;
+        const char16_t* what = nullptr;
+        KT_String name;
     };
     struct Sweep {
         std::uint64_t number;
@@ -99,7 +109,10 @@ private:
     };
     // A sweep's ticket: its number with this bit (jobs' tickets never reach it).
     static constexpr std::uint64_t kSweepTicket = std::uint64_t{1} << 63;
+    std::uint64_t queue(Queued job);
     void run();
+    // Carries out jobs taken from the queue together; their results in their order.
+    static std::vector<std::pair<bool, KT_String>> carry_out(std::vector<Queued>& batch);
     void run_sweeps();
 
     std::mutex lock_;

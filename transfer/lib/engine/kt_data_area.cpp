@@ -12,6 +12,7 @@
 
 #include "core/kt_file.h"
 #include "core/kt_file_names.h"
+#include "core/kt_sync_behind.h"
 #include "core/kt_trans_log_cp.h"
 #include "requests/kt_tmp_file_man.h"
 
@@ -197,7 +198,9 @@ bool kt_sync_below(const KT_PathMan& rules, const KT_PathDef& root, const KT_Pat
                    const KT_String* file) {
     KT_Fd folder(open_root_dir(rules, root, dir));
     if (!folder.ok()) return false;
-    if (!file) return ::syncfs(folder.get()) == 0;
+    // Batches of other requests (or of other workers of this one) that end at the same time
+    // share one sync of the file system.
+    if (!file) return KT_SyncBehind::syncfs_joined(folder.get());
     if (!kt_plain_name(*file)) {
         errno = EINVAL;
         return false;

@@ -32,8 +32,8 @@ bool durable_start(KT_FileReqTransCp& req) {
 }
 
 // A digest of a folder's listing that does not depend on the order of its entries: each entry's
-// name, kind, size and time text. 0 (nothing to compare) for a listing of a single folder or
-// none: folders made in one go as a chain of one name ("logs/logs/logs") list alike.
+// name, kind, size and time text. 0 (nothing to compare) for a listing without a file: folders
+// made in one go with the same subfolders ("2024/01/01", "logs/logs/logs") list alike.
 std::uint64_t listing_digest(const KT_FileListStore& list) {
     const std::hash<std::u16string_view> text;
     std::uint64_t sum = 0;
@@ -50,7 +50,7 @@ std::uint64_t listing_digest(const KT_FileListStore& list) {
         sum += h * 0x9E3779B97F4A7C15u;
         ++count;
     }
-    return count == 0 || (count == 1 && !file) ? 0 : (sum ^ count) | 1;
+    return !file ? 0 : (sum ^ count) | 1;
 }
 
 // The copy record's state of an entry that ended with that skip reason.

@@ -554,10 +554,12 @@ bool KT_FileReqTransCp::req_preadd() {
     KT_Stat st(!name.empty(), KT_STAT_AT);
     if (st) {
         log_.set_file_name(name);
-        // A request of its own logs in while its journal (and the temporary data source queued
-        // before it) are made durable; its worker waits for them before the walk. A subfolder's
-        // journal is written while the walk goes on: it is synced here.
-        log_.set_sync_behind(!is_child());
+        // The journal (and for a request of its own the temporary data source queued before it)
+        // is made durable behind: the request logs in, or a subfolder's lists its folders,
+        // meanwhile, and its worker waits for the sync before the first change at the
+        // destination (durable_start). A subfolder's child is made only after that wait, so a
+        // journal on the disk always finds its parent's there too.
+        log_.set_sync_behind(true);
         st = log_.create();
     }
     if (st) log_.set_tm_started();

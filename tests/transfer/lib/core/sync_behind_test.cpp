@@ -1,5 +1,6 @@
 // The durable writer's sweep of retired files: it runs beside the syncs, never before them, and
 // every file it found is gone once its ticket is waited for or the writer has ended.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +13,8 @@
 #include <future>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "core/kt_file.h"
 #include "core/kt_string.h"
@@ -158,6 +161,66 @@ TEST_F(SyncBehind, NoSweepOutsideThePrivateSpentFolder) {
     ASSERT_EQ(::chmod(spent().c_str(), 0755), 0);
     EXPECT_EQ(writer.sweep(), 0u);
     EXPECT_EQ(count(spent()), 1u);
+}
+
+// Syncs of files queued one behind the other (a folder's subfolders' journals) are carried out
+// together: each ticket ends with its own result, each descriptor is closed, and a descriptor
+// that cannot be synced (a pipe) fails its own ticket alone, with its own name.
+TEST_F(SyncBehind, FileSyncsQueuedTogetherEndEachWithItsOwnResult) {
+    KT_SyncBehind writer;
+    Gate gate;
+    const std::uint64_t held = writer.defer([&](KT_String&) {
+        gate.enter();
+        return true;
+    });
+    ASSERT_TRUE(gate.entered(1));
+    std::vector<int> fds;
+    std::vector<std::uint64_t> tickets;
+    for (const char* name : {"a.log", "b.log", "c.log"}) {
+        const int fd = ::open((data_ / "requests" / name).c_str(),
+                              O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, "journal", 7), 7);
+        fds.push_back(fd);
+        tickets.push_back(writer.defer_sync(fd, true, u"journal", ku(name)));
+    }
+    int pipe_fds[2] = {-1, -1};
+    ASSERT_EQ(::pipe2(pipe_fds, O_CLOEXEC), 0);
+    ::close(pipe_fds[1]);
+    const std::uint64_t piped = writer.defer_sync(pipe_fds[0], true, u"journal", ku("pipe"));
+    bool after = false;
+    const std::uint64_t last = writer.defer([&](KT_String&) { return after = true; });
+    gate.open();
+    KT_String why;
+    ASSERT_TRUE(writer.wait(held, why)) << u8(why);
+    for (const std::uint64_t t : tickets) EXPECT_TRUE(writer.wait(t, why)) << u8(why);
+    EXPECT_FALSE(writer.wait(piped, why));
+    EXPECT_NE(u8(why).find("The journal pipe could not be written"), std::string::npos) << u8(why);
+    EXPECT_TRUE(writer.wait(last, why));
+    EXPECT_TRUE(after);
+    for (const int fd : fds) EXPECT_EQ(::fcntl(fd, F_GETFD), -1) << "left open: " << fd;
+    EXPECT_EQ(::fcntl(pipe_fds[0], F_GETFD), -1);
+}
+
+// Callers that sync one file system at the same time all return once a sync that started after
+// their call has ended; a descriptor that is no file fails at once.
+TEST_F(SyncBehind, JoinedSyncsOfOneFileSystemAllEnd) {
+    const int dir = ::open(data_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(dir, 0);
+    std::vector<std::future<bool>> callers;
+    for (int i = 0; i < 8; ++i)
+        callers.push_back(std::async(std::launch::async, [&, i] {
+            std::ofstream(data_ / ("f" + std::to_string(i))) << i;
+            return KT_SyncBehind::syncfs_joined(dir);
+        }));
+    for (auto& c : callers) {
+        ASSERT_EQ(c.wait_for(60s), std::future_status::ready);
+        EXPECT_TRUE(c.get());
+    }
+    ::close(dir);
+    errno = 0;
+    EXPECT_FALSE(KT_SyncBehind::syncfs_joined(dir));
+    EXPECT_EQ(errno, EBADF);
 }
 
 }  // namespace sync_behind_test
