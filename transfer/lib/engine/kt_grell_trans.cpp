@@ -30,7 +30,6 @@
 #include "datasources/kt_protocol.h"
 #include "engine/kt_data_area.h"
 #include "engine/kt_file_man_of.h"
-#include "engine/kt_file_man_std.h"
 #include "engine/kt_file_man_sync.h"
 #include "engine/kt_grell_trans_fops.h"
 #include "engine/kt_grell_trans_misc.h"
@@ -47,6 +46,11 @@
 #include "requests/kt_trans_log_records.h"
 
 namespace {
+
+// Whether the side's files lie in the local file system (false without a side).
+bool is_local(const KT_FileReqMan* man) {
+    return man && man->can(KT_PROTO_CAP_LOCAL);
+}
 
 // The request's journal and the temporary data sources queued before it were handed to the
 // durable writer while the managers connected, logged in and listed; they are on the disk before
@@ -1274,8 +1278,7 @@ bool KT_GrellTrans::in_journal_folder(KT_FileReqTransCp& req, const Level& level
                                       const KT_String& name) {
     // Only a local source can hold the program's own journal folder. A write-back sends the
     // request's own fetched files back, which lie in its temporary folder.
-    if (!dynamic_cast<KT_FileManStd*>(req.man_src()) ||
-        req.log().phase() == KT_TransLogTransCp::kWriteBack)
+    if (!is_local(req.man_src()) || req.log().phase() == KT_TransLogTransCp::kWriteBack)
         return false;
     // The data area of a file being copied into this folder is the program's too.
     if (KT_TransLogCp::is_data_leaf(name)) return true;
@@ -1600,7 +1603,7 @@ bool KT_GrellTrans::deletion_pass(KT_FileReqTransCp& req, Level& level) {
                                    dir),
             KT_LOG_MSG_OTHER, false);
     }
-    const bool local = dynamic_cast<KT_FileManStd*>(req.man_dst()) != nullptr;
+    const bool local = is_local(req.man_dst());
     const KT_NameIndex sources(level.src_list, level.dst_case);
     for (const auto& node : level.dst_list.nodes()) {
         const KT_FileData& e = node->data();
@@ -1730,13 +1733,12 @@ bool KT_GrellTrans::start_side(KT_FileReqTransCp& req, FileStep& step, bool src_
         // A plain upload from the local file system sends the source where it is (no copy in
         // the journal folder): the sub-journal names it and records what identifies it.
         KT_String src_file;
-        const bool upload = !step.direct && !step.compare && log.fileop() == KT_FILEOP_NONE &&
-                            log.phase() == KT_TransLogTransCp::kTransfer &&
-                            dynamic_cast<KT_FileManStd*>(req.man_src()) &&
-                            !dynamic_cast<KT_FileManStd*>(req.man_dst()) &&
-                            req.man_src()->opts().man_path().build_path(src_file, step.src_path,
-                                                                        false, 0) &&
-                            !src_file.empty();
+        const bool upload =
+            !step.direct && !step.compare && log.fileop() == KT_FILEOP_NONE &&
+            log.phase() == KT_TransLogTransCp::kTransfer && is_local(req.man_src()) &&
+            !is_local(req.man_dst()) &&
+            req.man_src()->opts().man_path().build_path(src_file, step.src_path, false, 0) &&
+            !src_file.empty();
         // The sub-journal of an earlier run that stopped during this file's transfer: the
         // download goes on behind the bytes it holds, an upload behind what the server holds.
         // Only a file inside the journal folder is taken, whatever the record names.
@@ -1804,8 +1806,7 @@ bool KT_GrellTrans::start_side(KT_FileReqTransCp& req, FileStep& step, bool src_
             bool bare = false;
             int data_fd = -1;
             if (!step.direct && !step.compare && log.fileop() == KT_FILEOP_NONE &&
-                log.phase() == KT_TransLogTransCp::kTransfer &&
-                dynamic_cast<KT_FileManStd*>(req.man_dst())) {
+                log.phase() == KT_TransLogTransCp::kTransfer && is_local(req.man_dst())) {
                 const bool small = step.frag_size == 0 && !text && step.entry->valid_size() &&
                                    step.entry->size() <= KT_TransLogCp::kBareMax;
                 data = batch.place.make(req.man_dst()->opts().man_path(), req.dst_set().path(),
@@ -2028,11 +2029,10 @@ bool KT_GrellTrans::run_batch(KT_FileReqTransCp& req, Level& level,
     // Only a copy between a server and the local file system passes files on early: within one
     // data source a destination may be one of the batch's later sources, so such a copy reads
     // all its sources before anything is written.
-    const bool pass_early = (dynamic_cast<KT_FileManStd*>(req.man_dst()) != nullptr) !=
-                            (dynamic_cast<KT_FileManStd*>(req.man_src()) != nullptr);
+    const bool pass_early = is_local(req.man_dst()) != is_local(req.man_src());
     std::size_t passed = 0;  // files of `started` whose source side was waited for
     std::optional<BatchWriteAhead> ahead;
-    if (pass_early && dynamic_cast<KT_FileManStd*>(req.man_dst())) {
+    if (pass_early && is_local(req.man_dst())) {
         const KT_PathMan rules = req.man_dst()->opts().man_path();
         const KT_PathDef root = req.dst_set().path();
         const KT_PathDef dir = level.dst;
@@ -2149,7 +2149,7 @@ void KT_GrellTrans::make_durable(KT_FileReqTransCp& req, const Level& level,
     // The files written into the local file system are made durable together, once for the
     // batch, before any of them is recorded as done: a crash before that point leaves them in
     // progress, and the next run checks or fetches them again.
-    if (!dynamic_cast<KT_FileManStd*>(req.man_dst())) return;
+    if (!is_local(req.man_dst())) return;
     const FileStep* one = nullptr;
     std::size_t n = 0;
     for (const FileStep* step : written)
