@@ -52,6 +52,7 @@ bool group(KT_DS_NODE_TYPE t) {
 """,
     "transfer/client/dsprop/ui/ds_prop_sftp.cpp": """#include "dsprop/ui/ds_prop_sftp.h"
 auto* g = dynamic_cast<KT_DsTreeNodeGrpSftp*>(node());
+bool own(int t) { switch (t) { case KT_DS_NODE_SFTP: return true; } return false; }
 """,
 }
 
@@ -109,6 +110,10 @@ class CheckProtocols(unittest.TestCase):
              "switch (t) {\n    case KT_DS_NODE_STD:\n    case KT_DS_NODE_HTTP: break;\n}\n",
              "transfer/lib/datasources/kt_ds_file.cpp:2: case KT_DS_NODE_STD: a switch over the "
              "protocol kinds"),
+            ("another protocol's kind in a protocol's own file",
+             "transfer/client/dsprop/ui/ds_prop_http.cpp",
+             "bool f(int t) {\n    switch (t) { case KT_DS_NODE_FTP: return true; }\n}\n",
+             "transfer/client/dsprop/ui/ds_prop_http.cpp:2: case KT_DS_NODE_FTP"),
             ("a switch over the file-manager kinds in the client", "transfer/client/main/x.cpp",
              "switch (t) { case KT_FILE_MAN_SFTP : return 1; }\n",
              "transfer/client/main/x.cpp:1: case KT_FILE_MAN_SFTP: a switch over the protocol "
