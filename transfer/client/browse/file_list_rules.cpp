@@ -148,8 +148,7 @@ bool BlankName(const KT_String& name) {
 
 EntryMark MarkOf(const KT_FileData& entry, int status) {
     if (entry.name() == u"..") return EntryMark::kParent;
-    if (const auto* dav = dynamic_cast<const KT_FileDataDav*>(&entry); dav && !dav->list().empty())
-        return EntryMark::kLock;
+    if (const auto* locks = entry.locks(); locks && !locks->empty()) return EntryMark::kLock;
     if (status == 2) return EntryMark::kQueued;
     if (status == 3) return EntryMark::kRunning;
     return EntryMark::kNone;

@@ -255,13 +255,13 @@ bool KT_FileDataDav::same_locks(const KT_FileDataDav& other) const {
 }
 
 void KT_FileDataDav::update_exp(const KT_FileData* other, std::uint32_t kind) {
-    const auto* dav = dynamic_cast<const KT_FileDataDav*>(other);
-    if (!dav) return;
+    const std::vector<KT_FileDavLock>* other_locks = other ? other->locks() : nullptr;
+    if (!other_locks) return;
     // 3: locks were added; 4: locks were removed, one per token of the other entry.
     if (kind == 3) {
-        for (const KT_FileDavLock& l : dav->locks_) add(l);
+        for (const KT_FileDavLock& l : *other_locks) add(l);
     } else if (kind == 4) {
-        for (const KT_FileDavLock& l : dav->locks_) {
+        for (const KT_FileDavLock& l : *other_locks) {
             auto it = std::find(locks_.begin(), locks_.end(), l);
             if (it != locks_.end()) locks_.erase(it);
         }

@@ -16,6 +16,7 @@
 #include "core/kt_string.h"
 #include "core/kt_time.h"
 
+class KT_FileDavLock;
 class KT_Storage;
 
 // Flag bits of a directory entry.
@@ -81,6 +82,9 @@ public:
     virtual void update_exp(const KT_FileData* other, std::uint32_t kind);
     // Whether the entry is locked: with an empty token by any lock, else by that token.
     virtual bool locked(const KT_String& /*token*/) const { return false; }
+    // The locks a listing reported on the entry, in token order; null for an entry of a listing
+    // that reports no locks.
+    virtual const std::vector<KT_FileDavLock>* locks() const { return nullptr; }
     // Marks a directory as holding entries when the installed hook says that the local
     // directory at `path` has sub-directories; never clears the mark. Without a hook nothing
     // changes.
@@ -242,6 +246,7 @@ public:
     // with the same token. Other entries change nothing.
     void update_exp(const KT_FileData* other, std::uint32_t kind) override;
     bool locked(const KT_String& token) const override;
+    const std::vector<KT_FileDavLock>* locks() const override { return &locks_; }
 
     const std::vector<KT_FileDavLock>& list() const { return locks_; }
     void add(const KT_FileDavLock& lock);

@@ -47,17 +47,9 @@ const char16_t* const kObsoleteKeys[] = {u"USE_REST_GET", u"USE_REST_PUT", u"AUT
 
 // A data source made for one request: it and everything below it go to the temporary file.
 bool temporary_ds(const KT_DsTreeNode* node) {
-    switch (node->type()) {
-        case KT_DS_NODE_STD:
-        case KT_DS_NODE_FTP:
-        case KT_DS_NODE_SFTP:
-        case KT_DS_NODE_HTTP: {
-            const KT_FileManOpts* o = node->opts();
-            return o && o->temporary();
-        }
-        default:
-            return false;
-    }
+    if (!KT_Protocols::find(node->type())) return false;
+    const KT_FileManOpts* o = node->opts();
+    return o && o->temporary();
 }
 
 bool write_line(KT_Storage& storage, const KT_String& text) {

@@ -118,41 +118,6 @@ KT_String stored_pass(const KT_DsTreeNode* node) {
     return p ? p->ldata().pass() : KT_String();
 }
 
-// The new data source's login, server and security from the description.
-void describe(KT_DsTreeNode& node, const KT_String& server, const KT_LoginData* ldata,
-              std::uint16_t flags) {
-    const bool secure = (flags & KT_DS_INFO_SECURE) != 0;
-    const bool given = ldata && !ldata->empty();
-    switch (node.type()) {
-        case KT_DS_NODE_FTP: {
-            KT_FileManParamsFtp& p = static_cast<KT_DsTreeNodeFtp&>(node).params_ftp();
-            p.set_addr_dst(server);
-            p.set_anonymous(true);
-            p.set_security(secure ? 1 : 0);
-            if (given) {
-                const bool anon =
-                    ldata->pass().empty() && ldata->user().compare(u"anonymous", false) == 0;
-                p.set_anonymous(anon);
-                if (!anon) p.set_ldata(*ldata, true);
-            }
-            break;
-        }
-        case KT_DS_NODE_SFTP: {
-            KT_FileManParamsSftp& p = static_cast<KT_DsTreeNodeSftp&>(node).params_sftp();
-            p.set_addr_dst(server);
-            if (given) p.set_ldata(*ldata, true);
-            break;
-        }
-        default: {
-            KT_FileManParamsHttp& p = static_cast<KT_DsTreeNodeHttp&>(node).params_http();
-            p.set_addr_dst(server);
-            p.set_security(secure ? 1 : 0);
-            if (given) p.set_ldata(*ldata, true);
-            break;
-        }
-    }
-}
-
 }  // namespace
 
 bool KT_DsTree::get_info(KT_DsTreeInfo& info, KT_DS_NODE_TYPE type, const KT_String& server,
@@ -204,10 +169,6 @@ bool KT_DsTree::get_info(KT_DsTreeInfo& info, KT_DS_NODE_TYPE type, const KT_Str
                         case KT_DS_NODE_NONE:
                             match = node->type() != KT_DS_NODE_FVRT;
                             break;
-                        case KT_DS_NODE_FTP:
-                            match = id.type() == KT_DS_NODE_FTP &&
-                                    (id.subtype() != 0) == ((flags & KT_DS_INFO_SECURE) != 0);
-                            break;
                         case KT_DS_NODE_GRP:
                             match = false;
                             break;
@@ -221,6 +182,8 @@ bool KT_DsTree::get_info(KT_DsTreeInfo& info, KT_DS_NODE_TYPE type, const KT_Str
                             break;
                         default:
                             match = id.type() == type;
+                            if (match && KT_Protocols::can(type, KT_PROTO_CAP_SECURE_ID))
+                                match = (id.subtype() != 0) == ((flags & KT_DS_INFO_SECURE) != 0);
                             break;
                     }
                 }
@@ -255,7 +218,7 @@ bool KT_DsTree::get_info(KT_DsTreeInfo& info, KT_DS_NODE_TYPE type, const KT_Str
             ldata->user().trim() == named->usr().trim())
             ldata->set_pass(stored_pass(named));
     }
-    describe(*made, server, ldata, flags);
+    made->describe(server, ldata, (flags & KT_DS_INFO_SECURE) != 0);
     made->opts()->set_temporary((flags & KT_DS_INFO_TEMP) != 0);
     made->set_name(new_name.empty() ? server : new_name);
     made->set_crlocation(location);

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/kt_ds_id.h"
@@ -18,6 +19,7 @@
 #include "core/kt_opts.h"
 #include "core/kt_storage.h"
 #include "core/kt_string.h"
+#include "options/kt_lock_type.h"
 
 class KT_DsTreeNode;
 class KT_FileManOpts;
@@ -63,6 +65,23 @@ public:
     virtual KT_DsTreeNode* parent(const KT_DsTreeNode* node) const = 0;
     // Whether the receiver shows the favourites view.
     virtual bool fvrts() const = 0;
+};
+
+// When a copy to another data source of the same kind goes straight from server to server.
+enum class KT_DsServerCopy : std::uint8_t { never, always, same_source };
+
+// What a data source's settings decide in the request records made on it; each kind fills what
+// its settings hold, the rest keeps the records' defaults.
+struct KT_DsReqDefaults {
+    // The WebDAV locks taken on the files a request changes.
+    bool locks = false;
+    KT_LOCK_TYPE lock_type = KT_LOCK_EXCLUSIVE;
+    std::uint32_t lock_tmout = 0;
+    // A deletion removes a folder with its contents at once.
+    std::optional<bool> del_at_once;
+    // A copy into the data source keeps the files' modification times.
+    std::optional<bool> preserve_tm;
+    KT_DsServerCopy server_copy = KT_DsServerCopy::never;
 };
 
 class KT_API KT_DsTreeNode : public KT_DsVal {
@@ -113,6 +132,13 @@ public:
     virtual KT_FileManParams* params() { return nullptr; }
     virtual const KT_FileManOpts* opts() const;
     virtual KT_FileManOpts* opts();
+    // What the settings decide in the requests made on the data source; the defaults for a node
+    // that is no data source.
+    virtual KT_DsReqDefaults req_defaults() const { return {}; }
+    // Takes the server, the login (null or empty: none) and whether the connection is secured,
+    // as a new data source made from a description; a node that is no server ignores them.
+    virtual void describe(const KT_String& /*server*/, const KT_LoginData* /*ldata*/,
+                          bool /*secure*/) {}
     // Removes every "|" and trims; the data sources hand the name to their parameters too.
     virtual void set_name(const KT_String& name);
     // Runs after the node was inserted or updated in the tree.

@@ -70,6 +70,14 @@ KT_String info_uri(const char16_t* scheme, const KT_String& server, const KT_Str
 
 // ---- the local computer ------------------------------------------------------------------------
 
+KT_DsReqDefaults KT_DsTreeNodeStd::req_defaults() const {
+    const KT_FileManStdOpts& o = params_std().opts_std();
+    KT_DsReqDefaults d;
+    d.del_at_once = o.recycle();
+    d.preserve_tm = o.preserve_tm();
+    return d;
+}
+
 KT_FileManId KT_DsTreeNodeStd::id() const {
     return {KT_DsId(KT_DS_NODE_STD, params_.name().upper(), KT_String(), KT_String()), 0};
 }
@@ -86,17 +94,44 @@ void KT_DsTreeNodeStd::set_params(const KT_DsTreeNode* source, std::uint16_t mas
 bool KT_DsTreeNodeStd::save(const KT_DsTreeView*, KT_Storage& storage) const {
     const KT_DsTreeNodeStd ref;
     KT_Stat st(KT_DsTreeNode::save(storage, ref), KT_STAT_AT);
-    if (st) st = params_.opts_std().save(storage, ref.params_.opts_std());
+    if (st) st = params_std().opts_std().save(storage, ref.params_.opts_std());
     return st;
 }
 
 bool KT_DsTreeNodeStd::load(const KT_String& key, const KT_String& value) {
     bool known = false;
-    if (!params_.opts_std().load(key, value, known)) return false;
+    if (!params_std().opts_std().load(key, value, known)) return false;
     return known || KT_DsTreeNode::load(key, value);
 }
 
 // ---- FTP ----------------------------------------------------------------------------------------
+
+KT_DsReqDefaults KT_DsTreeNodeFtp::req_defaults() const {
+    KT_DsReqDefaults d;
+    switch (params_ftp().opts_ftp().ftp().dtrans()) {
+        case KT_FTP_DTRANS_YES:
+            d.server_copy = KT_DsServerCopy::always;
+            break;
+        case KT_FTP_DTRANS_LOCAL:
+            d.server_copy = KT_DsServerCopy::same_source;
+            break;
+        default:
+            break;
+    }
+    return d;
+}
+
+// Without a login, or with the anonymous one, the data source logs in anonymously.
+void KT_DsTreeNodeFtp::describe(const KT_String& server, const KT_LoginData* ldata, bool secure) {
+    KT_FileManParamsFtp& p = params_ftp();
+    p.set_addr_dst(server);
+    p.set_anonymous(true);
+    p.set_security(secure ? 1 : 0);
+    if (!ldata || ldata->empty()) return;
+    const bool anon = ldata->pass().empty() && ldata->user().compare(u"anonymous", false) == 0;
+    p.set_anonymous(anon);
+    if (!anon) p.set_ldata(*ldata, true);
+}
 
 KT_FileManId KT_DsTreeNodeFtp::id() const {
     return {KT_DsId(KT_DS_NODE_FTP, params_.name().upper(), params_.addr_dst().upper(), usr(),
@@ -118,7 +153,7 @@ bool KT_DsTreeNodeFtp::node_doc_add(const KT_String& path, bool& changed, bool) 
 }
 
 void KT_DsTreeNodeFtp::set_params(const KT_DsTreeNode* source, std::uint16_t mask) {
-    inherit<KT_DsTreeNodeGrpFtp>(source, KT_DS_NODE_FTP, mask, params_.opts_ftp(), params_);
+    inherit<KT_DsTreeNodeGrpFtp>(source, KT_DS_NODE_FTP, mask, params_ftp().opts_ftp(), params_);
 }
 
 bool KT_DsTreeNodeFtp::save(const KT_DsTreeView*, KT_Storage& storage) const {
@@ -136,7 +171,7 @@ bool KT_DsTreeNodeFtp::save(const KT_DsTreeView*, KT_Storage& storage) const {
     if (st && !(l.user() == r.ldata_ftp().user())) st = save_var(storage, u"USER", l.user());
     if (st && !(l.acct() == r.ldata_ftp().acct())) st = save_var(storage, u"ACCT", l.acct());
     if (st) st = save_pass(storage, u"PASS", l.pass(), r.ldata_ftp().pass());
-    if (st) st = params_.opts_ftp().save(storage, r.opts_ftp());
+    if (st) st = params_ftp().opts_ftp().save(storage, r.opts_ftp());
     return st;
 }
 
@@ -163,7 +198,7 @@ bool KT_DsTreeNodeFtp::load(const KT_String& key, const KT_String& value) {
         l.set_pass(decipher(value));
     } else {
         bool known = false;
-        if (!params_.opts_ftp().load(key, value, known)) return false;
+        if (!params_ftp().opts_ftp().load(key, value, known)) return false;
         return known || KT_DsTreeNode::load(key, value);
     }
     return true;
@@ -179,6 +214,18 @@ KT_String KT_DsTreeNodeFtp::info() const {
 }
 
 // ---- SFTP ---------------------------------------------------------------------------------------
+
+KT_DsReqDefaults KT_DsTreeNodeSftp::req_defaults() const {
+    KT_DsReqDefaults d;
+    d.preserve_tm = params_sftp().opts_sftp().sftp().preserve_tm();
+    return d;
+}
+
+void KT_DsTreeNodeSftp::describe(const KT_String& server, const KT_LoginData* ldata, bool) {
+    KT_FileManParamsSftp& p = params_sftp();
+    p.set_addr_dst(server);
+    if (ldata && !ldata->empty()) p.set_ldata(*ldata, true);
+}
 
 KT_FileManId KT_DsTreeNodeSftp::id() const {
     return {KT_DsId(KT_DS_NODE_SFTP, params_.name().upper(), params_.addr_dst().upper(),
@@ -200,7 +247,7 @@ bool KT_DsTreeNodeSftp::node_doc_add(const KT_String& path, bool& changed, bool)
 }
 
 void KT_DsTreeNodeSftp::set_params(const KT_DsTreeNode* source, std::uint16_t mask) {
-    inherit<KT_DsTreeNodeGrpSftp>(source, KT_DS_NODE_SFTP, mask, params_.opts_sftp(), params_);
+    inherit<KT_DsTreeNodeGrpSftp>(source, KT_DS_NODE_SFTP, mask, params_sftp().opts_sftp(), params_);
 }
 
 bool KT_DsTreeNodeSftp::save(const KT_DsTreeView*, KT_Storage& storage) const {
@@ -215,7 +262,7 @@ bool KT_DsTreeNodeSftp::save(const KT_DsTreeView*, KT_Storage& storage) const {
     if (st && !(l.pk_fname() == rl.pk_fname())) st = save_var(storage, u"PK_FILE", l.pk_fname());
     if (st) st = save_pass(storage, u"PK_PASS", l.pk_pass(), rl.pk_pass());
     if (st && l.auth() != rl.auth()) st = save_var(storage, u"AUTH", std::int64_t{l.auth()});
-    if (st) st = params_.opts_sftp().save(storage, r.opts_sftp());
+    if (st) st = params_sftp().opts_sftp().save(storage, r.opts_sftp());
     return st;
 }
 
@@ -237,7 +284,7 @@ bool KT_DsTreeNodeSftp::load(const KT_String& key, const KT_String& value) {
         l.set_auth(static_cast<KT_SSH_AUTH>(value.as_signed()));
     } else {
         bool known = false;
-        if (!params_.opts_sftp().load(key, value, known)) return false;
+        if (!params_sftp().opts_sftp().load(key, value, known)) return false;
         return known || KT_DsTreeNode::load(key, value);
     }
     return true;
@@ -248,6 +295,23 @@ KT_String KT_DsTreeNodeSftp::info() const {
 }
 
 // ---- HTTP ---------------------------------------------------------------------------------------
+
+KT_DsReqDefaults KT_DsTreeNodeHttp::req_defaults() const {
+    const KT_FileManHttpOpts& o = params_http().opts_http();
+    KT_DsReqDefaults d;
+    d.locks = true;
+    d.lock_type = o.lock_type();
+    d.lock_tmout = o.lock_tmout();
+    d.del_at_once = o.del_at_once();
+    return d;
+}
+
+void KT_DsTreeNodeHttp::describe(const KT_String& server, const KT_LoginData* ldata, bool secure) {
+    KT_FileManParamsHttp& p = params_http();
+    p.set_addr_dst(server);
+    p.set_security(secure ? 1 : 0);
+    if (ldata && !ldata->empty()) p.set_ldata(*ldata, true);
+}
 
 KT_FileManId KT_DsTreeNodeHttp::id() const {
     return {
@@ -274,7 +338,7 @@ bool KT_DsTreeNodeHttp::node_doc_del(const KT_String& path, bool& changed) {
 }
 
 void KT_DsTreeNodeHttp::set_params(const KT_DsTreeNode* source, std::uint16_t mask) {
-    inherit<KT_DsTreeNodeGrpHttp>(source, KT_DS_NODE_HTTP, mask, params_.opts_http(), params_);
+    inherit<KT_DsTreeNodeGrpHttp>(source, KT_DS_NODE_HTTP, mask, params_http().opts_http(), params_);
 }
 
 bool KT_DsTreeNodeHttp::save(const KT_DsTreeView*, KT_Storage& storage) const {
@@ -290,7 +354,7 @@ bool KT_DsTreeNodeHttp::save(const KT_DsTreeView*, KT_Storage& storage) const {
     if (st && !params_.list_docs().empty()) st = save_var(storage, u"DOCS", params_.docs());
     if (st && params_.update_docs() != r.update_docs())
         st = save_bool(storage, u"UPDATE_DOCS", params_.update_docs());
-    if (st) st = params_.opts_http().save(storage, r.opts_http());
+    if (st) st = params_http().opts_http().save(storage, r.opts_http());
     return st;
 }
 
@@ -318,7 +382,7 @@ bool KT_DsTreeNodeHttp::load(const KT_String& key, const KT_String& value) {
         return st;
     } else {
         bool known = false;
-        if (!params_.opts_http().load(key, value, known)) return false;
+        if (!params_http().opts_http().load(key, value, known)) return false;
         return known || KT_DsTreeNode::load(key, value);
     }
     return true;

@@ -32,6 +32,7 @@ protected:
 class KT_API KT_DsTreeNodeStd : public KT_DsTreeNodeDs<KT_FileManParamsStd> {
 public:
     KT_DS_NODE_TYPE type() const override { return KT_DS_NODE_STD; }
+    KT_DsReqDefaults req_defaults() const override;
     KT_String save_type() const override { return u"STD"; }
     KT_FileManId id() const override;
     std::unique_ptr<KT_DsTreeNode> clone(const KT_DsTreeView* tree) const override;
@@ -47,6 +48,8 @@ public:
 class KT_API KT_DsTreeNodeFtp : public KT_DsTreeNodeDs<KT_FileManParamsFtp> {
 public:
     KT_DS_NODE_TYPE type() const override { return KT_DS_NODE_FTP; }
+    KT_DsReqDefaults req_defaults() const override;
+    void describe(const KT_String& server, const KT_LoginData* ldata, bool secure) override;
     KT_String save_type() const override { return u"FTP"; }
     KT_FileManId id() const override;
     std::unique_ptr<KT_DsTreeNode> clone(const KT_DsTreeView* tree) const override;
@@ -65,6 +68,8 @@ public:
 class KT_API KT_DsTreeNodeSftp : public KT_DsTreeNodeDs<KT_FileManParamsSftp> {
 public:
     KT_DS_NODE_TYPE type() const override { return KT_DS_NODE_SFTP; }
+    KT_DsReqDefaults req_defaults() const override;
+    void describe(const KT_String& server, const KT_LoginData* ldata, bool secure) override;
     KT_String save_type() const override { return u"SFTP"; }
     KT_FileManId id() const override;
     std::unique_ptr<KT_DsTreeNode> clone(const KT_DsTreeView* tree) const override;
@@ -83,6 +88,8 @@ public:
 class KT_API KT_DsTreeNodeHttp : public KT_DsTreeNodeDs<KT_FileManParamsHttp> {
 public:
     KT_DS_NODE_TYPE type() const override { return KT_DS_NODE_HTTP; }
+    KT_DsReqDefaults req_defaults() const override;
+    void describe(const KT_String& server, const KT_LoginData* ldata, bool secure) override;
     KT_String save_type() const override { return u"HTTP"; }
     KT_FileManId id() const override;
     std::unique_ptr<KT_DsTreeNode> clone(const KT_DsTreeView* tree) const override;

@@ -18,6 +18,15 @@ std::unique_ptr<Base> make_as() {
     return std::make_unique<T>();
 }
 
+// A new HTTP data source takes the server's root document into its document list when it keeps
+// that list up to date (off in a new one).
+std::unique_ptr<KT_DsTreeNode> new_http_source() {
+    auto node = std::make_unique<KT_DsTreeNodeHttp>();
+    bool changed = false;
+    (void)node->node_doc_add(KT_String(u"/"), changed, false);
+    return node;
+}
+
 // One row per protocol. The schemes and default ports are those of KT_UriMan::conv_prot, which
 // the registry's test holds them to.
 constexpr KT_Protocol kProtocolRows[] = {
@@ -27,7 +36,7 @@ constexpr KT_Protocol kProtocolRows[] = {
      .name = u"Local computer",
      .plain = {},
      .secure = {},
-     .caps = KT_PROTO_CAP_DELETE_TREE | KT_PROTO_CAP_SCHEDULED_WATCH,
+     .caps = KT_PROTO_CAP_LOCAL | KT_PROTO_CAP_DELETE_TREE | KT_PROTO_CAP_SCHEDULED_WATCH,
      .new_source = make_as<KT_DsTreeNodeStd, KT_DsTreeNode>,
      .new_opts = make_as<KT_FileManStdOpts, KT_FileManOpts>},
     {.type = KT_DS_NODE_FTP,
@@ -38,8 +47,9 @@ constexpr KT_Protocol kProtocolRows[] = {
      .plain = {.name = u"FTP", .port = 21},
      .secure = {.name = u"FTPS", .port = 990},
      .caps = KT_PROTO_CAP_SERVER | KT_PROTO_CAP_ANONYMOUS | KT_PROTO_CAP_SERVER_COPY |
-             KT_PROTO_CAP_FOLDER_PICK | KT_PROTO_CAP_SCHEDULED_WATCH,
+             KT_PROTO_CAP_FOLDER_PICK | KT_PROTO_CAP_SCHEDULED_WATCH | KT_PROTO_CAP_SECURE_ID,
      .new_source = make_as<KT_DsTreeNodeFtp, KT_DsTreeNode>,
+     .new_user_source = make_as<KT_DsTreeNodeFtp, KT_DsTreeNode>,
      .new_group = new_group_of<KT_DsTreeNodeGrpFtp>,
      .new_opts = make_as<KT_FileManFtpOpts, KT_FileManOpts>},
     {.type = KT_DS_NODE_HTTP,
@@ -52,6 +62,7 @@ constexpr KT_Protocol kProtocolRows[] = {
      .caps = KT_PROTO_CAP_SERVER | KT_PROTO_CAP_LOGIN_OPTIONAL | KT_PROTO_CAP_DELETE_TREE |
              KT_PROTO_CAP_ENTRY_RANGES,
      .new_source = make_as<KT_DsTreeNodeHttp, KT_DsTreeNode>,
+     .new_user_source = new_http_source,
      .new_group = new_group_of<KT_DsTreeNodeGrpHttp>,
      .new_opts = make_as<KT_FileManHttpOpts, KT_FileManOpts>},
     {.type = KT_DS_NODE_SFTP,
@@ -64,6 +75,7 @@ constexpr KT_Protocol kProtocolRows[] = {
      .plain_is_secure = true,
      .caps = KT_PROTO_CAP_SERVER | KT_PROTO_CAP_FOLDER_PICK | KT_PROTO_CAP_SCHEDULED_WATCH,
      .new_source = make_as<KT_DsTreeNodeSftp, KT_DsTreeNode>,
+     .new_user_source = make_as<KT_DsTreeNodeSftp, KT_DsTreeNode>,
      .new_group = new_group_of<KT_DsTreeNodeGrpSftp>,
      .new_opts = make_as<KT_FileManSftpOpts, KT_FileManOpts>},
 };

@@ -33,6 +33,8 @@ enum KT_PROTO_CAP : std::uint32_t {
     KT_PROTO_CAP_DELETE_TREE = 0x20,    // deletes a folder with its contents in one request
     KT_PROTO_CAP_ENTRY_RANGES = 0x40,   // each file says whether it is sent in ranges (parts)
     KT_PROTO_CAP_SCHEDULED_WATCH = 0x80,// a watch of the server may be scheduled
+    KT_PROTO_CAP_LOCAL = 0x100,         // the local file system, reached without a connection
+    KT_PROTO_CAP_SECURE_ID = 0x200,     // a data source's identity tells a secured one apart
 };
 
 // One URI scheme of a protocol. A null name: the protocol has no such scheme.
@@ -57,6 +59,9 @@ struct KT_API KT_Protocol {
     std::uint32_t caps = 0;  // KT_PROTO_CAP bits
 
     std::unique_ptr<KT_DsTreeNode> (*new_source)() = nullptr;
+    // A data source as a user starts a new one (HTTP's with the server's root document, when it
+    // keeps its document list); null for a protocol whose data sources a user does not make.
+    std::unique_ptr<KT_DsTreeNode> (*new_user_source)() = nullptr;
     // A group of this kind; `tree` null makes a template that takes no defaults from a tree.
     std::unique_ptr<KT_DsTreeNodeGrp> (*new_group)(const KT_DsTreeView* tree) = nullptr;
     // The option record of its data sources and groups, with the defaults.

@@ -209,11 +209,8 @@ KT_TRANS_MODE KT_FileManCommon::tmode_file(const KT_FileData& entry, std::uint32
     std::lock_guard g(l_params_);
     const KT_FileManParams* p = own_params();
     if (!p) return KT_TRANS_BINARY;
-    if (const auto* net = dynamic_cast<const KT_FileManNetOpts*>(&p->opts()))
-        return net->sess_opts().tmode(entry);
-    if (const auto* local = dynamic_cast<const KT_FileManStdOpts*>(&p->opts()))
-        return local->amode().tmode(entry);
-    return KT_TRANS_BINARY;
+    const KT_AModeOpts* ascii = p->opts().ascii();
+    return ascii ? ascii->tmode(entry) : KT_TRANS_BINARY;
 }
 
 // ---- visibility, queue and messages ----------------------------------------------------------

@@ -22,6 +22,7 @@
 #include "core/kt_layout.h"
 #include "core/kt_storage.h"
 #include "datasources/kt_fman_params.h"
+#include "datasources/kt_protocol.h"
 #include "engine/kt_grell_pool.h"
 #include "net/kt_file_man_base.h"
 #include "options/kt_bookmark.h"
@@ -90,6 +91,8 @@ public:
     std::unique_ptr<KT_FileManParams> clone_params() const;
     // The protocol of the manager (0: none of the parameter types).
     virtual KT_FILE_MAN_TYPE type() const { return static_cast<KT_FILE_MAN_TYPE>(0); }
+    // The descriptor of that protocol; null for none.
+    const KT_Protocol* protocol() const override { return KT_Protocols::find_man(type()); }
     // How many listings may wait in the queue at once (0: no limit): the parameters' option.
     virtual std::uint32_t scan_cache();
 

@@ -129,6 +129,13 @@ std::uint16_t KT_FileManHttp::lock_auto_bits() const {
     return with_params([](const KT_FileManParamsHttp& p) { return p.opts_http().lock_auto(); });
 }
 
+bool KT_FileManHttp::site_map_docs(KT_String& addr, std::vector<KT_String>& docs) const {
+    const KT_FileManParamsHttp p = params();
+    addr = p.addr_dst();
+    docs = p.list_docs();
+    return true;
+}
+
 std::uint32_t KT_FileManHttp::mkdir_mode(const KT_PathDef& path) {
     if (path_allowed(path)) return KT_HTTP_MKDIR_SERVER;
     return with_params([](const KT_FileManParamsHttp& p) {

@@ -60,7 +60,9 @@ public:
     // A PUT always sends the whole file: an upload starts over whatever the option says.
     bool can_resume_put() override { return false; }
     // The operations during which WebDAV files are locked (the option's bits; bit 0 copies).
-    std::uint16_t lock_auto_bits() const;
+    std::uint16_t lock_auto_bits() const override;
+    // The server's address and the data source's document list.
+    bool site_map_docs(KT_String& addr, std::vector<KT_String>& docs) const override;
     bool lock_auto() override { return (lock_auto_bits() & 1U) != 0; }
     // Whether `dir` holds `name`: in a place that cannot be listed the document is taken to be
     // there (found without a request); elsewhere the folder is listed as a child of `req`.

@@ -16,9 +16,9 @@ bool same_entry(const KT_FileData& a, const KT_FileData& b) {
           a.owner() == b.owner() && a.group() == b.group() && a.tag() == b.tag()))
         return false;
     // Two WebDAV entries are the same only with the same locks.
-    const auto* da = dynamic_cast<const KT_FileDataDav*>(&a);
-    const auto* db = dynamic_cast<const KT_FileDataDav*>(&b);
-    return !da || !db || da->same_locks(*db);
+    const std::vector<KT_FileDavLock>* la = a.locks();
+    const std::vector<KT_FileDavLock>* lb = b.locks();
+    return !la || !lb || *la == *lb;
 }
 
 KT_PathDef parent_of(const KT_PathDef& path) {
@@ -88,8 +88,8 @@ KT_String KT_FileTreeItem::info(const KT_PathMan& syntax, const KT_PathDef& path
     if (!e.accf().empty()) line(KT_String::format_impl(u"permissions: %s", e.accf()));
     if (!e.owner().empty()) line(KT_String::format_impl(u"user: %s", e.owner()));
     if (!e.group().empty()) line(KT_String::format_impl(u"group: %s", e.group()));
-    if (const auto* dav = dynamic_cast<const KT_FileDataDav*>(&e)) {
-        for (const KT_FileDavLock& lock : dav->list()) {
+    if (const std::vector<KT_FileDavLock>* locks = e.locks()) {
+        for (const KT_FileDavLock& lock : *locks) {
             if (lock.token().empty()) continue;
             if (!lock.owner().empty()) line(KT_String::format_impl(u"owner: %s", lock.owner()));
             if (!lock.scope().empty()) line(KT_String::format_impl(u"scope: %s", lock.scope()));

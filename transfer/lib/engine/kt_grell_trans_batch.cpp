@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "engine/kt_data_area.h"
-#include "engine/kt_file_man_std.h"
 #include "engine/kt_grell_trans_common.h"
 #include "engine/kt_grell_trans_step.h"
 #include "requests/kt_file_req_man.h"
@@ -217,9 +216,9 @@ KT_GrellTrans::BatchRun::BatchRun(KT_GrellTrans& worker, KT_FileReqTransCp& requ
       bundled_files(count_src_bundled()),
       src_bundler(req, *req.man_src(), bundled_files),
       dst_bundler(req, *req.man_dst(), bundled_files),
-      pass_early((dynamic_cast<KT_FileManStd*>(req.man_dst()) != nullptr) !=
-                 (dynamic_cast<KT_FileManStd*>(req.man_src()) != nullptr)) {
-    if (pass_early && dynamic_cast<KT_FileManStd*>(req.man_dst())) {
+      pass_early(kt_trans_cp::is_local(req.man_dst()) !=
+                 kt_trans_cp::is_local(req.man_src())) {
+    if (pass_early && kt_trans_cp::is_local(req.man_dst())) {
         const KT_PathMan rules = req.man_dst()->opts().man_path();
         const KT_PathDef root = req.dst_set().path();
         const KT_PathDef dir = level.dst;

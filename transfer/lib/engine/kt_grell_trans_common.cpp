@@ -87,6 +87,10 @@ bool moves_data(KT_FileReqTransCp& req) {
     return req.log().copy(req.log().params().filter().ff_set_cont());
 }
 
+bool is_local(const KT_FileReqMan* man) {
+    return man && man->can(KT_PROTO_CAP_LOCAL);
+}
+
 bool is_direct(KT_FileReqTransCp& req) {
     auto* src = dynamic_cast<KT_FileManCaps*>(req.man_src());
     auto* dst = dynamic_cast<KT_FileManCaps*>(req.man_dst());

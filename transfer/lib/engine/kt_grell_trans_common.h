@@ -15,6 +15,7 @@
 #include "core/kttl_list.h"
 #include "requests/kt_trans_log_records_cp.h"
 
+class KT_FileReqMan;
 class KT_FileReqTransCp;
 class KT_TransLogTransCp;
 
@@ -73,6 +74,8 @@ bool moves_data(KT_FileReqTransCp& req);
 // Whether the copy goes straight from one server to the other (FXP): asked for, and both
 // managers are of one protocol that copies between its servers.
 bool is_direct(KT_FileReqTransCp& req);
+// Whether the side's files lie in the local file system (false without a side).
+bool is_local(const KT_FileReqMan* man);
 // After a failure of the entry: whether the user asked to skip the entry in error and confirms
 // skipping it. False when no answer could be had.
 bool user_skips(KT_FileReqTransCp& req, const KT_PathDef& path, const KT_FileData& entry,

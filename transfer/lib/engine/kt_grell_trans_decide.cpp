@@ -9,7 +9,6 @@
 
 #include "core/kt_file_names.h"
 #include "core/kt_stat.h"
-#include "engine/kt_file_man_std.h"
 #include "engine/kt_file_man_sync.h"
 #include "engine/kt_grell_trans_common.h"
 #include "engine/kt_grell_trans_step.h"
@@ -155,7 +154,7 @@ bool KT_GrellTrans::in_journal_folder(KT_FileReqTransCp& req, const Level& level
                                       const KT_String& name) {
     // Only a local source can hold the program's own journal folder. A write-back sends the
     // request's own fetched files back, which lie in its temporary folder.
-    if (!dynamic_cast<KT_FileManStd*>(req.man_src()) ||
+    if (!kt_trans_cp::is_local(req.man_src()) ||
         req.log().phase() == KT_TransLogTransCp::kWriteBack)
         return false;
     // The data area of a file being copied into this folder is the program's too.
@@ -327,7 +326,7 @@ bool KT_GrellTrans::deletion_pass(KT_FileReqTransCp& req, Level& level) {
                                    dir),
             KT_LOG_MSG_OTHER, false);
     }
-    const bool local = dynamic_cast<KT_FileManStd*>(req.man_dst()) != nullptr;
+    const bool local = kt_trans_cp::is_local(req.man_dst());
     const KT_NameIndex sources(level.src_list, level.dst_case);
     for (const auto& node : level.dst_list.nodes()) {
         const KT_FileData& e = node->data();

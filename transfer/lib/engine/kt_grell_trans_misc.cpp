@@ -13,7 +13,6 @@
 #include "core/kt_stat.h"
 #include "core/kt_uri.h"
 #include "core/kt_utf8.h"
-#include "engine/kt_file_man_http.h"
 #include "engine/kt_grell_trans_ops.h"
 #include "engine/kt_grell_walk.h"
 #include "http/kt_sitemap.h"
@@ -359,15 +358,13 @@ private:
     // The site map of the data source's document list as it is now (the pages the crawl found
     // that the list lacked were added to it) into the export file.
     bool site_map() {
-        auto* http = dynamic_cast<KT_FileManHttp*>(&man_);
-        if (!http) return true;
+        KT_String addr;
+        std::vector<KT_String> paths;
+        if (!man_.site_map_docs(addr, paths)) return true;
         const KT_FileReqTransParamsCrawl p = log_.params();
-        const KT_FileManParamsHttp params = http->params();
-        std::vector<KT_String> paths = params.list_docs();
         std::sort(paths.begin(), paths.end());
         KT_Stream out(4096);
-        if (!KT_SiteMapExpMan::export_map(params.addr_dst(), paths, p.only_web_pages(), out,
-                                          p.export_type())) {
+        if (!KT_SiteMapExpMan::export_map(addr, paths, p.only_web_pages(), out, p.export_type())) {
             req_.set_executed(false);
             return true;
         }

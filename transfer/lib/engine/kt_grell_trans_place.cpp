@@ -15,7 +15,6 @@
 #include "core/kt_trans_log_cp.h"
 #include "core/kt_utf8.h"
 #include "engine/kt_data_area.h"
-#include "engine/kt_file_man_std.h"
 #include "engine/kt_grell_trans_common.h"
 #include "engine/kt_grell_trans_step.h"
 #include "requests/kt_file_req_trans_cp.h"
@@ -36,7 +35,7 @@ void KT_GrellTrans::make_durable(KT_FileReqTransCp& req, const Level& level,
     // The files written into the local file system are made durable together, once for the
     // batch, before any of them is recorded as done: a crash before that point leaves them in
     // progress, and the next run checks or fetches them again.
-    if (!dynamic_cast<KT_FileManStd*>(req.man_dst())) return;
+    if (!kt_trans_cp::is_local(req.man_dst())) return;
     const FileStep* one = nullptr;
     std::size_t n = 0;
     for (const FileStep* step : written)

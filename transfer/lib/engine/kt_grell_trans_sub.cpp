@@ -21,7 +21,6 @@
 #include "datasources/kt_protocol.h"
 #include "engine/kt_file_man_common.h"
 #include "engine/kt_file_man_of.h"
-#include "engine/kt_file_man_std.h"
 #include "engine/kt_grell_trans_common.h"
 #include "engine/kt_grell_trans_step.h"
 #include "requests/kt_file_req_man.h"
@@ -85,8 +84,8 @@ bool plain_upload(KT_FileReqTransCp& req, const KT_TransFileStep& step, KT_Strin
     KT_TransLogTransCp& log = req.log();
     return !step.direct && !step.compare && log.fileop() == KT_FILEOP_NONE &&
            log.phase() == KT_TransLogTransCp::kTransfer &&
-           dynamic_cast<KT_FileManStd*>(req.man_src()) &&
-           !dynamic_cast<KT_FileManStd*>(req.man_dst()) &&
+           kt_trans_cp::is_local(req.man_src()) &&
+           !kt_trans_cp::is_local(req.man_dst()) &&
            req.man_src()->opts().man_path().build_path(src_file, step.src_path, false, 0) &&
            !src_file.empty();
 }
@@ -154,7 +153,7 @@ KT_String new_data_area(KT_FileReqTransCp& req, const KT_TransFileStep& step,
     KT_TransLogTransCp& log = req.log();
     if (step.direct || step.compare || log.fileop() != KT_FILEOP_NONE ||
         log.phase() != KT_TransLogTransCp::kTransfer ||
-        !dynamic_cast<KT_FileManStd*>(req.man_dst()))
+        !kt_trans_cp::is_local(req.man_dst()))
         return KT_String();
     const bool small = step.frag_size == 0 && !text && step.entry->valid_size() &&
                        step.entry->size() <= KT_TransLogCp::kBareMax;

@@ -6,8 +6,6 @@
 #include "core/kt_file_names.h"
 #include "core/kt_informer.h"
 #include "core/kt_stat.h"
-#include "engine/kt_file_man_http.h"
-#include "engine/kt_file_man_std.h"
 #include "engine/kt_file_man_sync.h"
 #include "requests/kt_file_req_ops.h"
 #include "requests/kt_file_req_trans_one.h"
@@ -22,7 +20,7 @@ KT_TransWalk::KT_TransWalk(KT_FileReq& req, KT_FileReqMan& man, KT_TransLogTrans
       filter_(filter),
       batch_(batch),
       case_(man.case_sens()),
-      local_(dynamic_cast<KT_FileManStd*>(&man) != nullptr) {}
+      local_(man.can(KT_PROTO_CAP_LOCAL)) {}
 
 // ---- listing and choice ----
 
@@ -268,8 +266,7 @@ bool KT_TransWalk::user_skip(const KT_PathDef& path, const KT_FileData& entry, b
 // ---- automatic locks ----
 
 bool KT_TransWalk::locks_auto(std::uint16_t bit) const {
-    const auto* http = dynamic_cast<const KT_FileManHttp*>(&man_);
-    return bit != 0 && http && (http->lock_auto_bits() & bit) != 0;
+    return bit != 0 && (man_.lock_auto_bits() & bit) != 0;
 }
 
 bool KT_TransWalk::run_all(std::vector<KT_FileReq*>& children, std::vector<bool>& ok,

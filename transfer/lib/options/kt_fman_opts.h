@@ -50,6 +50,10 @@ public:
     // Records of every kind are owned and deleted through this class.
     virtual ~KT_FileManOpts();
     virtual bool net() const { return false; }
+    // The ASCII-transfer rules of the kind's settings (which files go as text); null for a kind
+    // without them.
+    virtual const KT_AModeOpts* ascii() const { return nullptr; }
+    virtual KT_AModeOpts* ascii() { return nullptr; }
 
     const KT_String& path_down() const { return path_down_; }
     void set_path_down(const KT_String& p) { path_down_ = p; }
@@ -87,6 +91,8 @@ public:
     // The protocol record's socket options.
     virtual const KT_SessOpts& sess_opts() const = 0;
     virtual KT_SessOpts& sess_opts() = 0;
+    const KT_AModeOpts* ascii() const override { return &sess_opts(); }
+    KT_AModeOpts* ascii() override { return &sess_opts(); }
 
     // In bytes (the stored value is kilobytes); 0 switches multi-part downloads off.
     std::int64_t min_frag_size() const { return std::int64_t{min_frag_size_} * 1024; }
@@ -128,6 +134,8 @@ public:
     void set_preserve_tm(bool on) { preserve_tm_ = on; }
     const KT_AModeOpts& amode() const { return amode_; }
     KT_AModeOpts& amode() { return amode_; }
+    const KT_AModeOpts* ascii() const override { return &amode_; }
+    KT_AModeOpts* ascii() override { return &amode_; }
 
     [[nodiscard]] bool save(KT_Storage& storage, const KT_FileManStdOpts& ref) const;
     [[nodiscard]] bool load(const KT_String& key, const KT_String& value, bool& known);

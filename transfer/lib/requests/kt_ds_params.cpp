@@ -1,19 +1,20 @@
 #include "requests/kt_ds_params.h"
 
 #include <memory>
+#include <optional>
 
 #include "datasources/kt_ds_pool.h"
 #include "datasources/kt_ds_sources.h"
 
 namespace {
 
-// The WebDAV lock settings of an HTTP data source go into every record that changes files.
+// The WebDAV lock settings of a data source that locks go into every record that changes files.
 template <class R>
 R with_dav_lock(const KT_DsTreeNode& node, R params) {
-    if (const auto* http = dynamic_cast<const KT_DsTreeNodeHttp*>(&node)) {
-        const KT_FileManHttpOpts& o = http->params_http().opts_http();
-        params.set_lock_type(o.lock_type());
-        params.set_lock_tmout(o.lock_tmout());
+    const KT_DsReqDefaults d = node.req_defaults();
+    if (d.locks) {
+        params.set_lock_type(d.lock_type);
+        params.set_lock_tmout(d.lock_tmout);
     }
     return params;
 }
@@ -52,19 +53,17 @@ R with_man(const KT_FileManId& id, R params) {
 KT_FileReqTransParamsCp KT_DsParams::new_params_cp(const KT_DsTreeNode& node,
                                                    const KT_DsTreeNode* dst) {
     KT_FileReqTransParamsCp params = with_dav_lock(node, KT_FileReqTransParamsCp());
-    const auto* ftp = dynamic_cast<const KT_DsTreeNodeFtp*>(&node);
-    if (ftp && dst && dynamic_cast<const KT_DsTreeNodeFtp*>(dst)) {
-        switch (ftp->params_ftp().opts_ftp().ftp().dtrans()) {
-            case KT_FTP_DTRANS_YES:
-                params.set_dtrans(true);
-                break;
-            case KT_FTP_DTRANS_LOCAL:
-                params.set_dtrans(static_cast<const KT_DsId&>(node.id()) ==
-                                  static_cast<const KT_DsId&>(dst->id()));
-                break;
-            default:
-                break;
-        }
+    if (!dst || dst->type() != node.type()) return params;
+    switch (node.req_defaults().server_copy) {
+        case KT_DsServerCopy::always:
+            params.set_dtrans(true);
+            break;
+        case KT_DsServerCopy::same_source:
+            params.set_dtrans(static_cast<const KT_DsId&>(node.id()) ==
+                              static_cast<const KT_DsId&>(dst->id()));
+            break;
+        case KT_DsServerCopy::never:
+            break;
     }
     return params;
 }
@@ -82,10 +81,8 @@ KT_FileReqTransParamsRen KT_DsParams::new_params_ren(const KT_DsTreeNode& node) 
 KT_FileReqTransParamsRm KT_DsParams::new_params_rm(const KT_DsTreeNode& node) {
     KT_FileReqTransParamsRm params;
     params.set_filter(KT_FileFilter());
-    if (const auto* std_node = dynamic_cast<const KT_DsTreeNodeStd*>(&node))
-        params.set_del_at_once(std_node->params_std().opts_std().recycle());
-    if (const auto* http = dynamic_cast<const KT_DsTreeNodeHttp*>(&node))
-        params.set_del_at_once(http->params_http().opts_http().del_at_once());
+    if (const std::optional<bool> at_once = node.req_defaults().del_at_once)
+        params.set_del_at_once(*at_once);
     return with_dav_lock(node, params);
 }
 
@@ -113,10 +110,8 @@ KT_FileReqTransParamsWatch KT_DsParams::new_params_watch(const KT_DsTreeNode&) {
 }
 
 void KT_DsParams::adj_params_cp(const KT_DsTreeNode& node, KT_FileReqTransParamsCp& params) {
-    if (const auto* std_node = dynamic_cast<const KT_DsTreeNodeStd*>(&node))
-        params.set_preserve_tm(std_node->params_std().opts_std().preserve_tm());
-    else if (const auto* sftp = dynamic_cast<const KT_DsTreeNodeSftp*>(&node))
-        params.set_preserve_tm(sftp->params_sftp().opts_sftp().sftp().preserve_tm());
+    if (const std::optional<bool> keep = node.req_defaults().preserve_tm)
+        params.set_preserve_tm(*keep);
 }
 
 // ---- by identity

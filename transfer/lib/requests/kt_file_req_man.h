@@ -30,6 +30,7 @@
 #include "core/kt_thread.h"
 #include "core/kt_time.h"
 #include "core/kttl_list.h"
+#include "datasources/kt_protocol.h"
 #include "options/kt_fman_opts.h"
 #include "requests/kt_file_req.h"
 #include "requests/kt_file_req_task.h"
@@ -123,6 +124,23 @@ public:
     static bool man_lists() { return man_lists_.load(std::memory_order_relaxed); }
     // The number of finished requests kept in the history, 0 for no limit.
     virtual std::uint32_t hist_max() { return 0; }
+
+    // The protocol of the data source whose files the queue works on; null for the transfer
+    // manager and for a queue of no data source.
+    virtual const KT_Protocol* protocol() const { return nullptr; }
+    // Whether that protocol has the capability; false without a protocol.
+    bool can(KT_PROTO_CAP cap) const {
+        const KT_Protocol* p = protocol();
+        return p && p->can(cap);
+    }
+    // The operations during which the data source locks its files (the lock setting's bits;
+    // bit 0 copies); 0 for a data source that takes no locks.
+    virtual std::uint16_t lock_auto_bits() const { return 0; }
+    // The address and the document paths of the data source's site map; false for a data
+    // source that keeps none.
+    virtual bool site_map_docs(KT_String& /*addr*/, std::vector<KT_String>& /*docs*/) const {
+        return false;
+    }
 
 protected:
     bool run() override;

@@ -22,7 +22,7 @@ bool KT_TransLogTransSetPerm::proc_file(const KT_FileData& entry) {
     const std::vector<KT_String> tokens = split_tokens(lock_tkn());
     if (tokens.empty()) return true;
     // Only a listing that reports locks can tell which of them the entry holds.
-    if (!dynamic_cast<const KT_FileDataDav*>(&entry)) return true;
+    if (!entry.locks()) return true;
     for (const KT_String& token : tokens)
         if (entry.locked(token)) return true;
     return false;

@@ -117,3 +117,19 @@ TEST(ProtocolTest, EachRowIsFoundByEveryKeyAndMakesItsOwnKind) {
     }
     EXPECT_TRUE(types.count(KT_DS_NODE_STD)) << "the engine treats the local computer as one";
 }
+
+// The main window's "new data source" commands take the node a user starts from the row: only a
+// server protocol has one, and of its own kind.
+TEST(ProtocolTest, AUserStartsDataSourcesOfServerProtocolsOnly) {
+    for (const KT_Protocol& p : KT_Protocols::all()) {
+        const std::string word = u8(KT_String(p.word));
+        const bool server = p.can(KT_PROTO_CAP_SERVER);
+        EXPECT_EQ(p.new_user_source != nullptr, server) << word;
+        // The engine takes the one protocol without a server for the local file system.
+        EXPECT_EQ(p.can(KT_PROTO_CAP_LOCAL), !server) << word;
+        if (!p.new_user_source) continue;
+        const std::unique_ptr<KT_DsTreeNode> node = p.new_user_source();
+        ASSERT_NE(node, nullptr) << word;
+        EXPECT_EQ(node->type(), p.type) << word;
+    }
+}

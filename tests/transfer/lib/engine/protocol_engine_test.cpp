@@ -37,3 +37,15 @@ TEST(ProtocolEngineTest, ARowRefusesAManagerOfAnotherKind) {
     EXPECT_EQ(ftp->tree(*man), nullptr);
     EXPECT_EQ(ftp->conns(*man), 0u);
 }
+
+// A file manager names its own row, which the transfer engine asks whether a side is the local
+// file system; a queue of no data source names none.
+TEST(ProtocolEngineTest, AManagerNamesItsProtocol) {
+    for (const KT_Protocol& p : KT_Protocols::all()) {
+        const std::string word = u8(KT_String(p.word));
+        const std::unique_ptr<KT_FileManCommon> man =
+            KT_ProtocolEngine::find(p.man_type)->new_file_man(KT_FileManId());
+        EXPECT_EQ(man->protocol(), &p) << word;
+        EXPECT_EQ(man->can(KT_PROTO_CAP_LOCAL), p.type == KT_DS_NODE_STD) << word;
+    }
+}

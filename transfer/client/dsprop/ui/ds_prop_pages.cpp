@@ -31,9 +31,7 @@ KT_FileManNetOpts* AsNet(KT_FileManOpts* opts) {
 // The ASCII record inside an option record: the local record's own, a network record's session
 // options.
 KT_AModeOpts* AModeOf(KT_FileManOpts* opts) {
-    if (auto* local = dynamic_cast<KT_FileManStdOpts*>(opts)) return &local->amode();
-    if (KT_FileManNetOpts* net = AsNet(opts)) return &net->sess_opts();
-    return nullptr;
+    return opts ? opts->ascii() : nullptr;
 }
 
 QLabel* Note(const QString& text, QWidget* parent) {

@@ -356,9 +356,10 @@ const CMainFrame::CommandRow<CMainFrame::UiFacts> CMainFrame::kDsCommands[] = {
      [](const CMainFrame&, const UiFacts& f) { return f.in_ftp || f.in_http || f.in_sftp; },
      nullptr,
      [](CMainFrame& m) {
-         for (const int kind : {KT_DS_NODE_FTP, KT_DS_NODE_HTTP, KT_DS_NODE_SFTP})
-             if (m.hooks_.ds_view.sel_in_group && m.hooks_.ds_view.sel_in_group(kind))
-                 return m.CreateDs(kind);
+         for (const KT_Protocol& p : KT_Protocols::all())
+             if (p.new_user_source && m.hooks_.ds_view.sel_in_group &&
+                 m.hooks_.ds_view.sel_in_group(p.type))
+                 return m.CreateDs(p.type);
      }},
     {kCmdDsRename, "&Rename", "", false,
      [](const CMainFrame&, const UiFacts& f) { return f.changeable; }, nullptr,
@@ -496,16 +497,9 @@ const CMainFrame::CommandRow<CMainFrame::UiFacts> CMainFrame::kDsCommands[] = {
 
 void CMainFrame::CreateDs(int kind) {
     if (!hooks_.ds_view.create_node) return;
-    if (kind == KT_DS_NODE_FTP) {
-        hooks_.ds_view.create_node(KT_DsTreeNodeFtp());
-    } else if (kind == KT_DS_NODE_SFTP) {
-        hooks_.ds_view.create_node(KT_DsTreeNodeSftp());
-    } else {
-        KT_DsTreeNodeHttp http;
-        bool changed = false;
-        (void)http.node_doc_add(KT_String(u"/"), changed, false);
-        hooks_.ds_view.create_node(http);
-    }
+    const KT_Protocol* protocol = KT_Protocols::find(static_cast<KT_DS_NODE_TYPE>(kind));
+    if (protocol && protocol->new_user_source)
+        hooks_.ds_view.create_node(*protocol->new_user_source());
 }
 
 void CMainFrame::ShowFavourites(bool favourites) {

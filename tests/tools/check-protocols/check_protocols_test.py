@@ -1,0 +1,160 @@
+#!/usr/bin/env python3
+"""scripts/check-protocols on a small tree: casts to a protocol's class and switches over the
+protocol kinds pass in that protocol's own files and the descriptors' files and are refused
+elsewhere, with a line naming the place; the exceptions file lets listed places pass, refuses
+one more than it counts and a count the file no longer holds; the repository's own tree passes.
+
+Usage: check_protocols_test.py PATH/TO/check-protocols PATH/TO/REPOSITORY
+"""
+
+import os
+import pathlib
+import subprocess
+import sys
+import tempfile
+import unittest
+
+SCRIPT = None
+REPO = None
+
+FILES = {
+    "transfer/lib/ftp/kt_ftp_trans.cpp": """#include "ftp/kt_ftp_trans.h"
+KT_FtpMan* KT_FtpTrans::ftp() { return dynamic_cast<KT_FtpMan*>(man()); }
+""",
+    "transfer/lib/engine/kt_file_man_http.h": """#pragma once
+inline bool is_http(const KT_FileManParams& p) {
+    return dynamic_cast<const KT_FileManParamsHttp*>(&p) != nullptr;
+}
+""",
+    "transfer/lib/engine/kt_grell_walk.cpp": """#include "engine/kt_grell_walk.h"
+// dynamic_cast<KT_FileManStd*>(&man) in a comment does not count.
+bool KT_TransWalk::local() const { return man_.can(KT_PROTO_CAP_LOCAL); }
+/* case KT_DS_NODE_FTP: neither does this one. */
+""",
+    "transfer/lib/core/kt_log.cpp": """#include "core/kt_log.h"
+bool same(const KT_LogTarget* other) { return dynamic_cast<const KT_LogTargetStd*>(other); }
+""",
+    "transfer/lib/datasources/kt_protocol.cpp": """#include "datasources/kt_protocol.h"
+const char* word(KT_DS_NODE_TYPE t) {
+    switch (t) {
+        case KT_DS_NODE_FTP: return "FTP";
+        default: return "";
+    }
+}
+""",
+    "transfer/lib/datasources/kt_ds_tree.cpp": """#include "datasources/kt_ds_tree.h"
+bool group(KT_DS_NODE_TYPE t) {
+    switch (t) {
+        case KT_DS_NODE_GRP: return true;
+        default: return false;
+    }
+}
+""",
+    "transfer/client/dsprop/ui/ds_prop_sftp.cpp": """#include "dsprop/ui/ds_prop_sftp.h"
+auto* g = dynamic_cast<KT_DsTreeNodeGrpSftp*>(node());
+bool own(int t) { switch (t) { case KT_DS_NODE_SFTP: return true; } return false; }
+""",
+}
+
+
+class CheckProtocols(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.top = self.tmp.name
+        for path, text in FILES.items():
+            self.write(path, text)
+
+    def tearDown(self):
+        self.tmp.cleanup()
+
+    def write(self, path, text):
+        target = pathlib.Path(self.top, path)
+        target.parent.mkdir(parents=True, exist_ok=True)
+        target.write_text(text, encoding="utf-8")
+
+    def run_check(self, top=None):
+        done = subprocess.run([sys.executable, SCRIPT, top or self.top], capture_output=True,
+                              text=True, check=False)
+        return done.returncode, done.stdout + done.stderr
+
+    def assert_refused(self, *messages):
+        status, out = self.run_check()
+        self.assertEqual(status, 1, out)
+        for message in messages:
+            self.assertIn(message, out)
+
+    def test_a_tree_that_asks_the_descriptors_passes(self):
+        self.assertEqual(self.run_check(), (0, ""))
+
+    def test_refused(self):
+        cases = [
+            ("a cast to the local computer's manager in common code",
+             "transfer/lib/engine/kt_grell_trans.cpp",
+             "bool f(KT_FileReqMan* m) {\n    return dynamic_cast<KT_FileManStd*>(m);\n}\n",
+             "transfer/lib/engine/kt_grell_trans.cpp:2: dynamic_cast to KT_FileManStd"),
+            ("a const cast to a WebDAV entry in the requests",
+             "transfer/lib/requests/kt_file_req_trans_perm.cpp",
+             "bool f(const KT_FileData& e) {\n\n"
+             "    return dynamic_cast< const KT_FileDataDav *>(&e);\n}\n",
+             "transfer/lib/requests/kt_file_req_trans_perm.cpp:3: dynamic_cast to "
+             "KT_FileDataDav"),
+            ("a cast to one protocol in another protocol's file",
+             "transfer/lib/engine/kt_grell_sftp.cpp",
+             "auto* f = dynamic_cast<KT_FtpMan*>(m);\n",
+             "transfer/lib/engine/kt_grell_sftp.cpp:1: dynamic_cast to KT_FtpMan"),
+            ("a cast to a group of a protocol in a client window",
+             "transfer/client/dsprop/ui/ds_prop_proxy.cpp",
+             "auto* g = dynamic_cast<KT_DsTreeNodeGrpFtp*>(node());\n",
+             "transfer/client/dsprop/ui/ds_prop_proxy.cpp:1: dynamic_cast to KT_DsTreeNodeGrpFtp"),
+            ("a switch over the data-source kinds", "transfer/lib/datasources/kt_ds_file.cpp",
+             "switch (t) {\n    case KT_DS_NODE_STD:\n    case KT_DS_NODE_HTTP: break;\n}\n",
+             "transfer/lib/datasources/kt_ds_file.cpp:2: case KT_DS_NODE_STD: a switch over the "
+             "protocol kinds"),
+            ("another protocol's kind in a protocol's own file",
+             "transfer/client/dsprop/ui/ds_prop_http.cpp",
+             "bool f(int t) {\n    switch (t) { case KT_DS_NODE_FTP: return true; }\n}\n",
+             "transfer/client/dsprop/ui/ds_prop_http.cpp:2: case KT_DS_NODE_FTP"),
+            ("a switch over the file-manager kinds in the client", "transfer/client/main/x.cpp",
+             "switch (t) { case KT_FILE_MAN_SFTP : return 1; }\n",
+             "transfer/client/main/x.cpp:1: case KT_FILE_MAN_SFTP: a switch over the protocol "
+             "kinds"),
+        ]
+        for what, path, text, message in cases:
+            with self.subTest(what):
+                self.tearDown()
+                self.setUp()
+                self.write(path, text)
+                self.assert_refused(message)
+
+    def test_listed_places_pass_and_one_more_is_refused(self):
+        self.write("transfer/client/browse/ui/browse_clip.cpp",
+                   "auto* a = dynamic_cast<const KT_FileManParamsFtp*>(p);\n"
+                   "auto* b = dynamic_cast<const KT_FileManParamsFtp*>(q);\n")
+        self.write("transfer/protocol-exceptions.txt",
+                   "# Not moved yet.\n"
+                   "transfer/client/browse/ui/browse_clip.cpp cast KT_FileManParamsFtp 2\n")
+        self.assertEqual(self.run_check(), (0, ""))
+        self.write("transfer/client/browse/ui/browse_clip.cpp",
+                   "auto* a = dynamic_cast<const KT_FileManParamsFtp*>(p);\n"
+                   "auto* b = dynamic_cast<const KT_FileManParamsFtp*>(q);\n"
+                   "auto* c = dynamic_cast<const KT_FileManParamsFtp*>(r);\n")
+        self.assert_refused("browse_clip.cpp:3: dynamic_cast to KT_FileManParamsFtp",
+                            "3 in the file at lines 1, 2, 3, 2 listed")
+
+    def test_a_count_beyond_the_file_is_refused(self):
+        self.write("transfer/protocol-exceptions.txt",
+                   "transfer/lib/engine/kt_grell_walk.cpp cast KT_FileManStd 1\n")
+        self.assert_refused("transfer/lib/engine/kt_grell_walk.cpp cast KT_FileManStd 1: the file "
+                            "holds 0; lower the count or drop the line")
+
+    def test_a_malformed_line_is_refused(self):
+        self.write("transfer/protocol-exceptions.txt", "transfer/lib/x.cpp KT_FileManStd\n")
+        self.assert_refused("protocol-exceptions.txt:1: expected 'FILE cast|case NAME COUNT'")
+
+    def test_the_repositorys_own_tree_passes(self):
+        self.assertEqual(self.run_check(REPO), (0, ""))
+
+
+if __name__ == "__main__":
+    SCRIPT, REPO = (os.path.abspath(arg) for arg in sys.argv[1:3])
+    unittest.main(argv=sys.argv[:1], verbosity=2)
