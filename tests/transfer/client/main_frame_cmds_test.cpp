@@ -200,6 +200,34 @@ TEST_F(FrameCommands, ALineOfThisComputerBringsTheWindowForward) {
     EXPECT_FALSE(frame.isVisible());
 }
 
+// A command line handed over by a second start comes from a program of the user (the analyser's
+// download): it runs without bringing the window forward, neither a hidden one nor over the
+// sender's window that the user looks at.
+TEST_F(FrameCommands, ACommandLineOfAnotherProgramLeavesTheWindowWhereItIs) {
+    KT_Informer::set_interactive(true);
+    CMainFrame& frame = Make();
+    frame.AddTrayIcon();
+    ASSERT_FALSE(frame.isVisible());
+    tvx_->informer().send(new KT_MsgCmd(KT_String(u"CP x y"), KT_CMD_LOCAL));
+    frame.OnInformer();
+    EXPECT_FALSE(frame.isVisible()) << "a hidden window stays hidden";
+    ASSERT_EQ(lines_.size(), 1u);
+
+    frame.show();
+    QWidget sender;
+    sender.setWindowTitle(QStringLiteral("Sender"));
+    sender.show();
+    sender.activateWindow();
+    QApplication::setActiveWindow(&sender);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&sender));
+    tvx_->informer().send(new KT_MsgCmd(KT_String(u"CP x y"), KT_CMD_LOCAL));
+    frame.OnInformer();
+    QTest::qWait(50);
+    EXPECT_EQ(QApplication::activeWindow(), &sender) << "the sender's window stays active";
+    EXPECT_EQ(lines_.size(), 2u);
+    KT_Informer::set_interactive(false);
+}
+
 // ---- export and import
 
 TEST_F(FrameCommands, DataSourcesAreExportedToTheChosenFile) {

@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTest>
@@ -17,6 +18,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -121,7 +123,8 @@ public:
     std::vector<KT_MSG> kinds;
 };
 
-// Closes every modal box shown while it lives and keeps its text.
+// Closes every modal box shown while it lives and keeps its title and, for a message box, its
+// text.
 class BoxCloser {
 public:
     BoxCloser() {
@@ -129,12 +132,15 @@ public:
         QObject::connect(&timer_, &QTimer::timeout, [this] {
             if (QWidget* box = QApplication::activeModalWidget()) {
                 titles.push_back(box->windowTitle());
+                const auto* message = qobject_cast<QMessageBox*>(box);
+                texts.push_back(message ? message->text() : QString());
                 box->close();
             }
         });
         timer_.start();
     }
     std::vector<QString> titles;
+    std::vector<QString> texts;
 
 private:
     QTimer timer_;
@@ -393,10 +399,67 @@ TEST_F(MainFrame, ACommandWithoutDialogMakesARequestThatIsNotAnnounced) {
             QTest::qWait(10);
         }
         ASSERT_EQ(list->topLevelItemCount(), rows);
-        QTest::qWait(100);
+        // A new request is announced once its queue has taken it in.
+        QTest::qWait(3 * CTransListView::kFlushMs);
         EXPECT_EQ(boxes.titles.size(), c.boxes);
     }
     KT_Informer::set_interactive(false);
+}
+
+// A copy asked for again while the request of the first one can still take it up (it failed: its
+// source was missing) joins that request, which runs again; the box that announces the second
+// command's request says it joined that request and names it, where the first was announced as
+// registered.
+TEST_F(MainFrame, ACopyThatJoinsARequestSaysSoInItsBox) {
+    CMainFrame& frame = Make();
+    frame.show();
+    ASSERT_TRUE(tvx_->start());
+    const std::string src = root_ + "/src";
+    const std::string dst = root_ + "/dst";
+    std::filesystem::create_directories(src);
+    std::filesystem::create_directories(dst);
+    KT_CmdProc proc(*tvx_);
+    BoxCloser boxes;
+    KT_Informer::set_interactive(true);
+    const std::shared_ptr<void> quiet_again(nullptr,
+                                            [](void*) { KT_Informer::set_interactive(false); });
+    CTransListView* list = frame.TransferWnd()->List();
+    const auto pump_until = [&frame](const std::function<bool()>& done) {
+        for (int i = 0; i < 1000 && !done(); ++i) {
+            frame.OnInformer();
+            QTest::qWait(10);
+        }
+        return done();
+    };
+    const std::string line = "CP \"" + src + "/late.log\" \"" + dst + "/\"";
+    ASSERT_TRUE(proc.run(Ku(line)));
+    std::uint32_t first = 0;
+    const auto first_status = [&] {
+        const std::vector<std::uint32_t> ids = list->RowIds();
+        const KT_FileReqInfo* info = ids.empty() ? nullptr : tvx_->man_info().at(ids.front());
+        first = info ? ids.front() : 0;
+        return info ? info->status() : KT_REQ_STAT_QUEUED;
+    };
+    ASSERT_TRUE(pump_until([&] { return first_status() == KT_REQ_STAT_ERROR; }))
+        << "the copy of a missing file fails";
+    ASSERT_TRUE(pump_until([&] { return boxes.texts.size() == 1; }));
+
+    std::ofstream(src + "/late.log") << "late";
+    ASSERT_TRUE(proc.run(Ku(line)));
+    ASSERT_TRUE(pump_until([&] { return boxes.texts.size() == 2; }));
+    QTest::qWait(3 * CTransListView::kFlushMs);
+    frame.OnInformer();
+    ASSERT_EQ(boxes.texts.size(), 2u) << "one box a command";
+    EXPECT_NE(first_status(), KT_REQ_STAT_ERROR) << "the failed request was taken up";
+    EXPECT_TRUE(
+        boxes.texts[0].startsWith(QStringLiteral("Your request has been successfully "
+                                                 "registered")))
+        << boxes.texts[0].toStdString();
+    EXPECT_TRUE(boxes.texts[1].startsWith(
+        QStringLiteral("Your request asks for the same work as request %1 (").arg(first)))
+        << boxes.texts[1].toStdString();
+    EXPECT_TRUE(boxes.texts[1].contains(QStringLiteral("it joins that request")))
+        << boxes.texts[1].toStdString();
 }
 
 TEST_F(MainFrame, RequestOutcomesFlashTheTrayAndPlayTheirSoundOnce) {

@@ -9,6 +9,7 @@
 #include "core/kt_time.h"
 #include "core/kt_uri.h"
 #include "http/kt_ntlm.h"
+#include "net/kt_file_man_base.h"
 #include "net/kt_proxy.h"
 #include "options/kt_trans_opts.h"
 
@@ -697,8 +698,16 @@ bool KT_HttpMan::on_body(const unsigned char* bytes, std::size_t count) {
 // ---- authentication rounds and redirections
 
 bool KT_HttpMan::login_rejected() {
-    if (file_man()) (void)login_.reset_pass(file_man(), false);
-    return false;
+    KT_FileManBase* fm = file_man();
+    if (!fm) return false;
+    const KT_String why =
+        kt_http_text(std::to_string(status_) + (reason_.empty() ? "" : " " + reason_));
+    if (!login_.reset_pass(fm, false, why)) return false;
+    const KT_String user = login_.user();
+    const KT_String pass = login_.pass();
+    if (!login_.set(fm, KT_LDATA_ASK_USER | KT_LDATA_ASK_PASS)) return false;
+    // The same login again would only be refused again.
+    return login_.user() != user || login_.pass() != pass;
 }
 
 bool KT_HttpMan::answer_digest(const KT_HttpChallenge& ch) {
@@ -709,22 +718,30 @@ bool KT_HttpMan::answer_digest(const KT_HttpChallenge& ch) {
     if (auth_sent_ && sent_type_ == KT_HTTP_AUTH_DIGEST && !is_stale) {
         const std::string* nonce = ch.param("nonce");
         const bool renewed = nonce && kt_http_text(*nonce) != login_.auth_nonce();
-        if (!renewed || digest_renewed_) return login_rejected();
-        digest_renewed_ = true;
+        if (!renewed || digest_renewed_) {
+            if (!login_rejected()) return false;
+        } else {
+            digest_renewed_ = true;
+        }
     }
     if (!kt_http_digest_take(login_, ch)) return false;
     login_.set_auth_type(KT_HTTP_AUTH_DIGEST);
     return true;
 }
 
+bool KT_HttpMan::restart_ntlm() {
+    login_.set_auth_type(KT_HTTP_AUTH_NTLM);
+    login_.challenge().clear();
+    login_.set_authenticating(false);
+    ntlm_done_ = false;
+    return true;
+}
+
 bool KT_HttpMan::answer_ntlm(const KT_HttpChallenge& ch) {
     if (ch.token68.empty()) {
         // The handshake starts (again): a bare "NTLM" after our last message refuses it.
-        if (auth_sent_ && sent_type_ == KT_HTTP_AUTH_NTLM) return login_rejected();
-        login_.set_auth_type(KT_HTTP_AUTH_NTLM);
-        login_.challenge().clear();
-        ntlm_done_ = false;
-        return true;
+        if (auth_sent_ && sent_type_ == KT_HTTP_AUTH_NTLM && !login_rejected()) return false;
+        return restart_ntlm();
     }
     KT_Stream raw;
     KT_NtlmMsg2 msg2;
@@ -732,7 +749,7 @@ bool KT_HttpMan::answer_ntlm(const KT_HttpChallenge& ch) {
         set_err("The server's NTLM challenge is malformed.");
         return false;
     }
-    if (!login_.authenticating()) return login_rejected();
+    if (!login_.authenticating()) return login_rejected() && restart_ntlm();
     login_.challenge().clear();
     if (!login_.challenge().append(raw)) return false;
     login_.set_flags(msg2.flags);
@@ -748,7 +765,8 @@ bool KT_HttpMan::answer_basic() {
 bool KT_HttpMan::answer_401() {
     std::lock_guard guard(l_login_);
     if (server_ != login_server_) return false;
-    if (login_.empty() && file_man()) (void)login_.set(file_man(), 3);
+    if (login_.empty() && file_man())
+        (void)login_.set(file_man(), KT_LDATA_ASK_USER | KT_LDATA_ASK_PASS);
     if (login_.empty()) return false;
     const bool basic_ok = secured() || opts_.basic_plain();
     const KT_HttpChallenge* pick = kt_http_pick_challenge(challenges_, basic_ok);

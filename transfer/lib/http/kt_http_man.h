@@ -196,7 +196,12 @@ private:
     bool answer_basic();
     bool answer_digest(const KT_HttpChallenge& ch);
     bool answer_ntlm(const KT_HttpChallenge& ch);
-    // Reports refused credentials to the file manager; false.
+    // The NTLM handshake from its first message; true.
+    bool restart_ntlm();
+    // Reports refused credentials to the file manager with the server's status line ("401
+    // Unauthorized"). When that asks for the user (the stored login was refused), the question
+    // says the server's words and offers no password; true when the user answered with a login
+    // other than the refused one, which the request is sent again with. False otherwise.
     bool login_rejected();
     bool answer_407();
     // Follows a redirection; false (with the error) when it may not be followed.

@@ -243,6 +243,12 @@ bool KT_FileReq::set_status(KT_REQ_STAT status, bool force, const KT_FileReqObsD
               : 0;
         if (wait_s != 0) tm_rest_ = (q->now() + wait_s).impl();
     }
+    if (status == KT_REQ_STAT_ERROR) {
+        // The failure that ends the request is one of its errors, also when it was never
+        // counted as a retry (a refused server, a final failure, a request restored failed).
+        std::uint32_t none = 0;
+        (void)err_cnt_.compare_exchange_strong(none, 1);
+    }
     if (processed(status)) {
         req_processed();
         if (status == KT_REQ_STAT_CANCELLED) {

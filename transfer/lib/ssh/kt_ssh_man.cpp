@@ -61,10 +61,10 @@ KT_SshLoginData KT_SshMan::login_data() {
     return login_;
 }
 
-void KT_SshMan::forget_password() {
+void KT_SshMan::forget_password(const KT_String& why) {
     std::lock_guard guard(l_login_);
     // The file manager records the rejected login; a repeated failure asks the user again.
-    if (login_.reset_pass(file_man(), false)) login_.set_pass(KT_String());
+    if (login_.reset_pass(file_man(), false, why)) login_.set_pass(KT_String());
 }
 
 void KT_SshMan::set_conn_params(const KT_String& local, const KT_ProxyOptsSsh& proxy,

@@ -70,8 +70,8 @@ public:
     void set_login_data(const KT_SshLoginData& data) override;
     KT_SshLoginData login_data() override;
     // A rejected password: the login record forgets it at the file manager, so the next
-    // connection asks again.
-    void forget_password() override;
+    // connection asks again, with the server's answer `why`.
+    void forget_password(const KT_String& why) override;
     // The local address text, the proxy and the server address text ("host", "host:port").
     void set_conn_params(const KT_String& local, const KT_ProxyOptsSsh& proxy,
                          const KT_String& server);

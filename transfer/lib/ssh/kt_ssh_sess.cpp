@@ -30,6 +30,18 @@ KT_String text_of(std::string_view bytes) {
     return utf8_to_str(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
 }
 
+// The server's words for a refused login: the methods that may continue, as OpenSSH's client
+// names them ("Permission denied (publickey,password)."; RFC 4252, section 5.1), or the prompt of
+// a request to change the password (section 8). Empty when the message holds neither.
+KT_String auth_refusal(std::uint8_t n, std::string_view body) {
+    KT_SshReader r(body);
+    std::string_view text;
+    if (!r.str(text)) return KT_String();
+    if (n == KT_SSH_MSG_USERAUTH_FAILURE)
+        return KT_String::format_impl(u"Permission denied (%s).", text_of(text));
+    return text_of(text);
+}
+
 const char16_t* state_name(KT_SshSess::State s) {
     switch (s) {
         case KT_SshSess::State::kConnected:
@@ -295,7 +307,7 @@ bool KT_SshSess::dispatch(std::uint8_t n, const unsigned char* p, std::size_t le
             return on_service_accept(body, out);
         case KT_SSH_MSG_USERAUTH_FAILURE:
         case KT_SSH_MSG_USERAUTH_60:
-            return on_auth_failure();
+            return on_auth_failure(n, body);
         case KT_SSH_MSG_USERAUTH_SUCCESS:
             return on_auth_success(out);
         case KT_SSH_MSG_GLOBAL_REQUEST:
@@ -662,10 +674,11 @@ bool KT_SshSess::send_auth(KT_Stream& out) {
     return true;
 }
 
-bool KT_SshSess::on_auth_failure() {
+bool KT_SshSess::on_auth_failure(std::uint8_t n, std::string_view body) {
     if (man_->login_data().auth() == KT_SSH_AUTH_PASSWORD) {
-        // The next connection asks for another password (a program that cannot ask refuses).
-        man_->forget_password();
+        // The next connection asks for another password (a program that cannot ask refuses),
+        // with the server's words.
+        man_->forget_password(auth_refusal(n, body));
     } else if (KT_FileManBase* fm = owner()->file_man()) {
         // The key of the settings is the one method tried: every later login would be refused.
         fm->set_server_refuses(true);

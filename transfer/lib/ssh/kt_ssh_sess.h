@@ -159,7 +159,7 @@ private:
     // ---- authentication
     bool on_service_accept(std::string_view body, KT_Stream& out);
     bool send_auth(KT_Stream& out);
-    bool on_auth_failure();
+    bool on_auth_failure(std::uint8_t n, std::string_view body);
     bool on_auth_success(KT_Stream& out);
     // ---- channels
     bool on_channel(std::uint8_t n, std::string_view body, KT_Stream& out);

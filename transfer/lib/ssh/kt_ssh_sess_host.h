@@ -22,8 +22,9 @@ public:
     // Under the manager's login lock: the login data of the next connections.
     virtual KT_SshLoginData login_data() = 0;
     virtual void set_login_data(const KT_SshLoginData& data) = 0;
-    // A rejected password: the login record forgets it, so the next connection asks again.
-    virtual void forget_password() = 0;
+    // A rejected password: the login record forgets it, so the next connection asks again; `why`
+    // is the server's answer, for that question.
+    virtual void forget_password(const KT_String& why) = 0;
     // Opens the channels the protocol on top needs once the user is authenticated; false when it
     // could not.
     virtual bool add_channels(KT_SshChannelMan& channels) = 0;

@@ -15,6 +15,7 @@
 #include "engine/kt_file_man_ftp.h"
 #include "engine_fixture.h"
 #include "ftp_data_peers.h"
+#include "login_questions.h"
 #include "net/kt_session.h"
 #include "requests/kt_file_req_ops.h"
 #include "test_text.h"
@@ -23,57 +24,18 @@
 namespace file_man_ftp_test {
 
 using namespace engine_fixture;
+using namespace login_questions;
 
-// The user's side of login questions: the password to type, or a refusal when empty.
-std::string g_answer_pass;
-std::atomic<int> g_questions{0};
-// The last login question's text and the password it offered.
-std::string g_asked_text;
-std::string g_offered_pass;
-
-// The manager whose users and busy network operations are counted while a question is open,
-// and those counts.
-KT_FileManFtp* g_counted = nullptr;
+// A manager's users and busy network operations, counted while a question is open.
 std::atomic<std::uint32_t> g_users_while_asked{0};
 std::atomic<unsigned> g_conns_while_asked{0};
 
-bool block_hook() {
-    return true;
+void count_while_asked(KT_FileManFtp& man) {
+    g_while_asked = [&man] {
+        g_users_while_asked = man.nreqs(nullptr);
+        g_conns_while_asked = man.user().conns();
+    };
 }
-
-void ask_hook(KT_Informer* informer, bool) {
-    ++g_questions;
-    if (g_counted) {
-        g_users_while_asked = g_counted->nreqs(nullptr);
-        g_conns_while_asked = g_counted->user().conns();
-    }
-    if (informer->dlg_ask() == KT_ASK_LOGIN) {
-        g_asked_text = u8(informer->msg());
-        g_offered_pass = u8(static_cast<KT_PassAsk*>(informer->params())->pass);
-    }
-    if (informer->dlg_ask() != KT_ASK_LOGIN || g_answer_pass.empty()) {
-        informer->set_ans(KT_ANS_NO);
-        return;
-    }
-    static_cast<KT_PassAsk*>(informer->params())->pass = ku(g_answer_pass);
-    informer->set_ans(KT_ANS_YES);
-}
-
-// Installs the question hooks and makes the program interactive for one test.
-struct Interactive {
-    Interactive() {
-        KT_Informer::set_interactive(true);
-        KT_Informer::set_impl_block(&block_hook);
-        KT_Informer::set_impl_ask(&ask_hook);
-        g_questions = 0;
-    }
-    ~Interactive() {
-        KT_Informer::set_impl_ask(nullptr);
-        KT_Informer::set_impl_block(nullptr);
-        KT_Informer::set_interactive(was);
-    }
-    bool was = KT_Informer::interactive();
-};
 
 class FileManFtp : public ::testing::Test {
 protected:
@@ -132,8 +94,7 @@ protected:
 
 TEST_F(FileManFtp, ALoginAnswerReplacesARejectedPassword) {
     VSFTPD_PLAIN(peer);
-    Interactive ui;
-    g_answer_pass = peers::VsftpdPeers::get().setup().password;
+    Interactive ui(peers::VsftpdPeers::get().setup().password);
     KT_FileManFtp man;
     man.set_params(conn(*peer, "wrong-password"));
     // The first rejection is taken as it is: the request, left without a login, restarts, and
@@ -151,10 +112,7 @@ TEST_F(FileManFtp, ALoginAnswerReplacesARejectedPassword) {
 // no password: the refused one is not handed back to be confirmed again.
 TEST_F(FileManFtp, ARefusedLoginIsAskedForWithTheServersWordsAndNoPassword) {
     VSFTPD_PLAIN(peer);
-    Interactive ui;
-    g_answer_pass = peers::VsftpdPeers::get().setup().password;
-    g_asked_text.clear();
-    g_offered_pass = "?";
+    Interactive ui(peers::VsftpdPeers::get().setup().password);
     KT_FileManFtp man;
     man.set_params(conn(*peer, "wrong-password"));
     EXPECT_EQ(connect(man), KT_REQ_STAT_READY);
@@ -166,7 +124,6 @@ TEST_F(FileManFtp, ARefusedLoginIsAskedForWithTheServersWordsAndNoPassword) {
 TEST_F(FileManFtp, ARefusedManagerStaysRefused) {
     VSFTPD_PLAIN(peer);
     Interactive ui;
-    g_answer_pass.clear();
     KT_FileManFtp man;
     man.set_params(conn(*peer, "wrong-password"));
     EXPECT_EQ(connect(man), KT_REQ_STAT_ERROR);
@@ -261,10 +218,9 @@ TEST_F(FileManFtp, ConnectionsAreKeptAliveOnlyWhileTheWindowIsShown) {
 }
 
 TEST_F(FileManFtp, AnOpenQuestionCountsAsAUserOfTheManager) {
-    Interactive ui;
-    g_answer_pass = "typed";
+    Interactive ui("typed");
     KT_FileManFtp man;
-    g_counted = &man;
+    count_while_asked(man);
     g_users_while_asked = 0;
     KT_LoginData ldata;
     ASSERT_TRUE(man.user().get_ldata(ldata, KT_LDATA_ASK_USER));
@@ -277,7 +233,6 @@ TEST_F(FileManFtp, AnOpenQuestionCountsAsAUserOfTheManager) {
     EXPECT_FALSE(man.user().ask_trust(KT_String(u"Trust?"), KT_ASK_TLS_CERT, ans));
     EXPECT_EQ(g_users_while_asked.load(), 1u);
     EXPECT_EQ(man.nreqs(nullptr), 0u);
-    g_counted = nullptr;
 }
 
 // The idle notes (kind 8) among the messages, which are dropped.
@@ -296,16 +251,15 @@ int idle_notes(KT_Informer& informer) {
 // open after it, and a keep-alive on it, count nothing and give no note.
 TEST_F(FileManFtp, ARequestIsBusyWorkAndAConnectionKeptOpenIsIdle) {
     VSFTPD_PLAIN(peer);
-    Interactive ui;
-    g_answer_pass = peers::VsftpdPeers::get().setup().password;
+    Interactive ui(peers::VsftpdPeers::get().setup().password);
     KT_Informer pool(false);
     KT_FileManFtp man(KT_FileManId(KT_DsId(2, KT_String(u"FTP"), KT_String(u"site"), KT_String()), 1));
     man.set_pool(&pool, nullptr);
-    g_counted = &man;
+    count_while_asked(man);
     g_conns_while_asked = 0;
     man.set_params(conn(*peer, "wrong-password"));
     EXPECT_EQ(connect(man), KT_REQ_STAT_READY);
-    g_counted = nullptr;
+    g_while_asked = nullptr;
     ASSERT_GE(g_questions.load(), 1);
     EXPECT_GE(g_conns_while_asked.load(), 1u) << "the login runs for a request";
     EXPECT_EQ(man.user().conns(), 0u);

@@ -32,6 +32,7 @@
 #include "http/kt_http_dav.h"
 #include "http_peer_util.h"
 #include "http_peers.h"
+#include "login_questions.h"
 #include "log_capture.h"
 #include "net/kt_http_hdr.h"
 #include "net/kt_session.h"
@@ -525,6 +526,35 @@ TEST_P(FileManHttp, DownloadAndUploadAreByteExact) {
         run(man, new KT_FileReqCopy(local_side, parent, missing.get(), site_file(u"/xfer/none"),
                                     nullptr, KT_FileReqCopy::kSrc, 0, 0, 0)),
         KT_REQ_STAT_ERROR);
+}
+
+// The question after the server refused the stored login (nginx's Basic, Apache's Digest) says
+// so with the server's status line and offers no password: the refused one is not handed back to
+// be confirmed again. The answer fetches the file.
+TEST_P(FileManHttp, ARefusedLoginIsAskedForWithTheServersWordsAndNoPassword) {
+    PEER_READY();
+    const bool nginx = server() == Server::nginx;
+    httptest::write_file(www(nginx ? "private/p.txt" : "digest/p.txt"), "behind a login");
+    open_content();
+    login_questions::Interactive ui(peers::kHttpPassword);
+    KT_FileManHttp man;
+    KT_FileManParamsHttp params = site_params(port(), u"/");
+    params.ldata_http() = KT_HttpLoginData(kt_http_text(peers::kHttpUser), u"wrong-password");
+    params.opts_http().http().set_basic_plain(true);
+    man.set_params(params);
+    ParentReq parent(eh);
+    const KT_ComplPath local_side(KT_PathMan(), path_of(local("unused")));
+    auto got = KT_TransLogCp::local(kt_http_text(local("p.txt")), KT_FileData());
+    EXPECT_EQ(run(man, new KT_FileReqCopy(local_side, parent, got.get(),
+                                          site_file(nginx ? u"/private/p.txt" : u"/digest/p.txt"),
+                                          nullptr, KT_FileReqCopy::kSrc, 0, 0, 0)),
+              KT_REQ_STAT_READY);
+    got->close_data();
+    EXPECT_EQ(httptest::read_file(local("p.txt")), "behind a login");
+    EXPECT_EQ(login_questions::g_questions.load(), 1);
+    EXPECT_EQ(login_questions::g_asked_text, "The server refused the login: 401 Unauthorized");
+    EXPECT_EQ(login_questions::g_offered_pass, "");
+    (void)drain(man);
 }
 
 // A copy's steps reach the worker's status line ("GET name", then "Ready") only while the steps'

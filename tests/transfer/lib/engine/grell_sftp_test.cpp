@@ -20,6 +20,7 @@
 #include "core/kt_msg.h"
 #include "core/kt_trans_log_cp.h"
 #include "engine/kt_file_man_sftp.h"
+#include "login_questions.h"
 #include "remote_man_fixture.h"
 #include "requests/kt_file_req_ops.h"
 #include "sftp_client.h"
@@ -67,6 +68,28 @@ protected:
 peers::SshdSetup* GrellSftp::setup_ = nullptr;
 peers::Peer* GrellSftp::peer_ = nullptr;
 std::string GrellSftp::why_;
+
+// The question after sshd refused the stored password says so in the server's words (the methods
+// that may go on, as OpenSSH's client names them) and offers no password: the refused one is not
+// handed back to be confirmed again. The answer logs in.
+TEST_F(GrellSftp, ARefusedLoginIsAskedForWithTheServersWordsAndNoPassword) {
+    login_questions::Interactive ui(setup_->password);
+    KT_FileManSftp man;
+    man.user().set_trusted();
+    KT_FileManSftpConn c = conn();
+    c.login = KT_SshLoginData(ku(setup_->user), u"wrong-password");
+    man.set_params(c);
+    KT_FileReqObs obs;
+    std::uint32_t id = 0;
+    ASSERT_TRUE(man.add(new KT_FileReqUMan(eh_, 0, KT_MANAGE_CONNECT, KT_String()), nullptr, &obs,
+                        KT_REQ_STAT_QUEUED, &id));
+    obs.wait();
+    EXPECT_EQ(obs.status(), KT_REQ_STAT_READY);
+    EXPECT_EQ(login_questions::g_questions.load(), 1);
+    EXPECT_EQ(login_questions::g_asked_text,
+              "The server refused the login: Permission denied (publickey,password).");
+    EXPECT_EQ(login_questions::g_offered_pass, "");
+}
 
 TEST_F(GrellSftp, RawListingWritesTheServersLines) {
     expect_raw_listing();

@@ -136,6 +136,9 @@ TEST_F(TransManStart, StatusesFromTheJournalsAndTheStartUpRules) {
     EXPECT_EQ(man_.by_file(ready)->status(), KT_REQ_STAT_READY);
     EXPECT_EQ(man_.by_file(failed)->status(), KT_REQ_STAT_ERROR);
     EXPECT_EQ(man_.by_file(cancelled)->status(), KT_REQ_STAT_CANCELLED);
+    // A request read back failed shows its failure among its errors; one read back done, none.
+    EXPECT_EQ(man_.by_file(failed)->err_cnt(), 1u);
+    EXPECT_EQ(man_.by_file(ready)->err_cnt(), 0u);
 
     // The start-up task removes the cancelled request (AUTO_RM_REQ_START 4); ready and failed stay.
     ASSERT_TRUE(man_.run_once());

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "req_fixture.h"
+#include "requests/kt_file_req_info.h"
 #include "requests/kt_file_req_ops.h"
 
 namespace req_status_test {
@@ -128,6 +129,55 @@ TEST(ReqStatus, RetriesCountAgainstTheQueueLimit) {
     q.set_retries(0);
     TestReq* unlimited = make_in(q, eh, KT_REQ_STAT_RUNNING);
     for (int i = 0; i < 10; ++i) EXPECT_TRUE(unlimited->can_retry());
+}
+
+// The failure that ends a request is one of its errors: a request that fails without a retry
+// counted (a refused server, a final failure, one read back failed at start) shows 1, one whose
+// retries were counted keeps their count, and an end without failure adds none.
+TEST(ReqStatus, AFailedRequestCountsItsFailure) {
+    struct Case {
+        const char* name;
+        bool queued;
+        int retries;
+        KT_REQ_STAT end;
+        std::uint32_t expected;
+    };
+    const Case cases[] = {
+        {.name = "failed at once",
+         .queued = false,
+         .retries = 0,
+         .end = KT_REQ_STAT_ERROR,
+         .expected = 1},
+        {.name = "failed after two retries",
+         .queued = false,
+         .retries = 2,
+         .end = KT_REQ_STAT_ERROR,
+         .expected = 2},
+        {.name = "failed before it ran",
+         .queued = true,
+         .retries = 0,
+         .end = KT_REQ_STAT_ERROR,
+         .expected = 1},
+        {.name = "ready", .queued = false, .retries = 0, .end = KT_REQ_STAT_READY, .expected = 0},
+        {.name = "cancelled",
+         .queued = false,
+         .retries = 0,
+         .end = KT_REQ_STAT_CANCELLED,
+         .expected = 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KT_ErrHandler eh;
+        TestQueue q;
+        q.set_retries(10);
+        TestReq* req = make_in(q, eh, c.queued ? KT_REQ_STAT_QUEUED : KT_REQ_STAT_RUNNING);
+        for (int i = 0; i < c.retries; ++i) EXPECT_TRUE(req->can_retry());
+        ASSERT_TRUE(req->set_status(c.end));
+        EXPECT_EQ(req->err_cnt(), c.expected);
+        KT_FileReqInfo info;
+        info.init(*req);
+        EXPECT_EQ(info.err_cnt(), c.expected) << "the snapshot the request lists show";
+    }
 }
 
 TEST(ReqStatus, AWaitedRequestGivesUpAfterItsSecondFailure) {

@@ -1,5 +1,6 @@
 #include "transfer/client/cmd/ui/dlg_file_base.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QGroupBox>
@@ -32,6 +33,10 @@ CDlgFileBase::CDlgFileBase(const CDlgFileEnv& env, const QString& caption, int w
 }
 
 bool CDlgFileBase::Run() {
+    // Asked for by another program while none of this program's windows is active: the user
+    // looks at that program's window, which the dialog comes up over and stays over (this
+    // program's main window stays behind it).
+    if (QApplication::activeWindow() == nullptr) setWindowFlag(Qt::WindowStaysOnTopHint, true);
     return exec() == QDialog::Accepted;
 }
 

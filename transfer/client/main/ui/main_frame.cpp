@@ -1132,10 +1132,14 @@ void CMainFrame::on_manager(KT_MsgManNtf& man) {
 }
 
 void CMainFrame::on_command(KT_MsgCmd& cmd) {
-    // A line of this computer is a start of the program by the user (or a program of the user):
-    // the window comes forward. A start without a line sends an empty one for just that.
-    if (cmd.origin() == KT_CMD_LOCAL && KT_Informer::interactive()) Restore();
-    if (cmd.cmd().trim().empty()) return;
+    // A start of the program without a line (the user's, who wants to see it) sends an empty
+    // one: the window comes forward. A command line comes from a program of the user (the
+    // analyser's download, say) whose window the user keeps looking at: the window stays where
+    // it is, and the boxes the command shows come up over that program's window.
+    if (cmd.cmd().trim().empty()) {
+        if (cmd.origin() == KT_CMD_LOCAL && KT_Informer::interactive()) Restore();
+        return;
+    }
     if (hooks_.run_command) hooks_.run_command(cmd.cmd(), cmd.origin());
 }
 

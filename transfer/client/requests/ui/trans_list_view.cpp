@@ -64,7 +64,10 @@ public:
 }  // namespace trans_list_view
 
 CTransListView::CTransListView(QWidget* parent)
-    : CListViewSort(parent), tl_menu_(new CTlMenu(this)), flush_timer_(new QTimer(this)) {
+    : CListViewSort(parent),
+      tl_menu_(new CTlMenu(this)),
+      flush_timer_(new QTimer(this)),
+      announce_timer_(new QTimer(this)) {
     setRootIsDecorated(false);
     setUniformRowHeights(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -98,6 +101,9 @@ CTransListView::CTransListView(QWidget* parent)
     flush_timer_->setSingleShot(true);
     flush_timer_->setInterval(kFlushMs);
     connect(flush_timer_, &QTimer::timeout, this, &CTransListView::FlushPending);
+    announce_timer_->setSingleShot(true);
+    announce_timer_->setInterval(kFlushMs);
+    connect(announce_timer_, &QTimer::timeout, this, &CTransListView::Announce);
 }
 
 CTransListView::~CTransListView() {
@@ -153,6 +159,7 @@ void CTransListView::req_ntf(std::uint32_t id, KT_REQ_NTF ntf) {
 void CTransListView::AddOrUpdate(std::uint32_t id, KT_REQ_NTF ntf) {
     const KT_FileReqInfo* info = model_ ? model_->at(id) : nullptr;
     if (!info) return;
+    if (ntf == KT_REQ_NTF_CHANGED && info->dupl_of() != 0) NoteJoined(id, *info);
     QTreeWidgetItem* row = RowOf(id);
     if (row && ntf == KT_REQ_NTF_CHANGED) {
         // A change of a shown row waits for the next flush.
@@ -175,7 +182,7 @@ void CTransListView::AddOrUpdate(std::uint32_t id, KT_REQ_NTF ntf) {
     }
     pending_.remove(id);
     ApplyRow(row, *info);
-    if (inserted && ntf == KT_REQ_NTF_ADDED && !replaying_) AnnounceAdded(*info);
+    if (inserted && ntf == KT_REQ_NTF_ADDED && !replaying_) QueueAnnouncement(id, *info);
 }
 
 void CTransListView::ApplyRow(QTreeWidgetItem* row, const KT_FileReqInfo& info) {
@@ -211,14 +218,63 @@ void CTransListView::FlushPending() {
     }
 }
 
-void CTransListView::AnnounceAdded(const KT_FileReqInfo& info) {
-    if ((info.flags() & kReqFlagQuiet) || !isVisible()) return;
-    if (!CDlgAppInfo::IsEnabled("InfoReqAdd")) return;
-    (void)CDlgAppInfo::ShowInfo("InfoReqAdd", trans_list_view::kInfoReqAdd,
-                                info_box_parent ? info_box_parent : window(), true);
+void CTransListView::QueueAnnouncement(std::uint32_t id, const KT_FileReqInfo& info) {
+    if (info.flags() & kReqFlagQuiet) return;
+    // A repeated command's request joins the one doing its work as the queue takes it in, just
+    // after it was added: the announcement waits for that.
+    announce_.insert(id, {.joined = info.dupl_of(), .registered = false});
+    if (!announce_timer_->isActive()) announce_timer_->start();
+}
+
+void CTransListView::NoteJoined(std::uint32_t id, const KT_FileReqInfo& info) {
+    const auto found = announce_.find(id);
+    if (found == announce_.end() || found->joined != 0) return;
+    found->joined = info.dupl_of();
+    if (!announce_timer_->isActive()) announce_timer_->start();
+}
+
+QString CTransListView::JoinedText(std::uint32_t joined) const {
+    const KT_FileReqInfo* doer = model_ ? model_->at(joined) : nullptr;
+    const QString which =
+        doer ? QStringLiteral(" (%1)").arg(ToQString(doer->name_descr(false))) : QString();
+    return QStringLiteral(
+               "Your request asks for the same work as request %1%2, which Tarvex has already "
+               "registered: it joins that request. The status of the request processing will be "
+               "displayed in this small control window.")
+        .arg(QString::number(joined), which);
+}
+
+void CTransListView::Announce() {
+    // Taken out before any box is shown: the box's own event loop may bring more news.
+    std::vector<QString> texts;
+    for (auto it = announce_.begin(); it != announce_.end();) {
+        if (it->registered && it->joined == 0) {
+            ++it;
+            continue;
+        }
+        texts.push_back(it->joined != 0 ? JoinedText(it->joined)
+                                        : QString::fromLatin1(trans_list_view::kInfoReqAdd));
+        if (it->joined != 0) {
+            it = announce_.erase(it);
+        } else {
+            it->registered = true;
+            ++it;
+        }
+    }
+    if (!isVisible()) return;
+    for (const QString& text : texts) {
+        if (!CDlgAppInfo::IsEnabled("InfoReqAdd")) return;
+        (void)CDlgAppInfo::ShowInfo("InfoReqAdd", text.toStdString(),
+                                    info_box_parent ? info_box_parent : window(), true);
+    }
 }
 
 void CTransListView::RemoveRow(std::uint32_t id) {
+    // An ended request that was announced joins nothing any more; one still to announce is
+    // announced all the same.
+    if (const auto found = announce_.constFind(id);
+        found != announce_.constEnd() && found->registered)
+        announce_.erase(found);
     QTreeWidgetItem* row = RowOf(id);
     if (!row) return;
     pending_.remove(id);

@@ -97,7 +97,13 @@ private:
     void RemoveRow(std::uint32_t id);
     void Blink(std::uint32_t id, KT_REQ_NTF ntf);
     void OnSelectionChanged();
-    void AnnounceAdded(const KT_FileReqInfo& info);
+    // A new request is announced once its queue has looked at it, on the next announcement
+    // timer: as registered, or as joining the request that already does the same work. A join
+    // learned after the announcement is announced on its own.
+    void QueueAnnouncement(std::uint32_t id, const KT_FileReqInfo& info);
+    void NoteJoined(std::uint32_t id, const KT_FileReqInfo& info);
+    void Announce();
+    [[nodiscard]] QString JoinedText(std::uint32_t joined) const;
     // Whether a click at the point hit a row's pictures (light or kind).
     [[nodiscard]] bool HitsPictures(const QPoint& point, QTreeWidgetItem** row) const;
     void SelectRow(QTreeWidgetItem* row);
@@ -106,7 +112,15 @@ private:
     KT_FileReqInfoMan* model_ = nullptr;
     CTlMenu* tl_menu_;
     QTimer* flush_timer_;
+    QTimer* announce_timer_;
     QSet<std::uint32_t> pending_;
+    // Requests to announce, or announced and still open to a late join: the request each
+    // joined (0: none yet), and whether its registration was announced.
+    struct Announcement {
+        std::uint32_t joined = 0;
+        bool registered = false;
+    };
+    QHash<std::uint32_t, Announcement> announce_;
     QHash<std::uint32_t, QTreeWidgetItem*> rows_;
     std::uint32_t scroll_to_ = 0;  // the row last inserted, scrolled into view on the flush
     bool select_new_ = false;      // and selected then
