@@ -526,12 +526,15 @@ unsigned report_end(KT_Tvx& tvx, const std::vector<std::pair<std::uint32_t, unsi
 // The requests that ended ready have done their work: they go now, with their journals (the
 // queue is stopped at the end of a run, and a stopped queue only drops its requests, leaving
 // their journals for the next start). Those that failed stay, journal and all, so that a later
-// run of the same line takes them up. Waits until they have gone, for a bounded time.
+// run of the same line takes them up; so do those that ended ready keeping the data of files
+// they skipped after errors (a server that was lost), which a later run goes on from. Waits
+// until they have gone, for a bounded time.
 void remove_ready(KT_Tvx& tvx, const std::vector<std::pair<std::uint32_t, unsigned>>& labels) {
     std::vector<std::uint32_t> ready;
     for (const auto& [id, line] : requests_of(tvx, labels)) {
         const KT_FileReqInfo* info = tvx.man_info().at(id);
         if (!info || info->status() != KT_REQ_STAT_READY) continue;
+        if (info->flags() & KT_REQ_INFO_RESUMES) continue;
         if (tvx.add_task(KT_FileReqTaskDelete(id, false, false))) ready.push_back(id);
     }
     // Their children (the folders of a tree) follow them out of the queue, each with its

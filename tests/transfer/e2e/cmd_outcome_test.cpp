@@ -903,6 +903,36 @@ TEST_F(CmdOutcomeHttpTest, FoldersThatListAlikeAboveTheirFilesAreCopiedWhole) {
     }
 }
 
+// A file whose body is not of the length its listing gives (nginx's /chunked/ lists a file by
+// its size on disk and sends it through SSI, which expands it): the copy never places it under
+// its own name while it holds the wrong length, fetches it again, and reports it skipped once
+// its tries ran out; the disk agrees, no file of that name and no data area is left.
+TEST_F(CmdOutcomeHttpTest, AFileOfTheWrongLengthIsNotPlacedWhileReportedSkipped) {
+    const std::string www = peer_->dir() + "/www/chunked/grows";
+    fs::create_directories(www);
+    std::ofstream(www + "/grows.log") << "<!--#echo var=\"DOCUMENT_URI\" -->" << std::string(64, 'g');
+    std::ofstream(www + "/plain.log") << "p";
+    peers::open_for_web_user(*peer_);
+    // The file is tried twice, then skipped.
+    fs::create_directories(dir_ + "/user");
+    std::ofstream(dir_ + "/user/tarvex.ds")
+        << "NODE: TYPE = GROUP|DS NAME = Tarvex\nSET NRETRIES 4\nSET NFRETRIES 1\n";
+    const std::string access = peer_->dir() + "/access.log";
+    const int status = cp(site_ + "/chunked/grows", out_);
+    const std::string res = result();
+    EXPECT_EQ(status, 4) << output_;
+    EXPECT_NE(res.find("grows.log is skipped after 2 failed attempts"), std::string::npos) << res;
+    EXPECT_FALSE(fs::exists(out_ + "/grows/grows.log"));
+    EXPECT_EQ(read_all(out_ + "/grows/plain.log"), "p");
+    // No file of the final name or hidden data area holds the wrong length.
+    std::size_t areas = 0;
+    for (const auto& e : fs::directory_iterator(out_ + "/grows"))
+        if (e.path().filename().string().rfind(".tvx-", 0) == 0) ++areas;
+    EXPECT_EQ(areas, 0u);
+    const std::string log = read_all(access);
+    EXPECT_EQ(occurrences(log, "\"GET /chunked/grows/grows.log "), 2u) << log;
+}
+
 // ---- the program itself
 
 TEST_F(CmdOutcomeTest, HelpListsTheExitCodes) {

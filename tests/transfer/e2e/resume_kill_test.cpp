@@ -442,6 +442,31 @@ protected:
         check(c, kill_and_finish(c));
     }
 
+    // Runs the download of the test's big file `remote` into `local` again: it ends ready, the
+    // file is whole and nothing is left of the transfer. The bytes the server's log shows sent
+    // for the file, -1 where the server logs none.
+    std::int64_t rerun(const std::string& line, const std::string& local,
+                       const std::string& remote, const std::string& content) {
+        const std::string out = dir_ + "/tvx-run.out";
+        TvxRun again(args(line), out);
+        EXPECT_EQ(again.wait(), 0) << file_text(out);
+        EXPECT_TRUE(file_text(local + "/big.bin") == content);
+        expect_nothing_left(local);
+        return logs_bytes() ? logged_bytes(server_log(), remote, true) : -1;
+    }
+
+    // The server's folder `name` below the work folder holding the test's big file, both the
+    // account's: the file's path; `content` receives its bytes.
+    std::string big_file_in(const std::string& name, std::string& content) {
+        const std::string folder = work() + "/" + name;
+        std::filesystem::create_directories(folder);
+        give(folder);
+        const std::string remote = folder + "/big.bin";
+        content = make_big(remote);
+        give(remote);
+        return remote;
+    }
+
     // The server is lost in the middle of a download: the request fails after its retries and
     // keeps what arrived; the same line run again with the server back fetches only the rest,
     // and leaves neither a sub-journal nor a data area behind. `at_end`: the server is lost
@@ -455,17 +480,13 @@ protected:
                         "SET NRETRIES 2\nSET NFRETRIES 2\n"
                         "NODE: TYPE = GROUP|SFTP NAME = Tarvex|SFtp\n" +
                             frag);
+        std::string content;
+        const std::string remote = big_file_in("big", content);
         // The file in a large folder: the listing that checks the source after the transfer
         // takes long enough for the server to be lost in the middle of it.
-        const std::string folder = work() + "/big";
-        fs::create_directories(folder);
-        give(folder);
         if (at_end)
             for (unsigned i = 0; i < 20000; ++i)
-                std::ofstream(folder + "/pad" + std::to_string(i));
-        const std::string remote = folder + "/big.bin";
-        const std::string content = make_big(remote);
-        give(remote);
+                std::ofstream(work() + "/big/pad" + std::to_string(i));
         const std::string local = dir_ + "/in";
         fs::create_directories(local);
         const std::string line = "CP /Binary \"" + at(remote) + "\" \"" + local + "/\"";
@@ -497,12 +518,8 @@ protected:
         }
         EXPECT_GE(data_bytes(local), kept) << "the data received did not stay";
         start_server_again();
-        TvxRun again(args(line), out);
-        EXPECT_EQ(again.wait(), 0) << file_text(out);
-        EXPECT_TRUE(file_text(local + "/big.bin") == content);
-        expect_nothing_left(local);
-        if (!logs_bytes()) return;
-        const std::int64_t moved = logged_bytes(server_log(), remote, true);
+        const std::int64_t moved = rerun(line, local, remote, content);
+        if (moved < 0) return;
         const unsigned pieces = retrieved(server_log(), remote);
         std::fprintf(stderr, "kept %lld bytes; the server sent %lld after its restart in %u pieces\n",
                      static_cast<long long>(kept), static_cast<long long>(moved), pieces);
@@ -601,6 +618,49 @@ protected:
             EXPECT_NE(e.path().filename().string().rfind(".tvx-", 0), 0u) << e.path() << " stayed";
         for (const auto& e : fs::recursive_directory_iterator(requests, ec))
             EXPECT_FALSE(e.is_regular_file(ec)) << e.path() << " stayed";
+    }
+
+    // The server is lost twice in the middle of a download (it comes back each time): the file
+    // has had its tries and is skipped, the request ends ready with that entry skipped (exit 4).
+    // What arrived stays for the same line run again, which goes on behind it and leaves
+    // nothing behind.
+    void lost_server_twice() {
+        namespace fs = std::filesystem;
+        size_ = 24000000;
+        // One piece: what the server sends again is what the rerun lacks.
+        limit_bandwidth(3000, "SET MIN_FRAG_SIZE 100000000\n",
+                        "SET NRETRIES 6\nSET NFRETRIES 1\n");
+        const std::string out = dir_ + "/tvx-run.out";
+        const std::string local = dir_ + "/in";
+        fs::create_directories(local);
+        std::string content;
+        const std::string remote = big_file_in("twice", content);
+        const std::string line = "CP /Binary \"" + at(remote) + "\" \"" + local + "/\"";
+        std::int64_t kept = 0;
+        {
+            TvxRun run(args(line), out);
+            ASSERT_TRUE(run.started());
+            for (const std::int64_t due : {size_ / 4, size_ / 2}) {
+                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+                int early = 0;
+                bool ended = false;
+                while (data_bytes(local) < due && !(ended = run.ended_within(5, early)) &&
+                       std::chrono::steady_clock::now() < until) {
+                }
+                ASSERT_FALSE(ended) << file_text(out);
+                stop_server();
+                start_server_again();
+            }
+            EXPECT_EQ(run.wait(), 4) << file_text(out);
+            kept = data_bytes(local);
+            EXPECT_GE(kept, size_ / 2) << "the data received did not stay";
+        }
+        // The server's log since its last start: the rerun's transfer alone.
+        const std::int64_t moved = rerun(line, local, remote, content);
+        if (moved < 0) return;
+        std::fprintf(stderr, "kept %lld bytes; the rerun was sent %lld\n",
+                     static_cast<long long>(kept), static_cast<long long>(moved));
+        EXPECT_LE(moved, size_ - kept + (1 << 20)) << "what arrived was fetched again";
     }
 
     // The bytes of the data areas and sub-journals: the journal folder's and hidden files of the
@@ -718,6 +778,9 @@ TEST_F(ResumeKillFtpTest, ALostServerKeepsThePartsThatArrivedForTheRerun) {
 }
 TEST_F(ResumeKillFtpTest, AServerLostAfterTheLastByteLeavesTheCopyDone) {
     lost_server_download(true);
+}
+TEST_F(ResumeKillFtpTest, AFileSkippedAfterItsServerWasLostResumesInTheRerun) {
+    lost_server_twice();
 }
 TEST_F(ResumeKillFtpTest, Tree) {
     tree_download();

@@ -3,13 +3,17 @@
 // nginx's 403 and 404) is asked for once, fails with the server's own answer in the warning, the
 // result file and the standard error, and the copy goes on with the other files (exit status 4);
 // a destination folder that cannot be made does not make the source be listed again and again;
+// a subfolder of an upload that the server will not make is skipped with what is below it;
 // an HTTP server that does not listen or does not answer ends the copy in error after the
 // retries of its data source, with a pause between the attempts.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -105,6 +109,30 @@ protected:
         EXPECT_NE(result_text_.find(warning), std::string::npos) << result_text_;
         EXPECT_NE(output_.find("newest: "), std::string::npos) << output_;
         EXPECT_NE(output_.find(warning), std::string::npos) << output_;
+    }
+
+    // A local tree to upload: "up" with a file, a subfolder "yes" with a file, and
+    // "shut/inner/deep" with a file on each level below "shut", where the tests' servers refuse
+    // to make "inner". The folder that holds "up".
+    std::string up_tree() const {
+        const std::string local = dir_ + "/local";
+        fs::create_directories(local + "/up/shut/inner/deep");
+        fs::create_directories(local + "/up/yes");
+        std::ofstream(local + "/up/a.log") << "a";
+        std::ofstream(local + "/up/yes/b.log") << "b";
+        std::ofstream(local + "/up/shut/inner/c.log") << "c";
+        std::ofstream(local + "/up/shut/inner/deep/d.log") << "d";
+        return local;
+    }
+    // The upload of up_tree() into `dst` ended ready with "up/shut/inner" skipped with the
+    // server's answer, and the rest went up (the server's folder `remote_up`).
+    void expect_inner_skipped(int status, const std::string& answer,
+                              const std::string& remote_up) {
+        expect_skipped(status, "up/shut/inner", answer);
+        EXPECT_NE(output_.find("1 entry skipped"), std::string::npos) << output_;
+        EXPECT_EQ(read_all(remote_up + "/a.log"), "a");
+        EXPECT_EQ(read_all(remote_up + "/yes/b.log"), "b");
+        EXPECT_FALSE(fs::exists(remote_up + "/shut/inner"));
     }
 
     std::string dir_, out_, result_, result_text_, output_;
@@ -229,16 +257,50 @@ TEST_F(RetryRuleVsftpdTest, ADestinationFolderThatCannotBeMadeEndsTheCopy) {
     EXPECT_EQ(count(log, "\"RETR "), 0u) << log;
 }
 
+// A subfolder of an upload that the server will not make (vsftpd: "550 Create directory
+// operation failed.", in a folder of root's that the account cannot write): that folder and the
+// files below it are skipped with the server's answer, its MKD is sent once, and the rest of the
+// tree goes up. Refused to the top request of the copy, and to a child request below it.
+TEST_F(RetryRuleVsftpdTest, ASubfolderTheServerWillNotMakeIsSkippedAndTheRestGoesUp) {
+    const std::string local = up_tree();
+    fs::create_directories(remote_ + "/up");
+    give(remote_ + "/up");
+    const std::string shut = remote_ + "/up/shut";
+    fs::create_directories(shut);
+    ASSERT_EQ(::chmod(shut.c_str(), 0555), 0);
+    struct Case {
+        const char* source;  // the local folder copied, below `local`
+        const char* named;   // the refused folder as the warning names it
+    };
+    for (const Case& c : {Case{"up", "up/shut/inner"}, Case{"up/shut", "shut/inner"}}) {
+        SCOPED_TRACE(c.source);
+        const std::string dst = c.source == std::string("up") ? remote_ : remote_ + "/up";
+        const std::size_t from = log_size();
+        expect_skipped(cp(local + "/" + c.source, url_ + dst), c.named,
+                       "550 Create directory operation failed.");
+        const std::string log = log_since(from);
+        // Named from its folder after a CWD there, or by its whole path.
+        EXPECT_EQ(count(log, "\"MKD inner\"") + count(log, "\"MKD " + shut + "/inner\""), 1u)
+            << log;
+        EXPECT_EQ(count(log, "c.log"), 0u) << log;
+        EXPECT_EQ(count(log, "deep"), 0u) << log;
+        EXPECT_NE(output_.find("1 entry skipped"), std::string::npos) << output_;
+    }
+    EXPECT_EQ(read_all(remote_ + "/up/a.log"), "a");
+    EXPECT_EQ(read_all(remote_ + "/up/yes/b.log"), "b");
+}
+
 // ---- SFTP: sshd
 
-// The files a process and its descendants try to open, as strace records them (the server's
-// SFTP subsystem logs nowhere a test can read: its session closes the log file and the account
-// has no shell for an external one).
+// The files a process and its descendants try to open (or the other system calls given), as
+// strace records them (the server's SFTP subsystem logs nowhere a test can read: its session
+// closes the log file and the account has no shell for an external one).
 class OpenTrace {
 public:
-    OpenTrace(pid_t pid, const std::string& file) : file_(file) {
+    OpenTrace(pid_t pid, const std::string& file, const std::string& calls = "open,openat")
+        : file_(file) {
         const std::string target = std::to_string(pid);
-        std::vector<std::string> args = {kStrace, "-f", "-qq", "-e",  "trace=open,openat",
+        std::vector<std::string> args = {kStrace, "-f", "-qq", "-e",  "trace=" + calls,
                                          "-o",    file, "-p",  target};
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());
@@ -315,6 +377,27 @@ TEST_F(RetryRuleSftpTest, ARefusedFileIsOpenedOnceAndTheOthersAreCopied) {
     fs::remove_all(down);
 }
 
+// A subfolder the server will not make (sshd: permission denied, in a folder of root's): skipped
+// with its files after one MKDIR, the rest of the tree goes up.
+TEST_F(RetryRuleSftpTest, ASubfolderTheServerWillNotMakeIsSkippedAndTheRestGoesUp) {
+    const std::string local = up_tree();
+    const std::string dst = setup_.work + "/dst";
+    fs::create_directories(dst + "/up/shut");
+    setup_.give(dst);
+    setup_.give(dst + "/up");
+    ASSERT_EQ(::chmod((dst + "/up/shut").c_str(), 0555), 0);
+    ASSERT_NO_FATAL_FAILURE(reg("sftp://" + setup_.user + ":" + setup_.password +
+                                "@127.0.0.1:" + std::to_string(sshd_->port()) + dst));
+    OpenTrace trace(sshd_->pid(), dir_ + "/mkdirs.txt", "mkdir,mkdirat");
+    ASSERT_TRUE(trace.running());
+    expect_inner_skipped(cp(local + "/up", "tarvex://SFtp|R|S|" + dst), "Permission denied",
+                         dst + "/up");
+    const std::string log = trace.log();
+    EXPECT_EQ(count(log, "\"" + dst + "/up/shut/inner\""), 1u) << log;
+    EXPECT_EQ(count(log, "deep"), 0u) << log;
+    fs::remove_all(dst);
+}
+
 // ---- HTTP: nginx, a port nobody listens on, a server that does not answer
 
 class RetryRuleHttpTest : public RetryRuleTest {
@@ -356,6 +439,51 @@ TEST_F(RetryRuleHttpTest, ARefusedFileIsAskedForOnceAndTheOthersAreCopied) {
         EXPECT_EQ(count(log, "\"GET /" + folder + "/" + c.name + " "), 1u) << log;
         EXPECT_EQ(read_all(out_ + "/" + folder + "/open.log"), "o");
     }
+}
+
+// A folder marked immutable while it lives (FS_IMMUTABLE_FL): not even root may make an entry
+// in it. `held()` is false where the file system or the process cannot set the mark.
+class ImmutableFolder {
+public:
+    explicit ImmutableFolder(const std::string& path)
+        : fd_(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        held_ = fd_ >= 0 && set(FS_IMMUTABLE_FL);
+    }
+    ~ImmutableFolder() {
+        if (held_) (void)set(0);
+        if (fd_ >= 0) ::close(fd_);
+    }
+    ImmutableFolder(const ImmutableFolder&) = delete;
+    ImmutableFolder& operator=(const ImmutableFolder&) = delete;
+    bool held() const { return held_; }
+
+private:
+    bool set(int mark) {
+        int flags = 0;
+        if (::ioctl(fd_, FS_IOC_GETFLAGS, &flags) != 0) return false;
+        flags = (flags & ~FS_IMMUTABLE_FL) | mark;
+        return ::ioctl(fd_, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+
+    int fd_ = -1;
+    bool held_ = false;
+};
+
+// A subfolder the server will not make (this nginx runs as root: its folder is immutable, 403
+// Forbidden to MKCOL): skipped with its files after one MKCOL, the rest of the tree goes up.
+TEST_F(RetryRuleHttpTest, ASubfolderTheServerWillNotMakeIsSkippedAndTheRestGoesUp) {
+    const std::string local = up_tree();
+    const std::string www = peer_->dir() + "/www";
+    fs::create_directories(www + "/dst/up/shut");
+    peers::open_for_web_user(*peer_);
+    ImmutableFolder shut(www + "/dst/up/shut");
+    LV_NEEDS(shut.held(), "the file system or the test cannot mark a folder immutable");
+    const std::string access = peer_->dir() + "/access.log";
+    const std::size_t before = read_all(access).size();
+    expect_inner_skipped(cp(local + "/up", site_ + "/dst"), "403 Forbidden", www + "/dst/up");
+    const std::string log = read_all(access).substr(before);
+    EXPECT_EQ(count(log, "\"MKCOL /dst/up/shut/inner/ "), 1u) << log;
+    EXPECT_EQ(count(log, "deep"), 0u) << log;
 }
 
 // A listener that takes connections and never answers; it notes when each came.

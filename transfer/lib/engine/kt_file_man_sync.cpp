@@ -80,22 +80,29 @@ bool KT_FileManSync::path_exists(const KT_PathDef& path, KT_FileReq& req, KT_Fil
     return true;
 }
 
-bool KT_FileManSync::mkdir_wait(KT_FileReq& req, KT_FileReqMan& man, const KT_PathDef& path) {
+bool KT_FileManSync::mkdir_wait(KT_FileReq& req, KT_FileReqMan& man, const KT_PathDef& path,
+                                KT_String* refused) {
     KT_FileReqObs obs;
     const bool added = add_child(man, req, new KT_FileReqMkdir(req.eh(), path), obs);
     if (added) obs.wait();
     req.set_executed(added && obs.status() == KT_REQ_STAT_READY);
+    if (refused && added && obs.final()) {
+        *refused = obs.why();
+        if (refused->empty()) *refused = KT_String(u"refused by the server");
+    }
     return added;
 }
 
 bool KT_FileManSync::make_dir(KT_FileReq& req, KT_FileReqMan& man, const KT_PathDef& path,
-                              bool parents, bool* made) {
+                              bool parents, bool* made, KT_String* refused) {
     if (made) *made = false;
+    if (refused) refused->clear();
     auto* caps = dynamic_cast<KT_FileManCaps*>(&man);
     switch (caps ? caps->mkdir_mode(path) : 0) {
         case 0: {
             // Every server and the local file system refuse to make a folder that is there.
-            const bool ok = parents ? mkdir_parents(req, man, path) : mkdir_wait(req, man, path);
+            const bool ok =
+                parents ? mkdir_parents(req, man, path) : mkdir_wait(req, man, path, refused);
             if (made) *made = ok && req.executed() && !req.stopped();
             return ok;
         }

@@ -36,7 +36,11 @@ public:
     static bool path_exists(const KT_PathDef& path, KT_FileReq& req, KT_FileReqMan& man,
                             bool& found);
     // Makes the folder and waits; the executed flag stays set only when it ended Ready.
-    static bool mkdir_wait(KT_FileReq& req, KT_FileReqMan& man, const KT_PathDef& path);
+    // `refused`, when given, receives the server's answer when it refused the folder for good
+    // (the request is then marked final, KT_FileReq::set_final_fail); it is left as it was
+    // otherwise.
+    static bool mkdir_wait(KT_FileReq& req, KT_FileReqMan& man, const KT_PathDef& path,
+                           KT_String* refused = nullptr);
     // Makes the folder; when that fails, makes every missing level from the top down.
     static bool mkdir_parents(KT_FileReq& req, KT_FileReqMan& man, const KT_PathDef& path);
     // Makes a folder the way its file manager makes folders at that path: on the server (with
@@ -46,8 +50,10 @@ public:
     // not at all: the request gets "Directory creation is not supported by this data source." and
     // the result is false, as for a child that could not be added. `made`, when given, says
     // whether a folder was made on the server by this call (it was not there, so it is empty).
+    // `refused`, when given (a folder without its parents), receives the server's answer when it
+    // refused to make the folder for good, and is empty otherwise.
     static bool make_dir(KT_FileReq& req, KT_FileReqMan& man, const KT_PathDef& path, bool parents,
-                         bool* made = nullptr);
+                         bool* made = nullptr, KT_String* refused = nullptr);
     // Lists the folder into the store and waits.
     static bool scan_wait(KT_FileReq& req, KT_FileListStore& store, KT_FileReqMan& man,
                           const KT_PathDef& dir);

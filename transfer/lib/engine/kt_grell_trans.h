@@ -213,6 +213,10 @@ private:
     // The length the step's destination must have once written, or -1 when its length tells
     // nothing (text, or a direct transfer from a source of no exact length).
     static std::int64_t dst_length(KT_FileReqTransCp& req, const FileStep& step);
+    // Whether the data the step's source side kept here are not of the length its listing gave,
+    // where that length is exact and the data travel as they are: such data are not placed
+    // under the destination's name, the checks fetch the file again from its start.
+    static bool other_length(KT_FileReqTransCp& req, const FileStep& step);
     bool finish(KT_FileReqTransCp& req, FileStep& step);
     // A file whose copy failed: skipped at once after a final refusal, else left for the level's
     // next round until its retries are used up.

@@ -288,7 +288,8 @@ bool KT_GrellTrans::BatchRun::src_ended(FileStep& step) {
 
 void KT_GrellTrans::BatchRun::pass_one(FileStep& step) {
     step.src_ok = src_ended(step);
-    if (!ok || !step.src_ok || req.stopped()) {
+    // Data of another length than listed are not placed: the checks fetch them anew.
+    if (!ok || !step.src_ok || req.stopped() || (step.sub && other_length(req, step))) {
         grell.release_direct(req, step);
         return;
     }

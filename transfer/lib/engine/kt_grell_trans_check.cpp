@@ -29,7 +29,6 @@ void KT_GrellTrans::check_src(KT_FileReqTransCp& req, Level& level,
     const bool listed = scan.end(req, *req.man_src(), level.src) && req.executed();
     if (!listed && before) req.reset_executed();
     const KT_FileListStore& fresh = scan.store;
-    const std::uint32_t fileop = req.log().fileop();
     const KT_NameIndex now_listed(fresh, level.src_case);
     for (auto& step : batch) {
         if (!step->src_ok) {
@@ -60,13 +59,8 @@ void KT_GrellTrans::check_src(KT_FileReqTransCp& req, Level& level,
                 step->checks |= FileStep::kFromStart;
             }
         }
-        // Only an exact length of data that travel as they are tells whether all of them came:
-        // an approximate one (unreliable server sizes, record counts, links) says nothing of the
-        // body, and text changes its line ends on the way.
-        const bool known = step->sub ? step->sub->size_known(fileop) : was.valid_size(false);
-        if ((step->checks & FileStep::kFromStart) || !known || step->direct) continue;
+        if ((step->checks & FileStep::kFromStart) || !other_length(req, *step)) continue;
         const std::int64_t got = step->sub ? step->sub->size() : -1;
-        if (got == was.size()) continue;
         if (step->checks == 0)
             req.eh().set_err(1,
                              u"Post transfer check: The length of the source file \"%s\" has "
@@ -105,6 +99,17 @@ void KT_GrellTrans::check_dst(KT_FileReqTransCp& req, Level& level,
             step->checks |= FileStep::kDstAgain;
         }
     }
+}
+
+bool KT_GrellTrans::other_length(KT_FileReqTransCp& req, const FileStep& step) {
+    // Only an exact length of data that travel as they are tells whether all of them came:
+    // an approximate one (unreliable server sizes, record counts, links) says nothing of the
+    // body, and text changes its line ends on the way.
+    const KT_FileData& was = *step.entry;
+    const bool known =
+        step.sub ? step.sub->size_known(req.log().fileop()) : was.valid_size(false);
+    if (!known || step.direct) return false;
+    return (step.sub ? step.sub->size() : -1) != was.size();
 }
 
 std::int64_t KT_GrellTrans::dst_length(KT_FileReqTransCp& req, const FileStep& step) {

@@ -260,6 +260,24 @@ bool KT_GrellTrans::lock_named(KT_FileReqTransCp& req, const Level& level) {
     return walk.lock_auto(bit, paths, static_cast<std::uint32_t>(p.lock_type()), p.lock_tmout());
 }
 
+namespace {
+
+// A subfolder the server refused to make for good: it is skipped with everything below it, with
+// the server's answer, and the level goes on with its other entries. The refusal was the
+// folder's, not the level's: the request's executed flag and final mark are as they were before
+// the folder was asked for (`was`).
+bool skip_unmade_dir(KT_FileReqTransCp& req, const KT_PathDefDir& key, const KT_PathDef& dst,
+                     const KT_String& refused, bool was) {
+    req.reset_executed();
+    if (!was) req.set_executed(false);
+    if (!req.warn_journal()->add_warn(u"The folder %s is skipped: %s",
+                                      kt_trans_cp::warn_name(req, key.def(), false), refused))
+        return false;
+    return kt_trans_cp::set_rec(req.log(), key, dst, KT_CP_SKIP_ERRORS);
+}
+
+}  // namespace
+
 bool KT_GrellTrans::run_dirs(KT_FileReqTransCp& req, Level& level,
                              const std::vector<KT_String>& dirs) {
     if (dirs.empty()) return true;
@@ -293,7 +311,14 @@ bool KT_GrellTrans::run_dirs(KT_FileReqTransCp& req, Level& level,
         if (!mirror && kt_trans_cp::rec_of(log, key).status >= KT_CP_DONE) continue;
         bool made = false;
         if (kt_trans_cp::moves_data(req) && !level.in_dst(dname, 1)) {
-            if (!KT_FileManSync::make_dir(req, *req.man_dst(), dst, false, &made)) {
+            const bool was = req.executed();
+            KT_String refused;
+            if (!KT_FileManSync::make_dir(req, *req.man_dst(), dst, false, &made, &refused)) {
+                ok = false;
+                break;
+            }
+            if (!refused.empty()) {
+                if (skip_unmade_dir(req, key, dst, refused, was)) continue;
                 ok = false;
                 break;
             }

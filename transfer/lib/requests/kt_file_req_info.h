@@ -24,6 +24,8 @@ enum KT_REQ_INFO_FLAGS : std::uint8_t {
     KT_REQ_INFO_HIST = 0x08,        // ended and kept in the history
     KT_REQ_INFO_HIDDEN = 0x10,      // hidden in the current view of the information manager
     KT_REQ_INFO_DEL_QUEUED = 0x20,  // a delete task was queued for the history limit
+    KT_REQ_INFO_RESUMES = 0x40,     // ended ready, but keeps the data of entries skipped after
+                                    // errors, which a rerun goes on from
 };
 
 class KT_API KT_FileReqInfo {

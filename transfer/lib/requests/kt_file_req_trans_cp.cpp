@@ -154,13 +154,23 @@ bool KT_FileReqTransCp::req_processed() {
     return KT_FileReq::req_processed();
 }
 
+bool KT_FileReqTransCp::takes_up_dupl() const {
+    return !is_child() && (status() == KT_REQ_STAT_ERROR || resumes_skipped());
+}
+
+bool KT_FileReqTransCp::resumes_skipped() const {
+    return status() == KT_REQ_STAT_READY && !log_.file_name().empty() &&
+           log_.keeps_skipped_data();
+}
+
 bool KT_FileReqTransCp::restart(KT_Stoppable* parent, KT_FileReqObs* obs) {
     if (!processed()) return false;
     if (!is_child()) {
-        if (status() == KT_REQ_STAT_ERROR) {
-            // A request that failed goes on from its journal, as after an interrupted run: what
-            // it placed is not fetched again and the files it had begun resume from their data,
-            // also those it gave up on (a server that was gone). Only the history lets it go.
+        if (status() == KT_REQ_STAT_ERROR || resumes_skipped()) {
+            // A request that failed, or ended ready keeping the data of files it gave up on,
+            // goes on from its journal, as after an interrupted run: what it placed is not
+            // fetched again and the files it had begun resume from their data, also those it
+            // gave up on (a server that was gone). Only the history lets it go.
             if (!log_.file_name().empty() && log_.req_hist() && !log_.set_req_hist(false))
                 return false;
             if (!log_.file_name().empty() && !log_.reopen_skipped_errors()) return false;
@@ -243,8 +253,10 @@ bool KT_FileReqTransCp::set_hist(bool on) {
     if (hidden()) return true;
     KT_FileReqQueue* queue = man_resp();
     // A request that failed keeps its children with their journals also in the history: they
-    // hold what a retry goes on from (the files placed and the data received in each folder).
-    if (on && queue && queue->hist_trunc() && status() != KT_REQ_STAT_ERROR) {
+    // hold what a retry goes on from (the files placed and the data received in each folder);
+    // so does one that ended ready keeping the data of files it skipped after errors.
+    if (on && queue && queue->hist_trunc() && status() != KT_REQ_STAT_ERROR &&
+        !resumes_skipped()) {
         // The history keeps the request's own journal: its children and their journals go.
         log_.truncate_cp();
         fam_release_children();

@@ -136,9 +136,12 @@ public:
     // write one destination at once.
     bool is_dupl(const KT_FileReq& added) const override;
     std::size_t dupl_key() const override;
-    // A top request that failed keeps its journal for the next try: a duplicate added later
-    // restarts it (and goes on from what it holds) instead of copying everything again.
-    bool takes_up_dupl() const override { return !is_child() && status() == KT_REQ_STAT_ERROR; }
+    // A top request that failed keeps its journal for the next try, and so does one that ended
+    // ready keeping the data of files it skipped after errors: a duplicate added later restarts
+    // it (and goes on from what it holds) instead of copying everything again.
+    bool takes_up_dupl() const override;
+    // Ended ready, keeping the data of files it skipped after errors for a rerun.
+    bool resumes_skipped() const;
     // The scheduled start of the parameters, unset without one.
     KT_Time tm_start_susp() const override { return log_.tm_start(); }
     bool req_cancelled() override {

@@ -51,6 +51,7 @@ bool KT_TransLogTrans::restart(bool keep_hist) {
         std::lock_guard guard(lock());
         ans_.clear();
         msgs_.clear();
+        warn_from_ = 0;
         lcks_.clear();
         fops_.clear();
         tm_started_.now();
@@ -71,6 +72,7 @@ void KT_TransLogTrans::cleanup() {
     std::lock_guard guard(lock());
     ans_.clear();
     msgs_.clear();
+    warn_from_ = 0;
     lcks_.clear();
     fops_.clear();
 }
@@ -528,7 +530,7 @@ KT_String KT_TransLogTrans::last_err() {
 
 KT_String KT_TransLogTrans::last_warn() {
     std::lock_guard guard(lock());
-    for (std::size_t i = msgs_.size(); i-- > 0;) {
+    for (std::size_t i = msgs_.size(); i-- > warn_from_;) {
         const auto& r = *msgs_[i];
         if (r.kind == KT_LOG_MSG_WARN && !r.text.empty()) return r.text;
     }
@@ -538,8 +540,8 @@ KT_String KT_TransLogTrans::last_warn() {
 unsigned KT_TransLogTrans::warn_count() {
     std::lock_guard guard(lock());
     unsigned n = 0;
-    for (const auto& r : msgs_)
-        if (r->kind == KT_LOG_MSG_WARN) n += r->count;
+    for (std::size_t i = warn_from_; i < msgs_.size(); ++i)
+        if (msgs_[i]->kind == KT_LOG_MSG_WARN) n += msgs_[i]->count;
     return n;
 }
 
@@ -585,13 +587,16 @@ void KT_TransLogTrans::get_info(KT_FileReqInfo& info) {
     const bool ready = req_status() == KT_REQ_STAT_READY;
     const KT_String err = ready ? ready_reason() : last_err();
     info.set_not_done(ready ? not_done_count() : 0);
+    const bool resumes = ready && keeps_skipped_data();
     std::lock_guard guard(lock());
     info.set_label(label_);
     info.set_tm_started(tm_started_);
     info.set_tm_finished(tm_finished_);
     info.set_last_err(err);
     info.set_fileop(static_cast<KT_FILEOP>(fileop_));
-    info.set_flags(params_impl()->quiet() ? KT_REQ_INFO_QUIET : 0, KT_REQ_INFO_QUIET);
+    const std::uint8_t flags = (params_impl()->quiet() ? KT_REQ_INFO_QUIET : 0) |
+                               (resumes ? KT_REQ_INFO_RESUMES : 0);
+    info.set_flags(flags, KT_REQ_INFO_QUIET | KT_REQ_INFO_RESUMES);
 }
 
 bool KT_TransLogTrans::send_result(std::uint32_t status) {

@@ -113,9 +113,9 @@ public:
     // ---- status and messages ----
     // The newest of the three newest messages that is a non-empty error or warning, or "".
     KT_String last_err();
-    // The newest non-empty warning of all messages, or "".
+    // The newest non-empty warning of all messages (since retry_warned), or "".
     KT_String last_warn();
-    // How many warnings were recorded, repeats counted.
+    // How many warnings were recorded, repeats counted (since retry_warned, if it was called).
     unsigned warn_count();
     // What a request that ended Ready left not done: the newest warning; for a journal that
     // holds none but has entries skipped after their errors (written before warnings had a kind
@@ -242,6 +242,8 @@ public:
     bool some_skipped();
     // How many entries were skipped after their errors.
     virtual unsigned skip_count();
+    // Whether an entry skipped after its errors keeps data that a rerun goes on from.
+    virtual bool keeps_skipped_data() { return false; }
     // Whether a record names that sub-journal.
     virtual bool tmp_used(const KT_String& full_name, bool take_lock = true);
     // Appends the full name of every sub-journal that a file-operation record names. A kind
@@ -258,6 +260,9 @@ public:
     std::vector<FopState> fop_states(std::uint8_t op);
 
 protected:
+    // Under lock(): the entries warned of so far are tried again (a run took the request up),
+    // so their warnings no longer count for what it leaves not done.
+    void retry_warned_locked() { warn_from_ = msgs_.size(); }
     // A log message of a change, made only while this journal's family is on display and a log
     // informer is set, and sent when it goes out of scope if it carries lines or flags. Declared
     // before a journal lock guard it goes out after the lock is released.
@@ -366,6 +371,9 @@ private:
 
     AnsMap ans_;
     std::vector<std::unique_ptr<KT_TransLogFileGrpMsg>> msgs_;
+    // The first message whose warnings count for what the request left not done: the entries
+    // that earlier runs warned of are tried again by a run that took the request up.
+    std::size_t warn_from_ = 0;
     LckMap lcks_;
     FopMap fops_;
 

@@ -1132,16 +1132,35 @@ bool KT_TransLogTransCp::drop_unbegun_sublogs() {
 bool KT_TransLogTransCp::reopen_skipped_errors() {
     std::lock_guard guard(lock());
     const std::uint8_t phase = rec_phase_locked();
+    bool reopened = false;
     for (auto& [key, rec] : cps_) {
         if (rec->kind != phase || rec->status != KT_CP_SKIP_ERRORS || rec->path_src.is_dir())
             continue;
         rec->status = rec->sub.empty() ? KT_CP_NONE : KT_CP_RUNNING;
         rec->nerr = 0;
+        reopened = true;
         unsigned char b[KT_TransLogFileGrpFopCp::kStatusProgLen];
         rec->status_prog_bytes(b);
         if (!patch_field(rec->pos + KT_TransLogFileGrpFopCp::kStatusAt, b, sizeof b)) return false;
     }
+    if (!reopened) return true;
+    retry_warned_locked();
+    // A request that ended ready has its phases behind it: the files reopened are those of its
+    // last working phase, which runs again.
+    if (phase_ != kDone || pos_phase_ <= 0) return true;
+    if (!patch_field(pos_phase_, &phase, 1)) return false;
+    phase_ = phase;
     return true;
+}
+
+bool KT_TransLogTransCp::keeps_skipped_data() {
+    std::lock_guard guard(lock());
+    const std::uint8_t phase = rec_phase_locked();
+    for (const auto& [key, rec] : cps_)
+        if (rec->kind == phase && rec->status == KT_CP_SKIP_ERRORS && !rec->path_src.is_dir() &&
+            !rec->sub.empty())
+            return true;
+    return false;
 }
 
 bool KT_TransLogTransCp::file_del(const KT_PathDefDir& dst) {

@@ -212,8 +212,13 @@ public:
     // The files of the current phase skipped after errors are to be tried again (a failed
     // request taken up by a rerun): their records go back in progress when they name a
     // sub-journal, so the data received stay and the next try goes on behind them, else to not
-    // begun; their error counts start anew.
+    // begun; their error counts start anew, and their warnings no longer count for what the
+    // request leaves not done. A request that had ended ready runs its last working phase
+    // again.
     [[nodiscard]] bool reopen_skipped_errors();
+    // A file skipped after its errors (a server that was lost, say) whose record still names
+    // its sub-journal: what arrived stays for a rerun.
+    bool keeps_skipped_data() override;
     // del_sublog with reset for the source path of a destination path.
     [[nodiscard]] bool file_del(const KT_PathDefDir& dst);
     [[nodiscard]] bool restart(bool keep_hist) override;
