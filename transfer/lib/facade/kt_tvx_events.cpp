@@ -6,6 +6,7 @@
 // The notes the library sends under these names.
 static_assert(static_cast<std::uint32_t>(KT_ManNote::kHandedOut) == KT_MAN_NTF_HANDED_OUT);
 static_assert(static_cast<std::uint32_t>(KT_ManNote::kPaneInfo) == KT_MAN_NTF_PANE_INFO);
+static_assert(static_cast<std::uint32_t>(KT_ManNote::kVisible) == KT_MAN_NTF_VISIBILITY);
 static_assert(static_cast<std::uint32_t>(KT_ManNote::kIdle) == KT_MAN_NTF_IDLE);
 static_assert(static_cast<std::uint32_t>(KT_ManNote::kIdentity) == KT_MAN_NTF_IDENTITY);
 static_assert(static_cast<std::uint32_t>(KT_ManNote::kRefused) == KT_MAN_NTF_REFUSED);

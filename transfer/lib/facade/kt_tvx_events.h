@@ -30,12 +30,18 @@
 enum class KT_ManNote : std::uint32_t {
     kHandedOut = 2,  // the manager went to a browse side (text: the side's caption)
     kPaneInfo = 3,   // the pane layouts of the new settings differ from the old ones
+    kVisible = 4,    // a host asks the pool whether the manager is still shown
     kIdle = 8,       // the last open network operation ended
     kOpenDs = 12,    // open the manager's data source
     kUnused = 13,    // the manager is no longer used
     kIdentity = 14,  // the manager was registered again under its identity
     kRefused = 15,   // the user refused a server or a login
 };
+
+// The value a manager's message carries for a note, for a host that posts one.
+inline KT_MAN_NTF kt_man_ntf(KT_ManNote note) {
+    return static_cast<KT_MAN_NTF>(note);
+}
 
 // The note a manager's message carries.
 inline KT_ManNote kt_man_note(const KT_MsgManNtf& msg) {
