@@ -37,11 +37,7 @@
 #include "core/kt_time.h"
 #include "core/kttl_list.h"
 #include "facade/kt_fman_pool.h"
-
-// The request layer's kinds, opaque here: their values are the request layer's
-// (requests/kt_req_types.h), which the facade's views forward.
-enum KT_FILEOP : std::uint32_t;
-enum KT_MANAGE_CMD : std::uint32_t;
+#include "facade/kt_lib_kinds.h"
 
 class KT_BookmarkMan;
 class KT_DsTree;

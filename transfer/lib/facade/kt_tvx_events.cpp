@@ -1,6 +1,7 @@
 #include "facade/kt_tvx_events.h"
 
 #include "engine/kt_file_man_common.h"
+#include "facade/kt_view_msgs.h"
 #include "net/kt_file_man_base.h"
 
 // The notes the library sends under these names.
@@ -56,4 +57,20 @@ void KT_TvxEvents::deliver(KT_Msg& msg) {
 
 void KT_TvxEvents::on_other(KT_Msg& msg) {
     (void)msg.process();
+}
+
+void KT_TvxEvents::on_request(KT_MsgReqNtf& msg) {
+    on_other(msg);
+}
+
+void KT_TvxEvents::on_request_log(KT_MsgReqLog& msg) {
+    on_other(msg);
+}
+
+void KT_TvxEvents::on_request_params(KT_MsgReqParams& msg) {
+    on_other(msg);
+}
+
+void KT_TvxEvents::on_session(KT_MsgSessNtf& msg) {
+    on_other(msg);
 }
