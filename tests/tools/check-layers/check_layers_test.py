@@ -2,9 +2,10 @@
 """scripts/check-layers on small trees: a tree that keeps its layer table passes, and each kind of
 violation (an include upward or sideways, a header cycle, a folder missing from the table, a folder
 making a library other than its row's, an include of a library layer beyond the public ones that
-the allow-list does not name, an allow-list entry no longer needed) is refused with a line naming
-it; and the transfer client's own table refuses an include of its main window from below, a cycle
-of units and an include of a lower layer of the transfer library.
+the allow-list does not name, an allow-list entry no longer needed, a file reaching a lower layer
+through a chain of includes that the reach list does not name) is refused with a line naming it;
+and the transfer client's own table refuses an include of its main window from below, a cycle of
+units, an include of a lower layer of the transfer library and a facade header that forwards one.
 
 Usage: check_layers_test.py PATH/TO/check-layers
 """
@@ -188,7 +189,7 @@ LIB_TABLE = """# Library
 CLIENT_README = """# Client
 
 <!-- check-layers: folders=. include-root=.. library=../LIB.md library-public=top,low \
-library-allow=uses.txt library-link=mylib_top -->
+library-allow=uses.txt library-link=mylib_top library-reach=reach.txt -->
 | folder | may use |
 |---|---|
 | `app/` | none |
@@ -217,6 +218,13 @@ class LibraryThroughItsFacade(unittest.TestCase):
                    '#include "mid/mid.h"\n#include "client/app/a.h"\n')
         self.write("client/app/a.h", "#pragma once\n")
         self.write("client/app/b.cpp", '#include "mid/mid.h"\n#include "mid/mid2.h"\n')
+        # A view in the public layer that forwards a record of mid/, and a client header over it.
+        self.write("lib/top/view.h", '#pragma once\n#include "mid/mid.h"\n')
+        self.write("client/app/c.h", '#pragma once\n#include "top/view.h"\n')
+        self.write("client/app/c.cpp", '#include "client/app/c.h"\n')
+        self.write("client/app/d.cpp", '#include "top/top.h"\n')
+        self.write("client/reach.txt", "# files that reach mid/\napp/a.cpp mid/\napp/b.cpp mid/\n"
+                   "app/c.h mid/\napp/c.cpp mid/\n")
 
     def tearDown(self):
         self.tmp.cleanup()
@@ -274,6 +282,36 @@ class LibraryThroughItsFacade(unittest.TestCase):
         ]
         expect_refused(self, cases, self.write)
 
+    def test_reaching_a_lower_layer_through_includes(self):
+        chain = "client/app/c.cpp -> client/app/c.h -> top/view.h -> mid/mid.h"
+        cases = [
+            # A file that reaches a lower layer through public headers and has no entry: the
+            # report names the whole chain.
+            ("client/reach.txt", "app/a.cpp mid/\napp/b.cpp mid/\napp/c.h mid/\n",
+             [f"client/app/c.cpp: reaches the library's `mid/` layer through {chain}",
+              "reach.txt"]),
+            # A public header that starts to include a lower layer makes its users fail.
+            ("lib/top/top.h", '#pragma once\n#include "low/low.h"\n#include "mid/mid2.h"\n',
+             ["client/app/d.cpp: reaches the library's `mid/` layer through client/app/d.cpp "
+              "-> top/top.h -> mid/mid2.h"]),
+            # An entry that names a layer the file no longer reaches.
+            ("client/app/c.h", "#pragma once\n",
+             ["reach.txt:4: app/c.h no longer reaches mid/", "reach.txt:5: app/c.cpp no longer"]),
+            # The list's form: a duplicate, an entry without layers, a file that is no source.
+            ("client/reach.txt", "app/a.cpp mid/\napp/a.cpp mid/\napp/b.cpp mid/\napp/c.h mid/\n"
+             "app/c.cpp mid/\n", ["reach.txt:2: app/a.cpp is listed twice"]),
+            ("client/reach.txt", "app/a.cpp\napp/b.cpp mid/\napp/c.h mid/\napp/c.cpp mid/\n",
+             ["reach.txt:1: not an entry"]),
+            ("client/reach.txt", "app/a.cpp mid/\napp/b.cpp mid/\napp/c.h mid/\napp/c.cpp mid/\n"
+             "app/gone.cpp mid/\n", ["reach.txt:5: app/gone.cpp is no source"]),
+        ]
+        expect_refused(self, cases, self.write)
+
+    def test_a_file_that_reaches_only_public_layers_needs_no_entry(self):
+        self.write("lib/top/view.h", '#pragma once\n#include "low/low.h"\n')
+        self.write("client/reach.txt", "app/a.cpp mid/\napp/b.cpp mid/\n")
+        self.assertEqual(self.run_check(), (0, ""))
+
 
 class ClientTable(unittest.TestCase):
     maxDiff = None
@@ -286,7 +324,8 @@ class ClientTable(unittest.TestCase):
         source = os.path.join(repo, "transfer", "client")
         for dirpath, _, files in os.walk(source):
             for name in files:
-                if name in ("README.md", "CMakeLists.txt", "library-uses.txt") or \
+                if name in ("README.md", "CMakeLists.txt", "library-uses.txt",
+                            "library-reach.txt") or \
                         name.endswith((".h", ".cpp")):
                     rel = os.path.relpath(os.path.join(dirpath, name), source)
                     os.makedirs(os.path.dirname(os.path.join(self.client, rel)), exist_ok=True)
@@ -349,6 +388,36 @@ class ClientTable(unittest.TestCase):
              ["includes \"engine/kt_file_tree.h\" of the library's `engine/` layer"]),
         ]
         expect_refused(self, cases, self.plant)
+
+    def test_a_facade_header_that_forwards_a_lower_layer_fails_its_users(self):
+        """A new facade header that includes net/ (a connection) makes every client file that
+        reaches it fail, naming the chain; so does an include of one added to a facade header
+        the client already uses."""
+        facade = os.path.join(self.tmp.name, "transfer", "lib", "facade")
+        with open(os.path.join(facade, "kt_planted.h"), "w", encoding="utf-8") as f:
+            f.write('#pragma once\n#include "net/kt_comm.h"\n')
+        self.plant("panes/pane_rules.cpp", "facade/kt_planted.h")
+        status, out = self.run_check()
+        self.assertEqual(status, 1, out)
+        self.assertIn("transfer/client/panes/pane_rules.cpp: reaches the library's `net/` layer "
+                      "through transfer/client/panes/pane_rules.cpp -> facade/kt_planted.h -> "
+                      "net/kt_comm.h", out)
+        with open(os.path.join(facade, "kt_tvx.h"), "a", encoding="utf-8") as f:
+            f.write('#include "engine/kt_grell.h"\n')
+        status, out = self.run_check()
+        self.assertIn("transfer/client/program/startup.cpp: reaches the library's `engine/` "
+                      "layer through transfer/client/program/startup.cpp -> ", out)
+        self.assertIn("facade/kt_tvx.h -> engine/kt_grell.h", out)
+
+    def test_the_facade_s_operation_headers_reach_no_lower_layer(self):
+        """A file that includes the top object, its events, its host and the command host alone
+        reaches facade/ and core/ only: it needs no entry."""
+        path = os.path.join(self.client, "panes", "facade_only.cpp")
+        with open(path, "w", encoding="utf-8") as f:
+            f.write('#include "facade/kt_tvx.h"\n#include "facade/kt_tvx_events.h"\n'
+                    '#include "facade/kt_tvx_host.h"\n#include "facade/kt_cmd_host_tvx.h"\n')
+        status, out = self.run_check()
+        self.assertEqual((status, out), (0, ""))
 
     def test_every_spelling_and_link_is_refused(self):
         def append(path, text):

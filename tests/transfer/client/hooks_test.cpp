@@ -541,8 +541,7 @@ TEST_F(Hooks, UnattendedADialogWithDefaultOkClosesAsOkAfterItsInitialisation) {
 
 TEST_F(Hooks, TheExitSequenceCancelsDialogsHidesFramesAndStopsTheLibrary) {
     KT_Tvx& tvx = StartFacade();
-    KT_InetAddr address;
-    ASSERT_TRUE(tvx.start_rctrl_sys(address));
+    ASSERT_TRUE(tvx.start_rctrl_sys());
     QMainWindow frame;
     frame.show();
     QDialog open_dialog(&frame);

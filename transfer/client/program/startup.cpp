@@ -185,8 +185,7 @@ bool Startup::Run(int argc, char** argv) {
     AfterLoading();
     if (!tvx_->start()) return false;
     OfferToUser();
-    KT_InetAddr address;
-    const bool rctrl = tvx_->start_rctrl_sys(address);
+    const bool rctrl = tvx_->start_rctrl_sys();
     (void)instance_.SetReady(rctrl);
     ApplyRemoteCtrl(*tvx_);
     // This process's own line takes the road of every other line: through the socket.

@@ -9,7 +9,7 @@
 #include "core/kt_ds_id.h"
 #include "core/kt_export.h"
 #include "core/kt_string.h"
-#include "requests/kt_req_types.h"
+#include "facade/kt_lib_kinds.h"
 
 class KT_DsTree;
 class KT_DsTreeNode;

@@ -8,6 +8,7 @@
 #include "core/kt_informer.h"
 #include "core/kt_log.h"
 #include "facade/kt_cmd_host_tvx.h"
+#include "requests/kt_req_types.h"
 #include "requests/kt_result_file.h"
 
 KT_CmdHost::~KT_CmdHost() = default;

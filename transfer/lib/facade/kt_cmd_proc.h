@@ -35,7 +35,8 @@
 #include "facade/kt_cmd_line.h"
 #include "facade/kt_cmd_steps.h"
 #include "facade/kt_cmd_verbs.h"
-#include "net/kt_login.h"
+#include "facade/kt_lib_kinds.h"
+#include "facade/kt_view_trust.h"
 
 class KT_Tvx;
 
@@ -111,7 +112,7 @@ public:
     KT_CMD_ORIGIN origin() const { return origin_; }
     // A URI argument taken apart.
     struct Uri {
-        KT_DS_NODE_TYPE type = KT_DS_NODE_NONE;
+        KT_DS_NODE_TYPE type{};  // none
         bool secure = false;
         bool scheme = false;
         KT_String addr;

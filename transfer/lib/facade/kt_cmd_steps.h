@@ -8,8 +8,7 @@
 
 #include "core/kt_export.h"
 #include "core/kt_string.h"
-#include "datasources/kt_ds_node.h"
-#include "requests/kt_req_types.h"
+#include "facade/kt_lib_kinds.h"
 
 class KT_DsTreeInfo;
 class KT_DsTreeNodeInfo;

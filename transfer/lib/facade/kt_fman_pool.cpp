@@ -10,6 +10,10 @@
 #include "core/kt_stat.h"
 #include "core/kt_thread.h"
 #include "datasources/kt_ds_fvrt.h"
+#include "datasources/kt_ds_pool.h"
+#include "datasources/kt_ds_tree.h"
+#include "engine/kt_file_man_common.h"
+#include "engine/kt_file_trans_man.h"
 #include "engine/kt_file_man_std.h"
 #include "engine/kt_grell_trans.h"
 #include "engine/kt_protocol_engine.h"
@@ -21,8 +25,8 @@ class KT_FileManPool::DsView : public KT_DsPool {
 public:
     explicit DsView(KT_FileManPool& pool) : pool_(pool) {}
 
-    KT_Informer* informer() override { return &pool_.trans_man_.informer(); }
-    const KT_DsTreeView* tree() const override { return &pool_.tree_; }
+    KT_Informer* informer() override { return &pool_.trans_man_->informer(); }
+    const KT_DsTreeView* tree() const override { return pool_.tree_.get(); }
     bool has_man(const KT_FileManId& id) const override { return pool_.find_man(id) != nullptr; }
     bool man_visible(const KT_FileManId& id) const override { return pool_.man_visible(id); }
     bool man_nreqs(const KT_FileManId& id, std::uint32_t& n) const override {
@@ -37,7 +41,7 @@ public:
         return pool_.man_req_settings(id, out);
     }
     void set_trans_opts(const KT_FileTransManOpts& opts) override {
-        pool_.trans_man_.set_opts(opts);
+        pool_.trans_man_->set_opts(opts);
     }
 
 private:
@@ -76,11 +80,12 @@ private:
 };
 
 KT_FileManPool::KT_FileManPool()
-    : tree_(&trans_man_.informer()),
+    : trans_man_(std::make_unique<KT_FileTransMan>()),
+      tree_(std::make_unique<KT_DsTree>(&trans_man_->informer())),
       ds_view_(std::make_unique<DsView>(*this)),
       lookup_(std::make_unique<Lookup>(*this)) {
     // Transfer requests run on transfer workers bound to the main informer.
-    trans_man_.set_grell_factory(
+    trans_man_->set_grell_factory(
         [](KT_Informer& informer) -> KT_Grell* { return new KT_GrellTrans(&informer); });
     KT_DsPool::set(ds_view_.get());
 }
@@ -91,7 +96,7 @@ KT_FileManPool::~KT_FileManPool() {
     local_check_.reset();
     KT_DsPool::set(nullptr);
     KT_Thread::man().term();
-    KT_LogMan::singleton().rm_log_target(KT_LogTargetStd(trans_man_.informer()));
+    KT_LogMan::singleton().rm_log_target(KT_LogTargetStd(trans_man_->informer()));
 }
 
 KT_TransManLookup& KT_FileManPool::lookup() {
@@ -104,7 +109,7 @@ void KT_FileManPool::cleanup() {
 }
 
 void KT_FileManPool::trans_shutdown() {
-    trans_man_.close();
+    trans_man_->close();
     // The restored requests are gone with the queue.
     lookup_->release_all();
 }
@@ -194,17 +199,17 @@ KT_FileManCommon* KT_FileManPool::create_man(const KT_FileManId& id, const KT_St
     KT_Stat st(KT_STAT_INIT);
     KT_DsTreeNode* ds_node = nullptr;
     std::unique_ptr<KT_DsTreeNode> copy =
-        tree_.clone(static_cast<const KT_DsId&>(id), true, &ds_node);
+        tree_->clone(static_cast<const KT_DsId&>(id), true, &ds_node);
     st = copy && ds_node && copy->params();
     if (!st) return nullptr;
     KT_FileManParams* params = copy->params();
-    st = params->init(tree_, ds_node);
+    st = params->init(*tree_, ds_node);
     if (!st) return nullptr;
     const KT_ProtocolEngine* protocol = KT_ProtocolEngine::find(params->type());
     std::unique_ptr<KT_FileManCommon> man = protocol ? protocol->new_file_man(id) : nullptr;
     st = man != nullptr;
     if (!st) return nullptr;
-    man->set_pool(&trans_man_.informer(), &trans_man_);
+    man->set_pool(&trans_man_->informer(), trans_man_.get());
     st = man->init(params);
     if (!st) return nullptr;
     man->set_paths_start(path_start, path_start_peer);
@@ -232,10 +237,10 @@ bool KT_FileManPool::upd_params(const KT_DsTreeNode* node, const KT_LoginData* l
         }
         KT_FileManCommon* man = find_man(child->id());
         if (!man) continue;
-        std::unique_ptr<KT_DsTreeNode> copy = tree_.clone(node, true);
+        std::unique_ptr<KT_DsTreeNode> copy = tree_->clone(node, true);
         st = copy && copy->params();
         if (!st) return false;
-        st = copy->params()->init(tree_, node);
+        st = copy->params()->init(*tree_, node);
         if (!st) return false;
         if (ldata) copy->params()->set_ldata(*ldata, true);
         const KT_FileManId was = man->id();
@@ -280,9 +285,9 @@ bool KT_FileManPool::stop(unsigned wait_ms) {
             deadline - std::chrono::steady_clock::now());
         return static_cast<unsigned>(std::max<std::int64_t>(0, left.count()));
     };
-    if (!trans_man_.stopped()) trans_man_.stop(KT_STOP_2);
+    if (!trans_man_->stopped()) trans_man_->stop(KT_STOP_2);
     // The queue thread ends as soon as its requests have let go: waited for, not slept on.
-    if (!trans_man_.wait_term_for(left_ms())) return false;
+    if (!trans_man_->wait_term_for(left_ms())) return false;
     trans_shutdown();
     std::vector<KT_FileManCommon*> mans;
     {
@@ -302,7 +307,7 @@ bool KT_FileManPool::stop(unsigned wait_ms) {
 
 KT_FileManCommon* KT_FileManPool::local_check_man() {
     if (local_check_) return local_check_.get();
-    KT_DsTreeNode* local = tree_.find(KT_DS_NODE_STD, false);
+    KT_DsTreeNode* local = tree_->find(KT_DS_NODE_STD, false);
     KT_Stat st(local != nullptr && local->params() != nullptr, KT_STAT_AT);
     if (!st) return nullptr;
     auto man = std::make_unique<KT_FileManStd>();
@@ -327,7 +332,7 @@ bool KT_FileManPool::man_nreqs(const KT_FileManId& id, std::uint32_t& n) const {
 }
 
 void KT_FileManPool::drop_requests(const KT_DsId& ds) {
-    (void)trans_man_.add_task(KT_FileReqTaskDeleteInvolved(ds));
+    (void)trans_man_->add_task(KT_FileReqTaskDeleteInvolved(ds));
 }
 
 bool KT_FileManPool::use_man(const KT_FileManId& id, bool use) {
@@ -358,21 +363,21 @@ bool KT_FileManPool::man_req_settings(const KT_FileManId& id, KT_DsManReqSetting
 bool KT_FileManPool::process_ntf(KT_Msg* msg) {
     KT_Stat st(msg != nullptr, KT_STAT_AT);
     if (!st) return false;
-    st = tree_.process_ntf(*msg);
+    st = tree_->process_ntf(*msg);
     if (!st) return false;
-    st = trans_man_.process_ntf(msg);
+    st = trans_man_->process_ntf(msg);
     if (!st) return false;
     if (msg->type() != KT_MSG_MAN_NTF) return true;
     const auto* ntf = static_cast<const KT_MsgManNtf*>(msg);
     switch (static_cast<std::uint32_t>(ntf->ntf())) {
         case std::uint32_t{KT_MAN_NTF_DESTROYED}: {
             if (!deltemp_) return true;
-            KT_DsTreeNode* node = tree_.find(KT_FileManId(ntf->id(), 0));
+            KT_DsTreeNode* node = tree_->find(KT_FileManId(ntf->id(), 0));
             bool removed = false;
-            return !node || tree_.deltemp_node(node, removed);
+            return !node || tree_->deltemp_node(node, removed);
         }
         case std::uint32_t{KT_MAN_NTF_RELEASED}:
-            return trans_man_.add_task(KT_FileReqTaskVisChck(&trans_man_.informer(), ntf->id()));
+            return trans_man_->add_task(KT_FileReqTaskVisChck(&trans_man_->informer(), ntf->id()));
         case std::uint32_t{KT_MAN_NTF_SHOWN}:
         case std::uint32_t{KT_MAN_NTF_HIDDEN}: {
             KT_FileManCommon* man = find_man(ntf->id());

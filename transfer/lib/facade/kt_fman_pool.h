@@ -24,15 +24,16 @@
 #include "core/kt_export.h"
 #include "core/kt_msg.h"
 #include "core/kt_string.h"
-#include "datasources/kt_ds_pool.h"
-#include "datasources/kt_ds_tree.h"
-#include "engine/kt_file_man_common.h"
-#include "engine/kt_file_trans_man.h"
-#include "requests/kt_trans_req_kinds.h"
 
+class KT_DsTree;
+class KT_DsTreeNode;
 class KT_FileManCaps;
+class KT_FileManCommon;
+class KT_FileTransMan;
 class KT_FileTree;
 class KT_LoginData;
+class KT_TransManLookup;
+struct KT_DsManReqSettings;
 
 class KT_API KT_FileManPool {
 public:
@@ -91,8 +92,8 @@ public:
     bool use_man(const KT_FileManId& id, bool use);
     bool man_req_settings(const KT_FileManId& id, KT_DsManReqSettings& out) const;
 
-    KT_DsTree& ds_tree() { return tree_; }
-    KT_FileTransMan& trans_man() { return trans_man_; }
+    KT_DsTree& ds_tree() { return *tree_; }
+    KT_FileTransMan& trans_man() { return *trans_man_; }
     bool deltemp() const { return deltemp_; }
 
 protected:
@@ -119,10 +120,12 @@ private:
     class Lookup;
 
     std::unique_ptr<KT_FileManCommon> local_check_;
-    KT_FileTransMan trans_man_;
+    // Held by pointer so that the pool's header names the engine's and the tree's classes by
+    // declaration only; both live as long as the pool.
+    std::unique_ptr<KT_FileTransMan> trans_man_;
     mutable std::recursive_mutex l_reg_;
     std::vector<std::unique_ptr<KT_FileManCommon>> mans_;
-    KT_DsTree tree_;
+    std::unique_ptr<KT_DsTree> tree_;
     std::unique_ptr<DsView> ds_view_;
     std::unique_ptr<Lookup> lookup_;
 };

@@ -9,13 +9,17 @@
 #include "core/kt_log.h"
 #include "core/kt_stat.h"
 #include "core/kt_uri.h"
+#include "datasources/kt_ds_tree.h"
 #include "engine/kt_file_man_of.h"
+#include "engine/kt_file_trans_man.h"
 #include "engine/kt_grell_trans_misc.h"
 #include "ftp/kt_ftp_login.h"
 #include "http/kt_http_man.h"
 #include "net/kt_remote_ctrl.h"
 #include "requests/kt_file_req_trans_cp.h"
 #include "requests/kt_msg_ext.h"
+#include "requests/kt_req_params.h"
+#include "requests/kt_trans_file_set.h"
 #include "requests/kt_tmp_file_man.h"
 #include "requests/kt_trans_log.h"
 #include "requests/kt_trans_log_trans.h"
@@ -81,15 +85,47 @@ KT_String KT_Tvx::watch_template(bool ok) {
 
 // ---- the object ----
 
-KT_Tvx::KT_Tvx() {
+KT_Tvx::KT_Tvx() : cmp_(std::make_unique<KT_FileSpec>()) {
     informer().set_processor(this);
+}
+
+KT_Informer& KT_Tvx::informer() {
+    return trans_man().informer();
+}
+
+KT_ErrHandler& KT_Tvx::eh() {
+    return trans_man().informer();
+}
+
+KT_FileReqInfoMan& KT_Tvx::man_info() {
+    return trans_man().info_man();
+}
+
+bool KT_Tvx::all_proc() {
+    return trans_man().all_proc();
+}
+
+bool KT_Tvx::contains_reqs() {
+    return trans_man().contains_reqs();
+}
+
+void KT_Tvx::set_inf_all_proc(bool on) {
+    trans_man().set_inf_all_proc(on);
+}
+
+void KT_Tvx::flash(bool all) {
+    man_info().flash(all, &trans_man());
+}
+
+void KT_Tvx::visit_req_add(const std::function<void(KTTL::KT_ListPtr<KT_FileReq>&)>& f) {
+    trans_man().with_added(f);
 }
 
 KT_Tvx::~KT_Tvx() {
     // The servers post to the main informer: they go before the pool.
     drop_server(rctrl_usr_, u"Stopping remote control (USR).");
     drop_server(rctrl_sys_, u"Stopping remote control (SYS).");
-    cmp_.clear();
+    cmp_->clear();
 }
 
 KT_PaneInfo KT_Tvx::pane_info() const {
@@ -243,6 +279,11 @@ bool KT_Tvx::start_rctrl_sys(KT_InetAddr& addr) {
     if (!st) return false;
     addr = rctrl_sys_->addr();
     return true;
+}
+
+bool KT_Tvx::start_rctrl_sys() {
+    KT_InetAddr addr;
+    return start_rctrl_sys(addr);
 }
 
 bool KT_Tvx::start_rctrl_usr(const KT_String& address, const KT_String& secret) {

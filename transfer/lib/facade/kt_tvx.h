@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -36,12 +37,22 @@
 #include "core/kt_time.h"
 #include "core/kttl_list.h"
 #include "facade/kt_fman_pool.h"
-#include "options/kt_bookmark.h"
-#include "requests/kt_file_req_task.h"
-#include "requests/kt_req_params.h"
-#include "requests/kt_req_types.h"
-#include "requests/kt_trans_file_set.h"
+#include "facade/kt_lib_kinds.h"
 
+class KT_BookmarkMan;
+class KT_DsTree;
+class KT_FileManParams;
+class KT_FileReq;
+class KT_FileReqTask;
+class KT_FileReqTransParamsCp;
+class KT_FileReqTransParamsCrawl;
+class KT_FileReqTransParamsMkdir;
+class KT_FileReqTransParamsRen;
+class KT_FileReqTransParamsRm;
+class KT_FileReqTransParamsSetPerm;
+class KT_FileReqTransParamsWatch;
+class KT_FileSpec;
+class KT_TransFileSet;
 class KT_FileTree;
 class KT_FileTreeGlobalNtfRecv;
 class KT_FileReqInfoMan;
@@ -94,26 +105,23 @@ public:
     KT_Tvx();
     ~KT_Tvx() override;
 
-    KT_Informer& informer() { return trans_man().informer(); }
-    KT_ErrHandler& eh() { return trans_man().informer(); }
+    KT_Informer& informer();
+    KT_ErrHandler& eh();
     KT_DsTree& tree() { return ds_tree(); }
-    KT_FileSpec& cmp() { return cmp_; }
-    KT_FileReqInfoMan& man_info() { return trans_man().info_man(); }
+    KT_FileSpec& cmp() { return *cmp_; }
+    KT_FileReqInfoMan& man_info();
     KT_PaneInfo pane_info() const;
     bool running();
     // The requests that the loading added to the transfer queue and that have not entered it
     // yet, in the order they were added (start-up, before `start`).
     std::vector<KT_ReqAdded> list_req_add();
-    bool all_proc() { return trans_man().all_proc(); }
-    bool contains_reqs() { return trans_man().contains_reqs(); }
-    void set_inf_all_proc(bool on) { trans_man().set_inf_all_proc(on); }
+    bool all_proc();
+    bool contains_reqs();
+    void set_inf_all_proc(bool on);
     // One highlight tick of the request list's new entries (all of them end with `all`).
-    void flash(bool all) { man_info().flash(all, &trans_man()); }
+    void flash(bool all);
     // Runs `f` on the list itself (the requests, not rows about them), under the queue's lock.
-    template <class F>
-    void visit_req_add(F&& f) {
-        trans_man().with_added(std::forward<F>(f));
-    }
+    void visit_req_add(const std::function<void(KTTL::KT_ListPtr<KT_FileReq>&)>& f);
     bool sz_in_bytes() const;
 
     // ---- life cycle ----
@@ -141,6 +149,8 @@ public:
     // ---- remote control ----
     // The system server (this user's local socket); `addr` receives the address it listens on.
     bool start_rctrl_sys(KT_InetAddr& addr);
+    // The same for a host that does not ask for the address.
+    bool start_rctrl_sys();
     // The network server on `address` (empty: the loopback address, port 7302), admitting peers
     // that prove the shared secret; refused without a secret.
     bool start_rctrl_usr(const KT_String& address, const KT_String& secret);
@@ -275,7 +285,7 @@ private:
 
     // The files of a file operation's request, by request id, until it has ended.
     struct FileOpFiles {
-        KT_FILEOP op = KT_FILEOP_NONE;
+        KT_FILEOP op{};                  // copy, synchronise or mirror
         bool tmp = false;                // temporary copies that the host may delete
         bool sel_app = false;            // the user chooses the program ("Edit With...")
         std::vector<KT_String> files;    // full local names
@@ -291,5 +301,5 @@ private:
     std::map<std::uint32_t, FileOpFiles> fops_;
     std::unique_ptr<KT_RemoteCtrlServer> rctrl_sys_;
     std::unique_ptr<KT_RemoteCtrlServer> rctrl_usr_;
-    KT_FileSpec cmp_;
+    std::unique_ptr<KT_FileSpec> cmp_;
 };

@@ -1,11 +1,13 @@
 #include "facade/kt_tvx_events.h"
 
 #include "engine/kt_file_man_common.h"
+#include "facade/kt_view_msgs.h"
 #include "net/kt_file_man_base.h"
 
 // The notes the library sends under these names.
 static_assert(static_cast<std::uint32_t>(KT_ManNote::kHandedOut) == KT_MAN_NTF_HANDED_OUT);
 static_assert(static_cast<std::uint32_t>(KT_ManNote::kPaneInfo) == KT_MAN_NTF_PANE_INFO);
+static_assert(static_cast<std::uint32_t>(KT_ManNote::kVisible) == KT_MAN_NTF_VISIBILITY);
 static_assert(static_cast<std::uint32_t>(KT_ManNote::kIdle) == KT_MAN_NTF_IDLE);
 static_assert(static_cast<std::uint32_t>(KT_ManNote::kIdentity) == KT_MAN_NTF_IDENTITY);
 static_assert(static_cast<std::uint32_t>(KT_ManNote::kRefused) == KT_MAN_NTF_REFUSED);
@@ -55,4 +57,20 @@ void KT_TvxEvents::deliver(KT_Msg& msg) {
 
 void KT_TvxEvents::on_other(KT_Msg& msg) {
     (void)msg.process();
+}
+
+void KT_TvxEvents::on_request(KT_MsgReqNtf& msg) {
+    on_other(msg);
+}
+
+void KT_TvxEvents::on_request_log(KT_MsgReqLog& msg) {
+    on_other(msg);
+}
+
+void KT_TvxEvents::on_request_params(KT_MsgReqParams& msg) {
+    on_other(msg);
+}
+
+void KT_TvxEvents::on_session(KT_MsgSessNtf& msg) {
+    on_other(msg);
 }

@@ -14,8 +14,9 @@
 // informer's next window or goes with the informer.
 //
 // The message records the handlers take are part of the facade's surface: the notes of core
-// (`core/kt_msg.h`), the session statistics (`net/kt_sess_msg.h`) and the request messages
-// (`requests/kt_msg_ext.h`) come with this header.
+// (`core/kt_msg.h`) come with this header; the session statistics and the request messages are
+// declared here and come whole with `facade/kt_view_msgs.h`, which a window that reads them
+// includes.
 #pragma once
 
 #include <cstdint>
@@ -23,19 +24,28 @@
 #include "core/kt_export.h"
 #include "core/kt_informer.h"
 #include "core/kt_msg.h"
-#include "net/kt_sess_msg.h"
-#include "requests/kt_msg_ext.h"
+
+class KT_MsgReqLog;
+class KT_MsgReqNtf;
+class KT_MsgReqParams;
+class KT_MsgSessNtf;
 
 // The notes of a file manager (KT_MsgManNtf::ntf) that a host's windows act on.
 enum class KT_ManNote : std::uint32_t {
     kHandedOut = 2,  // the manager went to a browse side (text: the side's caption)
     kPaneInfo = 3,   // the pane layouts of the new settings differ from the old ones
+    kVisible = 4,    // a host asks the pool whether the manager is still shown
     kIdle = 8,       // the last open network operation ended
     kOpenDs = 12,    // open the manager's data source
     kUnused = 13,    // the manager is no longer used
     kIdentity = 14,  // the manager was registered again under its identity
     kRefused = 15,   // the user refused a server or a login
 };
+
+// The value a manager's message carries for a note, for a host that posts one.
+inline KT_MAN_NTF kt_man_ntf(KT_ManNote note) {
+    return static_cast<KT_MAN_NTF>(note);
+}
 
 // The note a manager's message carries.
 inline KT_ManNote kt_man_note(const KT_MsgManNtf& msg) {
@@ -70,11 +80,11 @@ protected:
     virtual void on_std(KT_MsgStdNtf& msg) { on_other(msg); }
     virtual void on_error(KT_MsgErrNtf& msg) { on_other(msg); }
     virtual void on_email(KT_MsgEmail& msg) { on_other(msg); }
-    virtual void on_request(KT_MsgReqNtf& msg) { on_other(msg); }
-    virtual void on_request_log(KT_MsgReqLog& msg) { on_other(msg); }
-    virtual void on_request_params(KT_MsgReqParams& msg) { on_other(msg); }
+    virtual void on_request(KT_MsgReqNtf& msg);
+    virtual void on_request_log(KT_MsgReqLog& msg);
+    virtual void on_request_params(KT_MsgReqParams& msg);
     virtual void on_file_op(KT_MsgFileOp& msg) { on_other(msg); }
-    virtual void on_session(KT_MsgSessNtf& msg) { on_other(msg); }
+    virtual void on_session(KT_MsgSessNtf& msg);
     virtual void on_manager(KT_MsgManNtf& msg) { on_other(msg); }
     virtual void on_login_status(KT_MsgLoginStatNtf& msg) { on_other(msg); }
     virtual void on_progress(KT_MsgProgNtf& msg) { on_other(msg); }

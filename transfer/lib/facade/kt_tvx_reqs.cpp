@@ -10,6 +10,11 @@
 #include "engine/kt_file_man_of.h"
 #include "engine/kt_file_tree.h"
 #include "facade/kt_tvx.h"
+#include "datasources/kt_ds_tree.h"
+#include "engine/kt_file_trans_man.h"
+#include "options/kt_bookmark.h"
+#include "requests/kt_req_params.h"
+#include "requests/kt_trans_file_set.h"
 #include "requests/kt_file_req_ops.h"
 #include "requests/kt_file_req_trans_cp.h"
 #include "requests/kt_file_req_trans_crawl.h"
@@ -406,9 +411,9 @@ std::uint32_t KT_Tvx::watch(const KT_FileManId& id, const KT_FileReqTransParamsW
 }
 
 std::uint32_t KT_Tvx::compare(const KT_FileReqTransParamsCp& params) {
-    KT_Stat st(cmp_.id_man_src().valid_man() && cmp_.id_man_dst().valid_man(), KT_STAT_AT);
+    KT_Stat st(cmp_->id_man_src().valid_man() && cmp_->id_man_dst().valid_man(), KT_STAT_AT);
     if (!st) return 0;
-    return copy(cmp_.id_man_src(), cmp_.id_man_dst(), cmp_.set_src(), cmp_.set_dst(), params,
+    return copy(cmp_->id_man_src(), cmp_->id_man_dst(), cmp_->set_src(), cmp_->set_dst(), params,
                 KT_FILEOP_COMPARE);
 }
 

@@ -11,7 +11,6 @@
 #include "requests/kt_file_req.h"
 #include "requests/kt_file_req_info.h"
 #include "requests/kt_file_req_info_man.h"
-#include "requests/kt_file_req_trans_watch.h"
 #include "requests/kt_msg_ext.h"
 #include "requests/kt_req_params.h"
 #include "requests/kt_req_records.h"

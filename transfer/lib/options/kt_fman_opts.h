@@ -15,7 +15,7 @@
 #include "core/kt_opts.h"
 #include "core/kt_path.h"
 #include "core/kt_string.h"
-#include "net/kt_session.h"
+#include "net/kt_sess_opts.h"
 #include "options/kt_bookmark.h"
 
 class KT_API KT_FileReqManOpts {

@@ -8,7 +8,7 @@
 
 #include "core/kt_export.h"
 #include "core/kt_string.h"
-#include "net/kt_session.h"
+#include "net/kt_sess_opts.h"
 #include "options/kt_fman_opts.h"
 #include "options/kt_lock_type.h"
 

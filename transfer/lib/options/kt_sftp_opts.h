@@ -10,7 +10,7 @@
 
 #include "core/kt_export.h"
 #include "core/kt_string.h"
-#include "net/kt_session.h"
+#include "net/kt_sess_opts.h"
 #include "options/kt_fman_opts.h"
 
 class KT_API KT_SshManOpts : public KT_SessOpts {

@@ -24,6 +24,7 @@
 #include "core/kt_speed.h"
 #include "core/kt_storage.h"
 #include "facade/kt_tvx.h"
+#include "facade/kt_tvx_events.h"
 #include "facade/kt_view_ds.h"
 #include "facade/kt_view_options.h"
 #include "facade/kt_view_requests.h"
@@ -564,7 +565,7 @@ void CBrowseSplt::closeEvent(QCloseEvent* event) {
         const CFileManData* data = frame ? frame->data() : nullptr;
         if (!data) continue;
         (void)tvx_.add_task(KT_FileReqTaskUsgChck(&tvx_.informer(), data->GetId()));
-        tvx_.informer().send(new KT_MsgManNtf(data->GetId(), KT_MAN_NTF_VISIBILITY, KT_String()));
+        tvx_.informer().send(new KT_MsgManNtf(data->GetId(), kt_man_ntf(KT_ManNote::kVisible), KT_String()));
     }
 }
 
@@ -576,7 +577,7 @@ void CBrowseSplt::changeEvent(QEvent* event) {
         const CFileManData* data = frame ? frame->data() : nullptr;
         if (data)
             tvx_.informer().send(
-                new KT_MsgManNtf(data->GetId(), KT_MAN_NTF_VISIBILITY, KT_String()));
+                new KT_MsgManNtf(data->GetId(), kt_man_ntf(KT_ManNote::kVisible), KT_String()));
     }
     SelectDsInControlWindow(false);
 }

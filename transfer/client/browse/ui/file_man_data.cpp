@@ -1,6 +1,7 @@
 #include "transfer/client/browse/ui/file_man_data.h"
 
 #include "facade/kt_tvx.h"
+#include "facade/kt_view_ds.h"
 #include "facade/kt_view_files.h"
 #include "facade/kt_view_requests.h"
 #include "transfer/client/browse/ui/browse_frm.h"
