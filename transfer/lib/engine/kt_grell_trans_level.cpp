@@ -276,6 +276,21 @@ bool skip_unmade_dir(KT_FileReqTransCp& req, const KT_PathDefDir& key, const KT_
     return kt_trans_cp::set_rec(req.log(), key, dst, KT_CP_SKIP_ERRORS);
 }
 
+// What became of a subfolder's destination: made or there (go on into it), not now (refused for
+// good and skipped, or to be tried in the level's next round), or the level failed.
+enum class DirMade { kGoOn, kNotNow, kFailed };
+
+DirMade make_child_dir(KT_FileReqTransCp& req, const KT_PathDefDir& key, const KT_PathDef& dst,
+                       bool& made) {
+    const bool was = req.executed();
+    KT_String refused;
+    if (!KT_FileManSync::make_dir(req, *req.man_dst(), dst, false, &made, &refused))
+        return DirMade::kFailed;
+    if (!refused.empty())
+        return skip_unmade_dir(req, key, dst, refused, was) ? DirMade::kNotNow : DirMade::kFailed;
+    return req.executed() ? DirMade::kGoOn : DirMade::kNotNow;
+}
+
 }  // namespace
 
 bool KT_GrellTrans::run_dirs(KT_FileReqTransCp& req, Level& level,
@@ -311,18 +326,12 @@ bool KT_GrellTrans::run_dirs(KT_FileReqTransCp& req, Level& level,
         if (!mirror && kt_trans_cp::rec_of(log, key).status >= KT_CP_DONE) continue;
         bool made = false;
         if (kt_trans_cp::moves_data(req) && !level.in_dst(dname, 1)) {
-            const bool was = req.executed();
-            KT_String refused;
-            if (!KT_FileManSync::make_dir(req, *req.man_dst(), dst, false, &made, &refused)) {
+            const DirMade step = make_child_dir(req, key, dst, made);
+            if (step == DirMade::kFailed) {
                 ok = false;
                 break;
             }
-            if (!refused.empty()) {
-                if (skip_unmade_dir(req, key, dst, refused, was)) continue;
-                ok = false;
-                break;
-            }
-            if (!req.executed()) continue;
+            if (step == DirMade::kNotNow) continue;
         }
         auto obs = std::make_unique<KT_FileReqObs>();
         auto* child = dynamic_cast<KT_FileReqTransCp*>(log.req_cp(key));
