@@ -81,6 +81,11 @@ public:
 
     [[nodiscard]] CTlMenu& tl_menu() const { return *tl_menu_; }
 
+    // The width the columns want side by side: the fixed columns as sized plus the Request
+    // column's own, which the window's first size gives it; the Request column stretches over
+    // whatever width the list has beyond the fixed columns.
+    [[nodiscard]] int ColumnsWidth() const;
+
     // The number of row updates applied (rows painted again) since creation.
     [[nodiscard]] std::uint64_t row_updates() const { return row_updates_; }
 
@@ -102,6 +107,13 @@ private:
     [[nodiscard]] bool HitsPictures(const QPoint& point, QTreeWidgetItem** row) const;
     void SelectRow(QTreeWidgetItem* row);
     [[nodiscard]] std::uint32_t InfoWindowRequest() const;
+    // Sizes the columns: the time columns to their texts, the Request column stretched.
+    void FitColumns();
+    // The width a cell needs for the text, and a column for its title (the sort arrow included).
+    [[nodiscard]] int CellWidth(const QString& text) const;
+    [[nodiscard]] int TitleWidth(int column) const;
+    // Whether the row's Request text is cut by its column.
+    [[nodiscard]] bool RequestCut(QTreeWidgetItem* row) const;
 
     KT_FileReqInfoMan* model_ = nullptr;
     CTlMenu* tl_menu_;
