@@ -204,6 +204,17 @@ private:
     UiHooks::MessageBoxFn saved_ = Services::Current().message_box;
 };
 
+// Deactivates the program's windows, the keyboard focus gone, as the window it watches hides.
+class LeavesNoWindowActive : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Hide) return QObject::eventFilter(watched, event);
+        QApplication::setActiveWindow(nullptr);
+        if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 // The main window in the screen's bottom right, away from its centre and top left corner, where
 // a box placed without its window would open.
 void PlaceBottomRight(QWidget& window) {
@@ -227,7 +238,7 @@ TEST_F(AnalyserWindows, TheLogFolderWizardsClosingBoxOpensOverItsWindow) {
     // The Log Files view as a window of its own: the window the wizard's boxes belong over.
     UcLogFiles main;
     main.setWindowTitle(QStringLiteral("Log Files"));
-    main.resize(560, 420);
+    main.resize(380, 280);
     auto* view = &main;
     view->SetLogSets(&site->LogSets());
     view->UpdateUi();
@@ -248,8 +259,12 @@ TEST_F(AnalyserWindows, TheLogFolderWizardsClosingBoxOpensOverItsWindow) {
         Dismiss(box);
     });
     answer.start(10);
+    // As under a window manager that hands the focus back a moment later: once the wizard hides,
+    // no window of the program is active.
+    LeavesNoWindowActive none_active;
     auto finish = logs_ui_test::WhenShown<FormLogSet>([&](FormLogSet& wizard) {
         shown_wizard = &wizard;
+        wizard.installEventFilter(&none_active);
         wizard.ButNext()->click();  // "No": straight to the local folder
         wizard.EditLocalFullPath()->setText(QString::fromStdString(logs.string()));
         logs_ui_test::ClickLater(wizard.ButNext());
