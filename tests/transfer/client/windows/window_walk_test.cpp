@@ -36,6 +36,7 @@
 #include "transfer/client/requests/req_rows.h"
 #include "transfer/client/requests/ui/trans_list_frm.h"
 #include "transfer/client/requests/ui/trans_list_view.h"
+#include "transfer/client/shell/ui/dlg_app_info.h"
 #include "transfer/client/shell/ui/dlg_ask.h"
 #include "transfer/client/main/ui/main_frame.h"
 #include "transfer/client/program/client_parts.h"
@@ -186,6 +187,37 @@ TEST_F(Windows, MessagesAndQuestionsOpenOverTheirWindow) {
         check("question");
         (void)tarvex::AskQuestion(field, QStringLiteral("Skip the entry in error?"), KT_ANS_YES,
                                   kind, nullptr);
+    }
+}
+
+// The client's information boxes open over the window they are given, also when no window is
+// active, as when the wizard or dialog whose outcome they tell has just closed: here the owner
+// stands small in the screen's bottom right, away from where an unplaced box opens.
+TEST_F(Windows, InformationBoxesOpenOverTheirWindowWithNoneActive) {
+    QDialog owner;
+    owner.setWindowTitle(QStringLiteral("Owner"));
+    const QRect desk = QGuiApplication::primaryScreen()->availableGeometry();
+    owner.setGeometry(desk.right() - 320, desk.bottom() - 220, 300, 200);
+    owner.show();
+    QApplication::processEvents();
+    for (const bool confirm : {false, true}) {
+        QApplication::setActiveWindow(nullptr);
+        if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
+        bool seen = false;
+        OnNextBox([&](QWidget* box) {
+            ASSERT_NE(box, nullptr) << "no box opened";
+            seen = true;
+            const auto found = NotOver(*box, owner);
+            EXPECT_TRUE(found.empty()) << Lines(found);
+            Dismiss(box);
+        });
+        if (confirm)
+            (void)tarvex::CDlgAppInfo::Confirm({}, "Remove all items from the list?", &owner,
+                                               false, true);
+        else
+            (void)tarvex::CDlgAppInfo::ShowInfo({}, "The site map has been successfully exported.",
+                                                &owner, false);
+        EXPECT_TRUE(seen);
     }
 }
 
