@@ -347,8 +347,8 @@ TEST_F(RequestList, AClickOnTheLightSelectsTheRowAndOpensTheLamps) {
     EXPECT_FALSE(list_.tl_menu().isVisible());
 }
 
-// The times show whole, the Request column takes the width the others leave, and a request text
-// it cuts is read whole in the row's tooltip, above the request's information.
+// The status and times show whole, the Request column takes the width the others leave, and a
+// request text it cuts is read whole in the row's tooltip, above the request's information.
 TEST_F(RequestList, TimesShowWholeAndACutRequestTextIsInTheTooltip) {
     list_.Attach(&model_);
     const std::int64_t at = KT_Time(28, 12, 2026, 20, 58, 58).impl();
@@ -369,7 +369,7 @@ TEST_F(RequestList, TimesShowWholeAndACutRequestTextIsInTheTooltip) {
             list_.indexOfTopLevelItem(list_.RowOf(id)), column);
         return list_.itemDelegateForIndex(index)->sizeHint(option, index).width();
     };
-    for (const int column : {kColStarted, kColFinished})
+    for (const int column : {kColStatus, kColStarted, kColFinished})
         EXPECT_GE(list_.columnWidth(column), need(1, column)) << Text(1, column).toStdString();
     const QHeaderView* header = list_.header();
     EXPECT_EQ(header->length(), list_.viewport()->width());

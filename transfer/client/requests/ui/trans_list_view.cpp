@@ -189,6 +189,12 @@ void CTransListView::ApplyRow(QTreeWidgetItem* row, const KT_FileReqInfo& info) 
     const auto texts = ReqColumnTexts(info);
     for (int i = 0; i < kReqColumnCount; ++i)
         row->setText(i, ToQString(texts[static_cast<std::size_t>(i)]));
+    // The status column widens for a longer word ("Completed", "Restarting"); it never narrows.
+    const int status = CellWidth(row->text(kColStatus)) + trans_list_view::kColumnGap;
+    if (status > columnWidth(kColStatus)) {
+        setColumnWidth(kColStatus, status);
+        StretchRequest();
+    }
     const int state = ReqStateImage(info.tl());
     const int overlay = ReqOverlayFor(info.add(), info.flags(), OverlayMoment::Update, false);
     row->setData(0, kRoleStateImage, state);
@@ -303,7 +309,6 @@ void CTransListView::SortRows() {
 
 void CTransListView::FitColumns() {
     header()->setStretchLastSection(false);
-    header()->setSectionResizeMode(kColRequest, QHeaderView::Stretch);
     // Two moments with the widest digits, one before and one after noon (a 12-hour clock adds
     // its AM or PM).
     const std::array<KT_Time, 2> samples = {KT_Time(28, 12, 2088, 8, 58, 58),
@@ -314,6 +319,25 @@ void CTransListView::FitColumns() {
                                               trans_list_view::kColumnGap);
     for (const int column : {kColStarted, kColFinished})
         setColumnWidth(column, std::max(time_width, TitleWidth(column)));
+    StretchRequest();
+}
+
+int CTransListView::FixedWidth() const {
+    int fixed = 0;
+    for (int i = 0; i < kReqColumnCount; ++i)
+        if (i != kColRequest) fixed += columnWidth(i);
+    return fixed;
+}
+
+void CTransListView::StretchRequest() {
+    const int fixed = FixedWidth();
+    // Never below its own width: a narrower list scrolls sideways (the transfer window's bar).
+    setColumnWidth(kColRequest, std::max(ColumnsWidth() - fixed, viewport()->width() - fixed));
+}
+
+void CTransListView::resizeEvent(QResizeEvent* event) {
+    CListViewSort::resizeEvent(event);
+    StretchRequest();
 }
 
 int CTransListView::CellWidth(const QString& text) const {
@@ -335,9 +359,7 @@ int CTransListView::TitleWidth(int column) const {
 }
 
 int CTransListView::ColumnsWidth() const {
-    int fixed = 0;
-    for (int i = 0; i < kReqColumnCount; ++i)
-        if (i != kColRequest) fixed += columnWidth(i);
+    const int fixed = FixedWidth();
     int own = 0;
     for (const ReqColumnInfo& column : kReqColumns) own += column.width;
     return std::max(own, fixed + TitleWidth(kColRequest) + trans_list_view::kPicturesWidth);
