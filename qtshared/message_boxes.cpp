@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include <utility>
 #include <vector>
 
 #include "qtshared/window_fit.h"
@@ -55,6 +56,12 @@ QMessageBox::Icon IconOf(MsgIcon icon) {
     return QMessageBox::NoIcon;
 }
 
+// The window of the innermost BoxOwner.
+QPointer<QWidget>& ScopedOwner() {
+    static QPointer<QWidget> owner;
+    return owner;
+}
+
 // The window a box belongs over: the modal window in front, else the active window, else the
 // window holding the keyboard focus.
 QWidget* OwnerOfBox() {
@@ -84,11 +91,20 @@ protected:
 
 }  // namespace
 
+BoxOwner::BoxOwner(QWidget* window) : outer_(std::exchange(ScopedOwner(), window)) {}
+
+BoxOwner::~BoxOwner() {
+    ScopedOwner() = outer_;
+}
+
 MsgAnswer ShowBox(std::string_view prompt, MsgButtonSet buttons, MsgIcon icon,
-                  std::string_view title, bool* never_again) {
+                  std::string_view title, bool* never_again, QWidget* owner) {
     QWidget* active = QApplication::activeWindow();
+    if (owner == nullptr) owner = ScopedOwner();
+    // A hidden window (one in the tray) cannot hold the box; the active window then does.
+    QWidget* parent = owner != nullptr && owner->window()->isVisible() ? owner->window() : active;
     PlacedMessageBox box(IconOf(icon), BoxText(title), BoxText(prompt), QMessageBox::NoButton,
-                         active);
+                         parent);
     box.setTextFormat(Qt::PlainText);  // prompts carry values from logs and files
     // None of this program's windows is active: the user looks at another program's window (one
     // whose command made the box). A window manager puts a new window of a program without the

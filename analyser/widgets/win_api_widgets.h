@@ -8,6 +8,7 @@
 #include "analyser/common/win_api.h"
 #include "platform/message_box.h"
 #include "qtshared/desktop_open.h"
+#include "qtshared/message_boxes.h"
 #include "qtshared/window_fit.h"
 
 class QScreen;
@@ -39,6 +40,8 @@ void FitRectToMonitor(Rect& rect, const QScreen* screen);
 using QtShared::MoveFormOntoMonitor;
 // Centres form over owner's window, then onto that monitor (qtshared/window_fit.h).
 using QtShared::CentreFormOver;
+// While it lives, boxes open over the given window (qtshared/message_boxes.h).
+using QtShared::BoxOwner;
 // Opacity in percent (see OpacityAlpha).
 void SetWindowOpacity(QWidget* window, int percent);
 // Opens a web address, document or folder with the desktop's handler, telling the user when

@@ -558,6 +558,8 @@ void FormMain::ItemWebsiteNew() {
 std::string FormMain::CreateWebsite(const WizardAnswers& answers) {
     ClsSettings* settings = Globals::Settings();
     if (settings == nullptr) return {};
+    // The wizard is gone and no window may be active yet: the boxes open over this one.
+    const WinApi::BoxOwner over(this);
     WebsiteCreation::Outcome outcome = WebsiteCreation::MakeFolders(answers);
     if (outcome.kind == WebsiteCreation::Outcome::Kind::FoldersReady) {
         (void)UiHooks::MessageBox(

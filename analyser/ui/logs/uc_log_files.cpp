@@ -40,6 +40,7 @@
 #include "analyser/widgets/form_parts.h"
 #include "analyser/widgets/screen_pointer.h"
 #include "analyser/widgets/utils_widgets.h"
+#include "analyser/widgets/win_api_widgets.h"
 
 namespace {
 
@@ -402,6 +403,8 @@ void UcLogFiles::ButSelectFolder_Click() {
         wizard.Init();
         if (wizard.ShowModal() != FormLogSet::kOk) return;
     }
+    // The wizard is gone: what it brought is told over the window that opened it.
+    const WinApi::BoxOwner over(window());
     const std::int32_t where = working->RemoteLogSetInfo.Where;
     if (is_new) {
         log_sets_->Add(std::move(working));
@@ -466,6 +469,7 @@ void UcLogFiles::ButDownload_Click() {
     Utils::OffsetFormFromOwner(window(), &dialog);
     dialog.Init();
     if (dialog.ShowModal() != FormTarvex::kOk || dialog.DownloadsDone() < 1) return;
+    const WinApi::BoxOwner over(window());
     // The downloaded files are scanned at once: the list shows them without a Re-scan.
     const std::set<std::string> before = FileKeys();
     DoRefresh(false);

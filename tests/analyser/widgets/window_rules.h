@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
@@ -22,6 +23,7 @@
 #include <QStyleOptionButton>
 #include <QToolBar>
 #include <QToolButton>
+#include <QToolTip>
 #include <QTimer>
 #include <QWidget>
 
@@ -65,9 +67,20 @@ inline int ShownWidth(int left, int size, int visible, bool scrolls) {
     return std::max(0, std::min(right, visible) - std::max(left, 0));
 }
 
+// Whether the tooltip a user gets by resting the mouse on the cell holds its whole text.
+inline bool TipShowsWhole(const QAbstractItemView& view, const QRect& cell, const QString& text) {
+    if (!view.viewport()->rect().contains(cell.center())) return false;
+    QWidget* viewport = view.viewport();
+    QHelpEvent help(QEvent::ToolTip, cell.center(), viewport->mapToGlobal(cell.center()));
+    QApplication::sendEvent(viewport, &help);
+    const bool whole = QToolTip::isVisible() && QToolTip::text().contains(text);
+    QToolTip::hideText();
+    return whole;
+}
+
 // The cells of an item view's rows in view whose text is cut or elided: narrower than what their
-// delegate asks for ("277,7…", "Name Conver…"). Rows below the view are scrolled to and are
-// checked the same way as the ones on show.
+// delegate asks for ("277,7…", "Name Conver…"), unless their tooltip shows the whole text. Rows
+// below the view are scrolled to and are checked the same way as the ones on show.
 inline void CutCells(const QAbstractItemView& view, const std::function<void(const std::string&)>& add) {
     const QAbstractItemModel* model = view.model();
     if (!model || view.textElideMode() == Qt::ElideNone) return;
@@ -91,7 +104,7 @@ inline void CutCells(const QAbstractItemView& view, const std::function<void(con
                 if (!delegate) continue;
                 const int need = delegate->sizeHint(option, index).width();
                 const int shown = ShownWidth(rect.left(), rect.width(), visible, scrolls);
-                if (shown < need)
+                if (shown < need && !TipShowsWhole(view, rect, text))
                     add("cell \"" + text.toStdString() + "\" " + std::to_string(shown) +
                         (shown < rect.width() ? " shown" : " wide") + " for " +
                         std::to_string(need));

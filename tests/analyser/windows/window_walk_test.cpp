@@ -7,15 +7,19 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "analyser/filters/cls_filter.h"
 #include "analyser/ui/app/feature_windows.h"
@@ -24,10 +28,12 @@
 #include "analyser/ui/filters/uc_filter_library.h"
 #include "analyser/logs/cls_log_sets.h"
 #include "analyser/ui/logs/form_delete_options.h"
+#include "analyser/ui/logs/form_log_set.h"
 #include "analyser/ui/logs/uc_log_files.h"
 #include "analyser/site/cls_settings.h"
 #include "analyser/site/cls_website.h"
 #include "analyser/ui/site/form_wizard_new.h"
+#include "analyser/widgets/ui_hooks_widgets.h"
 #include "analyser/widgets/utils_widgets.h"
 #include "analyser/widgets/win_api_widgets.h"
 #include "tests/analyser/filters/ui/filter_ui_test_support.h"
@@ -180,6 +186,92 @@ TEST_F(AnalyserWindows, TheMainWindowComesBackInsideTheScreenWithItsFrame) {
     const QRect outer = main.frameGeometry();
     EXPECT_TRUE(inside) << outer.x() << "," << outer.y() << " " << outer.width() << "x" << outer.height()
         << " outside the screen's " << desk.width() << "x" << desk.height();
+}
+
+// The boxes of the program itself, not the recording ones of the tests.
+class WidgetBoxes {
+public:
+    WidgetBoxes() {
+        Services services = Services::Current();
+        UiHooks::AddWidgetUiHooks(services);
+        Services::Replace(&Services::message_box, services.message_box);
+    }
+    ~WidgetBoxes() { Services::Replace(&Services::message_box, saved_); }
+    WidgetBoxes(const WidgetBoxes&) = delete;
+    WidgetBoxes& operator=(const WidgetBoxes&) = delete;
+
+private:
+    UiHooks::MessageBoxFn saved_ = Services::Current().message_box;
+};
+
+// Deactivates the program's windows, the keyboard focus gone, as the window it watches hides.
+class LeavesNoWindowActive : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Hide) return QObject::eventFilter(watched, event);
+        QApplication::setActiveWindow(nullptr);
+        if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// The main window in the screen's bottom right, away from its centre and top left corner, where
+// a box placed without its window would open.
+void PlaceBottomRight(QWidget& window) {
+    window.show();
+    QApplication::processEvents();
+    const QRect desk = QGuiApplication::primaryScreen()->availableGeometry();
+    window.move(desk.right() - window.frameGeometry().width(),
+                desk.bottom() - window.frameGeometry().height());
+    QApplication::processEvents();
+}
+
+// The box the Log Folder wizard ends with opens over the window that ran the wizard, though the
+// wizard is gone by then.
+TEST_F(AnalyserWindows, TheLogFolderWizardsClosingBoxOpensOverItsWindow) {
+    ClsWebsite* site = logs_ui_test::OpenNewSite();
+    ASSERT_NE(site, nullptr);
+    const std::filesystem::path logs = dir().path() / "logs";
+    std::filesystem::create_directories(logs);
+    std::ofstream(logs / "access.log") << "127.0.0.1 - - [02/Nov/2006:11:00:00 +0000] \"GET / "
+                                          "HTTP/1.0\" 200 5\n";
+    // The Log Files view as a window of its own: the window the wizard's boxes belong over.
+    UcLogFiles main;
+    main.setWindowTitle(QStringLiteral("Log Files"));
+    main.resize(380, 280);
+    auto* view = &main;
+    view->SetLogSets(&site->LogSets());
+    view->UpdateUi();
+    PlaceBottomRight(main);
+    const WidgetBoxes real_boxes;
+    // Every box is answered; those after the wizard closed are checked.
+    QPointer<FormLogSet> shown_wizard;
+    std::vector<std::string> boxes_after;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        if (qobject_cast<QMessageBox*>(box) == nullptr || !box->isVisible()) return;
+        QApplication::processEvents();  // the box places itself as it is shown
+        if (shown_wizard.isNull() || !shown_wizard->isVisible()) {
+            const auto found = NotOver(*box, main);
+            boxes_after.push_back(found.empty() ? "over" : found.front());
+        }
+        Dismiss(box);
+    });
+    answer.start(10);
+    // As under a window manager that hands the focus back a moment later: once the wizard hides,
+    // no window of the program is active.
+    LeavesNoWindowActive none_active;
+    auto finish = logs_ui_test::WhenShown<FormLogSet>([&](FormLogSet& wizard) {
+        shown_wizard = &wizard;
+        wizard.installEventFilter(&none_active);
+        wizard.ButNext()->click();  // "No": straight to the local folder
+        wizard.EditLocalFullPath()->setText(QString::fromStdString(logs.string()));
+        logs_ui_test::ClickLater(wizard.ButNext());
+    });
+    view->ButSelectFolder_Click();
+    EXPECT_EQ(boxes_after, std::vector<std::string>{"over"});
+    view->SetLogSets(nullptr);
 }
 
 TEST_F(AnalyserWindows, TheNewWebSiteWizardShowsEveryStepWhole) {

@@ -5,12 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QHeaderView>
+#include <QHelpEvent>
 #include <QImage>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTest>
+#include <QToolTip>
+
+#include <clocale>
+#include <string>
 
 #include "core/kt_informer.h"
 #include "qt_app.h"
@@ -105,6 +111,21 @@ TEST(ReqRows, TheTipOfALabelledRequestWithoutProgressHasThreeLines) {
     EXPECT_EQ(U8(ReqInfoTip(waiting)),
               "Request #8\r\nCopy (Queued)\r\n/logs\r\nlast error: 530 Login incorrect.\r\n"
               "Ready to upload changes (waiting for user confirmation).");
+}
+
+// Start and finish times in the short date and time of the locale, here the C locale's; not the
+// C library's "%c", whose weekday and month names do not fit the columns.
+TEST(ReqRows, TimesAreTheShortDateAndTime) {
+    const std::string saved = std::setlocale(LC_TIME, nullptr);
+    ASSERT_NE(std::setlocale(LC_TIME, "C"), nullptr);
+    const KT_FileReqInfo info = req_snapshots::Snapshot(
+        {.started = KT_Time(17, 12, 2026, 7, 43, 12).impl(),
+         .finished = KT_Time(1, 2, 2027, 18, 5, 9).impl()});
+    const auto texts = ReqColumnTexts(info);
+    EXPECT_EQ(U8(texts[kColStarted]), "12/17/26 07:43:12");
+    EXPECT_EQ(U8(texts[kColFinished]), "02/01/27 18:05:09");
+    EXPECT_EQ(U8(ReqColumnTexts(req_snapshots::Snapshot({}))[kColFinished]), "");
+    std::setlocale(LC_TIME, saved.c_str());
 }
 
 TEST(ReqRows, TimeColumnsCompareByTimeAndTextColumnsWithoutCase) {
@@ -324,6 +345,54 @@ TEST_F(RequestList, AClickOnTheLightSelectsTheRowAndOpensTheLamps) {
     QTest::mouseClick(list_.viewport(), Qt::LeftButton, {}, QPoint(200, third.center().y()));
     EXPECT_EQ(list_.SelectedRequest(), 3u);
     EXPECT_FALSE(list_.tl_menu().isVisible());
+}
+
+// The status and times show whole, the Request column takes the width the others leave, and a
+// request text it cuts is read whole in the row's tooltip, above the request's information.
+TEST_F(RequestList, TimesShowWholeAndACutRequestTextIsInTheTooltip) {
+    list_.Attach(&model_);
+    const std::int64_t at = KT_Time(28, 12, 2026, 20, 58, 58).impl();
+    ASSERT_TRUE(Send(model_, KT_REQ_NTF_ADDED, 1,
+                     {.status = KT_REQ_STAT_READY, .started = at, .finished = at + 3600,
+                      .label = 1, .descr = u"/var/log/apache2/other_vhosts_access.log.1 "
+                                           u"[ftp.example.org => My Computer #2]"}));
+    ASSERT_TRUE(Send(model_, KT_REQ_NTF_ADDED, 2, {.label = 2, .descr = u"a.log"}));
+    list_.FlushPending();
+    list_.show();
+    QApplication::processEvents();
+    const auto need = [this](std::uint32_t id, int column) {
+        QStyleOptionViewItem option;
+        option.initFrom(list_.viewport());
+        option.font = list_.font();
+        option.features = QStyleOptionViewItem::HasDisplay;
+        const QModelIndex index = static_cast<const QAbstractItemView&>(list_).model()->index(
+            list_.indexOfTopLevelItem(list_.RowOf(id)), column);
+        return list_.itemDelegateForIndex(index)->sizeHint(option, index).width();
+    };
+    for (const int column : {kColStatus, kColStarted, kColFinished})
+        EXPECT_GE(list_.columnWidth(column), need(1, column)) << Text(1, column).toStdString();
+    const QHeaderView* header = list_.header();
+    EXPECT_EQ(header->length(), list_.viewport()->width());
+    const int request = list_.columnWidth(kColRequest);
+    list_.resize(list_.width() + 200, list_.height());
+    QApplication::processEvents();
+    EXPECT_EQ(list_.columnWidth(kColRequest), request + 200);
+
+    const auto tip_of = [this](std::uint32_t id) {
+        const QPoint at = list_.visualItemRect(list_.RowOf(id)).center();
+        QHelpEvent help(QEvent::ToolTip, at, list_.viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list_.viewport(), &help);
+        const QString tip = QToolTip::isVisible() ? QToolTip::text() : QString();
+        QToolTip::hideText();
+        return tip;
+    };
+    ASSERT_LT(list_.columnWidth(kColRequest), need(1, kColRequest));
+    EXPECT_EQ(tip_of(1), Text(1, kColRequest) +
+                             QStringLiteral("\nRequest #1\nCopy (Completed)\n") +
+                             QStringLiteral("/var/log/apache2/other_vhosts_access.log.1 "
+                                            "[ftp.example.org => My Computer #2]"));
+    // A text the column shows whole is not repeated.
+    EXPECT_EQ(tip_of(2), QStringLiteral("Request #2\nCopy (Queued)\na.log"));
 }
 
 // ---- the traffic-light menu ----

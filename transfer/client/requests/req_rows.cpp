@@ -7,7 +7,9 @@
 namespace tarvex {
 namespace req_rows {
 
-constexpr const char16_t* kTimeFormat = u"%c";
+// The C library's "%c" spells the weekday and month out ("Thu Dec 17 07:43:12 2026"), too wide
+// for the time columns; the short date and time carry the same moment.
+constexpr const char16_t* kTimeFormat = u"%x %X";
 
 char16_t AsciiLower(char16_t c) {
     return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
@@ -79,13 +81,17 @@ bool ReqRowHidden(KT_REQ_ADD add, std::uint32_t countdown) {
     return add == KT_REQ_ADD_STARTED && (countdown % 2) == 1;
 }
 
+KT_String ReqTimeText(const KT_Time& time) {
+    return time.as_str(req_rows::kTimeFormat);
+}
+
 std::array<KT_String, kReqColumnCount> ReqColumnTexts(const KT_FileReqInfo& info) {
     std::array<KT_String, kReqColumnCount> texts;
     texts[kColRequest] = info.name_descr(true);
     texts[kColStatus] = KT_String(std::u16string_view(req_rows::OrEmpty(info.status_str())));
     texts[kColErrors] = KT_String::format_impl(u"%u", info.err_cnt());
-    texts[kColStarted] = info.tm_started().as_str(req_rows::kTimeFormat);
-    texts[kColFinished] = info.tm_finished().as_str(req_rows::kTimeFormat);
+    texts[kColStarted] = ReqTimeText(info.tm_started());
+    texts[kColFinished] = ReqTimeText(info.tm_finished());
     return texts;
 }
 

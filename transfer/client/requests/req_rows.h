@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/kt_string.h"
+#include "core/kt_time.h"
 #include "facade/kt_view_requests.h"
 
 class KT_FileReqInfo;
@@ -104,8 +105,11 @@ enum class OverlayMoment { Update, Tick, End };
     return static_cast<int>(light) + 1;
 }
 
-// The five texts: name (with progress), status word, error count, start and finish time ("%c",
-// local; empty while unset).
+// The text of a start or finish time: the local date and time in the locale's short forms
+// ("12/17/26 07:43:12" in the C locale), which a narrow column shows whole; empty while unset.
+[[nodiscard]] KT_String ReqTimeText(const KT_Time& time);
+
+// The five texts: name (with progress), status word, error count, start and finish time.
 [[nodiscard]] std::array<KT_String, kReqColumnCount> ReqColumnTexts(const KT_FileReqInfo& info);
 
 // The four texts of the request pane: operation word, status word, description, error count.

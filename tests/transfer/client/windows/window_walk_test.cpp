@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "dstree/ds_rig.h"
+#include "req_snapshots.h"
 #include "transfer/client/browse/ui/browse_frm.h"
 #include "transfer/client/dstree/ui/dlg_quick_conn.h"
 #include "transfer/client/dstree/ui/wizards.h"
@@ -32,6 +33,10 @@
 #include "transfer/client/options/ui/ds_prop_grp_ds.h"
 #include "transfer/client/options/ui/options_hooks.h"
 #include "transfer/client/reqparams/ui/trans_par.h"
+#include "transfer/client/requests/req_rows.h"
+#include "transfer/client/requests/ui/trans_list_frm.h"
+#include "transfer/client/requests/ui/trans_list_view.h"
+#include "transfer/client/shell/ui/dlg_app_info.h"
 #include "transfer/client/shell/ui/dlg_ask.h"
 #include "transfer/client/main/ui/main_frame.h"
 #include "transfer/client/program/client_parts.h"
@@ -63,6 +68,15 @@ protected:
     void TearDown() override {
         KT_Informer::set_interactive(false);
         DsRig::TearDown();
+    }
+    // Creates and shows the main window without a stored layout; it ends in the screen's top
+    // right corner once its frame is known.
+    static void ShowAtFirstStart(tarvex::CMainFrame& frame) {
+        ASSERT_TRUE(frame.Create());
+        frame.show();
+        const QRect desk = QGuiApplication::primaryScreen()->availableGeometry();
+        EXPECT_TRUE(lib_rig::SpinUntil(
+            [&] { return frame.frameGeometry().right() == desk.right(); }, 2000));
     }
 };
 
@@ -176,16 +190,42 @@ TEST_F(Windows, MessagesAndQuestionsOpenOverTheirWindow) {
     }
 }
 
+// The client's information boxes open over the window they are given, also when no window is
+// active, as when the wizard or dialog whose outcome they tell has just closed: here the owner
+// stands small in the screen's bottom right, away from where an unplaced box opens.
+TEST_F(Windows, InformationBoxesOpenOverTheirWindowWithNoneActive) {
+    QDialog owner;
+    owner.setWindowTitle(QStringLiteral("Owner"));
+    const QRect desk = QGuiApplication::primaryScreen()->availableGeometry();
+    owner.setGeometry(desk.right() - 320, desk.bottom() - 220, 300, 200);
+    owner.show();
+    QApplication::processEvents();
+    for (const bool confirm : {false, true}) {
+        QApplication::setActiveWindow(nullptr);
+        if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
+        bool seen = false;
+        OnNextBox([&](QWidget* box) {
+            ASSERT_NE(box, nullptr) << "no box opened";
+            seen = true;
+            const auto found = NotOver(*box, owner);
+            EXPECT_TRUE(found.empty()) << Lines(found);
+            Dismiss(box);
+        });
+        if (confirm)
+            (void)tarvex::CDlgAppInfo::Confirm({}, "Remove all items from the list?", &owner,
+                                               false, true);
+        else
+            (void)tarvex::CDlgAppInfo::ShowInfo({}, "The site map has been successfully exported.",
+                                                &owner, false);
+        EXPECT_TRUE(seen);
+    }
+}
+
 // The main window at its first start: its menus side by side, none folded behind "»".
 TEST_F(Windows, TheMainWindowShowsItsMenusAtFirstStart) {
     tarvex::MainFrameHooks hooks;
     tarvex::CMainFrame frame(tarvex::CTarvexApp::Get(), *tvx_, hooks);
-    ASSERT_TRUE(frame.Create());
-    frame.show();
-    // The window ends in the screen's top right corner once the frame is known.
-    const QRect desk = QGuiApplication::primaryScreen()->availableGeometry();
-    EXPECT_TRUE(lib_rig::SpinUntil([&] { return frame.frameGeometry().right() == desk.right(); },
-                                   2000));
+    ShowAtFirstStart(frame);
     const auto found = ShowAndCheck(frame);
     EXPECT_TRUE(found.empty()) << Lines(found);
     QMenuBar* bar = frame.menu_bar();
@@ -193,6 +233,45 @@ TEST_F(Windows, TheMainWindowShowsItsMenusAtFirstStart) {
         EXPECT_LE(bar->actionGeometry(menu).right(), bar->width()) << menu->text().toStdString();
     auto* folded = bar->findChild<QToolButton*>(QStringLiteral("qt_menubar_ext_button"));
     EXPECT_TRUE(!folded || !folded->isVisible());
+}
+
+// The main window at its first size with requests listed, as a user sees it after a few copies:
+// every column title, status and time whole, and a request's text, which the stretched Request
+// column may cut, whole in its row's tooltip.
+TEST_F(Windows, TheMainWindowShowsItsRequestsWhole) {
+    using req_snapshots::Send;
+    tarvex::MainFrameHooks hooks;
+    tarvex::CMainFrame frame(tarvex::CTarvexApp::Get(), *tvx_, hooks);
+    ShowAtFirstStart(frame);
+    // The first size: the columns' own widths side by side, no wider for the times.
+    const QSize first = frame.size();
+    EXPECT_LE(first.width(), 640);
+    EXPECT_EQ(first.height(), 450);
+    KT_FileReqInfoMan& model = tvx_->man_info();
+    // Quiet requests: the box that announces a new one is not the subject here.
+    const std::uint8_t quiet = tarvex::kReqFlagQuiet;
+    const std::int64_t at = 1797492192;  // 2026-12-17
+    ASSERT_TRUE(Send(model, KT_REQ_NTF_ADDED, 3,
+                     {.status = KT_REQ_STAT_READY, .flags = quiet, .started = at,
+                      .finished = at + 3725,
+                      .label = 3, .descr = u"access.log [My Computer #3 => My Computer #4]"}));
+    ASSERT_TRUE(Send(model, KT_REQ_NTF_ADDED, 4,
+                     {.status = KT_REQ_STAT_SUSPENDED, .flags = quiet, .started = at + 40000,
+                      .label = 4,
+                      .errors = 12,
+                      .descr = u"/var/log/apache2/other_vhosts_access.log.1 [ftp.example.org => "
+                               u"My Computer #2]"}));
+    ASSERT_TRUE(Send(model, KT_REQ_NTF_ADDED, 5,
+                     {.status = KT_REQ_STAT_RUNNING, .flags = quiet, .started = at + 50000,
+                      .label = 5,
+                      .descr = u"error.log [My Computer #1 => My Computer #5]"}));
+    tarvex::CTransListView* list = frame.TransferWnd()->List();
+    list->FlushPending();
+    ASSERT_EQ(list->topLevelItemCount(), 3);
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    const auto found = Breaches(frame);
+    EXPECT_TRUE(found.empty()) << Lines(found);
+    EXPECT_EQ(frame.size(), first);
 }
 
 // Browse windows on the small screen: a first one, a cascaded second one and one of two sides

@@ -371,8 +371,9 @@ void CMainFrame::FitMenusAtFirstSize(const QRect& desk) {
     UpdateHelpTitle();
 }
 
-// The first size is also wide enough for the request list's column titles side by side (the
-// list has no horizontal scroll bar, so a column past its right edge would never be seen).
+// The first size is also wide enough for the request list's columns side by side (the list has
+// no horizontal scroll bar, so a column past its right edge would never be seen); its Request
+// column then has the width it is made with.
 void CMainFrame::FitColumnsAtFirstSize() {
     const CTransListView* list = nullptr;
     for (int i = 0; i < splitter().count() && !list; ++i)
@@ -382,7 +383,7 @@ void CMainFrame::FitColumnsAtFirstSize() {
     const QScreen* screen = this->screen();
     if (!screen) return;
     const QRect desk = screen->availableGeometry();
-    const int missing = list->header()->length() - list->header()->viewport()->width();
+    const int missing = list->ColumnsWidth() - list->header()->viewport()->width();
     if (missing <= 0) return;
     const int need = std::min(desk.width(), width() + missing);
     if (need <= width()) return;

@@ -69,10 +69,10 @@ OptionsHooks DefaultOptionsHooks() {
         use_as_default = wizard.use_as_default();
         return finished;
     };
-    hooks.inform = [](const QString& text, QWidget*) {
+    hooks.inform = [](const QString& text, QWidget* owner) {
         if (!KT_Informer::interactive()) return;
         (void)QtShared::ShowBox(text.toStdString(), MsgButtons::Ok, MsgIcon::Information, "Tarvex",
-                                nullptr);
+                                nullptr, owner);
     };
     return hooks;
 }

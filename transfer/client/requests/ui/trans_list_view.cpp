@@ -6,9 +6,13 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyleOptionHeader>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolTip>
+
+#include <algorithm>
+#include <array>
 
 #include "facade/kt_view_requests.h"
 #include "transfer/client/requests/req_rows.h"
@@ -23,6 +27,8 @@ namespace trans_list_view {
 
 constexpr int kPictureGap = 2;
 constexpr int kPicturesWidth = kLightWidth + kPictureGap + kKindWidth;
+// Room between a time and the next column's text.
+constexpr int kColumnGap = 8;
 
 constexpr const char* kInfoReqAdd =
     "Your request has been successfully registered by Tarvex. You can now close the browse "
@@ -86,6 +92,7 @@ CTransListView::CTransListView(QWidget* parent)
     setHeaderLabels(titles);
     for (int i = 0; i < kReqColumnCount; ++i)
         setColumnWidth(i, kReqColumns[static_cast<std::size_t>(i)].width);
+    FitColumns();
     header()->setSectionsClickable(true);
     connect(header(), &QHeaderView::sectionClicked, this, &CTransListView::ClickColumn);
     connect(this, &QTreeWidget::itemSelectionChanged, this, &CTransListView::OnSelectionChanged);
@@ -189,6 +196,12 @@ void CTransListView::ApplyRow(QTreeWidgetItem* row, const KT_FileReqInfo& info) 
     const auto texts = ReqColumnTexts(info);
     for (int i = 0; i < kReqColumnCount; ++i)
         row->setText(i, ToQString(texts[static_cast<std::size_t>(i)]));
+    // The status column widens for a longer word ("Completed", "Restarting"); it never narrows.
+    const int status = CellWidth(row->text(kColStatus)) + trans_list_view::kColumnGap;
+    if (status > columnWidth(kColStatus)) {
+        setColumnWidth(kColStatus, status);
+        StretchRequest();
+    }
     const int state = ReqStateImage(info.tl());
     const int overlay = ReqOverlayFor(info.add(), info.flags(), OverlayMoment::Update, false);
     row->setData(0, kRoleStateImage, state);
@@ -350,6 +363,72 @@ void CTransListView::SortRows() {
     inserting_ = false;
 }
 
+void CTransListView::FitColumns() {
+    header()->setStretchLastSection(false);
+    // Two moments with the widest digits, one before and one after noon (a 12-hour clock adds
+    // its AM or PM).
+    const std::array<KT_Time, 2> samples = {KT_Time(28, 12, 2088, 8, 58, 58),
+                                            KT_Time(28, 12, 2088, 20, 58, 58)};
+    int time_width = 0;
+    for (const KT_Time& sample : samples)
+        time_width = std::max(time_width, CellWidth(ToQString(ReqTimeText(sample))) +
+                                              trans_list_view::kColumnGap);
+    for (const int column : {kColStarted, kColFinished})
+        setColumnWidth(column, std::max(time_width, TitleWidth(column)));
+    StretchRequest();
+}
+
+int CTransListView::FixedWidth() const {
+    int fixed = 0;
+    for (int i = 0; i < kReqColumnCount; ++i)
+        if (i != kColRequest) fixed += columnWidth(i);
+    return fixed;
+}
+
+void CTransListView::StretchRequest() {
+    const int fixed = FixedWidth();
+    // Never below its own width: a narrower list scrolls sideways (the transfer window's bar).
+    setColumnWidth(kColRequest, std::max(ColumnsWidth() - fixed, viewport()->width() - fixed));
+}
+
+void CTransListView::resizeEvent(QResizeEvent* event) {
+    CListViewSort::resizeEvent(event);
+    StretchRequest();
+}
+
+int CTransListView::CellWidth(const QString& text) const {
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.features |= QStyleOptionViewItem::HasDisplay;
+    option.text = text;
+    return style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this).width();
+}
+
+int CTransListView::TitleWidth(int column) const {
+    QStyleOptionHeader option;
+    option.initFrom(header());
+    option.section = column;
+    option.text = headerItem()->text(column);
+    option.sortIndicator = QStyleOptionHeader::SortDown;
+    return header()->style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), header())
+        .width();
+}
+
+int CTransListView::ColumnsWidth() const {
+    const int fixed = FixedWidth();
+    int own = 0;
+    for (const ReqColumnInfo& column : kReqColumns) own += column.width;
+    return std::max(own, fixed + TitleWidth(kColRequest) + trans_list_view::kPicturesWidth);
+}
+
+bool CTransListView::RequestCut(QTreeWidgetItem* row) const {
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const QModelIndex index = indexFromItem(row, kColRequest);
+    return itemDelegateForIndex(index)->sizeHint(option, index).width() >
+           columnWidth(kColRequest);
+}
+
 std::uint32_t CTransListView::InfoWindowRequest() const {
     return info_window_request ? info_window_request() : 0;
 }
@@ -435,7 +514,7 @@ void CTransListView::focusInEvent(QFocusEvent* event) {
 bool CTransListView::viewportEvent(QEvent* event) {
     if (event->type() != QEvent::ToolTip) return CListViewSort::viewportEvent(event);
     auto* help = static_cast<QHelpEvent*>(event);
-    const QTreeWidgetItem* row = itemAt(help->pos());
+    QTreeWidgetItem* row = itemAt(help->pos());
     const KT_FileReqInfo* info = row && model_ ? model_->at(IdOf(row)) : nullptr;
     if (!info) {
         QToolTip::hideText();
@@ -444,6 +523,8 @@ bool CTransListView::viewportEvent(QEvent* event) {
     }
     QString tip = ToQString(ReqInfoTip(*info));
     tip.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    // A request text the column cuts is read whole here.
+    if (RequestCut(row)) tip = row->text(kColRequest) + QLatin1Char('\n') + tip;
     QToolTip::showText(help->globalPos(), tip, this);
     return true;
 }

@@ -81,6 +81,11 @@ public:
 
     [[nodiscard]] CTlMenu& tl_menu() const { return *tl_menu_; }
 
+    // The width the columns want side by side: the fixed columns as sized plus the Request
+    // column's own, which the window's first size gives it; the Request column stretches over
+    // whatever width the list has beyond that, and a narrower list scrolls sideways.
+    [[nodiscard]] int ColumnsWidth() const;
+
     // The number of row updates applied (rows painted again) since creation.
     [[nodiscard]] std::uint64_t row_updates() const { return row_updates_; }
 
@@ -89,6 +94,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool viewportEvent(QEvent* event) override;
 
 private:
@@ -108,6 +114,16 @@ private:
     [[nodiscard]] bool HitsPictures(const QPoint& point, QTreeWidgetItem** row) const;
     void SelectRow(QTreeWidgetItem* row);
     [[nodiscard]] std::uint32_t InfoWindowRequest() const;
+    // Sizes the columns: the time columns to their texts, the Request column stretched.
+    void FitColumns();
+    // The Request column takes the width the others leave, at least its own.
+    void StretchRequest();
+    [[nodiscard]] int FixedWidth() const;
+    // The width a cell needs for the text, and a column for its title (the sort arrow included).
+    [[nodiscard]] int CellWidth(const QString& text) const;
+    [[nodiscard]] int TitleWidth(int column) const;
+    // Whether the row's Request text is cut by its column.
+    [[nodiscard]] bool RequestCut(QTreeWidgetItem* row) const;
 
     KT_FileReqInfoMan* model_ = nullptr;
     CTlMenu* tl_menu_;

@@ -86,25 +86,23 @@ bool CDlgAppInfo::IsEnabled(std::string_view switch_name) {
 
 bool CDlgAppInfo::ShowInfo(std::string_view switch_name, std::string_view text, QWidget* parent,
                            bool initially_checked) {
-    (void)parent;
     if (!IsEnabled(switch_name)) return false;
     if (!KT_Informer::interactive()) return true;
     bool never_again = initially_checked;
     (void)QtShared::ShowBox(text, MsgButtons::Ok, MsgIcon::Information, dlg_app_info::kInfoTitle,
-                            switch_name.empty() ? nullptr : &never_again);
+                            switch_name.empty() ? nullptr : &never_again, parent);
     dlg_app_info::StoreSwitch(switch_name, never_again);
     return true;
 }
 
 bool CDlgAppInfo::Confirm(std::string_view switch_name, std::string_view text, QWidget* parent,
                           bool initially_checked, bool default_answer) {
-    (void)parent;
     if (!IsEnabled(switch_name)) return default_answer;
     if (!KT_Informer::interactive()) return true;
     bool never_again = initially_checked;
     const MsgAnswer answer =
         QtShared::ShowBox(text, MsgButtons::YesNo, MsgIcon::Question, dlg_app_info::kConfirmTitle,
-                          switch_name.empty() ? nullptr : &never_again);
+                          switch_name.empty() ? nullptr : &never_again, parent);
     if (answer != MsgAnswer::Yes) return false;
     dlg_app_info::StoreSwitch(switch_name, never_again);
     return true;

@@ -1,7 +1,9 @@
 // Information and confirmation boxes that the user can switch off ("Don't show this message
 // again." / "Don't ask again."), each switch a UI value of its own name (1 on, 0 off). Shown with
 // the shared message box; while the library runs without a user a box answers OK at once and
-// never stores its switch, so an unattended run cannot switch a box off for the user.
+// never stores its switch, so an unattended run cannot switch a box off for the user. A box opens
+// over the window of its parent (while that is shown), also when no window is active, as after
+// the wizard or dialog whose outcome it tells has closed.
 #pragma once
 
 #include <string_view>
