@@ -312,7 +312,7 @@ bool KT_GrellTrans::rm_tmp_child(KT_FileReqTransCp& req) {
     for (const KT_String& n : found) {
         KT_String local;
         if (n.empty() || !kt_plain_name(n) || kt_trans_cp::listed(names, n, man->case_sens()) ||
-            !rules.build_path(local, kt_trans_cp::child_path(dir, n), true, 0) ||
+            !rules.build_path(local, kt_trans_cp::child_path(dir, n), false, 0) ||
             !KT_TmpFileMan::singleton().inside(local))
             continue;
         if (!names.append(n)) return false;

@@ -210,7 +210,7 @@ bool KT_GrellTrans::decide_file(KT_FileReqTransCp& req, Level& level, const KT_F
             // Only a file changed since it was fetched goes back; the fetched file's record is
             // the one of its original, the destination here.
             KT_String local;
-            if (!req.man_src()->opts().man_path().build_path(local, src_path, true, 0))
+            if (!req.man_src()->opts().man_path().build_path(local, src_path, false, 0))
                 return false;
             if (!log.fop_changed(KT_PathDefDir(dst_path, false), local))
                 return log.add_msg(KT_String::format_impl(u"%s unchanged => skipping", dname),
@@ -238,7 +238,7 @@ bool KT_GrellTrans::find_here(KT_FileReqTransCp& req, const KT_PathDefDir& key,
     if (p.filter().ff_set_cont()) {
         // Both sides are local: the file's contents are read where it is.
         KT_String local;
-        if (!req.man_src()->opts().man_path().build_path(local, key.def(), true, 0)) return false;
+        if (!req.man_src()->opts().man_path().build_path(local, key.def(), false, 0)) return false;
         const std::unique_ptr<KT_TransLogCp> sub = KT_TransLogCp::local(local, entry);
         bool passes = true;
         if (!sub || !sub->match_content(p.filter(), passes, &req)) {

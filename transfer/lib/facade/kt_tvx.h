@@ -296,6 +296,13 @@ private:
     // the waiting request, so that it can resume the request once the files were edited.
     void file_op_waits(std::uint32_t id);
     void file_op_ended(std::uint32_t label, bool ready);
+    // Keeps the destination files of the copy `id` made with a file operation that ends on the
+    // desktop (open, view, edit, print), so that the host gets them as for `fileop`; false when
+    // their names cannot be built.
+    bool keep_file_op_files(std::uint32_t id, const KT_FileManCommon& man_src,
+                            const KT_FileManCommon& man_dst, const KT_TransFileSet& set_src,
+                            const KT_TransFileSet& set_dst, const KT_FileReqTransParamsCp& params,
+                            KT_FILEOP fileop);
 
     std::mutex l_fops_;
     std::map<std::uint32_t, FileOpFiles> fops_;

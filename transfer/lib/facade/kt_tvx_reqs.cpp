@@ -174,7 +174,42 @@ std::uint32_t KT_Tvx::copy(const KT_FileManId& src, const KT_FileManId& dst,
     KT_TransFileSet set_dst;
     if (!read_path_text(*this, *man_src, path_src, TextKind::kSrc, true, set_src)) return 0;
     if (!read_path_text(*this, *man_dst, path_dst, TextKind::kDst, true, set_dst)) return 0;
-    return copy(man_src->id(), man_dst->id(), set_src, set_dst, params, fileop);
+    const std::uint32_t id = copy(man_src->id(), man_dst->id(), set_src, set_dst, params, fileop);
+    // The request's end is told on this thread later on, so the files are kept in time.
+    if (id != 0)
+        (void)keep_file_op_files(id, *man_src, *man_dst, set_src, set_dst, params, fileop);
+    return id;
+}
+
+bool KT_Tvx::keep_file_op_files(std::uint32_t id, const KT_FileManCommon& man_src,
+                                const KT_FileManCommon& man_dst, const KT_TransFileSet& set_src,
+                                const KT_TransFileSet& set_dst,
+                                const KT_FileReqTransParamsCp& params, KT_FILEOP fileop) {
+    if (fileop != KT_FILEOP_OPEN && fileop != KT_FILEOP_VIEW && fileop != KT_FILEOP_EDIT &&
+        fileop != KT_FILEOP_PRINT)
+        return true;
+    if (man_dst.type() != KT_FILE_MAN_STD) return false;
+    FileOpFiles files;
+    files.op = fileop;
+    files.sel_app = params.sel_app();
+    // Files fetched from a server are copies that the host may delete; local files are not.
+    files.tmp = man_src.type() != KT_FILE_MAN_STD;
+    const KTTL::KT_ListVal<KT_String>& names = set_src.list_files();
+    const KTTL::KT_ListVal<KT_String>& targets = set_dst.list_files();
+    const KT_PathMan rules = man_dst.man_path();
+    for (unsigned i = 0; i < names.list_count(); ++i) {
+        const bool renamed = i < targets.list_count() && !targets.at(i).empty();
+        KT_String full;
+        KT_Stat st(rules.build_path(full, set_dst.path(), renamed ? targets.at(i) : names.at(i),
+                                    false, 0),
+                   KT_STAT_AT);
+        if (!st) return false;
+        files.files.push_back(full);
+        files.origins.push_back(names.at(i));
+    }
+    std::lock_guard<std::mutex> g(l_fops_);
+    fops_[id] = std::move(files);
+    return true;
 }
 
 // ---- file operations ----

@@ -847,7 +847,7 @@ bool KT_TransLogTransCp::some_changed(const KT_PathMan& rules) {
         const KT_PathDefDir dst = whole_of(set_dst_.path(), rec->path_dst,
                                            rec->path_flags & KT_TransLogFileGrpFopCp::kDstRel);
         KT_String local;
-        if (rules.build_path(local, dst.def(), true, 0) && changed(*rec, local)) return true;
+        if (rules.build_path(local, dst.def(), false, 0) && changed(*rec, local)) return true;
     }
     return false;
 }
@@ -1011,7 +1011,7 @@ bool KT_TransLogTransCp::exec_fileop(const KT_PathDefDir& src, const KT_PathDefD
         params = params_;
     }
     KT_String local;
-    KT_Stat st(rules.build_path(local, dst.def(), true, 0), KT_STAT_AT);
+    KT_Stat st(rules.build_path(local, dst.def(), false, 0), KT_STAT_AT);
     if (!st) return false;
     bool rewritten = false;
     switch (op) {
@@ -1207,7 +1207,7 @@ bool KT_TransLogTransCp::del_zombies(const KT_PathMan& rules) {
             const KT_PathDefDir dst = whole_of(set_dst_.path(), rec->path_dst,
                                                rec->path_flags & KT_TransLogFileGrpFopCp::kDstRel);
             KT_String local;
-            if (!rules.build_path(local, dst.def(), true, 0)) return false;
+            if (!rules.build_path(local, dst.def(), false, 0)) return false;
             // Whatever a damaged journal names, nothing outside the journal folder goes.
             if (!KT_File::exists(local) || !man.inside(local)) continue;
             if (dst.is_dir())

@@ -229,6 +229,17 @@ protected:
         return nullptr;
     }
 
+    // The server's data source, made by a window that BROWSE opened on "x" and closed again;
+    // an invalid id when the window did not open or did not go.
+    KT_FileManId ServerDataSource(peers::Peer* server) {
+        CBrowseSplt* window = BrowseVerb(FtpUri(server, "/x"));
+        if (!window) return KT_FileManId();
+        const KT_FileManId id(window->left_id(), 0);
+        window->close();
+        if (!WaitFor([] { return CBrowseSplt::Count() == 0; }, 10)) return KT_FileManId();
+        return id;
+    }
+
     // sshd with a folder "y" holding a file; its host keys are trusted as a user who once said
     // "always trust this server" has them. Null when it cannot start.
     peers::Peer* Sftp() {

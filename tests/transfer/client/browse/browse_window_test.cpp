@@ -975,11 +975,8 @@ TEST_F(BrowseWindow, SavedWindowsComeBackHiddenWhileTheirManagersAreUsed) {
 TEST_F(BrowseWindow, TheRightSideFollowsTheLeftOneAndTheWindowIsPictured) {
     peers::Peer* server = Ftp();
     if (!server) GTEST_SKIP() << "vsftpd did not start";
-    CBrowseSplt* ftp_window = BrowseVerb(FtpUri(server, "/x"));
-    ASSERT_NE(ftp_window, nullptr);
-    const KT_FileManId ftp(ftp_window->left_id(), 0);
-    ftp_window->close();
-    ASSERT_TRUE(WaitFor([] { return CBrowseSplt::Count() == 0; }, 10));
+    const KT_FileManId ftp = ServerDataSource(server);
+    ASSERT_TRUE(ftp.valid());
 
     auto* window =
         new CBrowseSplt(*tvx_, LocalId(), 0x0303, ku(root_ + "/local/r"), KT_String(), ftp);
@@ -1070,6 +1067,80 @@ TEST_F(BrowseWindow, TheRightSideFollowsTheLeftOneAndTheWindowIsPictured) {
     ASSERT_TRUE(WaitFor([left] { return left->hasFocus(); }, 5));
     window->command(CBrowseSplt::kCmdRefresh)->trigger();
     EXPECT_TRUE(WaitFor([left] { return Lists(left, QStringLiteral("file.log")); }));
+}
+
+// A download into the folder that the local side shows appears there once the copy has ended,
+// and the entries that were there stay listed; the local computer on either side of the window.
+TEST_F(BrowseWindow, ADownloadIntoTheShownLocalFolderIsListedThere) {
+    peers::Peer* server = Ftp();
+    if (!server) GTEST_SKIP() << "vsftpd did not start";
+    const KT_FileManId ftp = ServerDataSource(server);
+    ASSERT_TRUE(ftp.valid());
+    const peers::VsftpdSetup& setup = peers::VsftpdPeers::get().setup();
+    for (const char* name : {"/x/a/inner.log", "/x/a/second.log"}) {
+        std::ofstream(setup.work + name) << "inner\n";
+        EXPECT_EQ(::chown((setup.work + name).c_str(), setup.uid, setup.gid), 0);
+    }
+    for (const bool local_left : {false, true}) {
+        SCOPED_TRACE(local_left ? "local on the left" : "local on the right");
+        fs::remove_all(root_ + "/in");
+        fs::create_directories(root_ + "/in");
+        std::ofstream(root_ + "/in/before.txt") << "b";
+        const KT_String in = ku(root_ + "/in");
+        const KT_String x = ku(FtpPath("/x").toStdString());
+        auto* window = local_left
+                           ? new CBrowseSplt(*tvx_, LocalId(), 0x0303, in, x, ftp)
+                           : new CBrowseSplt(*tvx_, ftp, 0x0303, x, in, LocalId());
+        ASSERT_TRUE(window->CreateFrame(true));
+        CFileListView* local = List(window, local_left ? 1 : 2);
+        CFileListView* remote = List(window, local_left ? 2 : 1);
+        ASSERT_NE(local, nullptr);
+        ASSERT_NE(remote, nullptr);
+        // Each side goes to its folder, wherever it started.
+        ASSERT_TRUE(WaitFor([local] { return !Shown(local).empty(); }));
+        if (!Lists(local, QStringLiteral("before.txt"))) {
+            ASSERT_TRUE(local->GetFileManData()->SetPathText(in, true, false));
+        }
+        ASSERT_TRUE(WaitFor([local] { return Lists(local, QStringLiteral("before.txt")); }));
+        (void)WaitFor([remote] { return !Shown(remote).empty(); });
+        if (!Lists(remote, QStringLiteral("file.log"))) {
+            ASSERT_TRUE(remote->GetFileManData()->SetPathText(x, true, false));
+        }
+        ASSERT_TRUE(WaitFor([remote] { return Lists(remote, QStringLiteral("file.log")); }));
+
+        SelectRows(remote, {QStringLiteral("file.log"), QStringLiteral("a")});
+        remote->ClipCopy(false, false);
+        local->ClipPaste(false);
+        ASSERT_TRUE(WaitFor([this] { return fs::exists(root_ + "/in/a/second.log"); }));
+        EXPECT_TRUE(WaitFor([local] {
+            return Lists(local, QStringLiteral("file.log")) && Lists(local, QStringLiteral("a"));
+        })) << "listed: " << Shown(local).size();
+        for (int i = 0; i < 50; ++i) Pump(20);
+        EXPECT_TRUE(Lists(local, QStringLiteral("before.txt"))) << "listed: " << Shown(local).size();
+        EXPECT_TRUE(Lists(local, QStringLiteral("file.log")));
+        delete window;
+    }
+}
+
+// A refresh that names another folder of the side's cached tree leaves the folder on show listed;
+// one that names the folder on show lists it anew.
+TEST_F(ClipWindows, ARefreshOfAnotherFolderLeavesTheShownOneListed) {
+    CFileListView* list = LocalList("/local", QStringLiteral("one.txt"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(Lists(list, QStringLiteral("sub")));
+    KT_FileTree* tree = list->GetFileManData()->GetTree();
+    ASSERT_NE(tree, nullptr);
+    KT_PathDef sub = list->shown_path();
+    ASSERT_TRUE(sub.append(ku("sub")));
+    ASSERT_NE(tree->find(sub), nullptr);
+    ASSERT_TRUE(tree->refresh(sub, 0, false));
+    for (int i = 0; i < 10; ++i) Pump(20);
+    EXPECT_TRUE(Lists(list, QStringLiteral("one.txt"))) << "listed: " << Shown(list).size();
+    // A refresh of the folder on show still starts the list anew.
+    ASSERT_TRUE(tree->refresh(list->shown_path(), 0, false));
+    for (int i = 0; i < 10; ++i) Pump(20);
+    EXPECT_TRUE(Lists(list, QStringLiteral("one.txt")));
+    EXPECT_TRUE(Lists(list, QStringLiteral("sub")));
 }
 
 }  // namespace browse_window_test

@@ -497,4 +497,37 @@ TEST_F(TvxReqs, AWatchOnADataSourceWhoseManagerIsBlockedGetsANewInstance) {
     drain();
 }
 
+// EDIT on the command line for a file of the local computer copies the file into a temporary file
+// and hands that copy to the host; the request ends ready without errors, the original untouched.
+TEST_F(TvxReqs, ACommandLineEditHandsTheCopyOfALocalFileToTheHost) {
+    fs::create_directories(root_ + "/work");
+    std::ofstream(root_ + "/work/notes.txt") << "local notes\n";
+    ASSERT_TRUE(tvx_->start());
+    KT_CmdProc proc(*tvx_);
+    ASSERT_TRUE(proc.run(ku("EDIT " + root_ + "/work/notes.txt")));
+    const std::uint32_t label = proc.id_new();
+    ASSERT_NE(label, 0u);
+    std::uint32_t errors = 0;
+    ASSERT_TRUE(eventually([&] {
+        pump();
+        KTTL::KT_ListVal<std::uint32_t> ids;
+        if (tvx_->man_info().find_labels(label, ids) && ids.entries() == 1)
+            if (const KT_FileReqInfo* info = tvx_->man_info().at(ids.at(0)))
+                errors = info->err_cnt();
+        return !file_ops.empty();
+    }));
+    EXPECT_EQ(errors, 0u);
+    ASSERT_EQ(file_ops.size(), 1u);
+    EXPECT_EQ(file_ops[0].op, KT_FILEOP_EDIT);
+    EXPECT_EQ(file_ops[0].origin, "notes.txt");
+    EXPECT_NE(file_ops[0].file, root_ + "/work/notes.txt");
+    EXPECT_EQ(fs::path(file_ops[0].file).filename().string(), "notes.txt");
+    EXPECT_EQ(slurp(file_ops[0].file), "local notes\n");
+    EXPECT_FALSE(file_ops[0].can_del) << "its source is the local computer";
+    EXPECT_EQ(slurp(root_ + "/work/notes.txt"), "local notes\n");
+    for (int i = 0; i < 200 && !tvx_->stop(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    drain();
+}
+
 }  // namespace tvx_reqs_test

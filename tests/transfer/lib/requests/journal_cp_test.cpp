@@ -38,8 +38,39 @@ KT_PathDefDir file(std::initializer_list<const char16_t*> names, bool dir = fals
     return KT_PathDefDir(path_of(names), dir);
 }
 
+// The local computer's syntax as its data source has it: the data source's name is the prefix
+// shown in front of its paths, and is never part of a local file name.
+KT_PathMan named_local() {
+    KT_PathMan rules;
+    rules.set_dir_pre(KT_String(u"My Computer"));
+    return rules;
+}
+
+// A local file's path as the journal may hold it: with or without the syntax's prefix.
+struct LocalSyntax {
+    const char* what;
+    KT_PathMan rules;
+    bool prefixed;
+};
+std::vector<LocalSyntax> local_syntaxes() {
+    return {{"no name", KT_PathMan(), false},
+            {"named, path without prefix", named_local(), false},
+            {"named, path with prefix", named_local(), true}};
+}
+
+KT_PathDef local_def(const LocalSyntax& syntax, const KT_String& local) {
+    KT_PathDef p;
+    EXPECT_TRUE(syntax.rules.split_path(local, p));
+    if (syntax.prefixed) {
+        EXPECT_TRUE(p.set_dir_pre(syntax.rules));
+    }
+    return p;
+}
+
 class JournalCp : public JournalFolder {
 protected:
+    void changed_copies_are_seen(const LocalSyntax& syntax);
+    void file_operations_on_the_fetched_file(const LocalSyntax& syntax);
     std::unique_ptr<KT_TransLogTransCp> make(std::uint32_t fileop = KT_FILEOP_NONE,
                                              std::uint16_t src_type = kFtp,
                                              std::uint16_t dst_type = kLocal) {
@@ -651,12 +682,12 @@ TEST_F(JournalCp, BytesDoneOfSizesNoFileCanHaveHoldAtTheLargestCount) {
 }
 
 TEST_F(JournalCp, LeftoversOfFileOperationsGoOnlyInsideTheFolder) {
-    const KT_PathMan rules;
+    const KT_PathMan rules = named_local();
     const auto local_path = [&](const KT_String& name) {
         KT_PathDef p;
         EXPECT_TRUE(rules.split_path(name, p));
         KT_String back_again;
-        EXPECT_TRUE(rules.build_path(back_again, p, true, 0));
+        EXPECT_TRUE(rules.build_path(back_again, p, false, 0));
         EXPECT_EQ(back_again, name);
         return KT_PathDefDir(p, false);
     };
@@ -772,11 +803,17 @@ TEST_F(JournalCp, StatusTextsOfTheRequestLog) {
 }
 
 TEST_F(JournalCp, ChangedLocalCopiesAreSeen) {
-    const KT_PathMan rules;
+    for (const LocalSyntax& syntax : local_syntaxes()) {
+        SCOPED_TRACE(syntax.what);
+        changed_copies_are_seen(syntax);
+    }
+}
+
+void JournalCp::changed_copies_are_seen(const LocalSyntax& syntax) {
+    const KT_PathMan& rules = syntax.rules;
     write(outside("copy.txt"), "fetched");
     const KT_String local = from(outside("copy.txt").string());
-    KT_PathDef p;
-    ASSERT_TRUE(rules.split_path(local, p));
+    const KT_PathDef p = local_def(syntax, local);
     auto log = make(KT_FILEOP_EDIT);
     ASSERT_TRUE(log->set_status(probe(in_src, KT_PathDefDir(p, false), 2), nullptr));
     EXPECT_FALSE(log->some_changed(rules)) << "no destination time recorded";
@@ -795,7 +832,14 @@ TEST_F(JournalCp, ChangedLocalCopiesAreSeen) {
 }
 
 TEST_F(JournalCp, FileOperationsOnTheFetchedFile) {
-    const KT_PathMan rules;
+    for (const LocalSyntax& syntax : local_syntaxes()) {
+        SCOPED_TRACE(syntax.what);
+        file_operations_on_the_fetched_file(syntax);
+    }
+}
+
+void JournalCp::file_operations_on_the_fetched_file(const LocalSyntax& syntax) {
+    const KT_PathMan& rules = syntax.rules;
     struct Case {
         const char* what;
         std::uint32_t fileop;
@@ -818,9 +862,7 @@ TEST_F(JournalCp, FileOperationsOnTheFetchedFile) {
         SCOPED_TRACE(c.what);
         write(outside("fetched.txt"), c.before);
         const KT_String local = from(outside("fetched.txt").string());
-        KT_PathDef p;
-        ASSERT_TRUE(rules.split_path(local, p));
-        const KT_PathDefDir dst(p, false);
+        const KT_PathDefDir dst(local_def(syntax, local), false);
         auto log = make(c.fileop);
         ASSERT_TRUE(log->set_status(probe(in_src, dst, KT_CP_RUNNING), nullptr));
         bool announce = !c.announce;
@@ -839,8 +881,7 @@ TEST_F(JournalCp, FileOperationsOnTheFetchedFile) {
     }
     // A plain copy and any phase after the transfer leave the file alone.
     write(outside("fetched.txt"), "abc");
-    KT_PathDef p;
-    ASSERT_TRUE(rules.split_path(from(outside("fetched.txt").string()), p));
+    const KT_PathDef p = local_def(syntax, from(outside("fetched.txt").string()));
     auto plain = make(KT_FILEOP_NONE);
     bool announce = false;
     EXPECT_TRUE(plain->exec_fileop(in_src, KT_PathDefDir(p, false), rules, nullptr, nullptr,

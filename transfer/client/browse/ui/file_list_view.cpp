@@ -368,9 +368,13 @@ bool SamePath(const KT_PathDef& a, const KT_PathDef& b, bool case_sensitive) {
 
 bool CFileListView::Applies(const KT_FileTreeItem* item, const KT_PathDef& dir) const {
     if (!item) return true;
+    if (item->name() == u".") return false;
+    return ShowsFolder(dir);
+}
+
+bool CFileListView::ShowsFolder(const KT_PathDef& dir) const {
     const CFileManData* data = GetFileManData();
-    if (!data || item->name() == u".") return false;
-    return SamePath(dir, shown_, data->path_syntax().case_sens());
+    return data && SamePath(dir, shown_, data->path_syntax().case_sens());
 }
 
 ListRow CFileListView::MakeRow(const KT_FileTreeItem* item) const {
@@ -487,7 +491,9 @@ void CFileListView::OnTreeNode(const KT_FileTreeItem* item, KT_TREE_ITEM_NTF kin
             break;
         }
         case KT_TREE_ITEM_REFRESH_BEGIN:
-            if (mine) RemoveAll();
+            // Only a refresh of the folder on show starts the list anew: the entries of any
+            // other folder would not refill it.
+            if (mine && ShowsFolder(dir)) RemoveAll();
             break;
         case KT_TREE_ITEM_REFRESH_END:
             Flush();

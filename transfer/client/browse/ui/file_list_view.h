@@ -198,6 +198,8 @@ private:
     void ApplySideLayout();
     std::uint32_t layout_text_ = 0;
     [[nodiscard]] bool Applies(const KT_FileTreeItem* item, const KT_PathDef& dir) const;
+    // The list shows the folder `dir` of its side's tree.
+    [[nodiscard]] bool ShowsFolder(const KT_PathDef& dir) const;
     [[nodiscard]] ListRow MakeRow(const KT_FileTreeItem* item) const;
     [[nodiscard]] std::vector<int> SelectedRows();
     void Queue(const KT_FileTreeItem* item);
