@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QWidget>
 
@@ -77,16 +78,24 @@ class PlacedMessageBox : public QMessageBox {
 public:
     using QMessageBox::QMessageBox;
 
+    // The window to open over while the box has no parent.
+    void set_over(QWidget* window) { over_ = window; }
+
 protected:
     void showEvent(QShowEvent* event) override {
         QMessageBox::showEvent(event);  // sizes the box
         // Once shown the box itself is the modal window in front: its parent names its owner.
         raise();
         activateWindow();
-        const QWidget* owner = parentWidget() != nullptr ? parentWidget()->window() : OwnerOfBox();
+        const QWidget* owner = parentWidget() != nullptr ? parentWidget()->window()
+                               : over_ != nullptr        ? over_.data()
+                                                         : OwnerOfBox();
         if (owner == nullptr || owner == this || !owner->isVisible()) return;
         CentreFormOver(owner, this);
     }
+
+private:
+    QPointer<QWidget> over_;
 };
 
 }  // namespace
@@ -103,9 +112,15 @@ MsgAnswer ShowBox(std::string_view prompt, MsgButtonSet buttons, MsgIcon icon,
     if (owner == nullptr) owner = ScopedOwner();
     // A hidden window (one in the tray) cannot hold the box; the active window then does.
     QWidget* parent = owner != nullptr && owner->window()->isVisible() ? owner->window() : active;
+    // A window manager raises a modal box's parent together with the box: a box for a window
+    // the user is not in (the main window, while a question of a copy another program asked for
+    // is answered) opens over that window without being its child, so that the window stays
+    // where it is and does not cover the one the user looks at.
+    const bool detached = parent != active;
     PlacedMessageBox box(IconOf(icon), BoxText(title), BoxText(prompt), QMessageBox::NoButton,
-                         parent);
+                         detached ? nullptr : parent);
     box.setTextFormat(Qt::PlainText);  // prompts carry values from logs and files
+    if (detached) box.set_over(parent);
     // None of this program's windows is active: the user looks at another program's window (one
     // whose command made the box). A window manager puts a new window of a program without the
     // focus behind the focused one; the box must come up over it to be answered.

@@ -475,18 +475,25 @@ TEST_F(Sounds, EachEventAsksForItsSoundAndTheUsersOwnFileWins) {
     EXPECT_EQ(asked.back().file.toStdString(), root_ + "/user/sounds/reqdone.wav");
 }
 
-// A question asked while a box that stays on top is open (the box that came up over another
-// program's window) stays on top too, so it is not hidden under the box; asked over an ordinary
-// window it does not.
-TEST_F(Hooks, AQuestionAskedUnderABoxThatStaysOnTopStaysOnTopToo) {
-    for (const bool box_on_top : {true, false}) {
-        SCOPED_TRACE(box_on_top);
+// A question of the library stays on top of every window until it is answered: asked under a box
+// that stays on top (the box that came up over another program's window), asked while none of
+// the program's windows is active (a copy another program asked for logs in), and asked over an
+// ordinary window, which a box opened after it (the copy's registration) would raise over it.
+TEST_F(Hooks, AQuestionStaysOnTopOfEveryWindow) {
+    const struct {
+        bool box_on_top;
+        bool box_active;
+    } cases[] = {{true, true}, {false, true}, {false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "box on top " << c.box_on_top << ", active "
+                                        << c.box_active);
         QMessageBox box(QMessageBox::Information, QStringLiteral("Tarvex Info"),
                         QStringLiteral("Registered."), QMessageBox::Ok);
-        box.setWindowFlag(Qt::WindowStaysOnTopHint, box_on_top);
-        bool asked_on_top = !box_on_top;
+        box.setWindowFlag(Qt::WindowStaysOnTopHint, c.box_on_top);
+        bool asked_on_top = false;
         bool asked = false;
         QTimer::singleShot(0, &box, [&] {
+            QApplication::setActiveWindow(c.box_active ? &box : nullptr);
             WhenOnScreen<CDlgAsk>([&](CDlgAsk* dialog) {
                 asked = true;
                 asked_on_top = dialog->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
@@ -498,7 +505,7 @@ TEST_F(Hooks, AQuestionAskedUnderABoxThatStaysOnTopStaysOnTopToo) {
         });
         (void)box.exec();
         EXPECT_TRUE(asked);
-        EXPECT_EQ(asked_on_top, box_on_top);
+        EXPECT_TRUE(asked_on_top);
     }
 }
 

@@ -211,10 +211,19 @@ protected:
     }
 
     bool req_prestart(KT_Grell* grell) override {
-        std::lock_guard<std::mutex> g(l_params_);
-        if (grell->params_ver() == params_gen_) return true;
-        const bool ok = push(grell, settings_);
-        grell->set_params_ver(params_gen_);
+        Settings settings{};
+        std::uint32_t gen = 0;
+        {
+            std::lock_guard<std::mutex> g(l_params_);
+            if (grell->params_ver() == params_gen_) return true;
+            settings = settings_;
+            gen = params_gen_;
+        }
+        // Handed over without the lock: the worker's connection manager takes its own lock for
+        // them, and holding that one it may ask for these settings (a refused login compares the
+        // stored one).
+        const bool ok = push(grell, settings);
+        grell->set_params_ver(gen);
         return ok;
     }
 

@@ -62,9 +62,14 @@ KT_SshLoginData KT_SshMan::login_data() {
 }
 
 void KT_SshMan::forget_password(const KT_String& why) {
+    // The file manager records the rejected login; a repeated failure asks the user again. It is
+    // told without this manager's lock held: it takes its own, which it holds while it hands this
+    // manager new login data.
+    KT_SshLoginData tried = login_data();
+    if (!tried.reset_pass(file_man(), false, why)) return;
     std::lock_guard guard(l_login_);
-    // The file manager records the rejected login; a repeated failure asks the user again.
-    if (login_.reset_pass(file_man(), false, why)) login_.set_pass(KT_String());
+    // Only the password that was refused goes; one handed over meanwhile stays.
+    if (login_.pass() == tried.pass()) login_.set_pass(KT_String());
 }
 
 void KT_SshMan::set_conn_params(const KT_String& local, const KT_ProxyOptsSsh& proxy,

@@ -192,7 +192,8 @@ TEST_F(Windows, MessagesAndQuestionsOpenOverTheirWindow) {
 
 // The client's information boxes open over the window they are given, also when no window is
 // active, as when the wizard or dialog whose outcome they tell has just closed: here the owner
-// stands small in the screen's bottom right, away from where an unplaced box opens.
+// stands small in the screen's bottom right, away from where an unplaced box opens. They are
+// then no child of that window, which a window manager would raise with them.
 TEST_F(Windows, InformationBoxesOpenOverTheirWindowWithNoneActive) {
     QDialog owner;
     owner.setWindowTitle(QStringLiteral("Owner"));
@@ -209,6 +210,8 @@ TEST_F(Windows, InformationBoxesOpenOverTheirWindowWithNoneActive) {
             seen = true;
             const auto found = NotOver(*box, owner);
             EXPECT_TRUE(found.empty()) << Lines(found);
+            // Over it, not its child: a window manager would raise the owner with the box.
+            EXPECT_EQ(box->parentWidget(), nullptr);
             Dismiss(box);
         });
         if (confirm)

@@ -34,9 +34,11 @@ CDlgFileBase::CDlgFileBase(const CDlgFileEnv& env, const QString& caption, int w
 
 bool CDlgFileBase::Run() {
     // Asked for by another program while none of this program's windows is active: the user
-    // looks at that program's window, which the dialog comes up over and stays over (this
-    // program's main window stays behind it).
-    if (QApplication::activeWindow() == nullptr) setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    // looks at that program's window, which the dialog comes up over and stays over. This
+    // program's main window stays behind it: the dialog is a window of its own then, as a window
+    // manager raises a dialog's parent together with the dialog.
+    if (QApplication::activeWindow() == nullptr)
+        setParent(nullptr, windowFlags() | Qt::WindowStaysOnTopHint);
     return exec() == QDialog::Accepted;
 }
 

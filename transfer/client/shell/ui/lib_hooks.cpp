@@ -288,13 +288,11 @@ KT_ANS AskQuestion(QWidget* owner, const QString& text, KT_ANS default_answer, K
     CDlgAsk dialog(text, static_cast<AskAnswer>(default_answer), static_cast<int>(kind),
                    pass ? &login : nullptr, nullptr);
     dialog.setWindowModality(Qt::ApplicationModal);
-    // A box of this program that came up over another program's window stays on top of every
-    // window; a question asked while it is open (a copy's login, after the box that says the
-    // copy was registered) would open under it, hidden, with the box greyed. It stays on top too
-    // and, the newer of the two, comes up over the box.
-    if (const QWidget* modal = QApplication::activeModalWidget();
-        modal != nullptr && modal->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
-        dialog.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    // The question holds up the work that asked it, and it may come while the user looks at
+    // another program's window (a copy that program asked for logs in) or just before a box of
+    // this program opens (the one that says the copy was registered): it stays on top of every
+    // window until it is answered, so that nothing opened after it hides it.
+    dialog.setWindowFlag(Qt::WindowStaysOnTopHint, true);
     if (owner) dialog.move(owner->window()->geometry().center() - dialog.rect().center());
     dialog.login_entered = [pass, facade](const AskLogin& entered) {
         pass->user = ToKtString(entered.user);
