@@ -45,6 +45,7 @@
 #include "transfer/client/main/ui/dlg_layout_pane.h"
 #include "transfer/client/main/ui/main_frame.h"
 #include "transfer/client/shell/ui/help_window.h"
+#include "transfer/client/shell/ui/lib_hooks.h"
 #include "transfer/client/shell/ui/tarvex_app.h"
 #include "transfer/client/start/service_mode.h"
 
@@ -229,6 +230,30 @@ TEST_F(FrameCommands, ACommandLineOfAnotherProgramLeavesTheWindowWhereItIs) {
 }
 
 // ---- export and import
+
+// A question of the library shows a main window that is in the tray or minimised, but does not
+// bring a shown one forward: the user may be looking at another program's window (the analyser
+// that asked for the copy), which the question comes up over by itself.
+TEST_F(FrameCommands, AQuestionShowsAHiddenWindowButDoesNotBringAShownOneForward) {
+    CMainFrame& frame = Make();
+    frame.AddTrayIcon();
+    ASSERT_FALSE(frame.isVisible());
+    RestoreMainFrame(false);
+    EXPECT_TRUE(frame.isVisible()) << "a window in the tray comes back for the question";
+
+    QWidget other;
+    other.setWindowTitle(QStringLiteral("Other program"));
+    other.show();
+    other.activateWindow();
+    QApplication::setActiveWindow(&other);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    RestoreMainFrame(false);
+    QTest::qWait(50);
+    EXPECT_EQ(QApplication::activeWindow(), &other) << "the other window stays in front";
+    RestoreMainFrame(true);
+    QTest::qWait(50);
+    EXPECT_EQ(QApplication::activeWindow(), &frame) << "a restore brings the window forward";
+}
 
 TEST_F(FrameCommands, DataSourcesAreExportedToTheChosenFile) {
     Make();

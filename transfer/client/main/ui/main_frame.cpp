@@ -178,7 +178,13 @@ bool CMainFrame::Create() {
     // The informer announces its messages with an event to the frame, from any thread.
     KT_Informer& informer = facade_.informer();
     ListenToInformer(informer, this);
-    app_.restore_main_frame = [this] { Restore(); };
+    app_.restore_main_frame = [this](bool forward) {
+        if (forward) {
+            Restore();
+        } else {
+            Uncover();
+        }
+    };
 
     // The panes: data sources above, the transfer window below it at a fixed height (given
     // when the window is shown and its size is known).
@@ -977,6 +983,12 @@ void CMainFrame::Restore() {
     if (isMinimized()) showNormal();
     raise();
     activateWindow();
+}
+
+void CMainFrame::Uncover() {
+    if (!ready_ || app_.exit_code != 0 || Exiting()) return;
+    if (isHidden()) show();
+    if (isMinimized()) showNormal();
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {

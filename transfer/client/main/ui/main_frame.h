@@ -181,6 +181,9 @@ public:
     // Shows the window again (tray double click, Restore command); nothing before the frame is
     // ready or while the program exits.
     void Restore();
+    // Shows the window when it is hidden (in the tray) or minimised, without raising or
+    // activating it: the questions of the library come up over it themselves.
+    void Uncover();
 
     // Flash hook of the frame: flashes the tray icon with the attention state's icon.
     void Flash(bool stop) override;

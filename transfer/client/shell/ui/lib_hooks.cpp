@@ -273,7 +273,7 @@ void ReportError(const QString& text, QWidget* owner) {
 
 KT_ANS AskQuestion(QWidget* owner, const QString& text, KT_ANS default_answer, KT_ASK kind,
                    void* params) {
-    RestoreMainFrame();
+    RestoreMainFrame(false);
     PlayAppSound(kSoundAttention);
     KT_Tvx* facade = lib_hooks::Facade();
     const bool login_kind = kind == KT_ASK_LOGIN || kind == KT_ASK_DS_PASSWORD;
@@ -414,10 +414,10 @@ void InformerBridge::Serve(KT_Informer* informer) {
 
 // ---- exit ----
 
-void RestoreMainFrame() {
+void RestoreMainFrame(bool forward) {
     CTarvexApp* app = lib_hooks::g_app.load();
     if (!app) app = &CTarvexApp::Get();
-    if (app->restore_main_frame && !Exiting()) app->restore_main_frame();
+    if (app->restore_main_frame && !Exiting()) app->restore_main_frame(forward);
 }
 
 void AddExitStep(std::function<void()> step) {

@@ -118,8 +118,10 @@ private:
 // Brings the main frame to the foreground (shown, restored when minimised, activated) unless the
 // program is exiting: the main frame puts what does it on the application object (the one of
 // InstallLibHooks, else CTarvexApp::Get()); without one nothing happens. Used before the
-// question and countdown dialogs, so they are seen.
-void RestoreMainFrame();
+// countdown dialog, so it is seen. Without `forward` a hidden or minimised main frame is only
+// shown, where it is in the stacking order: used before a question, which stays on top itself
+// and must not bring the main frame over the window of another program the user looks at.
+void RestoreMainFrame(bool forward = true);
 // A step of the exit sequence run after the windows were hidden and before the library's state
 // is saved (the open browse windows, the instance record's closing mark).
 void AddExitStep(std::function<void()> step);

@@ -35,8 +35,9 @@ public:
     // The main window's application commands (its Help menu), which the browse windows' Help
     // menus run too; null without a main window.
     AppCommands* app_commands = nullptr;
-    // Brings the main frame to the foreground (RestoreMainFrame, lib_hooks.h); empty without one.
-    std::function<void()> restore_main_frame;
+    // Brings the main frame to the foreground, or with false only shows it when it is hidden or
+    // minimised (RestoreMainFrame, lib_hooks.h); empty without one.
+    std::function<void(bool)> restore_main_frame;
     // The data-source property sheet that is open (ds_prop.h), or null: while set, other windows
     // keep their property commands off.
     CDsProp* open_ds_sheet = nullptr;
