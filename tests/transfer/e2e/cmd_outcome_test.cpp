@@ -1,10 +1,10 @@
 // What a copy through tvx-run ends with, against the real servers: the names and masks of a
 // source select what they say (vsftpd, pyftpdlib, sshd); a source that is not there ends the
 // request in error with the reason in the result file, on the standard error and in the exit
-// status (FTP, SFTP, HTTP); a destination or a data folder that runs out of room ends the copy at
-// once in error, leaves no destination that looks complete and keeps the data received; an
-// unknown host key is refused with its fingerprint and the way to trust it; the summary, --help
-// and the exit codes.
+// status (FTP, SFTP, HTTP), and the next run of it copies the file once it is there; a destination
+// or a data folder that runs out of room ends the copy at once in error, leaves no destination that
+// looks complete and keeps the data received; an unknown host key is refused with its fingerprint
+// and the way to trust it; the summary, --help and the exit codes.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -204,6 +204,35 @@ protected:
         }
     }
 
+    // A copy that failed because its named file was not there is taken up by the next run of
+    // the same command: it fails again while the file is still missing, and copies the file once
+    // it is there (never "Ready" with nothing copied). A name and a mask alike.
+    void expect_found_on_rerun(const Server& s) {
+        put_logs(s);
+        for (const std::string name : {"late.log", "late*.log"})
+            for (const int failing : {1, 2}) {
+                SCOPED_TRACE(name + ", runs before it is there: " + std::to_string(failing));
+                peers::remove_tree(out_);
+                fs::create_directory(out_);
+                const std::string reason = "The file(s) " + name + " could not be found.";
+                for (int run = 0; run < failing; ++run) {
+                    SCOPED_TRACE(run);
+                    EXPECT_EQ(cp(s.url + s.logs + "/" + name, out_), 1) << output_;
+                    EXPECT_EQ(result(), "1.0\r\n0\r\nError\r\n" + reason);
+                    EXPECT_NE(output_.find("reason: " + reason), std::string::npos) << output_;
+                    EXPECT_TRUE(files_in(out_).empty());
+                }
+                const std::string late = s.local + "/late.log";
+                std::ofstream(late) << "arrived late\n";
+                EXPECT_EQ(::chown(late.c_str(), s.uid, s.gid), 0);
+                EXPECT_EQ(cp(s.url + s.logs + "/" + name, out_), 0) << output_;
+                EXPECT_EQ(result(), "1.0\r\n1\r\nReady\r\n");
+                EXPECT_EQ(files_in(out_), std::set<std::string>{"late.log"});
+                EXPECT_EQ(read_all(out_ + "/late.log"), "arrived late\n");
+                fs::remove(late);
+            }
+    }
+
     std::string dir_, out_, result_, output_, mounted_;
 };
 
@@ -269,6 +298,10 @@ TEST_F(CmdOutcomeVsftpdTest, MasksSelectTheNamesTheyMatch) {
 
 TEST_F(CmdOutcomeVsftpdTest, ASourceThatIsNotThereEndsInError) {
     expect_not_found(server_);
+}
+
+TEST_F(CmdOutcomeVsftpdTest, ARunAfterTheMissingFileAppearedCopiesIt) {
+    expect_found_on_rerun(server_);
 }
 
 // A folder the account may not make (vsftpd: "550 Create directory operation failed."): the copy
@@ -682,6 +715,11 @@ TEST_F(CmdOutcomeSftpTest, ASourceThatIsNotThereEndsInError) {
     expect_not_found(server_);
 }
 
+TEST_F(CmdOutcomeSftpTest, ARunAfterTheMissingFileAppearedCopiesIt) {
+    trust_server();
+    expect_found_on_rerun(server_);
+}
+
 // The transfer client's list of trusted servers serves tvx-run when its data folder has none of
 // its own: a key trusted always in the client lets the download through.
 TEST_F(CmdOutcomeSftpTest, TheClientsTrustedServersAreTrustedHere) {
@@ -934,6 +972,12 @@ TEST_F(CmdOutcomeHttpTest, AFileOfTheWrongLengthIsNotPlacedWhileReportedSkipped)
 }
 
 // ---- the program itself
+
+TEST_F(CmdOutcomeTest, ARunAfterTheMissingFileAppearedCopiesIt) {
+    const std::string logs = dir_ + "/logs";
+    expect_found_on_rerun(
+        Server{.url = "", .logs = logs, .local = logs, .uid = ::getuid(), .gid = ::getgid()});
+}
 
 TEST_F(CmdOutcomeTest, HelpListsTheExitCodes) {
     ASSERT_EQ(tvx({"--help"}), 0) << output_;

@@ -256,6 +256,9 @@ bool KT_GrellTrans::run_phases(KT_FileReqTransCp& req) {
         else
             ok = write_back(req);
         if (!ok || !req.executed() || req.stopped()) break;
+        // A named entry that was not found keeps the copy in its transfer phase: the request
+        // ends in error, and a later run of it looks for the entry again.
+        if (phase == KT_TransLogTransCp::kTransfer && !missing_.empty()) break;
         if (!log.next_phase()) return false;
     }
     return ok;
