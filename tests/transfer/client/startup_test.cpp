@@ -1043,7 +1043,7 @@ TEST(ClientWindowTest, RequestParametersOpenTheRequestsSheet) {
     {
         std::unique_ptr<tarvex::ClientWindow> window = tarvex::CreateClientWindow(app, *tvx);
         ASSERT_NE(window, nullptr);
-        window->Show();
+        window->Show(true);
         auto* frame = qobject_cast<tarvex::CMainFrame*>(window->widget());
         ASSERT_NE(frame, nullptr);
         auto params = std::make_unique<KT_FileReqTransParamsWatch>();

@@ -164,9 +164,15 @@ public:
         update_ = update;
         file_ops_->update_step = [this](const KT_MsgFileOp& msg) { OnUpdateStep(msg); };
     }
-    void Show() override {
+    void Show(bool in_front) override {
         frame_->AddTrayIcon();
-        if (KT_Informer::interactive()) frame_->show();
+        if (!KT_Informer::interactive()) return;
+        frame_->setAttribute(Qt::WA_ShowWithoutActivating, !in_front);
+        frame_->show();
+        frame_->setAttribute(Qt::WA_ShowWithoutActivating, false);
+        // A window manager stacks a new window next to the program's start-up dialog, which
+        // had the focus a moment: it goes behind the other program's window explicitly.
+        if (!in_front) frame_->lower();
     }
     void RestoreTreeState() override {
         if (auto* ds = qobject_cast<CDsFrm*>(frame_->DataSourcePane())) ds->RestoreTreeState();
@@ -360,8 +366,9 @@ void RestoreBrowseWindows(KT_Tvx& tvx, QWidget* owner) {
     OnExit([] { (void)client_parts::BrowseWindowList().SaveOpenWindows(); });
 }
 
-bool LoadAtStart(KT_Tvx& tvx, QWidget* owner, bool restore) {
+bool LoadAtStart(KT_Tvx& tvx, QWidget* owner, bool restore, bool in_front) {
     CDlgStartup dialog(tvx, restore, owner);
+    dialog.setAttribute(Qt::WA_ShowWithoutActivating, !in_front);
     const bool ok = dialog.exec() == 1;
     if (dialog.cancelled()) (void)tvx.load_req_stopped();
     return ok;

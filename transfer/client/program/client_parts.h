@@ -31,8 +31,10 @@ class ClientWindow {
 public:
     virtual ~ClientWindow() = default;
     virtual QWidget* widget() = 0;
-    // Shows the window (not in a dispatch instance, which has no windows).
-    virtual void Show() = 0;
+    // Shows the window (not in a dispatch instance, which has no windows). Not `in_front`: a
+    // start that runs another program's command line shows it without taking the focus, so that
+    // a window manager keeps it behind that program's window, which the user looks at.
+    virtual void Show(bool in_front) = 0;
     // Once the data sources are loaded: the data-source window's saved state (or, without one,
     // its top level opened).
     virtual void RestoreTreeState() = 0;
@@ -47,8 +49,9 @@ public:
 std::unique_ptr<ClientWindow> CreateClientWindow(CTarvexApp& app, KT_Tvx& tvx);
 
 // The start-up dialog: loads data sources and, with `restore`, the interrupted requests; false
-// on failure.
-bool LoadAtStart(KT_Tvx& tvx, QWidget* owner, bool restore);
+// on failure. Not `in_front`: shown without taking the focus (a start that runs another
+// program's command line, whose window keeps it).
+bool LoadAtStart(KT_Tvx& tvx, QWidget* owner, bool restore, bool in_front = true);
 // The browse windows saved at the last exit whose managers the loaded requests use come back
 // hidden (after loading, before the requests run); the exit saves the open ones again.
 void RestoreBrowseWindows(KT_Tvx& tvx, QWidget* owner);

@@ -152,7 +152,7 @@ void Startup::OfferToUser() {
             (void)window_->OfferNetworkSetup();
             break;
         case StartOffer::kStartTips:
-            (void)CStartTipsFrm::ShowStartTips(window_->widget());
+            (void)CStartTipsFrm::ShowStartTips(window_->widget(), args_.line.empty());
             break;
         case StartOffer::kNothing:
             break;
@@ -164,7 +164,7 @@ void Startup::AfterLoading() {
         (void)auto_update_.init(*tvx_);
     window_->RestoreTreeState();
     (void)tvx_->man_info().set_hist(false, true);
-    window_->Show();
+    window_->Show(args_.line.empty());
 }
 
 bool Startup::Run(int argc, char** argv) {
@@ -172,7 +172,7 @@ bool Startup::Run(int argc, char** argv) {
     if (!PrepareLibrary(argc, argv)) return false;
     if (!CreateWindows()) return false;
     LogInfo(u"Initializing command line processor.");
-    if (!LoadAtStart(*tvx_, window_->widget(), args_.restore)) {
+    if (!LoadAtStart(*tvx_, window_->widget(), args_.restore, args_.line.empty())) {
         // A damaged data-source file stops the start: say which file and line, so that the
         // user can mend it or move it away.
         const KT_String why = tvx_->load_ds_error();

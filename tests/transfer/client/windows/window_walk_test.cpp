@@ -390,7 +390,7 @@ TEST_F(Windows, RequestParametersOpenOverTheWindowTheyWereAskedFrom) {
     {
         std::unique_ptr<tarvex::ClientWindow> window = tarvex::CreateClientWindow(app, *tvx_);
         ASSERT_NE(window, nullptr);
-        window->Show();
+        window->Show(true);
         info.show();
         info.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&info));

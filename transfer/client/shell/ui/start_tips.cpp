@@ -69,7 +69,7 @@ bool CStartTipsFrm::NextTip() {
     return false;
 }
 
-CStartTipsFrm* CStartTipsFrm::ShowStartTips(QWidget* owner) {
+CStartTipsFrm* CStartTipsFrm::ShowStartTips(QWidget* owner, bool in_front) {
     auto* frame = new CStartTipsFrm(owner);
     if (!frame->NextTip()) {
         delete frame;
@@ -83,7 +83,10 @@ CStartTipsFrm* CStartTipsFrm::ShowStartTips(QWidget* owner) {
         const QRect area = screen->availableGeometry();
         frame->move(area.left() + (area.width() - 500) / 2, area.top() + (area.height() - 370) / 2);
     }
+    frame->setAttribute(Qt::WA_ShowWithoutActivating, !in_front);
     frame->show();
+    frame->setAttribute(Qt::WA_ShowWithoutActivating, false);
+    if (!in_front) frame->lower();
     return frame;
 }
 

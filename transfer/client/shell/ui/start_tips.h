@@ -18,8 +18,9 @@ class CStartTipsFrm : public QMainWindow {
 public:
     // Opens the window (500 x 370, centred over owner's window, or on the screen without one;
     // deleted when closed) at the tip after the stored one; nullptr, and nothing changed, when
-    // there is no tip page.
-    static CStartTipsFrm* ShowStartTips(QWidget* owner);
+    // there is no tip page. Not `in_front`: shown without taking the focus (a start that runs
+    // another program's command line).
+    static CStartTipsFrm* ShowStartTips(QWidget* owner, bool in_front = true);
 
     // Steps to the next tip (tip 1 after the last); false, with an empty path, when there is no
     // tip page at all.
