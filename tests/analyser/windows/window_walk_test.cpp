@@ -36,6 +36,7 @@
 #include "analyser/widgets/ui_hooks_widgets.h"
 #include "analyser/widgets/utils_widgets.h"
 #include "analyser/widgets/win_api_widgets.h"
+#include "tests/analyser/app/ui/app_world.h"
 #include "tests/analyser/filters/ui/filter_ui_test_support.h"
 #include "tests/analyser/logs/ui/logs_ui_test_support.h"
 #include "window_rules.h"
@@ -226,6 +227,39 @@ void PlaceBottomRight(QWidget& window) {
     QApplication::processEvents();
 }
 
+// Answers every message box as it opens; for each one that opens once the wizard (when shown) is
+// gone, records its first words and "over" when it lies over the window (with centred, centred
+// over it), else where it lies. A box placed at the screen's centre may still lie over a large
+// window: its centre shows it. (A box larger than a window in a corner is moved back onto the
+// screen, off its centre.)
+class BoxesAfterWizard {
+public:
+    BoxesAfterWizard(const QWidget& window, bool centred, const QPointer<QWidget>& wizard) {
+        QObject::connect(&timer_, &QTimer::timeout, [this, &window, centred, &wizard] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr || !box->isVisible()) return;
+            QApplication::processEvents();  // the box places itself as it is shown
+            if (wizard.isNull() || !wizard->isVisible()) seen.push_back(Verdict(*box, window, centred));
+            Dismiss(box);
+        });
+        timer_.start(10);
+    }
+
+    std::vector<std::string> seen;
+
+private:
+    static std::string Verdict(const QMessageBox& box, const QWidget& window, bool centred) {
+        const std::string words = box.text().left(20).toStdString() + ": ";
+        const auto found = NotOver(box, window);
+        if (!found.empty()) return words + found.front();
+        const QPoint off = box.frameGeometry().center() - window.frameGeometry().center();
+        if (!centred || off.manhattanLength() <= 2) return words + "over";
+        return words + "off centre by " + std::to_string(off.x()) + "," + std::to_string(off.y());
+    }
+
+    QTimer timer_;
+};
+
 // The box the Log Folder wizard ends with opens over the window that ran the wizard, though the
 // wizard is gone by then.
 TEST_F(AnalyserWindows, TheLogFolderWizardsClosingBoxOpensOverItsWindow) {
@@ -245,20 +279,8 @@ TEST_F(AnalyserWindows, TheLogFolderWizardsClosingBoxOpensOverItsWindow) {
     PlaceBottomRight(main);
     const WidgetBoxes real_boxes;
     // Every box is answered; those after the wizard closed are checked.
-    QPointer<FormLogSet> shown_wizard;
-    std::vector<std::string> boxes_after;
-    QTimer answer;
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-        QWidget* box = QApplication::activeModalWidget();
-        if (qobject_cast<QMessageBox*>(box) == nullptr || !box->isVisible()) return;
-        QApplication::processEvents();  // the box places itself as it is shown
-        if (shown_wizard.isNull() || !shown_wizard->isVisible()) {
-            const auto found = NotOver(*box, main);
-            boxes_after.push_back(found.empty() ? "over" : found.front());
-        }
-        Dismiss(box);
-    });
-    answer.start(10);
+    QPointer<QWidget> shown_wizard;
+    BoxesAfterWizard boxes_after(main, false, shown_wizard);
     // As under a window manager that hands the focus back a moment later: once the wizard hides,
     // no window of the program is active.
     LeavesNoWindowActive none_active;
@@ -270,8 +292,66 @@ TEST_F(AnalyserWindows, TheLogFolderWizardsClosingBoxOpensOverItsWindow) {
         logs_ui_test::ClickLater(wizard.ButNext());
     });
     view->ButSelectFolder_Click();
-    EXPECT_EQ(boxes_after, std::vector<std::string>{"over"});
+    ASSERT_EQ(boxes_after.seen.size(), 1U);
+    EXPECT_TRUE(boxes_after.seen.front().ends_with(": over")) << boxes_after.seen.front();
     view->SetLogSets(nullptr);
+}
+
+// The boxes that follow the New Web Site wizard (the site is about to be made, it was made, what
+// to do next) open over the main window, though the wizard is gone and no window is active.
+TEST_F(AnalyserWindows, TheNewWebSiteBoxesOpenOverTheMainWindow) {
+    app_test::AppWorld world(true);  // the template library a new site's stylesheets come from
+    Services::Replace(&Services::main_window_dialogs, std::make_shared<FeatureWindows>());
+    const char* data = std::getenv("LV_TEST_DATA_DIR");
+    std::filesystem::copy_file(
+        std::string(data != nullptr ? data : "tests/data") + "/site/wizard/TechDefaults.XML",
+        app_test::AppWorld::Settings().Path_TechDefaultsXmlFile());
+    // As installed: the files every report set shares, copied into a new site's reports folder.
+    std::filesystem::create_directories(
+        app_test::AppWorld::Settings().AppDataRoamingDirWithSlash() + "CommonFiles");
+    const QString logs = QString::fromStdString(world.Folder("logs"));
+    const QString reports = QString::fromStdString(world.Folder("reports"));
+    std::filesystem::create_directories(logs.toStdString());
+    std::ofstream(logs.toStdString() + "/access.log")
+        << "127.0.0.1 - - [02/Nov/2006:11:00:00 +0000] \"GET / HTTP/1.0\" 200 5\n";
+    std::filesystem::create_directories(reports.toStdString());
+    FormMain main;
+    main.Load();
+    main.resize(480, 360);
+    PlaceBottomRight(main);
+    const WidgetBoxes real_boxes;
+    QPointer<QWidget> shown_wizard;
+    BoxesAfterWizard boxes_after(main, true, shown_wizard);
+    LeavesNoWindowActive none_active;
+    auto finish = logs_ui_test::WhenShown<FormWizardNew>([&](FormWizardNew& wizard) {
+        shown_wizard = &wizard;
+        wizard.installEventFilter(&none_active);
+        // A step that refuses its entries ends the wizard, so the test fails and does not hang.
+        QTimer::singleShot(5000, &wizard, [&wizard] {
+            if (wizard.isVisible()) wizard.ButCancel()->click();
+        });
+        const auto next = [&wizard] { wizard.ButNext()->click(); };
+        next();
+        wizard.EditHomePageUrl()->setText(QStringLiteral("http://www.example.com/"));
+        next();
+        wizard.EditWebSiteName()->setText(QStringLiteral("Example"));
+        next();
+        wizard.EditReportsFolder()->setText(reports);
+        next();
+        wizard.ButCheckAll()->click();
+        next();
+        wizard.OptWhere(WizardAnswers::kWhereLocal)->click();
+        wizard.EditLocalFullPath()->setText(logs);
+        next();
+        logs_ui_test::ClickLater(wizard.ButNext());  // Finish
+    });
+    main.ItemWebsiteNew();
+    EXPECT_EQ(main.AppState(), FormMain::kStateSiteOpen);
+    EXPECT_EQ(boxes_after.seen, (std::vector<std::string>{"Logvane will now cre: over",
+                                                     "Your web site was su: over",
+                                                     "You have successfull: over"}));
+    main.close();
+    Services::Replace(&Services::main_window_dialogs, nullptr);
 }
 
 TEST_F(AnalyserWindows, TheNewWebSiteWizardShowsEveryStepWhole) {
