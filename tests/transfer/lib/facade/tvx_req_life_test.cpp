@@ -164,8 +164,14 @@ TEST_F(TvxReqLife, ACancelledCopyDoesNotComeBackAfterARestart) {
                std::none_of(fs::directory_iterator(root_ + "/requests"), fs::directory_iterator(),
                             [](const fs::directory_entry& e) { return e.is_regular_file(); });
     })) << "the cancelled request's journal stays";
-    EXPECT_EQ(tvx_->man_info().cnt(KT_REQ_STAT_CANCELLED), 0u);
-    EXPECT_EQ(tvx_->man_info().cnt(KT_REQ_STAT_SUSPENDED), 0u);
+    // The journal goes on the worker's side; the list learns of the removal from a message that
+    // may come a moment later.
+    EXPECT_TRUE(eventually([&] {
+        pump();
+        return tvx_->man_info().cnt(KT_REQ_STAT_CANCELLED) == 0 &&
+               tvx_->man_info().cnt(KT_REQ_STAT_SUSPENDED) == 0;
+    })) << "cancelled " << tvx_->man_info().cnt(KT_REQ_STAT_CANCELLED) << ", suspended "
+        << tvx_->man_info().cnt(KT_REQ_STAT_SUSPENDED);
 }
 
 }  // namespace tvx_req_life_test
