@@ -290,6 +290,53 @@ TEST_F(RetryRuleVsftpdTest, ASubfolderTheServerWillNotMakeIsSkippedAndTheRestGoe
     EXPECT_EQ(read_all(remote_ + "/up/yes/b.log"), "b");
 }
 
+// An entry of the copy whose destination is of the other kind (a file where the destination has a
+// folder of its name, a folder where it has a file) fails at once with the reason, as a refusal:
+// the folder is listed once, not again for every retry, the entry is not read, and the other
+// files of the folder are copied. Both ways over the server.
+TEST_F(RetryRuleVsftpdTest, AnEntryOfTheOtherKindAtTheDestinationFailsAtOnce) {
+    struct Case {
+        bool download;
+        bool src_dir;  // the source's entry is the folder, the destination's the file
+    };
+    int n = 0;
+    for (const Case c : {Case{true, false}, Case{true, true}, Case{false, false},
+                         Case{false, true}}) {
+        const std::string name = "clash" + std::to_string(++n);
+        SCOPED_TRACE(name);
+        const std::string local_parent = dir_ + "/local";
+        const std::string src = (c.download ? remote_ : local_parent) + "/" + name;
+        const std::string dst = (c.download ? out_ : remote_) + "/" + name;
+        fs::create_directories(src);
+        fs::create_directories(dst);
+        put(src + "/a.log", "a");
+        put(src + "/z.log", "z");
+        const std::string from_dir = (c.src_dir ? src : dst) + "/same";
+        fs::create_directory(from_dir);
+        put(from_dir + "/x.log", "x");
+        put((c.src_dir ? dst : src) + "/same", "a file");
+        for (const std::string& path : {src, dst, from_dir}) give(path);
+        const std::size_t from = log_size();
+        expect_skipped(c.download ? cp(url_ + src, out_) : cp(src, url_ + remote_),
+                       name + "/same",
+                       c.src_dir ? "The file same already exists."
+                                 : "The directory same already exists.");
+        const std::string log = log_since(from);
+        // One round: the folders listed, and listed again by the checks after the files; each
+        // retry would list them again.
+        EXPECT_LE(count(log, "\"LIST"), 4u) << log;
+        const std::string move = c.download ? "\"RETR " : "\"STOR ";
+        EXPECT_EQ(count(log, move), 2u) << log;
+        EXPECT_EQ(count(log, move + (c.download ? src : dst) + "/z.log\""), 1u) << log;
+        EXPECT_EQ(read_all(dst + "/a.log"), "a");
+        EXPECT_EQ(read_all(dst + "/z.log"), "z");
+        // The destination's entry stayed as it was.
+        EXPECT_EQ(fs::is_directory(dst + "/same"), !c.src_dir);
+        EXPECT_EQ(c.src_dir ? read_all(dst + "/same") : read_all(dst + "/same/x.log"),
+                  c.src_dir ? "a file" : "x");
+    }
+}
+
 // ---- SFTP: sshd
 
 // The files a process and its descendants try to open (or the other system calls given), as

@@ -41,18 +41,24 @@ bool record_unpaired(KT_FileReqTransCp& req, const KT_TransLevel& level, const K
 }
 
 // An entry of the destination of the other kind in the way of a source entry (`dst_dir`: the
-// destination's is a folder): a mirror goes on without the entry; any other copy ends in error.
-// False when the mirror's warning could not be written.
-bool kind_clash(KT_FileReqTransCp& req, const KT_TransLevel& level, const KT_String& dname,
-                bool mirror, bool dst_dir) {
+// destination's is a folder): a mirror goes on without the entry; any other copy fails that entry
+// for good with the reason (another round would find the same entry in the way) and goes on with
+// the others. False when the warning or the record could not be written.
+bool kind_clash(KT_FileReqTransCp& req, const KT_TransLevel& level, const KT_FileData& entry,
+                const KT_String& dname, bool mirror, bool dst_dir) {
     const char16_t* text =
         dst_dir ? u"The directory %s already exists." : u"The file %s already exists.";
-    if (mirror)
-        return req.warn_journal()->add_warn(
-            text, kt_trans_cp::warn_name(req, kt_trans_cp::child_path(level.dst, dname), true));
-    req.eh().set_err(2, text, dname);
-    req.set_executed(false);
-    return true;
+    const KT_PathDef dst = kt_trans_cp::child_path(level.dst, dname);
+    if (mirror) return req.warn_journal()->add_warn(text, kt_trans_cp::warn_name(req, dst, true));
+    const KT_PathDef src = kt_trans_cp::child_path(level.src, entry.name());
+    if (src.empty() || dst.empty()) return false;
+    const KT_String why = KT_String::format_impl(text, dname);
+    if (!req.warn_journal()->add_warn(entry.is_dir() ? u"The folder %s is skipped: %s"
+                                                     : u"The file %s is skipped: %s",
+                                      kt_trans_cp::warn_name(req, src, false), why))
+        return false;
+    return kt_trans_cp::set_rec(req.log(), KT_PathDefDir(src, entry.is_dir()), dst,
+                                KT_CP_SKIP_ERRORS, entry.is_dir() ? nullptr : &entry);
 }
 
 }  // namespace
@@ -108,8 +114,13 @@ bool KT_GrellTrans::decide_entry(KT_FileReqTransCp& req, Level& level,
                                     KT_CP_SKIP_TEMP);
     }
     if (!entry.is_dir()) return decide_file(req, level, entry, dname, files);
-    if (dent && !dent->is_dir())
-        return kind_clash(req, level, dname, p.op_mode() >= KT_FileReqTransCp::kMirror, false);
+    const bool mirror = p.op_mode() >= KT_FileReqTransCp::kMirror;
+    if (dent && !dent->is_dir()) {
+        // Failed for good in an earlier round or run: not again.
+        const KT_PathDefDir key(kt_trans_cp::child_path(level.src, entry.name()), true);
+        if (!mirror && kt_trans_cp::rec_of(req.log(), key).status > KT_CP_DONE) return true;
+        return kind_clash(req, level, entry, dname, mirror, false);
+    }
     dirs.push_back(entry.name());
     return true;
 }
@@ -199,7 +210,7 @@ bool KT_GrellTrans::decide_file(KT_FileReqTransCp& req, Level& level, const KT_F
         if (!changed) return true;
     } else if (rec.status == KT_CP_NONE && dent) {
         // A re-copy in a mirror and the restart of a file in progress overwrite without asking.
-        if (dent->is_dir()) return kind_clash(req, level, dname, mirror, true);
+        if (dent->is_dir()) return kind_clash(req, level, entry, dname, mirror, true);
         const std::uint8_t skip = p.skip_tmsz();
         if (skip == 1 && entry.valid_time() && dent->valid_time() && entry.time() == dent->time())
             return true;
