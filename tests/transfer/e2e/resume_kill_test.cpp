@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -515,6 +516,7 @@ protected:
                 return;
             }
             EXPECT_EQ(status, 1) << output_;
+            expect_lost_reason(output_);
         }
         EXPECT_GE(data_bytes(local), kept) << "the data received did not stay";
         start_server_again();
@@ -606,6 +608,7 @@ protected:
             ASSERT_FALSE(ended) << "the run ended before the server was lost";
             stop_server();
             EXPECT_EQ(run.wait(), 1) << file_text(out);
+            expect_lost_reason(file_text(out));
             EXPECT_GT(kept(), 0) << "nothing of what arrived stayed";
         }
         start_server_again();
@@ -661,6 +664,19 @@ protected:
         std::fprintf(stderr, "kept %lld bytes; the rerun was sent %lld\n",
                      static_cast<long long>(kept), static_cast<long long>(moved));
         EXPECT_LE(moved, size_ - kept + (1 << 20)) << "what arrived was fetched again";
+    }
+
+    // A run that failed because its server was lost says why: the reason names the lost
+    // connection.
+    static void expect_lost_reason(const std::string& output) {
+        const std::size_t at = output.find("  reason: ");
+        ASSERT_NE(at, std::string::npos) << output;
+        const std::string reason = output.substr(at, output.find('\n', at) - at);
+        EXPECT_EQ(reason.find("no reason was given"), std::string::npos) << output;
+        std::string words = reason;
+        std::transform(words.begin(), words.end(), words.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        EXPECT_NE(words.find("connect"), std::string::npos) << output;
     }
 
     // The bytes of the data areas and sub-journals: the journal folder's and hidden files of the
@@ -781,6 +797,9 @@ TEST_F(ResumeKillFtpTest, AServerLostAfterTheLastByteLeavesTheCopyDone) {
 }
 TEST_F(ResumeKillFtpTest, AFileSkippedAfterItsServerWasLostResumesInTheRerun) {
     lost_server_twice();
+}
+TEST_F(ResumeKillFtpTest, ATreeWhoseServerWasLostLeavesNothingOfTheFailedRun) {
+    lost_server_tree();
 }
 TEST_F(ResumeKillFtpTest, Tree) {
     tree_download();

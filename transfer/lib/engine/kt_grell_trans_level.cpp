@@ -291,6 +291,15 @@ DirMade make_child_dir(KT_FileReqTransCp& req, const KT_PathDefDir& key, const K
     return req.executed() ? DirMade::kGoOn : DirMade::kNotNow;
 }
 
+// A subfolder's request that failed: its reason (a lost connection, say) becomes this request's,
+// so that a tree that fails in a subfolder says why, as a copy of one file does.
+void take_reason(KT_FileReqTransCp& req, const KT_PathDefDir& key) {
+    auto* child = dynamic_cast<KT_FileReqTransCp*>(req.log().req_cp(key));
+    if (!child) return;
+    const KT_String why = child->log().last_err();
+    if (!why.empty() && req.log().last_err() != why) req.eh().set_err(1, why);
+}
+
 }  // namespace
 
 bool KT_GrellTrans::run_dirs(KT_FileReqTransCp& req, Level& level,
@@ -369,6 +378,7 @@ bool KT_GrellTrans::run_dirs(KT_FileReqTransCp& req, Level& level,
             if (!mirror && !kt_trans_cp::set_rec(log, s.key, s.dst, cp_state_of(skip))) ok = false;
         } else if (!req.stopped()) {
             req.set_executed(false);
+            take_reason(req, s.key);
         }
     }
     return ok;
