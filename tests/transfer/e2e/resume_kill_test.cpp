@@ -306,6 +306,14 @@ protected:
 
 namespace resume_kill_test {
 
+// Another line for the copy of a failed run: made from the file's address and the local
+// folder; whether it goes on from what the failed run kept, or (copying otherwise) clears it
+// and fetches the file anew.
+struct OtherLine {
+    std::function<std::string(const std::string&, const std::string&)> line;
+    bool resumes = true;
+};
+
 // A single file, a tree of small files, both ways, over one server.
 class ResumeKillServerTest : public ResumeKillTest {
 protected:
@@ -473,7 +481,8 @@ protected:
     // and leaves neither a sub-journal nor a data area behind. `at_end`: the server is lost
     // just after the file was placed whole instead, which the first run reports as done.
     // `in_parts`: the file comes in parts on several connections (else in one piece).
-    void lost_server_download(bool at_end, bool in_parts = false) {
+    // `again`: a rerun by another line of the same copy instead.
+    void lost_server_download(bool at_end, bool in_parts = false, const OtherLine& again = {}) {
         namespace fs = std::filesystem;
         size_ = 24000000;
         const std::string frag = in_parts ? "" : "SET MIN_FRAG_SIZE 100000000\n";
@@ -483,6 +492,15 @@ protected:
                             frag);
         std::string content;
         const std::string remote = big_file_in("big", content);
+        if (!again.resumes) {
+            // Text, which arrives alike in either transfer mode.
+            content.clear();
+            for (std::size_t n = 0; content.size() < static_cast<std::size_t>(size_); ++n)
+                content += "line " + std::to_string(n) + " of a text file\n";
+            content.resize(static_cast<std::size_t>(size_ - 1));
+            content += '\n';
+            std::ofstream(remote, std::ios::binary) << content;
+        }
         // The file in a large folder: the listing that checks the source after the transfer
         // takes long enough for the server to be lost in the middle of it.
         if (at_end)
@@ -520,8 +538,19 @@ protected:
         }
         EXPECT_GE(data_bytes(local), kept) << "the data received did not stay";
         start_server_again();
-        const std::int64_t moved = rerun(line, local, remote, content);
+        const std::int64_t moved =
+            rerun(again.line ? again.line(at(remote), local) : line, local, remote, content);
+        if (again.line) {
+            // The failed request went with the rerun: no journal of it stays.
+            std::error_code ec;
+            for (const auto& e : fs::recursive_directory_iterator(data_ + "/requests", ec))
+                EXPECT_FALSE(e.is_regular_file(ec)) << e.path() << " stayed";
+        }
         if (moved < 0) return;
+        if (!again.resumes) {
+            EXPECT_GE(moved, size_) << "data kept for another copy were taken up";
+            return;
+        }
         const unsigned pieces = retrieved(server_log(), remote);
         std::fprintf(stderr, "kept %lld bytes; the server sent %lld after its restart in %u pieces\n",
                      static_cast<long long>(kept), static_cast<long long>(moved), pieces);
@@ -679,6 +708,11 @@ protected:
         EXPECT_NE(words.find("connect"), std::string::npos) << output;
     }
 
+    // The line that copies the file into the folder naming it there by its own name.
+    static std::string named_dst_line(const std::string& remote, const std::string& local) {
+        return "CP /Binary \"" + remote + "\" \"" + local + "/big.bin\"";
+    }
+
     // The bytes of the data areas and sub-journals: the journal folder's and hidden files of the
     // destination folder `local`.
     // Counted by the blocks they hold: a data area in parts is written at each part's offset.
@@ -791,6 +825,20 @@ TEST_F(ResumeKillFtpTest, ALostServerKeepsWhatArrivedForTheRerun) {
 }
 TEST_F(ResumeKillFtpTest, ALostServerKeepsThePartsThatArrivedForTheRerun) {
     lost_server_download(false, true);
+}
+// The rerun spells the copy otherwise: the destination names the file. It takes up the failed
+// request and fetches only the rest.
+TEST_F(ResumeKillFtpTest, ARerunByAnotherLineOfTheSameCopyTakesUpTheFailedOne) {
+    lost_server_download(false, false, {.line = named_dst_line});
+}
+// The rerun copies in another transfer mode: the failed request cannot be resumed by it and
+// goes, with its sub-journal and data area, and the rerun fetches the file anew.
+TEST_F(ResumeKillFtpTest, ARerunInAnotherTransferModeClearsTheFailedCopy) {
+    lost_server_download(false, false,
+                         {.line = [](const std::string& remote, const std::string& local) {
+                              return "CP /Ascii \"" + remote + "\" \"" + local + "/\"";
+                          },
+                          .resumes = false});
 }
 TEST_F(ResumeKillFtpTest, AServerLostAfterTheLastByteLeavesTheCopyDone) {
     lost_server_download(true);
@@ -946,6 +994,9 @@ TEST_F(ResumeKillSftpTest, ALostServerKeepsWhatArrivedForTheRerun) {
 }
 TEST_F(ResumeKillSftpTest, ALostServerKeepsThePartsThatArrivedForTheRerun) {
     lost_server_download(false, true);
+}
+TEST_F(ResumeKillSftpTest, ARerunByAnotherLineOfTheSameCopyTakesUpTheFailedOne) {
+    lost_server_download(false, false, {.line = named_dst_line});
 }
 TEST_F(ResumeKillSftpTest, AServerLostAfterTheLastByteLeavesTheCopyDone) {
     lost_server_download(true);

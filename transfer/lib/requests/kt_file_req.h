@@ -210,6 +210,10 @@ public:
     // Whether this request, though ended, holds work that a duplicate added later carries on: the
     // queue then restarts it in the duplicate's place (as it does with one still running).
     virtual bool takes_up_dupl() const { return false; }
+    // Whether such an ended request can carry on the duplicate's work as the duplicate asks for
+    // it. When not, the queue removes the ended one with what it kept (it cannot be resumed) and
+    // the duplicate starts anew.
+    virtual bool takes_up_as(const KT_FileReq& /*added*/) const { return true; }
     virtual KT_REQ_PRIO priority() const { return KT_REQ_PRIO_NORMAL; }
     // The worker that must run the request, 0 for any.
     virtual std::uint32_t spec_grell() const { return 0; }

@@ -215,6 +215,13 @@ void KT_FileReqMan::move_added() {
 void KT_FileReqMan::check_added(KT_FileReq* req) {
     if (req->processed() || !req->dupl_check()) return;
     KT_FileReq* dup = find_dupl(req);
+    if (dup && dup->processed() && !dup->takes_up_as(*req)) {
+        // An ended request that kept work the added one asks for otherwise: it goes, its
+        // journals and kept data with it, and the added request does the work anew.
+        index_remove(dup);
+        dup->set_del_forced(true, false, false);
+        dup = nullptr;
+    }
     if (!dup) {
         if (!req->req_preadd()) req->set_status(KT_REQ_STAT_ERROR);
         return;

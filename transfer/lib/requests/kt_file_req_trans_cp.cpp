@@ -158,6 +158,14 @@ bool KT_FileReqTransCp::takes_up_dupl() const {
     return !is_child() && (status() == KT_REQ_STAT_ERROR || resumes_skipped());
 }
 
+bool KT_FileReqTransCp::takes_up_as(const KT_FileReq& added) const {
+    const auto* other = dynamic_cast<const KT_FileReqTransCp*>(&added);
+    if (!other) return false;
+    const KT_FileReqTransParamsCp mine = log_.params();
+    const KT_FileReqTransParamsCp asked = other->log_.params();
+    return mine.tmode() == asked.tmode() && mine.op_mode() == asked.op_mode();
+}
+
 bool KT_FileReqTransCp::resumes_skipped() const {
     return status() == KT_REQ_STAT_READY && !log_.file_name().empty() &&
            log_.keeps_skipped_data();
@@ -225,13 +233,29 @@ bool KT_FileReqTransCp::bind_mans(KT_TransManLookup& lookup) {
     return true;
 }
 
+namespace {
+
+// The destination set as the copy uses it: a destination that names each entry by its source
+// entry's own name (a line that spells out the file's name at the destination) names none, as
+// one that leaves the names to the source does.
+KT_TransFileSet dst_as_used(const KT_TransFileSet& src, const KT_TransFileSet& dst) {
+    const auto& names = dst.list_files();
+    const auto& from = src.list_files();
+    if (names.list_count() == 0 || names.list_count() != from.list_count()) return dst;
+    for (unsigned i = 0; i < names.list_count(); ++i)
+        if (!(names.at(i) == from.at(i))) return dst;
+    return KT_TransFileSet(dst.path(), KTTL::KT_ListVal<KT_String>());
+}
+
+}  // namespace
+
 bool KT_FileReqTransCp::is_dupl(const KT_FileReq& added) const {
     const auto* other = dynamic_cast<const KT_FileReqTransCp*>(&added);
     if (!other || !same_.known || !other->same_.known || other->parent_id_.load() != parent_id_.load())
         return false;
     return same_.fileop == other->same_.fileop && same_.src == other->same_.src &&
            same_.dst == other->same_.dst && src_set_ == other->src_set_ &&
-           dst_set_ == other->dst_set_;
+           dst_as_used(src_set_, dst_set_) == dst_as_used(other->src_set_, other->dst_set_);
 }
 
 std::size_t KT_FileReqTransCp::dupl_key() const {

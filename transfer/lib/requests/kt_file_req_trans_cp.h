@@ -140,6 +140,9 @@ public:
     // ready keeping the data of files it skipped after errors: a duplicate added later restarts
     // it (and goes on from what it holds) instead of copying everything again.
     bool takes_up_dupl() const override;
+    // Not when the duplicate copies in another transfer mode or operation mode: what this
+    // request kept was received for another copy.
+    bool takes_up_as(const KT_FileReq& added) const override;
     // Ended ready, keeping the data of files it skipped after errors for a rerun.
     bool resumes_skipped() const;
     // The scheduled start of the parameters, unset without one.
