@@ -1,5 +1,6 @@
 #include "transfer/client/dstree/wiz_rules.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,6 +47,14 @@ std::optional<WizardProtocol> WizardProtocolOf(const KT_String& scheme) {
         if (scheme.compare(KT_String(WizardScheme(protocol)), false) == 0) return protocol;
     }
     return std::nullopt;
+}
+
+KT_String WizardSuggestedName(const KT_String& host) {
+    std::u16string_view text = host.trim().view();
+    if (!text.empty() && text.front() == u':') text.remove_prefix(1);
+    const bool port_alone = std::all_of(text.begin(), text.end(),
+                                        [](char16_t c) { return c >= u'0' && c <= u'9'; });
+    return port_alone ? KT_String() : host.trim();
 }
 
 void WizardServer::AddressEdited() {

@@ -200,7 +200,8 @@ public:
     }
     void initializePage() override {
         if (wizard_.name_edit->text().isEmpty())
-            wizard_.name_edit->setText(ToQString(wizards::Split(wizard_.GetUri(false)).host));
+            wizard_.name_edit->setText(
+                ToQString(WizardSuggestedName(wizards::Split(wizard_.GetUri(false)).host)));
     }
     bool isComplete() const override { return !wizard_.name_edit->text().isEmpty(); }
 
