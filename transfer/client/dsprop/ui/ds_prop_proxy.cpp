@@ -29,6 +29,11 @@ DsProxyAccess MakeRootAccess() {
 
 }  // namespace
 
+const KT_ProxyOptsStd* GeneralProxyOf(const KT_DsTreeNode* source) {
+    const auto* root = dynamic_cast<const KT_DsTreeNodeGrpDs*>(source);
+    return root ? &root->proxy() : nullptr;
+}
+
 QStringList PlainProxyKindTexts() {
     return {QStringLiteral("None"), QStringLiteral("HTTP"), QStringLiteral("SOCKS 4"),
             QStringLiteral("SOCKS 5")};

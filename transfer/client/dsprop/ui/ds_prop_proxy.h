@@ -15,10 +15,12 @@
 #include <QString>
 #include <QStringList>
 
+#include "core/kt_opts.h"
 #include "core/kt_string.h"
-#include "facade/kt_view_ds.h"
 #include "transfer/client/dsprop/ui/ds_prop.h"
 
+class KT_DsTreeNode;
+class KT_ProxyOptsStd;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -54,6 +56,9 @@ struct DsProxyAccess {
     // the root with its general proxy.
     DsProxyValues (*inherited)(const KT_DsTreeNode* source) = nullptr;
 };
+
+// The root group's general proxy when `source` is the root group; null for another node.
+[[nodiscard]] const KT_ProxyOptsStd* GeneralProxyOf(const KT_DsTreeNode* source);
 
 // "None", "HTTP", "SOCKS 4", "SOCKS 5": the kinds of the records without kinds of their own.
 [[nodiscard]] QStringList PlainProxyKindTexts();
@@ -105,8 +110,8 @@ DsProxyValues Inherited(const KT_DsTreeNode* source) {
     std::remove_cvref_t<decltype(std::declval<const Group&>().proxy())> proxy;
     if (const auto* same = dynamic_cast<const Group*>(source)) {
         proxy = same->proxy();
-    } else if (const auto* root = dynamic_cast<const KT_DsTreeNodeGrpDs*>(source)) {
-        proxy.set_params(root->proxy(), KT_OPT_PROXY);
+    } else if (const KT_ProxyOptsStd* general = GeneralProxyOf(source)) {
+        proxy.set_params(*general, KT_OPT_PROXY);
     }
     return ValuesOf(proxy);
 }
