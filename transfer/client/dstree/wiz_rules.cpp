@@ -52,8 +52,8 @@ std::optional<WizardProtocol> WizardProtocolOf(const KT_String& scheme) {
 KT_String WizardSuggestedName(const KT_String& host) {
     std::u16string_view text = host.trim().view();
     if (!text.empty() && text.front() == u':') text.remove_prefix(1);
-    const bool port_alone = std::all_of(text.begin(), text.end(),
-                                        [](char16_t c) { return c >= u'0' && c <= u'9'; });
+    const bool port_alone =
+        std::all_of(text.begin(), text.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; });
     return port_alone ? KT_String() : host.trim();
 }
 
@@ -91,7 +91,7 @@ KT_String WizardServer::Uri(bool with_login) const {
 bool WizardLoginComplete(const KT_String& scheme, const KT_String& user, bool anonymous) {
     if (anonymous) return true;
     const std::optional<WizardProtocol> known = WizardProtocolOf(scheme);
-    if (known == WizardProtocol::Http || known == WizardProtocol::Https) return true;
+    if (known && WizardLoginOptional(*known)) return true;
     return !user.empty();
 }
 

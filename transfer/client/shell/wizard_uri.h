@@ -13,6 +13,10 @@ enum class WizardProtocol { Ftp = 0, Ftps = 1, Http = 2, Https = 3, Sftp = 4 };
 // The protocol's word ("FTP", ...) and its default port as text ("21", ...).
 [[nodiscard]] const char16_t* WizardScheme(WizardProtocol protocol);
 [[nodiscard]] const char16_t* WizardDefaultPort(WizardProtocol protocol);
+// What the login page asks of the protocol: whether it offers an anonymous login (FTP, FTPS) and
+// whether a data source may go without any login (HTTP, HTTPS).
+[[nodiscard]] bool WizardOffersAnonymous(WizardProtocol protocol);
+[[nodiscard]] bool WizardLoginOptional(WizardProtocol protocol);
 
 // The address split into its parts; an empty scheme takes the protocol's word ("FTP", "FTPS",
 // "HTTP", "HTTPS", "SFTP"); an address without port takes the port text (trimmed) unless it is

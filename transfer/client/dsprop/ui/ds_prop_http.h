@@ -175,7 +175,8 @@ private:
     QCheckBox* del_at_once_ = nullptr;
 };
 
-// The proxy record of the HTTP groups, with the HTTP proxies' own kinds and the environment's HTTP proxy.
+// The proxy record of the HTTP groups, with the HTTP proxies' own kinds and the environment's HTTP
+// proxy.
 [[nodiscard]] const DsProxyAccess& HttpProxyAccess();
 
 // The three protocol pages over one HTTP record, for a data-source or a group sheet.

@@ -48,8 +48,7 @@ const DsProxyAccess& RootProxyAccess() {
 
 CDsPropProxy::CDsPropProxy(const DsProxyAccess& access, KT_DsTreeNode* node,
                            const KT_DsTreeNode* tree_node, const KT_DsTree* tree)
-    : CDsPropPage(KT_OPT_PROXY, node, access.inherits ? tree_node : nullptr, tree,
-                  Caption(access)),
+    : CDsPropPage(KT_OPT_PROXY, node, access.inherits ? tree_node : nullptr, tree, Caption(access)),
       access_(access) {
     if (access_.inherits && access_.inherited) inherited_ = access_.inherited(parent_grp());
 }

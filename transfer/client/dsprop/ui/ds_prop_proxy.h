@@ -122,8 +122,9 @@ DsProxyValues Inherited(const KT_DsTreeNode* source) {
 template <class Group>
 constexpr DsProxyAccess ProxyAccessOf(QStringList (*kind_texts)(), bool http_environment) {
     using Record = std::remove_cvref_t<decltype(std::declval<const Group&>().proxy())>;
+    constexpr bool pasv = requires(const Record& r) { r.pasv(); };
     return {.kind_texts = kind_texts,
-            .pasv = requires(const Record& r) { r.pasv(); },
+            .pasv = pasv,
             .http_environment = http_environment,
             .read = proxy_access::Read<Group>,
             .write = proxy_access::Write<Group>,

@@ -167,10 +167,10 @@ public:
     void initializePage() override {
         const wizards::UriParts uri = wizards::Split(wizard_.GetUri(true));
         const std::optional<WizardProtocol> known = WizardProtocolOf(uri.scheme);
-        const bool ftp = known == WizardProtocol::Ftp || known == WizardProtocol::Ftps;
-        anonymous_row_->setVisible(ftp);
-        wizard_.anonymous_box->setVisible(ftp);
-        if (!ftp) wizard_.anonymous_box->setChecked(false);
+        const bool anonymous = known && WizardOffersAnonymous(*known);
+        anonymous_row_->setVisible(anonymous);
+        wizard_.anonymous_box->setVisible(anonymous);
+        if (!anonymous) wizard_.anonymous_box->setChecked(false);
         if (uri.has_login) {
             wizard_.user_edit->setText(ToQString(uri.user));
             wizard_.pass_edit->setText(ToQString(uri.pass));
