@@ -342,7 +342,8 @@ TEST(WizardUri, SchemeAndPortComeFromThePageOnlyWhereTheAddressHasNone) {
             << Narrow(c.address);
 }
 
-// The wizard's row of each protocol: its word and port, and what its login page offers.
+// The wizard's row of each protocol: its place in the list, its word and port, and what its
+// login page offers.
 TEST(WizardUri, EachProtocolRowAnswersForItsLoginPage) {
     const struct {
         WizardProtocol protocol;
@@ -357,6 +358,10 @@ TEST(WizardUri, EachProtocolRowAnswersForItsLoginPage) {
         {WizardProtocol::Https, "HTTPS", "443", false, true},
         {WizardProtocol::Sftp, "SFTP", "22", false, false},
     };
+    // The list shows every row, in the enumeration's order.
+    ASSERT_EQ(WizardProtocolCount(), static_cast<int>(std::size(rows)));
+    for (int i = 0; i < WizardProtocolCount(); ++i)
+        EXPECT_EQ(static_cast<int>(rows[i].protocol), i);
     for (const auto& row : rows) {
         EXPECT_EQ(Narrow(WizardScheme(row.protocol)), row.scheme);
         EXPECT_EQ(Narrow(WizardDefaultPort(row.protocol)), row.port) << row.scheme;

@@ -42,7 +42,7 @@ std::vector<KT_String> SplitAtBlanks(const KT_String& text) {
 }  // namespace wiz_rules
 
 std::optional<WizardProtocol> WizardProtocolOf(const KT_String& scheme) {
-    for (int i = 0; i <= static_cast<int>(WizardProtocol::Sftp); ++i) {
+    for (int i = 0; i < WizardProtocolCount(); ++i) {
         const auto protocol = static_cast<WizardProtocol>(i);
         if (scheme.compare(KT_String(WizardScheme(protocol)), false) == 0) return protocol;
     }

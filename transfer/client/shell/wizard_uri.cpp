@@ -1,5 +1,7 @@
 #include "transfer/client/shell/wizard_uri.h"
 
+#include <iterator>
+
 #include "core/kt_string.h"
 #include "core/kt_uri.h"
 
@@ -41,6 +43,10 @@ const ProtocolRow& RowOf(WizardProtocol protocol) {
 
 const char16_t* WizardScheme(WizardProtocol protocol) {
     return wizard_uri::RowOf(protocol).scheme;
+}
+
+int WizardProtocolCount() {
+    return static_cast<int>(std::size(wizard_uri::kProtocols));
 }
 
 bool WizardOffersAnonymous(WizardProtocol protocol) {

@@ -10,6 +10,8 @@ namespace tarvex {
 // Protocols of the wizard's list, in its order, with their default ports.
 enum class WizardProtocol { Ftp = 0, Ftps = 1, Http = 2, Https = 3, Sftp = 4 };
 
+// How many protocols the list has (its rows, in the enumeration's order).
+[[nodiscard]] int WizardProtocolCount();
 // The protocol's word ("FTP", ...) and its default port as text ("21", ...).
 [[nodiscard]] const char16_t* WizardScheme(WizardProtocol protocol);
 [[nodiscard]] const char16_t* WizardDefaultPort(WizardProtocol protocol);

@@ -101,7 +101,7 @@ public:
         column->addWidget(wizard.address);
         wizard.protocols = new QButtonGroup(this);
         auto* row = new QHBoxLayout();
-        for (int i = 0; i <= static_cast<int>(WizardProtocol::Sftp); ++i) {
+        for (int i = 0; i < WizardProtocolCount(); ++i) {
             auto* button = new QRadioButton(
                 QString::fromUtf16(WizardScheme(static_cast<WizardProtocol>(i))), this);
             wizard.protocols->addButton(button, i);
