@@ -53,6 +53,15 @@ bool group(KT_DS_NODE_TYPE t) {
     "transfer/client/dsprop/ui/ds_prop_sftp.cpp": """#include "dsprop/ui/ds_prop_sftp.h"
 auto* g = dynamic_cast<KT_DsTreeNodeGrpSftp*>(node());
 bool own(int t) { switch (t) { case KT_DS_NODE_SFTP: return true; } return false; }
+bool mine(Kind k) { switch (k) { case Kind::kSftp: return true; default: return false; } }
+""",
+    "transfer/client/browse/ui/browse_proto.cpp": """#include "browse/ui/browse_proto.h"
+const char* side_class(SideKind k) {
+    switch (k) { case SideKind::kFtp: return "CBrowseFtp"; case SideKind::kNone: return ""; }
+}
+""",
+    "transfer/client/browse/ui/browse_menus.cpp": """#include "browse/ui/browse_menus.h"
+int pick(Mode m) { switch (m) { case Mode::kStandard: return 1; case Mode::kLocalized: return 2; } }
 """,
 }
 
@@ -114,6 +123,18 @@ class CheckProtocols(unittest.TestCase):
              "transfer/client/dsprop/ui/ds_prop_http.cpp",
              "bool f(int t) {\n    switch (t) { case KT_DS_NODE_FTP: return true; }\n}\n",
              "transfer/client/dsprop/ui/ds_prop_http.cpp:2: case KT_DS_NODE_FTP"),
+            ("a switch over the client's kinds of side", "transfer/client/browse/ui/file_prop.cpp",
+             "switch (SideKindOfDs(id)) {\n    case SideKind::kNone: break;\n"
+             "    case SideKind::kHttp : return 3;\n}\n",
+             "transfer/client/browse/ui/file_prop.cpp:3: case SideKind::kHttp: a switch over the "
+             "protocol kinds"),
+            ("a switch over a nested kind of a group's page", "transfer/client/dsprop/ui/ds_x.cpp",
+             "switch (kind_) { case CDsPropProxy :: Kind :: GrpFtp: break; }\n",
+             "transfer/client/dsprop/ui/ds_x.cpp:1: case CDsPropProxy::Kind::GrpFtp"),
+            ("the local computer's kind in another protocol's file",
+             "transfer/client/dsprop/ui/ds_prop_ftp.cpp",
+             "switch (k) { case PermPageKind::kLocal: return 0; }\n",
+             "transfer/client/dsprop/ui/ds_prop_ftp.cpp:1: case PermPageKind::kLocal"),
             ("a switch over the file-manager kinds in the client", "transfer/client/main/x.cpp",
              "switch (t) { case KT_FILE_MAN_SFTP : return 1; }\n",
              "transfer/client/main/x.cpp:1: case KT_FILE_MAN_SFTP: a switch over the protocol "

@@ -342,4 +342,32 @@ TEST(WizardUri, SchemeAndPortComeFromThePageOnlyWhereTheAddressHasNone) {
             << Narrow(c.address);
 }
 
+// The wizard's row of each protocol: its place in the list, its word and port, and what its
+// login page offers.
+TEST(WizardUri, EachProtocolRowAnswersForItsLoginPage) {
+    const struct {
+        WizardProtocol protocol;
+        const char* scheme;
+        const char* port;
+        bool anonymous;
+        bool login_optional;
+    } rows[] = {
+        {WizardProtocol::Ftp, "FTP", "21", true, false},
+        {WizardProtocol::Ftps, "FTPS", "990", true, false},
+        {WizardProtocol::Http, "HTTP", "80", false, true},
+        {WizardProtocol::Https, "HTTPS", "443", false, true},
+        {WizardProtocol::Sftp, "SFTP", "22", false, false},
+    };
+    // The list shows every row, in the enumeration's order.
+    ASSERT_EQ(WizardProtocolCount(), static_cast<int>(std::size(rows)));
+    for (int i = 0; i < WizardProtocolCount(); ++i)
+        EXPECT_EQ(static_cast<int>(rows[i].protocol), i);
+    for (const auto& row : rows) {
+        EXPECT_EQ(Narrow(WizardScheme(row.protocol)), row.scheme);
+        EXPECT_EQ(Narrow(WizardDefaultPort(row.protocol)), row.port) << row.scheme;
+        EXPECT_EQ(WizardOffersAnonymous(row.protocol), row.anonymous) << row.scheme;
+        EXPECT_EQ(WizardLoginOptional(row.protocol), row.login_optional) << row.scheme;
+    }
+}
+
 }  // namespace shell_rules_test

@@ -45,19 +45,21 @@ bool IsListHidden(std::uint16_t word, int side) {
 }
 
 SideKind SideKindOfDs(const KT_DsId& id) {
+    // The data-source kinds of the protocols (KT_DS_NODE_STD, _FTP, _SFTP, _HTTP).
+    constexpr struct {
+        std::uint16_t type;
+        SideKind side;
+    } kSides[] = {
+        {1, SideKind::kLocal},
+        {2, SideKind::kFtp},
+        {3, SideKind::kSftp},
+        {4, SideKind::kHttp},
+    };
     if (!id.valid()) return SideKind::kNone;
-    switch (id.type()) {
-        case 1:
-            return SideKind::kLocal;
-        case 2:
-            return SideKind::kFtp;
-        case 3:
-            return SideKind::kSftp;
-        case 4:
-            return SideKind::kHttp;
-        default:
-            return SideKind::kNone;
+    for (const auto& row : kSides) {
+        if (row.type == id.type()) return row.side;
     }
+    return SideKind::kNone;
 }
 
 BrowseSize BrowseWindowSize(int screen_width, int screen_height, std::uint16_t word,

@@ -1,6 +1,7 @@
 #include "transfer/client/browse/clip_rules.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 
 #include "core/kt_storage.h"
@@ -346,19 +347,25 @@ bool PlainAuthority(const KT_String& address) {
     });
 }
 
-// The scheme a desktop file manager (GVfs) fetches the server's entry with.
+// The schemes a desktop file manager (GVfs) fetches a server's entries with: a file's and a
+// folder's, plain, with implicit TLS and with AUTH TLS. A folder of HTTP can only be listed
+// through WebDAV; a file is fetched by any web server.
+struct ServerSchemes {
+    ServerKind kind;
+    std::array<const char*, 3> file;  // by ServerTls
+    std::array<const char*, 3> dir;
+};
+constexpr ServerSchemes kServerSchemes[] = {
+    {ServerKind::kFtp, {"ftp", "ftpis", "ftps"}, {"ftp", "ftpis", "ftps"}},
+    {ServerKind::kSftp, {"sftp", "sftp", "sftp"}, {"sftp", "sftp", "sftp"}},
+    {ServerKind::kHttp, {"http", "https", "https"}, {"dav", "davs", "davs"}},
+};
+
 const char* ServerScheme(const ServerOrigin& origin, bool is_dir) {
-    switch (origin.kind) {
-        case ServerKind::kFtp:
-            return origin.tls == ServerTls::kNone       ? "ftp"
-                   : origin.tls == ServerTls::kImplicit ? "ftpis"
-                                                        : "ftps";
-        case ServerKind::kSftp:
-            return "sftp";
-        case ServerKind::kHttp:
-            // A folder can only be listed through WebDAV; a file is fetched by any web server.
-            if (is_dir) return origin.tls == ServerTls::kNone ? "dav" : "davs";
-            return origin.tls == ServerTls::kNone ? "http" : "https";
+    const auto tls = static_cast<std::size_t>(origin.tls);
+    for (const ServerSchemes& row : kServerSchemes) {
+        if (row.kind != origin.kind) continue;
+        return tls < row.file.size() ? (is_dir ? row.dir : row.file)[tls] : nullptr;
     }
     return nullptr;
 }

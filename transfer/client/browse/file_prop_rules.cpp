@@ -1,5 +1,7 @@
 #include "transfer/client/browse/file_prop_rules.h"
 
+#include <span>
+
 namespace tarvex {
 
 namespace {
@@ -52,13 +54,17 @@ std::uint32_t UnixBits(std::u16string_view text) {
 }  // namespace
 
 std::vector<PermBox> PermBoxesOf(PermPageKind kind) {
-    switch (kind) {
-        case PermPageKind::kFtp:
-            return {std::begin(kUnixBoxes), std::end(kUnixBoxes)};
-        case PermPageKind::kSftp:
-            return {std::begin(kUnixBoxes), std::begin(kUnixBoxes) + 9};
-        case PermPageKind::kLocal:
-            return {std::begin(kLocalBoxes), std::end(kLocalBoxes)};
+    // FTP's page has the set-id and sticky boxes, SFTP's the nine Unix bits alone.
+    const struct {
+        PermPageKind kind;
+        std::span<const PermBox> boxes;
+    } pages[] = {
+        {PermPageKind::kFtp, kUnixBoxes},
+        {PermPageKind::kSftp, std::span<const PermBox>(kUnixBoxes).first(9)},
+        {PermPageKind::kLocal, kLocalBoxes},
+    };
+    for (const auto& page : pages) {
+        if (page.kind == kind) return {page.boxes.begin(), page.boxes.end()};
     }
     return {};
 }

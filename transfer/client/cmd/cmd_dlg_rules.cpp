@@ -66,7 +66,8 @@ bool DsEntryEditable(const KT_DsTreeNodeInfo* entry) {
 
 bool DsEntryLocal(const KT_DsTreeNodeInfo* entry) {
     const KT_DsTreeNode* copy = entry ? entry->clone() : nullptr;
-    return copy && copy->id().type() == KT_DS_NODE_STD;
+    return copy &&
+           KT_Protocols::can(static_cast<KT_DS_NODE_TYPE>(copy->id().type()), KT_PROTO_CAP_LOCAL);
 }
 
 std::optional<bool> PathNamesFile(const KT_String& path, const KT_PathMan& rules) {

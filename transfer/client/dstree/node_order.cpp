@@ -7,7 +7,8 @@ namespace node_order {
 
 bool NamesLocal(const KT_DsTreeNode& node) {
     const auto* fvrt = dynamic_cast<const KT_DsTreeNodeFvrt*>(&node);
-    return fvrt && fvrt->id_ref().type() == KT_DS_NODE_STD;
+    return fvrt && KT_Protocols::can(static_cast<KT_DS_NODE_TYPE>(fvrt->id_ref().type()),
+                                     KT_PROTO_CAP_LOCAL);
 }
 
 }  // namespace node_order

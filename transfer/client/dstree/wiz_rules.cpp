@@ -1,5 +1,6 @@
 #include "transfer/client/dstree/wiz_rules.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,11 +42,19 @@ std::vector<KT_String> SplitAtBlanks(const KT_String& text) {
 }  // namespace wiz_rules
 
 std::optional<WizardProtocol> WizardProtocolOf(const KT_String& scheme) {
-    for (int i = 0; i <= static_cast<int>(WizardProtocol::Sftp); ++i) {
+    for (int i = 0; i < WizardProtocolCount(); ++i) {
         const auto protocol = static_cast<WizardProtocol>(i);
         if (scheme.compare(KT_String(WizardScheme(protocol)), false) == 0) return protocol;
     }
     return std::nullopt;
+}
+
+KT_String WizardSuggestedName(const KT_String& host) {
+    std::u16string_view text = host.trim().view();
+    if (!text.empty() && text.front() == u':') text.remove_prefix(1);
+    const bool port_alone =
+        std::all_of(text.begin(), text.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; });
+    return port_alone ? KT_String() : host.trim();
 }
 
 void WizardServer::AddressEdited() {
@@ -82,7 +91,7 @@ KT_String WizardServer::Uri(bool with_login) const {
 bool WizardLoginComplete(const KT_String& scheme, const KT_String& user, bool anonymous) {
     if (anonymous) return true;
     const std::optional<WizardProtocol> known = WizardProtocolOf(scheme);
-    if (known == WizardProtocol::Http || known == WizardProtocol::Https) return true;
+    if (known && WizardLoginOptional(*known)) return true;
     return !user.empty();
 }
 

@@ -34,6 +34,10 @@ struct WizardServer {
     [[nodiscard]] KT_String Uri(bool with_login) const;
 };
 
+// The name the name page offers for a data source on `host` (the host part of its URI): the
+// host; empty when it names no server but a port alone (":2121" or "2121").
+[[nodiscard]] KT_String WizardSuggestedName(const KT_String& host);
+
 // The login page's Next: allowed with Anonymous, for HTTP and HTTPS, or with a user.
 [[nodiscard]] bool WizardLoginComplete(const KT_String& scheme, const KT_String& user,
                                        bool anonymous);

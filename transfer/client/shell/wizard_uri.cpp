@@ -1,5 +1,7 @@
 #include "transfer/client/shell/wizard_uri.h"
 
+#include <iterator>
+
 #include "core/kt_string.h"
 #include "core/kt_uri.h"
 
@@ -10,13 +12,24 @@ struct ProtocolRow {
     WizardProtocol protocol;
     const char16_t* scheme;
     const char16_t* default_port;
+    bool anonymous = false;
+    bool login_optional = false;
 };
 
 constexpr ProtocolRow kProtocols[] = {
-    {.protocol = WizardProtocol::Ftp, .scheme = u"FTP", .default_port = u"21"},
-    {.protocol = WizardProtocol::Ftps, .scheme = u"FTPS", .default_port = u"990"},
-    {.protocol = WizardProtocol::Http, .scheme = u"HTTP", .default_port = u"80"},
-    {.protocol = WizardProtocol::Https, .scheme = u"HTTPS", .default_port = u"443"},
+    {.protocol = WizardProtocol::Ftp, .scheme = u"FTP", .default_port = u"21", .anonymous = true},
+    {.protocol = WizardProtocol::Ftps,
+     .scheme = u"FTPS",
+     .default_port = u"990",
+     .anonymous = true},
+    {.protocol = WizardProtocol::Http,
+     .scheme = u"HTTP",
+     .default_port = u"80",
+     .login_optional = true},
+    {.protocol = WizardProtocol::Https,
+     .scheme = u"HTTPS",
+     .default_port = u"443",
+     .login_optional = true},
     {.protocol = WizardProtocol::Sftp, .scheme = u"SFTP", .default_port = u"22"},
 };
 
@@ -30,6 +43,18 @@ const ProtocolRow& RowOf(WizardProtocol protocol) {
 
 const char16_t* WizardScheme(WizardProtocol protocol) {
     return wizard_uri::RowOf(protocol).scheme;
+}
+
+int WizardProtocolCount() {
+    return static_cast<int>(std::size(wizard_uri::kProtocols));
+}
+
+bool WizardOffersAnonymous(WizardProtocol protocol) {
+    return wizard_uri::RowOf(protocol).anonymous;
+}
+
+bool WizardLoginOptional(WizardProtocol protocol) {
+    return wizard_uri::RowOf(protocol).login_optional;
 }
 
 const char16_t* WizardDefaultPort(WizardProtocol protocol) {

@@ -18,6 +18,11 @@ std::unique_ptr<Base> make_as() {
     return std::make_unique<T>();
 }
 
+template <class T>
+bool is_a(const KT_DsTreeNode* node) {
+    return dynamic_cast<const T*>(node) != nullptr;
+}
+
 // A new HTTP data source takes the server's root document into its document list when it keeps
 // that list up to date (off in a new one).
 std::unique_ptr<KT_DsTreeNode> new_http_source() {
@@ -38,7 +43,8 @@ constexpr KT_Protocol kProtocolRows[] = {
      .secure = {},
      .caps = KT_PROTO_CAP_LOCAL | KT_PROTO_CAP_DELETE_TREE | KT_PROTO_CAP_SCHEDULED_WATCH,
      .new_source = make_as<KT_DsTreeNodeStd, KT_DsTreeNode>,
-     .new_opts = make_as<KT_FileManStdOpts, KT_FileManOpts>},
+     .new_opts = make_as<KT_FileManStdOpts, KT_FileManOpts>,
+     .is_source = is_a<KT_DsTreeNodeStd>},
     {.type = KT_DS_NODE_FTP,
      .man_type = KT_FILE_MAN_FTP,
      .word = u"FTP",
@@ -51,7 +57,9 @@ constexpr KT_Protocol kProtocolRows[] = {
      .new_source = make_as<KT_DsTreeNodeFtp, KT_DsTreeNode>,
      .new_user_source = make_as<KT_DsTreeNodeFtp, KT_DsTreeNode>,
      .new_group = new_group_of<KT_DsTreeNodeGrpFtp>,
-     .new_opts = make_as<KT_FileManFtpOpts, KT_FileManOpts>},
+     .new_opts = make_as<KT_FileManFtpOpts, KT_FileManOpts>,
+     .is_source = is_a<KT_DsTreeNodeFtp>,
+     .is_group = is_a<KT_DsTreeNodeGrpFtp>},
     {.type = KT_DS_NODE_HTTP,
      .man_type = KT_FILE_MAN_HTTP,
      .word = u"HTTP",
@@ -64,7 +72,9 @@ constexpr KT_Protocol kProtocolRows[] = {
      .new_source = make_as<KT_DsTreeNodeHttp, KT_DsTreeNode>,
      .new_user_source = new_http_source,
      .new_group = new_group_of<KT_DsTreeNodeGrpHttp>,
-     .new_opts = make_as<KT_FileManHttpOpts, KT_FileManOpts>},
+     .new_opts = make_as<KT_FileManHttpOpts, KT_FileManOpts>,
+     .is_source = is_a<KT_DsTreeNodeHttp>,
+     .is_group = is_a<KT_DsTreeNodeGrpHttp>},
     {.type = KT_DS_NODE_SFTP,
      .man_type = KT_FILE_MAN_SFTP,
      .word = u"SFTP",
@@ -77,7 +87,9 @@ constexpr KT_Protocol kProtocolRows[] = {
      .new_source = make_as<KT_DsTreeNodeSftp, KT_DsTreeNode>,
      .new_user_source = make_as<KT_DsTreeNodeSftp, KT_DsTreeNode>,
      .new_group = new_group_of<KT_DsTreeNodeGrpSftp>,
-     .new_opts = make_as<KT_FileManSftpOpts, KT_FileManOpts>},
+     .new_opts = make_as<KT_FileManSftpOpts, KT_FileManOpts>,
+     .is_source = is_a<KT_DsTreeNodeSftp>,
+     .is_group = is_a<KT_DsTreeNodeGrpSftp>},
 };
 
 }  // namespace

@@ -66,6 +66,10 @@ struct KT_API KT_Protocol {
     std::unique_ptr<KT_DsTreeNodeGrp> (*new_group)(const KT_DsTreeView* tree) = nullptr;
     // The option record of its data sources and groups, with the defaults.
     std::unique_ptr<KT_FileManOpts> (*new_opts)() = nullptr;
+    // Whether a node is of the protocol's data-source class, or of its group class (null for a
+    // protocol without groups): what a caller checks before it takes the node as one of them.
+    bool (*is_source)(const KT_DsTreeNode* node) = nullptr;
+    bool (*is_group)(const KT_DsTreeNode* node) = nullptr;
 
     bool can(KT_PROTO_CAP cap) const { return (caps & cap) != 0; }
     // The scheme of a data source, secured or not, upper case; empty without one.

@@ -12,6 +12,8 @@
 #include "ds_rig.h"
 #include "transfer/client/dsprop/proxy_env.h"
 #include "transfer/client/dsprop/ui/ds_ops.h"
+#include "transfer/client/dsprop/ui/ds_prop_ftp.h"
+#include "transfer/client/dsprop/ui/ds_prop_http.h"
 #include "transfer/client/dsprop/ui/ds_prop_main.h"
 #include "transfer/client/dsprop/ui/ds_prop_pages.h"
 #include "transfer/client/dsprop/ui/ds_prop_proxy.h"
@@ -231,8 +233,8 @@ TEST_F(DsPages, TheLocalSheetHasNoInheritBoxAndHoldsTheThreadRange) {
 TEST_F(DsPages, TheFtpProxyPageSwitchesPasvOnForHttpAndGreysTheFieldsForNone) {
     KT_DsTreeNode* ftp = group(KT_DS_NODE_FTP);
     auto clone = tree().clone(ftp, false);
-    One<CDsPropProxy, CDsPropProxy::Kind, KT_DsTreeNode*, const KT_DsTreeNode*, const KT_DsTree*>
-        sheet(clone.get(), CDsPropProxy::Kind::Ftp, clone.get(), ftp, &tree());
+    One<CDsPropProxy, const DsProxyAccess&, KT_DsTreeNode*, const KT_DsTreeNode*, const KT_DsTree*>
+        sheet(clone.get(), FtpProxyAccess(), clone.get(), ftp, &tree());
     sheet.Init();
     CDsPropProxy& page = sheet.page;
     if (auto* box = Ctl<QCheckBox>(page, kIdcInherit); box && box->isChecked()) box->click();
@@ -271,8 +273,8 @@ TEST_F(DsPages, AnHttpGroupInheritingFromTheRootShowsItsProxyMappedAndGreyed) {
     auto clone = tree().clone(http, false);
     clone->set_inh_params(KT_OPT_PROXY, true);
     const KT_PROXY_HTTP own_kind = dynamic_cast<KT_DsTreeNodeGrpHttp&>(*clone).proxy().type();
-    One<CDsPropProxy, CDsPropProxy::Kind, KT_DsTreeNode*, const KT_DsTreeNode*, const KT_DsTree*>
-        sheet(clone.get(), CDsPropProxy::Kind::Http, clone.get(), http, &tree());
+    One<CDsPropProxy, const DsProxyAccess&, KT_DsTreeNode*, const KT_DsTreeNode*, const KT_DsTree*>
+        sheet(clone.get(), HttpProxyAccess(), clone.get(), http, &tree());
     sheet.Init();
     auto* kind = Ctl<QComboBox>(sheet.page, CDsPropProxy::kIdcKind);
     EXPECT_EQ(kind->currentText(), QStringLiteral("Standard (using HTTP header)"));

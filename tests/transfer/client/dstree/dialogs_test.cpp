@@ -344,6 +344,30 @@ TEST_F(Wizards, ConnectionWizardWalksToAnFtpDataSource) {
     EXPECT_TRUE(wizard.anonymous());
 }
 
+// An address that names no server offers no name: a port alone is no name of a data source.
+TEST_F(Wizards, ThePortAloneIsNotOfferedAsTheName) {
+    const struct {
+        QString address;
+        QString name;
+    } cases[] = {
+        {QStringLiteral(":2121"), QString()},
+        {QStringLiteral("2121"), QString()},
+        {QStringLiteral("ftp://:2121"), QString()},
+        {QStringLiteral("files.example.org:2121"), QStringLiteral("files.example.org")},
+    };
+    for (const auto& c : cases) {
+        CWizConn wizard;
+        wizard.show();
+        QTest::keyClicks(wizard.address, c.address);
+        wizard.next();
+        ASSERT_EQ(wizard.currentId(), CWizConn::kLogin) << c.address.toStdString();
+        wizard.anonymous_box->click();
+        wizard.next();
+        ASSERT_EQ(wizard.currentId(), CWizConn::kName) << c.address.toStdString();
+        EXPECT_EQ(wizard.name_edit->text(), c.name) << c.address.toStdString();
+    }
+}
+
 TEST_F(Wizards, AnHttpDataSourceNeedsNoUserAndKeepsItsPort) {
     CWizConn wizard;
     wizard.show();

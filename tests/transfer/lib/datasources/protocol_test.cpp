@@ -118,6 +118,32 @@ TEST(ProtocolTest, EachRowIsFoundByEveryKeyAndMakesItsOwnKind) {
     EXPECT_TRUE(types.count(KT_DS_NODE_STD)) << "the engine treats the local computer as one";
 }
 
+// A caller takes a node as a protocol's source or group only when the row says it is of its class:
+// each row knows its own source and group and no other protocol's, and a group is no source.
+TEST(ProtocolTest, EachRowTellsItsOwnSourceAndGroupClassesApart) {
+    for (const KT_Protocol& p : KT_Protocols::all()) {
+        const std::string word = u8(KT_String(p.word));
+        ASSERT_NE(p.is_source, nullptr) << word;
+        EXPECT_EQ(p.is_group != nullptr, p.new_group != nullptr) << word;
+        EXPECT_FALSE(p.is_source(nullptr)) << word;
+        for (const KT_Protocol& other : KT_Protocols::all()) {
+            const bool same = &other == &p;
+            const std::string pair = word + " asked of " + u8(KT_String(other.word));
+            const std::unique_ptr<KT_DsTreeNode> source = other.new_source();
+            EXPECT_EQ(p.is_source(source.get()), same) << pair;
+            if (p.is_group) {
+                EXPECT_FALSE(p.is_group(source.get())) << pair;
+            }
+            if (!other.new_group) continue;
+            const std::unique_ptr<KT_DsTreeNodeGrp> group = other.new_group(nullptr);
+            EXPECT_FALSE(p.is_source(group.get())) << pair;
+            if (p.is_group) {
+                EXPECT_EQ(p.is_group(group.get()), same) << pair;
+            }
+        }
+    }
+}
+
 // The main window's "new data source" commands take the node a user starts from the row: only a
 // server protocol has one, and of its own kind.
 TEST(ProtocolTest, AUserStartsDataSourcesOfServerProtocolsOnly) {

@@ -21,6 +21,7 @@
 #include "facade/kt_view_requests.h"
 #include "transfer/client/browse/browse_rules.h"
 #include "transfer/client/browse/clip_rules.h"
+#include "transfer/client/browse/ui/browse_proto.h"
 #include "transfer/client/browse/ui/file_man_data.h"
 #include "transfer/client/browse/ui/file_view.h"
 #include "transfer/client/shell/ui/app_commands.h"
@@ -86,30 +87,10 @@ std::optional<CFileClipData> SelectionRecord(CFileView& pane, bool cut, bool ext
 
 // The server of a remote side as the desktop reaches it; nullopt for a local side.
 std::optional<ServerOrigin> OriginOf(const CFileManData& data) {
+    const BrowseProtocol* protocol = BrowseProtocolOf(SideKindOfDs(data.GetId()));
+    if (protocol == nullptr || protocol->origin == nullptr) return std::nullopt;
     const std::unique_ptr<KT_FileManParams> params = data.CloneParams();
-    if (const auto* ftp = dynamic_cast<const KT_FileManParamsFtp*>(params.get())) {
-        const KT_TvxHost::FtpTls secured = KT_TvxHost::ftp_tls(ftp->security());
-        const ServerTls tls = secured == KT_TvxHost::FtpTls::kNone       ? ServerTls::kNone
-                              : secured == KT_TvxHost::FtpTls::kImplicit ? ServerTls::kImplicit
-                                                                         : ServerTls::kExplicit;
-        return ServerOrigin{.kind = ServerKind::kFtp,
-                            .tls = tls,
-                            .address = ftp->addr_dst(),
-                            .user = ftp->anonymous() ? KT_String() : ftp->ldata_ftp().user()};
-    }
-    if (const auto* sftp = dynamic_cast<const KT_FileManParamsSftp*>(params.get())) {
-        return ServerOrigin{.kind = ServerKind::kSftp,
-                            .tls = ServerTls::kNone,
-                            .address = sftp->addr_dst(),
-                            .user = sftp->ldata_sftp().user()};
-    }
-    if (const auto* http = dynamic_cast<const KT_FileManParamsHttp*>(params.get())) {
-        return ServerOrigin{.kind = ServerKind::kHttp,
-                            .tls = http->security() != 0 ? ServerTls::kImplicit : ServerTls::kNone,
-                            .address = http->addr_dst(),
-                            .user = http->ldata_http().user()};
-    }
-    return std::nullopt;
+    return params ? protocol->origin(*params) : std::nullopt;
 }
 
 // The server URLs of a remote side's selection, for a desktop file manager to fetch; empty for a

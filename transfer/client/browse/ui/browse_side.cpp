@@ -13,6 +13,7 @@
 #include "core/kt_storage.h"
 #include "facade/kt_tvx.h"
 #include "transfer/client/browse/ui/browse_frm.h"
+#include "transfer/client/browse/ui/browse_proto.h"
 #include "transfer/client/browse/ui/caption_bar.h"
 #include "transfer/client/browse/ui/detail_frm.h"
 #include "transfer/client/browse/ui/file_man_data.h"
@@ -52,19 +53,8 @@ QString browse_panes::ClassOf(BrowsePane pane) {
 }
 
 QString browse_panes::SideClassOf(SideKind kind) {
-    switch (kind) {
-        case SideKind::kLocal:
-            return QStringLiteral("tarvex::CBrowseStd");
-        case SideKind::kFtp:
-            return QStringLiteral("tarvex::CBrowseFtp");
-        case SideKind::kSftp:
-            return QStringLiteral("tarvex::CBrowseSftp");
-        case SideKind::kHttp:
-            return QStringLiteral("tarvex::CBrowseHttp");
-        case SideKind::kNone:
-            break;
-    }
-    return {};
+    const BrowseProtocol* protocol = BrowseProtocolOf(kind);
+    return protocol ? QString::fromLatin1(protocol->side_class) : QString();
 }
 
 // ---- the tree frame

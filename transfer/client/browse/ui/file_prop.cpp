@@ -337,22 +337,37 @@ void CFileProp::AddPages(std::unique_ptr<CFilePropBaseMain> main,
     AddPage(filter_.get());
 }
 
+namespace {
+
+// The Properties sheet of each kind of side.
+template <class Sheet>
+std::unique_ptr<CFileProp> MakeSheet(QWidget* parent, const KT_FileReqTransParamsSetPerm& params,
+                                     const FilePropSelection& selection, const KT_FileManId& id,
+                                     KT_TransFileSet* set, const FilePropTexts& texts,
+                                     KT_DsTree* tree) {
+    return std::make_unique<Sheet>(parent, params, selection, id, set, texts, tree);
+}
+
+constexpr struct {
+    SideKind side;
+    decltype(&MakeSheet<CFilePropStd>) make;
+} kSheets[] = {
+    {SideKind::kFtp, MakeSheet<CFilePropFtp>},
+    {SideKind::kSftp, MakeSheet<CFilePropSftp>},
+    {SideKind::kHttp, MakeSheet<CFilePropHttp>},
+    {SideKind::kLocal, MakeSheet<CFilePropStd>},
+};
+
+}  // namespace
+
 std::unique_ptr<CFileProp> NewFilePropSheet(QWidget* parent,
                                             const KT_FileReqTransParamsSetPerm& params,
                                             const FilePropSelection& selection,
                                             const KT_FileManId& id, KT_TransFileSet* set,
                                             const FilePropTexts& texts, KT_DsTree* tree) {
-    switch (SideKindOfDs(id)) {
-        case SideKind::kFtp:
-            return std::make_unique<CFilePropFtp>(parent, params, selection, id, set, texts, tree);
-        case SideKind::kSftp:
-            return std::make_unique<CFilePropSftp>(parent, params, selection, id, set, texts, tree);
-        case SideKind::kHttp:
-            return std::make_unique<CFilePropHttp>(parent, params, selection, id, set, texts, tree);
-        case SideKind::kLocal:
-            return std::make_unique<CFilePropStd>(parent, params, selection, id, set, texts, tree);
-        case SideKind::kNone:
-            break;
+    const SideKind side = SideKindOfDs(id);
+    for (const auto& row : kSheets) {
+        if (row.side == side) return row.make(parent, params, selection, id, set, texts, tree);
     }
     return nullptr;
 }

@@ -50,6 +50,17 @@ TriState TriOf(Qt::CheckState state) {
     return TriState::Clear;
 }
 
+QStringList ProxyKindTexts() {
+    return {QStringLiteral("None"),
+            QStringLiteral("HTTP"),
+            QStringLiteral("SOCKS 4"),
+            QStringLiteral("SOCKS 5"),
+            QStringLiteral("FTP: SITE site"),
+            QStringLiteral("FTP: OPEN site"),
+            QStringLiteral("FTP: USER user@site:port"),
+            QStringLiteral("FTP: USER user@site port")};
+}
+
 }  // namespace prop_ftp
 
 // ---- server page ---------------------------------------------------------------------------
@@ -459,6 +470,12 @@ void AddFtpProtocolPages(CDsProp& sheet, KT_FtpManOpts* own, KT_DsTreeNode* node
     sheet.AddPage(new CDsPropFtpLowL(own, node, tree_node, tree));
 }
 
+const DsProxyAccess& FtpProxyAccess() {
+    static constexpr DsProxyAccess access =
+        ProxyAccessOf<KT_DsTreeNodeGrpFtp>(prop_ftp::ProxyKindTexts, false);
+    return access;
+}
+
 CDsPropFtp::CDsPropFtp(const DsSheetArgs& args)
     : CDsProp(args.clone, QStringLiteral("DsTreePg(Ftp)"), args.parent) {
     SetHelpTopic(QStringLiteral("html\\dspropftp.htm"));
@@ -468,6 +485,57 @@ CDsPropFtp::CDsPropFtp(const DsSheetArgs& args)
     AddProtoSheetPages(*this, args, {server_});
     AddFtpProtocolPages(*this, &opts.ftp(), node, args.tree_node, args.tree);
     FinishProtoSheet(*this, args, server_);
+}
+
+// ---- CDsPropGrpFtpAPass ------------------------------------------------------------------------
+
+CDsPropGrpFtpAPass::CDsPropGrpFtpAPass(KT_DsTreeNode* node, const KT_DsTreeNode* tree_node,
+                                       const KT_DsTree* tree)
+    : CDsPropPage(KT_OPT_ANON_PASS, node, tree_node, tree,
+                  QStringLiteral("FTP Protocol::Anonymous login")) {}
+
+KT_DsTreeNode* CDsPropGrpFtpAPass::Source() const {
+    if (IsInheriting() && dynamic_cast<KT_DsTreeNodeGrpFtp*>(parent_grp()) != nullptr) {
+        return parent_grp();
+    }
+    return node();
+}
+
+bool CDsPropGrpFtpAPass::IsControlEnabled(std::string_view id) const {
+    if (id == kIdcPass) return !IsInheriting();
+    return CDsPropPage::IsControlEnabled(id);
+}
+
+void CDsPropGrpFtpAPass::OnInitDialog() {
+    SetHelpAnchor(QStringLiteral("#alogin"));
+    auto* page = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    pass_ = new QLineEdit(this);
+    SetControlName(pass_, kIdcPass);
+    form->addRow(QStringLiteral("Password:"), pass_);
+    page->addLayout(form);
+    auto* note = new QLabel(QStringLiteral("This password will be used for anonymous logins by all "
+                                           "data sources stored in this folder."),
+                            this);
+    note->setWordWrap(true);
+    page->addWidget(note);
+    page->addStretch(1);
+    page->addWidget(MakeInheritBox());
+    CDsPropPage::OnInitDialog();
+}
+
+void CDsPropGrpFtpAPass::Load() {
+    if (const auto* group = dynamic_cast<const KT_DsTreeNodeGrpFtp*>(Source())) {
+        pass_->setText(ToQString(group->anonymous_pass()));
+    }
+    CDsPropPage::Load();
+}
+
+void CDsPropGrpFtpAPass::Save() {
+    CDsPropPage::Save();
+    if (auto* group = dynamic_cast<KT_DsTreeNodeGrpFtp*>(Source())) {
+        group->set_anonymous_pass(ToKtString(pass_->text()));
+    }
 }
 
 }  // namespace tarvex

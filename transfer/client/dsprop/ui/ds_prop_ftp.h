@@ -9,6 +9,7 @@
 
 #include "facade/kt_view_options.h"
 #include "transfer/client/dsprop/ui/ds_ops.h"
+#include "transfer/client/dsprop/ui/ds_prop_proxy.h"
 #include "transfer/client/dsprop/ui/ds_proto_page.h"
 #include "transfer/client/dsprop/ui/ds_server_page.h"
 
@@ -166,6 +167,29 @@ private:
 // The four protocol pages over one FTP record, for a data-source or a group sheet.
 void AddFtpProtocolPages(CDsProp& sheet, KT_FtpManOpts* own, KT_DsTreeNode* node,
                          const KT_DsTreeNode* tree_node, const KT_DsTree* tree);
+
+// "FTP Protocol::Anonymous login": the password of anonymous logins of an FTP group.
+class CDsPropGrpFtpAPass : public CDsPropPage {
+    Q_OBJECT
+
+public:
+    static constexpr std::string_view kIdcPass = "pass";
+    CDsPropGrpFtpAPass(KT_DsTreeNode* node, const KT_DsTreeNode* tree_node, const KT_DsTree* tree);
+
+    [[nodiscard]] bool IsControlEnabled(std::string_view id) const override;
+    void OnInitDialog() override;
+    void Load() override;
+    void Save() override;
+
+private:
+    // The group Load read and Save writes: the supplying FTP group's copy while inheriting.
+    [[nodiscard]] KT_DsTreeNode* Source() const;
+
+    QLineEdit* pass_ = nullptr;
+};
+
+// The proxy record of the FTP groups, with the FTP proxies' own kinds and the PASV switch.
+[[nodiscard]] const DsProxyAccess& FtpProxyAccess();
 
 class CDsPropFtp : public CDsProp {
     Q_OBJECT

@@ -492,6 +492,22 @@ void CDsPropHttpDav::Save() {
 
 // ---- the sheet ---------------------------------------------------------------------------
 
+namespace prop_http {
+
+QStringList ProxyKindTexts() {
+    return {QStringLiteral("None"), QStringLiteral("Standard (using HTTP header)"),
+            QStringLiteral("Tunnel (using  CONNECTcommand)"), QStringLiteral("SOCKS 4"),
+            QStringLiteral("SOCKS 5")};
+}
+
+}  // namespace prop_http
+
+const DsProxyAccess& HttpProxyAccess() {
+    static constexpr DsProxyAccess access =
+        ProxyAccessOf<KT_DsTreeNodeGrpHttp>(prop_http::ProxyKindTexts, true);
+    return access;
+}
+
 void AddHttpProtocolPages(CDsProp& sheet, KT_FileManHttpOpts* own, KT_DsTreeNode* node,
                           const KT_DsTreeNode* tree_node, const KT_DsTree* tree) {
     sheet.AddPage(new CDsPropHttpDet(&own->http(), node, tree_node, tree));

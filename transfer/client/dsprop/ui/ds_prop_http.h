@@ -9,6 +9,7 @@
 #include "facade/kt_view_options.h"
 #include "transfer/client/dsprop/ds_site_map.h"
 #include "transfer/client/dsprop/ui/ds_ops.h"
+#include "transfer/client/dsprop/ui/ds_prop_proxy.h"
 #include "transfer/client/dsprop/ui/ds_proto_page.h"
 #include "transfer/client/dsprop/ui/ds_server_page.h"
 
@@ -173,6 +174,10 @@ private:
     QListWidget* lock_auto_ = nullptr;
     QCheckBox* del_at_once_ = nullptr;
 };
+
+// The proxy record of the HTTP groups, with the HTTP proxies' own kinds and the environment's HTTP
+// proxy.
+[[nodiscard]] const DsProxyAccess& HttpProxyAccess();
 
 // The three protocol pages over one HTTP record, for a data-source or a group sheet.
 void AddHttpProtocolPages(CDsProp& sheet, KT_FileManHttpOpts* own, KT_DsTreeNode* node,

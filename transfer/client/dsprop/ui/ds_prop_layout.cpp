@@ -206,8 +206,8 @@ void CDsPropLayout::ApplyDefaultPaneRule() {
 void CDsPropLayout::ApplySecondPaneRule() {
     const Entry* selected = Selected();
     const auto panes = static_cast<std::uint8_t>(second_panes_->checkedBits());
-    second_panes_->setCheckedBits(
-        SecondPanes(panes, selected != nullptr && selected->type == KT_DS_NODE_STD));
+    second_panes_->setCheckedBits(SecondPanes(
+        panes, selected != nullptr && KT_Protocols::can(selected->type, KT_PROTO_CAP_LOCAL)));
     UpdateControls();
 }
 

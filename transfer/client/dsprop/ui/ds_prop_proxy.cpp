@@ -16,138 +16,51 @@ namespace tarvex {
 
 namespace {
 
-template <class P>
-DsProxyValues ValuesOf(const P& proxy) {
-    return {.kind = static_cast<std::uint32_t>(proxy.type()),
-            .addr = proxy.addr(),
-            .port = proxy.port(),
-            .user = proxy.ldata().user(),
-            .pass = proxy.ldata().pass()};
+QString Caption(const DsProxyAccess& access) {
+    return access.inherits ? QStringLiteral("Proxy") : QStringLiteral("Firewall/Proxy");
 }
 
-template <class P>
-void Store(P& proxy, const DsProxyValues& values) {
-    using K = decltype(proxy.type());
-    proxy.set_type(static_cast<K>(values.kind));
-    proxy.set_addr(values.addr);
-    proxy.set_port(values.port);
-    proxy.ldata().set_user(values.user);
-    proxy.ldata().set_pass(values.pass);
-}
-
-// The record a group of the page's kind would inherit from `source` (a group of the same kind, or
-// the root with its general proxy).
-template <class Group, class P>
-DsProxyValues InheritedOf(const KT_DsTreeNode* source) {
-    P proxy;
-    if (const auto* same = dynamic_cast<const Group*>(source)) {
-        proxy = same->proxy();
-    } else if (const auto* root = dynamic_cast<const KT_DsTreeNodeGrpDs*>(source)) {
-        proxy.set_params(root->proxy(), KT_OPT_PROXY);
-    }
-    DsProxyValues values = ValuesOf(proxy);
-    if constexpr (std::is_same_v<P, KT_ProxyOptsFtp>) values.pasv = proxy.pasv();
-    return values;
-}
-
-QString Caption(CDsPropProxy::Kind kind) {
-    return kind == CDsPropProxy::Kind::Root ? QStringLiteral("Firewall/Proxy")
-                                            : QStringLiteral("Proxy");
+DsProxyAccess MakeRootAccess() {
+    DsProxyAccess access = ProxyAccessOf<KT_DsTreeNodeGrpDs>(PlainProxyKindTexts, false);
+    access.inherits = false;
+    access.inherited = nullptr;
+    return access;
 }
 
 }  // namespace
 
-// ---- CDsPropProxy ------------------------------------------------------------------------------
-
-CDsPropProxy::CDsPropProxy(Kind kind, KT_DsTreeNode* node, const KT_DsTreeNode* tree_node,
-                           const KT_DsTree* tree)
-    : CDsPropPage(KT_OPT_PROXY, node, kind == Kind::Root ? nullptr : tree_node, tree,
-                  Caption(kind)),
-      kind_(kind) {
-    switch (kind_) {
-        case Kind::Root:
-            break;
-        case Kind::Ftp:
-            inherited_ = InheritedOf<KT_DsTreeNodeGrpFtp, KT_ProxyOptsFtp>(parent_grp());
-            break;
-        case Kind::Http:
-            inherited_ = InheritedOf<KT_DsTreeNodeGrpHttp, KT_ProxyOptsHttp>(parent_grp());
-            break;
-        case Kind::Sftp:
-            inherited_ = InheritedOf<KT_DsTreeNodeGrpSftp, KT_ProxyOptsSsh>(parent_grp());
-            break;
-    }
+const KT_ProxyOptsStd* GeneralProxyOf(const KT_DsTreeNode* source) {
+    const auto* root = dynamic_cast<const KT_DsTreeNodeGrpDs*>(source);
+    return root ? &root->proxy() : nullptr;
 }
 
-QStringList CDsPropProxy::KindTexts(Kind kind) {
-    switch (kind) {
-        case Kind::Http:
-            return {QStringLiteral("None"), QStringLiteral("Standard (using HTTP header)"),
-                    QStringLiteral("Tunnel (using  CONNECTcommand)"), QStringLiteral("SOCKS 4"),
-                    QStringLiteral("SOCKS 5")};
-        case Kind::Ftp:
-            return {QStringLiteral("None"),
-                    QStringLiteral("HTTP"),
-                    QStringLiteral("SOCKS 4"),
-                    QStringLiteral("SOCKS 5"),
-                    QStringLiteral("FTP: SITE site"),
-                    QStringLiteral("FTP: OPEN site"),
-                    QStringLiteral("FTP: USER user@site:port"),
-                    QStringLiteral("FTP: USER user@site port")};
-        case Kind::Root:
-        case Kind::Sftp:
-            break;
-    }
+QStringList PlainProxyKindTexts() {
     return {QStringLiteral("None"), QStringLiteral("HTTP"), QStringLiteral("SOCKS 4"),
             QStringLiteral("SOCKS 5")};
 }
 
+const DsProxyAccess& RootProxyAccess() {
+    static const DsProxyAccess access = MakeRootAccess();
+    return access;
+}
+
+// ---- CDsPropProxy ------------------------------------------------------------------------------
+
+CDsPropProxy::CDsPropProxy(const DsProxyAccess& access, KT_DsTreeNode* node,
+                           const KT_DsTreeNode* tree_node, const KT_DsTree* tree)
+    : CDsPropPage(KT_OPT_PROXY, node, access.inherits ? tree_node : nullptr, tree, Caption(access)),
+      access_(access) {
+    if (access_.inherits && access_.inherited) inherited_ = access_.inherited(parent_grp());
+}
+
 DsProxyValues CDsPropProxy::ReadOwn() const {
     DsProxyValues values;
-    switch (kind_) {
-        case Kind::Root:
-            if (auto* root = dynamic_cast<KT_DsTreeNodeGrpDs*>(node()))
-                values = ValuesOf(root->proxy());
-            break;
-        case Kind::Ftp:
-            if (auto* group = dynamic_cast<KT_DsTreeNodeGrpFtp*>(node())) {
-                values = ValuesOf(group->proxy());
-                values.pasv = group->proxy().pasv();
-            }
-            break;
-        case Kind::Http:
-            if (auto* group = dynamic_cast<KT_DsTreeNodeGrpHttp*>(node()))
-                values = ValuesOf(group->proxy());
-            break;
-        case Kind::Sftp:
-            if (auto* group = dynamic_cast<KT_DsTreeNodeGrpSftp*>(node()))
-                values = ValuesOf(group->proxy());
-            break;
-    }
+    if (access_.read) access_.read(node(), values);
     return values;
 }
 
 void CDsPropProxy::WriteOwn(const DsProxyValues& values) {
-    switch (kind_) {
-        case Kind::Root:
-            if (auto* root = dynamic_cast<KT_DsTreeNodeGrpDs*>(node()))
-                Store(root->proxy(), values);
-            break;
-        case Kind::Ftp:
-            if (auto* group = dynamic_cast<KT_DsTreeNodeGrpFtp*>(node())) {
-                Store(group->proxy(), values);
-                group->proxy().set_pasv(values.pasv);
-            }
-            break;
-        case Kind::Http:
-            if (auto* group = dynamic_cast<KT_DsTreeNodeGrpHttp*>(node()))
-                Store(group->proxy(), values);
-            break;
-        case Kind::Sftp:
-            if (auto* group = dynamic_cast<KT_DsTreeNodeGrpSftp*>(node()))
-                Store(group->proxy(), values);
-            break;
-    }
+    if (access_.write) access_.write(node(), values);
 }
 
 bool CDsPropProxy::IsControlEnabled(std::string_view id) const {
@@ -163,7 +76,7 @@ void CDsPropProxy::OnInitDialog() {
     auto* box = new QGroupBox(QStringLiteral("Proxy"), this);
     auto* form = new QFormLayout(box);
     kind_box_ = new QComboBox(box);
-    kind_box_->addItems(KindTexts(kind_));
+    kind_box_->addItems(access_.kind_texts ? access_.kind_texts() : PlainProxyKindTexts());
     SetControlName(kind_box_, kIdcKind);
     form->addRow(QStringLiteral("Type:"), kind_box_);
     addr_ = new QLineEdit(box);
@@ -178,7 +91,7 @@ void CDsPropProxy::OnInitDialog() {
     pass_->setEchoMode(QLineEdit::Password);
     SetControlName(pass_, kIdcPass);
     form->addRow(QStringLiteral("Password:"), pass_);
-    if (kind_ == Kind::Ftp) {
+    if (access_.pasv) {
         pasv_ = new QCheckBox(QStringLiteral("PASV"), box);
         SetControlName(pasv_, kIdcPasv);
         form->addRow(QString(), pasv_);
@@ -190,7 +103,7 @@ void CDsPropProxy::OnInitDialog() {
     auto* page = new QVBoxLayout(this);
     page->addWidget(box);
     page->addStretch(1);
-    if (kind_ != Kind::Root) page->addWidget(MakeInheritBox());
+    if (access_.inherits) page->addWidget(MakeInheritBox());
     connect(kind_box_, &QComboBox::currentIndexChanged, this, [this] { OnKindChanged(); });
     CDsPropPage::OnInitDialog();
 }
@@ -205,7 +118,7 @@ void CDsPropProxy::Load() {
     DsProxyValues values = IsInheriting() ? inherited_ : ReadOwn();
     const bool blank = !IsInheriting() && values.kind == 0 && values.addr.empty();
     const std::optional<EnvProxy> env =
-        blank ? ProxyFromEnvironment(kind_ == Kind::Http) : std::nullopt;
+        blank ? ProxyFromEnvironment(access_.http_environment) : std::nullopt;
     if (env) {
         values.addr = ToKtString(QString::fromStdString(env->host));
         values.port = env->port;
@@ -243,57 +156,6 @@ void CDsPropProxy::Save() {
         inherited_ = values;
     } else {
         WriteOwn(values);
-    }
-}
-
-// ---- CDsPropGrpFtpAPass ------------------------------------------------------------------------
-
-CDsPropGrpFtpAPass::CDsPropGrpFtpAPass(KT_DsTreeNode* node, const KT_DsTreeNode* tree_node,
-                                       const KT_DsTree* tree)
-    : CDsPropPage(KT_OPT_ANON_PASS, node, tree_node, tree,
-                  QStringLiteral("FTP Protocol::Anonymous login")) {}
-
-KT_DsTreeNode* CDsPropGrpFtpAPass::Source() const {
-    if (IsInheriting() && dynamic_cast<KT_DsTreeNodeGrpFtp*>(parent_grp()) != nullptr) {
-        return parent_grp();
-    }
-    return node();
-}
-
-bool CDsPropGrpFtpAPass::IsControlEnabled(std::string_view id) const {
-    if (id == kIdcPass) return !IsInheriting();
-    return CDsPropPage::IsControlEnabled(id);
-}
-
-void CDsPropGrpFtpAPass::OnInitDialog() {
-    SetHelpAnchor(QStringLiteral("#alogin"));
-    auto* page = new QVBoxLayout(this);
-    auto* form = new QFormLayout;
-    pass_ = new QLineEdit(this);
-    SetControlName(pass_, kIdcPass);
-    form->addRow(QStringLiteral("Password:"), pass_);
-    page->addLayout(form);
-    auto* note = new QLabel(QStringLiteral("This password will be used for anonymous logins by all "
-                                           "data sources stored in this folder."),
-                            this);
-    note->setWordWrap(true);
-    page->addWidget(note);
-    page->addStretch(1);
-    page->addWidget(MakeInheritBox());
-    CDsPropPage::OnInitDialog();
-}
-
-void CDsPropGrpFtpAPass::Load() {
-    if (const auto* group = dynamic_cast<const KT_DsTreeNodeGrpFtp*>(Source())) {
-        pass_->setText(ToQString(group->anonymous_pass()));
-    }
-    CDsPropPage::Load();
-}
-
-void CDsPropGrpFtpAPass::Save() {
-    CDsPropPage::Save();
-    if (auto* group = dynamic_cast<KT_DsTreeNodeGrpFtp*>(Source())) {
-        group->set_anonymous_pass(ToKtString(pass_->text()));
     }
 }
 

@@ -250,6 +250,12 @@ void CDsPropSftpLowL::Save() {
 
 // ---- the sheet ---------------------------------------------------------------------------
 
+const DsProxyAccess& SftpProxyAccess() {
+    static constexpr DsProxyAccess access =
+        ProxyAccessOf<KT_DsTreeNodeGrpSftp>(PlainProxyKindTexts, false);
+    return access;
+}
+
 void AddSftpProtocolPages(CDsProp& sheet, KT_SftpManOpts* own, KT_DsTreeNode* node,
                           const KT_DsTreeNode* tree_node, const KT_DsTree* tree) {
     sheet.AddPage(new CDsPropSftpDet(own, node, tree_node, tree));

@@ -7,6 +7,7 @@
 
 #include "facade/kt_view_options.h"
 #include "transfer/client/dsprop/ui/ds_ops.h"
+#include "transfer/client/dsprop/ui/ds_prop_proxy.h"
 #include "transfer/client/dsprop/ui/ds_proto_page.h"
 #include "transfer/client/dsprop/ui/ds_server_page.h"
 
@@ -102,6 +103,9 @@ public:
 private:
     SessRows sess_;
 };
+
+// The proxy record of the SFTP groups, with the kinds every proxy has.
+[[nodiscard]] const DsProxyAccess& SftpProxyAccess();
 
 // The two SSH/SFTP pages over one record, for a data-source or a group sheet.
 void AddSftpProtocolPages(CDsProp& sheet, KT_SftpManOpts* own, KT_DsTreeNode* node,

@@ -35,6 +35,27 @@ void FinishProtoSheet(CDsProp& sheet, const DsSheetArgs& args, CDsPropPage* serv
     if (!args.editable && args.in_use) CDlgAppInfo::ShowBox(256, args.parent);
 }
 
+namespace {
+
+void AddFtpGroupPages(CDsProp& sheet, const DsSheetArgs& args) {
+    sheet.AddPage(new CDsPropGrpFtpAPass(args.clone, args.tree_node, args.tree));
+}
+
+constexpr DsGroupSheetRow kGroupSheets[] = {
+    {.kind = DsSheetKind::GrpFtp, .proxy = FtpProxyAccess, .add_pages = AddFtpGroupPages},
+    {.kind = DsSheetKind::GrpHttp, .proxy = HttpProxyAccess},
+    {.kind = DsSheetKind::GrpSftp, .proxy = SftpProxyAccess},
+};
+
+}  // namespace
+
+const DsGroupSheetRow* DsGroupSheetOf(DsSheetKind kind) {
+    for (const DsGroupSheetRow& row : kGroupSheets) {
+        if (row.kind == kind) return &row;
+    }
+    return nullptr;
+}
+
 void RegisterDsProtoSheets(bool on) {
     if (!on) {
         for (const DsSheetKind kind : {DsSheetKind::Ftp, DsSheetKind::Http, DsSheetKind::Sftp}) {

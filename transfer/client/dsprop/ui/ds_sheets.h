@@ -1,5 +1,4 @@
-// The built-in sheets: the local data source and the FTP, SFTP and HTTP groups, with the local
-// sheet's own "Advanced" page.
+// The built-in sheets: the local data source and the FTP, SFTP and HTTP groups.
 #pragma once
 
 #include <memory>
@@ -8,36 +7,9 @@
 
 #include "transfer/client/dsprop/ui/ds_ops.h"
 #include "transfer/client/dsprop/ui/ds_prop.h"
-
-class KT_DsTreeNodeStd;
-class KT_FileManStdOpts;
-class QCheckBox;
+#include "transfer/client/dsprop/ui/ds_prop_std.h"
 
 namespace tarvex {
-
-// "Advanced" of the local sheet: threads, recycle bin, file times, resumption.
-class CDsPropStdMain : public CDsPropPage {
-    Q_OBJECT
-
-public:
-    static constexpr std::string_view kIdcThreads = "threads";
-    static constexpr std::string_view kIdcRecycle = "recycle";
-    static constexpr std::string_view kIdcPreserveTm = "preserveTm";
-    static constexpr std::string_view kIdcResume = "resume";
-    CDsPropStdMain(KT_DsTreeNode* node, const KT_DsTree* tree);
-    ~CDsPropStdMain() override;
-    void OnInitDialog() override;
-    void Load() override;
-    void Save() override;
-
-private:
-    [[nodiscard]] KT_FileManStdOpts* Record() const;
-
-    std::unique_ptr<KT_DsTreeNodeStd> defaults_;
-    QCheckBox* recycle_ = nullptr;
-    QCheckBox* preserve_tm_ = nullptr;
-    QCheckBox* resume_ = nullptr;
-};
 
 // A sheet whose pages it makes itself and owns.
 class CDsPropOwned : public CDsProp {

@@ -101,7 +101,7 @@ public:
         column->addWidget(wizard.address);
         wizard.protocols = new QButtonGroup(this);
         auto* row = new QHBoxLayout();
-        for (int i = 0; i <= static_cast<int>(WizardProtocol::Sftp); ++i) {
+        for (int i = 0; i < WizardProtocolCount(); ++i) {
             auto* button = new QRadioButton(
                 QString::fromUtf16(WizardScheme(static_cast<WizardProtocol>(i))), this);
             wizard.protocols->addButton(button, i);
@@ -167,10 +167,10 @@ public:
     void initializePage() override {
         const wizards::UriParts uri = wizards::Split(wizard_.GetUri(true));
         const std::optional<WizardProtocol> known = WizardProtocolOf(uri.scheme);
-        const bool ftp = known == WizardProtocol::Ftp || known == WizardProtocol::Ftps;
-        anonymous_row_->setVisible(ftp);
-        wizard_.anonymous_box->setVisible(ftp);
-        if (!ftp) wizard_.anonymous_box->setChecked(false);
+        const bool anonymous = known && WizardOffersAnonymous(*known);
+        anonymous_row_->setVisible(anonymous);
+        wizard_.anonymous_box->setVisible(anonymous);
+        if (!anonymous) wizard_.anonymous_box->setChecked(false);
         if (uri.has_login) {
             wizard_.user_edit->setText(ToQString(uri.user));
             wizard_.pass_edit->setText(ToQString(uri.pass));
@@ -200,7 +200,8 @@ public:
     }
     void initializePage() override {
         if (wizard_.name_edit->text().isEmpty())
-            wizard_.name_edit->setText(ToQString(wizards::Split(wizard_.GetUri(false)).host));
+            wizard_.name_edit->setText(
+                ToQString(WizardSuggestedName(wizards::Split(wizard_.GetUri(false)).host)));
     }
     bool isComplete() const override { return !wizard_.name_edit->text().isEmpty(); }
 

@@ -433,7 +433,7 @@ const CMainFrame::CommandRow<CMainFrame::UiFacts> CMainFrame::kDsCommands[] = {
     {kCmdDsWatch, "&Watch Server Status", "", false,
      [](const CMainFrame& m, const UiFacts& f) {
          return f.node && !f.editing && m.hooks_.edit_watch && f.node->type() != KT_DS_NODE_GRP &&
-                f.node->type() != KT_DS_NODE_STD;
+                !KT_Protocols::can(f.node->type(), KT_PROTO_CAP_LOCAL);
      },
      nullptr,
      [](CMainFrame& m) {

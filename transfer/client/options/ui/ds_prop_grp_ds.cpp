@@ -23,8 +23,7 @@ CDsPropGrpDs::CDsPropGrpDs(const DsSheetArgs& args)
       req_adv_(std::make_unique<CDsPropGrpDsReqAdv>(args.clone)),
       security_(std::make_unique<CDsPropGrpDsSecurity>(args.clone)),
       own_cert_(std::make_unique<CDsPropGrpDsOwnCert>(args.clone)),
-      proxy_(std::make_unique<CDsPropProxy>(CDsPropProxy::Kind::Root, args.clone, nullptr,
-                                            args.tree)) {
+      proxy_(std::make_unique<CDsPropProxy>(RootProxyAccess(), args.clone, nullptr, args.tree)) {
     SetTreeWidth(180);
     SetHelpTopic(QString::fromUtf8(HelpTopicOf(DsSheetKind::GrpDs)));
     for (CTreePropPage* page : std::initializer_list<CTreePropPage*>{
