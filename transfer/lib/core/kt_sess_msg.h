@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "core/kt_msg.h"
-#include "net/kt_sess_records.h"
+#include "core/kt_sess_records.h"
 
 class KT_MsgSessNtf : public KT_MsgOf<KT_MSG_SESS_NTF> {
 public:
