@@ -1,4 +1,4 @@
-// The two messages of the network layer: KT_MsgSessNtf (statistics of a session, or with
+// The two messages of the network sessions: KT_MsgSessNtf (statistics of a session, or with
 // identifier 0 the totals of the process) and KT_MsgSessLog (one connection-log line). The
 // identifier is that of the network thread the session belongs to.
 #pragma once
