@@ -18,9 +18,9 @@
 #include "core/kt_file.h"
 #include "core/kt_init.h"
 #include "core/kt_thread.h"
+#include "core/kt_trust.h"
 #include "net/kt_session.h"
 #include "net/kt_tls.h"
-#include "net/kt_trust.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "core/kt_file.h"
-#include "net/kt_trust.h"
+#include "core/kt_trust.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const std::string path = "/tmp/rktstd-trust-fuzz-" + std::to_string(::getpid()) + ".bin";

@@ -380,12 +380,12 @@ class ClientTable(unittest.TestCase):
             ("shell/ui/image_store.cpp", "shell/ui/tarvex_app.h",
              ["units `shell/ui/image_store` and `shell/ui/tarvex_app` include each other"]),
             # A lower layer of the transfer library, below its facade: a protocol's session,
-            # the engine's file tree.
+            # the engine's worker pool.
             ("panes/pane_rules.cpp", "ssh/kt_ssh_sess.h",
              ["transfer/client/panes/pane_rules.cpp:",
               "includes \"ssh/kt_ssh_sess.h\" of the library's `ssh/` layer"]),
-            ("main/ui/main_frame.h", "engine/kt_file_tree.h",
-             ["includes \"engine/kt_file_tree.h\" of the library's `engine/` layer"]),
+            ("main/ui/main_frame.h", "engine/kt_grell_pool.h",
+             ["includes \"engine/kt_grell_pool.h\" of the library's `engine/` layer"]),
         ]
         expect_refused(self, cases, self.plant)
 

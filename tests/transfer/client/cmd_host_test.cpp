@@ -28,13 +28,13 @@
 #include <vector>
 
 #include "core/kt_file.h"
+#include "core/kt_fman_opts.h"
 #include "core/kt_informer.h"
 #include "core/kt_msg.h"
 #include "core/kt_utf8.h"
 #include "datasources/kt_ds_info.h"
 #include "datasources/kt_ds_tree.h"
 #include "facade/kt_tvx.h"
-#include "options/kt_fman_opts.h"
 #include "qt_app.h"
 #include "requests/kt_tmp_file_man.h"
 #include "test_text.h"

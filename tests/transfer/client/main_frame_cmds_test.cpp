@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "core/kt_file.h"
+#include "core/kt_fman_opts.h"
 #include "core/kt_informer.h"
 #include "core/kt_layout.h"
 #include "core/kt_utf8.h"
@@ -34,7 +35,6 @@
 #include "datasources/kt_ds_sources.h"
 #include "datasources/kt_ds_tree.h"
 #include "facade/kt_tvx.h"
-#include "options/kt_fman_opts.h"
 #include "platform/registry.h"
 #include "qt_app.h"
 #include "requests/kt_req_params.h"

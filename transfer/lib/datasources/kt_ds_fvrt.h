@@ -4,8 +4,8 @@
 #pragma once
 
 #include "core/kt_export.h"
+#include "core/kt_fman_opts.h"
 #include "datasources/kt_ds_node.h"
-#include "options/kt_fman_opts.h"
 
 class KT_API KT_DsTreeNodeFvrt : public KT_DsTreeNode {
 public:

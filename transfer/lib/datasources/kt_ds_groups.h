@@ -5,11 +5,11 @@
 #pragma once
 
 #include "core/kt_export.h"
+#include "core/kt_fman_opts.h"
+#include "core/kt_http_opts.h"
+#include "core/kt_proxy_opts.h"
+#include "core/kt_sftp_opts.h"
 #include "datasources/kt_ds_node.h"
-#include "options/kt_fman_opts.h"
-#include "options/kt_http_opts.h"
-#include "options/kt_proxy_opts.h"
-#include "options/kt_sftp_opts.h"
 #include "options/kt_trans_opts.h"
 
 class KT_API KT_DsTreeNodeGrp : public KT_DsTreeNode {

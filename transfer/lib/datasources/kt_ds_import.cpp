@@ -6,6 +6,7 @@
 
 #include "core/kt_err_handler.h"
 #include "core/kt_file.h"
+#include "core/kt_login.h"
 #include "core/kt_stat.h"
 #include "core/kt_uri.h"
 #include "datasources/kt_ds_groups.h"
@@ -14,7 +15,6 @@
 #include "datasources/kt_ds_sources.h"
 #include "datasources/kt_ds_tree.h"
 #include "datasources/kt_protocol.h"
-#include "net/kt_login.h"
 
 // The state one reader keeps: the folders it filed sites into, by group kind.
 class KT_DsImporter {

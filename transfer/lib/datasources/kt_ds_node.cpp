@@ -2,10 +2,10 @@
 
 #include <cwchar>
 
+#include "core/kt_login.h"
 #include "core/kt_stat.h"
 #include "datasources/kt_ds_pool.h"
 #include "datasources/kt_fman_params.h"
-#include "net/kt_login.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "core/kt_export.h"
+#include "core/kt_login.h"
 #include "net/kt_file_man_base.h"
-#include "net/kt_login.h"
 
 class KT_API KT_FileMan : public KT_FileManBase {
 public:

@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "core/kt_export.h"
+#include "core/kt_fman_opts.h"
+#include "core/kt_http_opts.h"
+#include "core/kt_login.h"
+#include "core/kt_proxy_opts.h"
+#include "core/kt_sftp_opts.h"
 #include "core/kt_string.h"
-#include "net/kt_login.h"
-#include "options/kt_fman_opts.h"
-#include "options/kt_http_opts.h"
-#include "options/kt_proxy_opts.h"
-#include "options/kt_sftp_opts.h"
 
 class KT_DsTreeNode;
 class KT_DsTreeView;

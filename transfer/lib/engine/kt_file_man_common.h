@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 
+#include "core/kt_bookmark.h"
 #include "core/kt_ds_id.h"
 #include "core/kt_export.h"
 #include "core/kt_file_data.h"
@@ -25,7 +26,6 @@
 #include "datasources/kt_protocol.h"
 #include "engine/kt_grell_pool.h"
 #include "net/kt_file_man_base.h"
-#include "options/kt_bookmark.h"
 #include "requests/kt_file_req_info_man.h"
 #include "requests/kt_req_types.h"
 

@@ -10,14 +10,14 @@
 #include <mutex>
 
 #include "core/kt_export.h"
+#include "core/kt_fman_opts.h"
+#include "core/kt_login.h"
+#include "core/kt_proxy_opts.h"
 #include "datasources/kt_file_man.h"
 #include "datasources/kt_fman_params.h"
 #include "engine/kt_file_man_of.h"
 #include "ftp/kt_ftp_ctl.h"
-#include "net/kt_login.h"
 #include "net/kt_tls.h"
-#include "options/kt_fman_opts.h"
-#include "options/kt_proxy_opts.h"
 
 // The connection settings of an FTP data source.
 struct KT_API KT_FileManFtpConn {

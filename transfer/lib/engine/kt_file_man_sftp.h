@@ -5,11 +5,11 @@
 #pragma once
 
 #include "core/kt_export.h"
+#include "core/kt_login.h"
+#include "core/kt_proxy_opts.h"
+#include "core/kt_sftp_opts.h"
 #include "datasources/kt_file_man.h"
 #include "engine/kt_file_man_of.h"
-#include "net/kt_login.h"
-#include "options/kt_proxy_opts.h"
-#include "options/kt_sftp_opts.h"
 
 // The connection settings of an SFTP data source.
 struct KT_API KT_FileManSftpConn {

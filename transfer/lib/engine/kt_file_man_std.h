@@ -4,8 +4,8 @@
 #pragma once
 
 #include "core/kt_export.h"
+#include "core/kt_fman_opts.h"
 #include "engine/kt_file_man_of.h"
-#include "options/kt_fman_opts.h"
 
 class KT_API KT_FileManStd : public KT_FileManOf<KT_FileManStdOpts> {
 public:

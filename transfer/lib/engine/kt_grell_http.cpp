@@ -4,12 +4,12 @@
 #include <memory>
 
 #include "core/kt_err_handler.h"
+#include "core/kt_sess_msg.h"
 #include "core/kt_uri.h"
 #include "core/kt_utf8.h"
 #include "http/kt_html.h"
 #include "http/kt_http_dav.h"
 #include "net/kt_file_man_base.h"
-#include "net/kt_sess_msg.h"
 #include "net/kt_thread_net.h"
 #include "requests/kt_file_req_ops.h"
 #include "requests/kt_req_trans_ops.h"

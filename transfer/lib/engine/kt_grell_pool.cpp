@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "core/kt_msg.h"
+#include "core/kt_sess_msg.h"
 #include "core/kt_stat.h"
-#include "net/kt_sess_msg.h"
 #include "requests/kt_file_req.h"
 #include "requests/kt_file_req_ops.h"
 #include "requests/kt_req_tasks.h"

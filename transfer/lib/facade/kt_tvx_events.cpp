@@ -2,6 +2,7 @@
 
 #include "engine/kt_file_man_common.h"
 #include "facade/kt_view_msgs.h"
+#include "facade/kt_view_requests.h"
 #include "net/kt_file_man_base.h"
 
 // The notes the library sends under these names.

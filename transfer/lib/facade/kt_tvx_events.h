@@ -15,8 +15,8 @@
 //
 // The message records the handlers take are part of the facade's surface: the notes of core
 // (`core/kt_msg.h`) come with this header; the session statistics and the request messages are
-// declared here and come whole with `facade/kt_view_msgs.h`, which a window that reads them
-// includes.
+// declared here and come whole with `facade/kt_view_msgs.h` and `facade/kt_view_requests.h`,
+// which a window that reads them includes.
 #pragma once
 
 #include <cstdint>

@@ -4,17 +4,15 @@
 #include <utility>
 #include <vector>
 
+#include "core/kt_bookmark.h"
 #include "core/kt_file.h"
+#include "core/kt_file_tree.h"
 #include "core/kt_stat.h"
 #include "datasources/kt_ds_node.h"
-#include "engine/kt_file_man_of.h"
-#include "engine/kt_file_tree.h"
-#include "facade/kt_tvx.h"
 #include "datasources/kt_ds_tree.h"
+#include "engine/kt_file_man_of.h"
 #include "engine/kt_file_trans_man.h"
-#include "options/kt_bookmark.h"
-#include "requests/kt_req_params.h"
-#include "requests/kt_trans_file_set.h"
+#include "facade/kt_tvx.h"
 #include "requests/kt_file_req_ops.h"
 #include "requests/kt_file_req_trans_cp.h"
 #include "requests/kt_file_req_trans_crawl.h"
@@ -23,7 +21,9 @@
 #include "requests/kt_file_req_trans_ren.h"
 #include "requests/kt_file_req_trans_rm.h"
 #include "requests/kt_file_req_trans_watch.h"
+#include "requests/kt_req_params.h"
 #include "requests/kt_tmp_file_man.h"
+#include "requests/kt_trans_file_set.h"
 #include "requests/kt_trans_log_trans.h"
 
 namespace {

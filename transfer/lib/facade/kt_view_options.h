@@ -1,12 +1,11 @@
 // The option records as a host's property pages edit them: the file managers' options with
-// their bookmarks, the SFTP, HTTP and WebDAV options, the proxies and the transfer manager's
-// options. Part of the facade, the library's public surface: a host includes this header, never
-// `options/` itself.
+// their bookmarks, the SFTP, HTTP and WebDAV options and the proxies, all of them records of
+// core. The transfer manager's options, which save the sessions' bandwidth limits, come with
+// `facade/kt_view_trans_opts.h`. Part of the facade, the library's public surface.
 #pragma once
 
-#include "options/kt_bookmark.h"
-#include "options/kt_fman_opts.h"
-#include "options/kt_http_opts.h"
-#include "options/kt_proxy_opts.h"
-#include "options/kt_sftp_opts.h"
-#include "options/kt_trans_opts.h"
+#include "core/kt_bookmark.h"
+#include "core/kt_fman_opts.h"
+#include "core/kt_http_opts.h"
+#include "core/kt_proxy_opts.h"
+#include "core/kt_sftp_opts.h"

@@ -25,13 +25,13 @@
 #include <vector>
 
 #include "core/kt_export.h"
+#include "core/kt_fman_opts.h"
 #include "core/kt_storage.h"
 #include "core/kt_string.h"
 #include "net/kt_comm.h"
 #include "net/kt_proxy.h"
 #include "net/kt_session.h"
 #include "net/kt_socket.h"
-#include "options/kt_fman_opts.h"
 
 // The transfer as the data connection sees it. Called on the data connection's thread.
 class KT_API KT_FtpDataUser {

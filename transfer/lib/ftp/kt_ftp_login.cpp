@@ -4,10 +4,10 @@
 
 #include "core/kt_file.h"
 #include "core/kt_file_filter.h"
+#include "core/kt_fman_opts.h"
+#include "core/kt_proxy_opts.h"
 #include "core/kt_uri.h"
 #include "net/kt_file_man_base.h"
-#include "options/kt_fman_opts.h"
-#include "options/kt_proxy_opts.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <cstdint>
 
 #include "core/kt_export.h"
+#include "core/kt_login.h"
 #include "core/kt_string.h"
 #include "ftp/kt_ftp_act.h"
-#include "net/kt_login.h"
 
 // USER, PASS and ACCT until the server accepts or refuses the login. Each step waits for the
 // login state to move, at most the command time-out: a positive reply that moves nothing (a server

@@ -29,6 +29,9 @@
 #include "core/kt_err_handler.h"
 #include "core/kt_event.h"
 #include "core/kt_export.h"
+#include "core/kt_fman_opts.h"
+#include "core/kt_login.h"
+#include "core/kt_proxy_opts.h"
 #include "core/kt_stoppable.h"
 #include "core/kt_string.h"
 #include "ftp/kt_ftp_act.h"
@@ -36,11 +39,8 @@
 #include "ftp/kt_ftp_reply.h"
 #include "ftp/kt_ftp_server.h"
 #include "net/kt_comm.h"
-#include "net/kt_login.h"
 #include "net/kt_socket.h"
 #include "net/kt_telnet.h"
-#include "options/kt_fman_opts.h"
-#include "options/kt_proxy_opts.h"
 
 class KT_FtpActTrans;
 

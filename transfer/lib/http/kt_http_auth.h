@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "core/kt_export.h"
-#include "net/kt_login.h"
+#include "core/kt_login.h"
 
 // One challenge of a WWW-Authenticate or Proxy-Authenticate field.
 struct KT_API KT_HttpChallenge {

@@ -39,15 +39,15 @@
 #include "core/kt_err_handler.h"
 #include "core/kt_event.h"
 #include "core/kt_export.h"
+#include "core/kt_http_opts.h"
+#include "core/kt_login.h"
+#include "core/kt_proxy_opts.h"
 #include "http/kt_http_act.h"
 #include "http/kt_http_auth.h"
 #include "http/kt_http_cookie.h"
 #include "http/kt_http_resp.h"
 #include "http/kt_http_sess.h"
 #include "net/kt_comm.h"
-#include "net/kt_login.h"
-#include "options/kt_http_opts.h"
-#include "options/kt_proxy_opts.h"
 
 enum KT_HTTP_OUTCOME : std::uint32_t {
     KT_HTTP_OUT_ERROR = 0,

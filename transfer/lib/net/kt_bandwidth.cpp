@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "core/kt_informer.h"
+#include "core/kt_sess_msg.h"
 #include "core/kt_speed.h"
 #include "core/kt_time.h"
-#include "net/kt_sess_msg.h"
 #include "net/kt_session.h"
 
 namespace {

@@ -9,11 +9,11 @@
 
 #include "core/kt_informer.h"
 #include "core/kt_log.h"
+#include "core/kt_sess_msg.h"
 #include "core/kt_string_std.h"
 #include "core/kt_time.h"
 #include "net/kt_file_man_base.h"
 #include "net/kt_proxy.h"
-#include "net/kt_sess_msg.h"
 #include "net/kt_session.h"
 
 // ---- KT_ThreadNet ----------------------------------------------------------------------------

@@ -2,8 +2,8 @@
 
 #include <memory>
 
+#include "core/kt_login.h"
 #include "core/kt_msg.h"
-#include "net/kt_login.h"
 
 KT_FileManBase::KT_FileManBase(KT_Informer* informer, const KT_FileManId& id, bool case_sensitive)
     : informer_(informer), id_(id), case_sensitive_(case_sensitive) {}

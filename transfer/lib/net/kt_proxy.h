@@ -12,9 +12,9 @@
 #include <cstdint>
 
 #include "core/kt_export.h"
+#include "core/kt_login.h"
 #include "core/kt_storage.h"
 #include "core/kt_string.h"
-#include "net/kt_login.h"
 #include "net/kt_proxy_link.h"
 
 class KT_API KT_Proxy {

@@ -10,9 +10,9 @@
 
 #include "core/kt_informer.h"
 #include "core/kt_log.h"
+#include "core/kt_sess_msg.h"
 #include "core/kt_time.h"
 #include "net/kt_proxy.h"
-#include "net/kt_sess_msg.h"
 #include "net/kt_tls.h"
 
 void kt_sess_count(bool up);  // kt_bandwidth.cpp

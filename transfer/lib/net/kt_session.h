@@ -16,7 +16,7 @@
 // That answer, too, may be read by the thread that waits for it: a plain connection lends its
 // input to it (`lend_input`, `serve_lent`) while the session's thread keeps off the socket.
 //
-// KT_SessOpts, the per-connection socket options, is in net/kt_sess_opts.h.
+// KT_SessOpts, the per-connection socket options, is in core/kt_sess_opts.h.
 #pragma once
 
 #include <atomic>
@@ -28,13 +28,13 @@
 
 #include "core/kt_export.h"
 #include "core/kt_opts.h"
+#include "core/kt_sess_opts.h"
+#include "core/kt_sess_records.h"
 #include "core/kt_speed.h"
 #include "core/kt_storage.h"
 #include "net/kt_comm.h"
 #include "net/kt_proxy.h"
 #include "net/kt_proxy_link.h"
-#include "net/kt_sess_opts.h"
-#include "net/kt_sess_records.h"
 #include "net/kt_socket.h"
 #include "net/kt_thread_net.h"
 #include "net/kt_tls.h"

@@ -8,8 +8,8 @@
 
 #include "core/kt_export.h"
 #include "core/kt_log_level.h"
+#include "core/kt_sess_records.h"
 #include "core/kt_thread.h"
-#include "net/kt_sess_records.h"
 
 class KT_Informer;
 

@@ -17,13 +17,13 @@
 
 #include "core/kt_file.h"
 #include "core/kt_informer.h"
+#include "core/kt_sess_msg.h"
 #include "core/kt_stoppable.h"
 #include "core/kt_time.h"
+#include "core/kt_trust.h"
 #include "core/kt_uri.h"
 #include "net/kt_comm.h"
 #include "net/kt_file_man_base.h"
-#include "net/kt_sess_msg.h"
-#include "net/kt_trust.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <cstdint>
 
 #include "core/kt_export.h"
+#include "core/kt_fman_opts.h"
 #include "core/kt_layout.h"
-#include "options/kt_fman_opts.h"
 
 // The system colour of tooltip backgrounds (0x00BBGGRR), the request list's default background.
 inline constexpr std::uint32_t KT_CLR_INFOBK = 0xE1FFFF;

@@ -83,6 +83,12 @@ bool KT_FileReqMan::add_task(const KT_FileReqTask& task) {
     return st;
 }
 
+bool KT_FileReqMan::resolve_link(const KT_PathDef& path, const KT_String& target) {
+    auto req = std::make_unique<KT_FileReqResLnk>(informer(), path, target, nullptr);
+    // The queue takes the request over in every case.
+    return KT_Stat(add(req.release(), nullptr, nullptr, KT_REQ_STAT_QUEUED, nullptr), KT_STAT_AT);
+}
+
 // ---- the thread ----
 
 bool KT_FileReqMan::run() {

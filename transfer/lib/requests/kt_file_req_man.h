@@ -25,19 +25,23 @@
 
 #include "core/kt_event.h"
 #include "core/kt_export.h"
+#include "core/kt_file_tree.h"
+#include "core/kt_fman_opts.h"
 #include "core/kt_informer.h"
 #include "core/kt_msg.h"
 #include "core/kt_thread.h"
 #include "core/kt_time.h"
 #include "core/kttl_list.h"
 #include "datasources/kt_protocol.h"
-#include "options/kt_fman_opts.h"
 #include "requests/kt_file_req.h"
 #include "requests/kt_file_req_task.h"
 #include "requests/kt_req_pool.h"
 #include "requests/kt_req_queue.h"
 
-class KT_API KT_FileReqMan : public KT_Thread, public KT_MsgProcessor, public KT_FileReqQueue {
+class KT_API KT_FileReqMan : public KT_Thread,
+                             public KT_MsgProcessor,
+                             public KT_FileReqQueue,
+                             public KT_FileTreeLinks {
 public:
     // Reads the current time; tests install their own.
     using Clock = std::function<KT_Time()>;
@@ -60,6 +64,8 @@ public:
              std::uint32_t* id_out) override;
     // Queues a clone of the task; false on a stopped queue.
     bool add_task(const KT_FileReqTask& task);
+    // Queues a link-resolution request for a link its file tree was shown (KT_FileTreeLinks).
+    bool resolve_link(const KT_PathDef& path, const KT_String& target) override;
 
     // ---- the thread ----
     // Stops the queue (kind 2), waits for the thread and the users and deletes every request and

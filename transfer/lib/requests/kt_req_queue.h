@@ -6,9 +6,9 @@
 #include <cstdint>
 
 #include "core/kt_export.h"
+#include "core/kt_fman_opts.h"
 #include "core/kt_path.h"
 #include "core/kt_time.h"
-#include "options/kt_fman_opts.h"
 #include "requests/kt_req_types.h"
 
 class KT_FileReq;

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "core/kt_log.h"
+#include "core/kt_sess_msg.h"
 #include "core/kt_time.h"
 #include "net/kt_file_man_base.h"
-#include "net/kt_sess_msg.h"
 
 // ---- KT_SftpAct --------------------------------------------------------------------------------
 

@@ -17,7 +17,7 @@
 #include "core/kt_export.h"
 #include "core/kt_storage.h"
 #include "core/kt_string.h"
-#include "net/kt_trust.h"
+#include "core/kt_trust.h"
 
 typedef struct evp_pkey_st EVP_PKEY;
 

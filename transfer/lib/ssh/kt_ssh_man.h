@@ -12,12 +12,12 @@
 #include "core/kt_err_handler.h"
 #include "core/kt_event.h"
 #include "core/kt_export.h"
+#include "core/kt_login.h"
+#include "core/kt_proxy_opts.h"
+#include "core/kt_sftp_opts.h"
 #include "core/kt_stoppable.h"
 #include "core/kt_string.h"
 #include "net/kt_comm.h"
-#include "net/kt_login.h"
-#include "options/kt_proxy_opts.h"
-#include "options/kt_sftp_opts.h"
 #include "ssh/kt_ssh_sess_host.h"
 
 class KT_SshMan;

@@ -5,8 +5,8 @@
 #pragma once
 
 #include "core/kt_export.h"
-#include "net/kt_login.h"
-#include "options/kt_sftp_opts.h"
+#include "core/kt_login.h"
+#include "core/kt_sftp_opts.h"
 
 class KT_SshChannelMan;
 

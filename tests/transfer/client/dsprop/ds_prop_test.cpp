@@ -8,16 +8,16 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "core/kt_fman_opts.h"
 #include "ds_rig.h"
-#include "options/kt_fman_opts.h"
 #include "platform/registry.h"
 #include "transfer/client/dsprop/ds_prop_rules.h"
 #include "transfer/client/dsprop/ui/ds_ops.h"
 #include "transfer/client/dsprop/ui/ds_prop.h"
-#include "transfer/client/start/program_folders.h"
-#include "transfer/client/shell/ui/kt_text.h"
 #include "transfer/client/shell/ui/client_services.h"
+#include "transfer/client/shell/ui/kt_text.h"
 #include "transfer/client/shell/ui/tarvex_app.h"
+#include "transfer/client/start/program_folders.h"
 
 namespace ds_prop_test {
 

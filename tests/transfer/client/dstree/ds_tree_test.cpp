@@ -12,22 +12,22 @@
 #include <memory>
 #include <vector>
 
+#include "core/kt_fman_opts.h"
 #include "core/kt_layout.h"
 #include "datasources/kt_ds_fvrt.h"
 #include "ds_rig.h"
 #include "engine/kt_file_man_common.h"
-#include "options/kt_fman_opts.h"
 #include "transfer/client/browse/ui/browse_frm.h"
 #include "transfer/client/dsprop/ui/ds_ops.h"
 #include "transfer/client/dsprop/ui/ds_prop.h"
 #include "transfer/client/dstree/tree_state.h"
 #include "transfer/client/dstree/ui/ds_tree_view.h"
+#include "transfer/client/shell/ui/client_services.h"
 #include "transfer/client/shell/ui/kt_text.h"
+#include "transfer/client/shell/ui/tarvex_app.h"
 #include "transfer/client/widgets/frame_bars.h"
 #include "transfer/client/widgets/list_view_sort.h"
 #include "transfer/client/widgets/sheet_ctrl.h"
-#include "transfer/client/shell/ui/client_services.h"
-#include "transfer/client/shell/ui/tarvex_app.h"
 
 namespace ds_tree_test {
 

@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "core/kt_init.h"
+#include "core/kt_login.h"
 #include "core/kt_storage.h"
 #include "core/kt_utf8.h"
-#include "net/kt_login.h"
 #include "transfer/client/dstree/quick_conn.h"
 #include "transfer/client/dstree/tree_state.h"
 #include "transfer/client/dstree/wiz_rules.h"

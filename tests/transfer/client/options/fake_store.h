@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "net/kt_trust.h"
+#include "core/kt_trust.h"
 
 namespace options_test {
 

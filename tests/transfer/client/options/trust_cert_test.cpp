@@ -16,9 +16,9 @@
 #include <fstream>
 
 #include "core/kt_informer.h"
+#include "core/kt_trust.h"
 #include "fake_store.h"
 #include "log_capture.h"
-#include "net/kt_trust.h"
 #include "qt_app.h"
 #include "transfer/client/options/ui/cert_add.h"
 #include "transfer/client/options/ui/cert_info_wnd.h"

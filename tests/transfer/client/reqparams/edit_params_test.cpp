@@ -8,13 +8,13 @@
 
 #include <memory>
 
+#include "core/kt_fman_opts.h"
 #include "core/kt_informer.h"
 #include "datasources/kt_ds_groups.h"
 #include "datasources/kt_ds_node.h"
 #include "datasources/kt_ds_tree.h"
 #include "facade/kt_tvx.h"
 #include "lib_rig.h"
-#include "options/kt_fman_opts.h"
 #include "requests/kt_msg_ext.h"
 #include "requests/kt_req_tasks.h"
 #include "requests/kt_trans_file_set.h"

@@ -3,13 +3,14 @@
 // the link-resolution requests of a listing, and the list store's lookups.
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "core/kt_file_list_store.h"
+#include "core/kt_file_tree.h"
 #include "core/kt_msg.h"
-#include "engine/kt_file_tree.h"
 #include "engine_fixture.h"
 
 namespace file_tree_browse_test {
@@ -263,6 +264,37 @@ TEST_F(FileTreeBrowse, AListedLinkGetsAResolutionRequestOnTheManager) {
     EXPECT_FALSE(man.contains_reqs());
     ASSERT_TRUE(scan(dir, {link_to(u"current", u"2026.log")}, &man));
     EXPECT_TRUE(man.contains_reqs());
+}
+
+// A resolver that records what the tree hands it, and may refuse.
+class Links : public KT_FileTreeLinks {
+public:
+    bool resolve_link(const KT_PathDef& at, const KT_String& target) override {
+        handed.emplace_back(at, target);
+        return accept;
+    }
+    std::vector<std::pair<KT_PathDef, KT_String>> handed;
+    bool accept = true;
+};
+
+TEST_F(FileTreeBrowse, TheResolverGetsEachListedLinkByItsFullPathAndTarget) {
+    for (const bool accept : {true, false}) {
+        SCOPED_TRACE(accept ? "accepting" : "refusing");
+        Links links;
+        links.accept = accept;
+        KT_MsgTreeScan msg(dir);
+        for (const KT_FileDataExt& e : {file(u"plain", 1), link_to(u"current", u"2026.log"),
+                                        link_to(u"prev", u"../2025.log")})
+            ASSERT_TRUE(msg.insert(new KT_FileTreeNode(true, e, KT_TREE_NODE_NEW)));
+        EXPECT_EQ(tree.process_ntf(&msg, &links), accept) << "a refused link fails the listing";
+        ASSERT_EQ(links.handed.size(), 2u) << "only the links, each once";
+        EXPECT_EQ(links.handed[0].first, path({u"/", u"srv", u"logs", u"current"}));
+        EXPECT_EQ(links.handed[0].second, u"2026.log");
+        EXPECT_EQ(links.handed[1].first, path({u"/", u"srv", u"logs", u"prev"}));
+        EXPECT_EQ(links.handed[1].second, u"../2025.log");
+        // The listing is taken in whatever the resolver answers.
+        EXPECT_NE(tree.find(path({u"/", u"srv", u"logs", u"prev"})), nullptr);
+    }
 }
 
 TEST(FileListStore, FindsByNameKindAndMask) {

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/kt_grell_info.h"
-#include "net/kt_sess_msg.h"
+#include "core/kt_grell_info.h"
+#include "core/kt_sess_msg.h"
 
 namespace grell_info_test {
 

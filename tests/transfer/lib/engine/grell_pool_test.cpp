@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "core/kt_msg.h"
+#include "core/kt_sess_msg.h"
 #include "core/kt_thread.h"
 #include "engine_fixture.h"
-#include "net/kt_sess_msg.h"
 #include "requests/kt_file_req_ops.h"
 
 namespace grell_pool_test {

@@ -21,6 +21,7 @@
 
 #include "core/kt_file.h"
 #include "core/kt_msg.h"
+#include "core/kt_sess_msg.h"
 #include "core/kt_uri.h"
 #include "engine/kt_file_man_ftp.h"
 #include "engine/kt_file_man_http.h"
@@ -31,7 +32,6 @@
 #include "http/kt_http_dav.h"
 #include "http_peer_util.h"
 #include "http_peers.h"
-#include "net/kt_sess_msg.h"
 #include "remote_man_fixture.h"
 #include "requests/kt_file_req_trans_crawl.h"
 #include "requests/kt_file_req_trans_mkdir.h"

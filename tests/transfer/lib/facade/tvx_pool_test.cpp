@@ -6,8 +6,8 @@
 #include <thread>
 #include <vector>
 
+#include "core/kt_file_tree.h"
 #include "engine/kt_file_man_common.h"
-#include "engine/kt_file_tree.h"
 #include "requests/kt_ds_params.h"
 #include "requests/kt_file_req.h"
 #include "requests/kt_file_req_info.h"

@@ -5,11 +5,11 @@
 #include <string>
 
 #include "core/kt_informer.h"
+#include "core/kt_trust.h"
 #include "datasources/kt_ds_sources.h"
 #include "facade/kt_auto_updt.h"
 #include "http_peers.h"
 #include "net/kt_tls.h"
-#include "net/kt_trust.h"
 #include "peer_rig.h"
 #include "requests/kt_file_req_info_man.h"
 #include "test_pki.h"

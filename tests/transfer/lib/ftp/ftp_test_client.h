@@ -15,11 +15,11 @@
 #include "core/kt_file_data.h"
 #include "core/kt_informer.h"
 #include "core/kt_msg.h"
+#include "core/kt_sess_msg.h"
 #include "core/kt_stoppable.h"
 #include "core/kt_utf8.h"
 #include "ftp/kt_ftp_man.h"
 #include "net/kt_file_man_base.h"
-#include "net/kt_sess_msg.h"
 #include "net/kt_tls.h"
 #include "test_text.h"
 

@@ -11,13 +11,13 @@
 #include <thread>
 
 #include "core/kt_file.h"
+#include "core/kt_trust.h"
 #include "http/kt_html.h"
 #include "http/kt_http_dav.h"
 #include "http_peer_util.h"
 #include "http_peers.h"
 #include "net/kt_file_man_base.h"
 #include "net/kt_tls.h"
-#include "net/kt_trust.h"
 #include "net_test_util.h"
 #include "options/kt_trans_opts.h"
 #include "test_pki.h"

@@ -15,10 +15,10 @@
 
 #include "core/kt_informer.h"
 #include "core/kt_log.h"
+#include "core/kt_sess_msg.h"
 #include "core/kt_utf8.h"
 #include "log_capture.h"
 #include "net/kt_comm.h"
-#include "net/kt_sess_msg.h"
 #include "net/kt_session.h"
 
 namespace nettest {

@@ -9,7 +9,7 @@
 
 #include "core/kt_file.h"
 #include "core/kt_time.h"
-#include "net/kt_trust.h"
+#include "core/kt_trust.h"
 #include "net_test_util.h"
 #include "peer_rig.h"
 #include "test_pki.h"

@@ -3,10 +3,10 @@
 
 #include <string>
 
+#include "core/kt_fman_opts.h"
+#include "core/kt_proxy_opts.h"
 #include "log_capture.h"
 #include "net/kt_session.h"
-#include "options/kt_fman_opts.h"
-#include "options/kt_proxy_opts.h"
 #include "options/kt_req_settings.h"
 #include "options/kt_trans_opts.h"
 

@@ -18,6 +18,7 @@
 #include "core/kt_log.h"
 #include "facade/kt_view_ds.h"
 #include "facade/kt_view_options.h"
+#include "facade/kt_view_trans_opts.h"
 #include "facade/kt_view_trust.h"
 #include "transfer/client/options/option_ranges.h"
 #include "transfer/client/options/own_cert.h"

@@ -11,6 +11,7 @@
 
 #include "core/kt_file.h"
 #include "facade/kt_view_options.h"
+#include "facade/kt_view_trans_opts.h"
 #include "transfer/client/dsprop/ui/check_combo.h"
 #include "transfer/client/options/app_options.h"
 #include "transfer/client/options/option_ranges.h"

@@ -14,6 +14,7 @@
 
 #include "core/kt_file_data.h"
 #include "facade/kt_view_options.h"
+#include "facade/kt_view_trans_opts.h"
 #include "transfer/client/fileops/file_op_rules.h"
 #include "transfer/client/options/app_options.h"
 #include "transfer/client/options/edit_rules.h"

@@ -1,10 +1,8 @@
-#include "engine/kt_file_tree.h"
+#include "core/kt_file_tree.h"
 
 #include <algorithm>
 
 #include "core/kt_stat.h"
-#include "requests/kt_file_req_man.h"
-#include "requests/kt_file_req_ops.h"
 
 namespace {
 
@@ -191,15 +189,12 @@ void KT_FileTree::refresh_children(const KT_FileTreeItem& dir, const KT_PathDef&
     }
 }
 
-bool KT_FileTree::resolve_link(KT_FileReqMan& man, const KT_PathDef& path,
+bool KT_FileTree::resolve_link(KT_FileTreeLinks& links, const KT_PathDef& path,
                                const KT_FileData& entry) {
     KT_PathDef at(path);
     KT_Stat st(at.append(entry.name()), KT_STAT_AT);
     if (!st) return false;
-    auto req = std::make_unique<KT_FileReqResLnk>(man.informer(), at, entry.lnk(), nullptr);
-    // The queue takes the request over in every case.
-    st = KT_Stat(man.add(req.release(), nullptr, nullptr, KT_REQ_STAT_QUEUED, nullptr), KT_STAT_AT);
-    return st;
+    return links.resolve_link(at, entry.lnk());
 }
 
 std::uint8_t KT_FileTree::level_flags(unsigned depth) const {
@@ -253,13 +248,13 @@ void KT_FileTree::add_parent_link(KT_FileTreeItem* dir, const KT_PathDef& path) 
     tell(dir->insert(std::move(up)), KT_TREE_ITEM_ADDED, path);
 }
 
-bool KT_FileTree::process_ntf(const KT_Msg* msg, KT_FileReqMan* man) {
+bool KT_FileTree::process_ntf(const KT_Msg* msg, KT_FileTreeLinks* links) {
     if (!msg) return true;
     switch (msg->type()) {
         case KT_MSG_TREE_PWD: return on_pwd(static_cast<const KT_MsgTree&>(*msg));
         case KT_MSG_TREE_NTF: return on_ntf(static_cast<const KT_MsgTreeNtf&>(*msg));
         case KT_MSG_TREE_SCAN:
-            return on_scan(static_cast<const KT_MsgTreeScan&>(*msg), man);
+            return on_scan(static_cast<const KT_MsgTreeScan&>(*msg), links);
         case KT_MSG_TREE_RES_LNK: return on_res_lnk(static_cast<const KT_MsgTreeResLnk&>(*msg));
         case KT_MSG_TREE_EXP: return on_exp(static_cast<const KT_MsgTreeExp&>(*msg));
         default: return true;
@@ -343,7 +338,7 @@ bool KT_FileTree::on_ntf(const KT_MsgTreeNtf& msg) {
     return true;
 }
 
-bool KT_FileTree::on_scan(const KT_MsgTreeScan& msg, KT_FileReqMan* man) {
+bool KT_FileTree::on_scan(const KT_MsgTreeScan& msg, KT_FileTreeLinks* links) {
     const KT_PathDef& path = msg.path();
     KT_FileTreeItem* dir = find(path);
     if (!dir) {
@@ -372,7 +367,7 @@ bool KT_FileTree::on_scan(const KT_MsgTreeScan& msg, KT_FileReqMan* man) {
             ++dir->valid_items_;
             if (entry.flags() & KT_FD_SZ_EXACT) dir->sum_size_ += entry.size();
         }
-        if (entry.is_lnk() && man && !resolve_link(*man, path, entry)) ok = false;
+        if (entry.is_lnk() && links && !resolve_link(*links, path, entry)) ok = false;
         if (KT_FileTreeItem* old = dir->find(entry.name())) {
             old->set_flags(0, KT_TREE_ITEM_MARKED | KT_TREE_ITEM_EXPECTED);
             if (same_entry(old->fdc(), entry)) continue;

@@ -1,4 +1,4 @@
-#include "net/kt_trust.h"
+#include "core/kt_trust.h"
 
 #include <sys/stat.h>
 

@@ -1,4 +1,4 @@
-#include "options/kt_fman_opts.h"
+#include "core/kt_fman_opts.h"
 
 #include <array>
 #include <limits>

@@ -39,8 +39,18 @@ enum KT_TREE_ITEM_FLAGS : std::uint8_t {
     KT_TREE_ITEM_DRIVE = 0x40,     // a first-level item of a tree of drives
 };
 
-class KT_FileReqMan;
 class KT_FileTree;
+
+// Resolves the links that listings show: the tree hands each listed link to it as it takes the
+// listing in (the request queue of the tree's file manager, which queues a link-resolution
+// request).
+class KT_API KT_FileTreeLinks {
+public:
+    virtual ~KT_FileTreeLinks() = default;
+    // Starts resolving the link at `path` (its full path) whose target reads `target`; false when
+    // that could not be started.
+    virtual bool resolve_link(const KT_PathDef& path, const KT_String& target) = 0;
+};
 
 // Changes told to the receivers.
 enum KT_TREE_ITEM_NTF : std::uint32_t {
@@ -156,8 +166,8 @@ public:
     virtual ~KT_FileTree();
 
     // Applies a tree message; other messages are ignored. False when a step failed. With a
-    // manager, every listed link gets a link-resolution request on that manager's queue.
-    bool process_ntf(const KT_Msg* msg, KT_FileReqMan* man = nullptr);
+    // resolver (the file manager's queue), every listed link is handed to it.
+    bool process_ntf(const KT_Msg* msg, KT_FileTreeLinks* links = nullptr);
 
     // Tells the receivers again about the children of the item at the path (the root for an empty
     // path) that pass the filter, between a begin and an end note, descending when `recursive`.
@@ -212,8 +222,8 @@ private:
               std::uint32_t number = 0);
     void refresh_children(const KT_FileTreeItem& dir, const KT_PathDef& path, std::uint32_t number,
                           bool recursive);
-    // Queues a link-resolution request for a listed link.
-    bool resolve_link(KT_FileReqMan& man, const KT_PathDef& path, const KT_FileData& entry);
+    // Hands a listed link of the folder at `path` to the resolver.
+    bool resolve_link(KT_FileTreeLinks& links, const KT_PathDef& path, const KT_FileData& entry);
     std::uint8_t level_flags(unsigned depth) const;
     // Finds or makes the folder items of the path; `created_last` tells whether the last one was
     // made.
@@ -221,7 +231,7 @@ private:
     void add_parent_link(KT_FileTreeItem* dir, const KT_PathDef& path);
     bool on_pwd(const KT_MsgTree& msg);
     bool on_ntf(const KT_MsgTreeNtf& msg);
-    bool on_scan(const KT_MsgTreeScan& msg, KT_FileReqMan* man);
+    bool on_scan(const KT_MsgTreeScan& msg, KT_FileTreeLinks* links);
     bool on_res_lnk(const KT_MsgTreeResLnk& msg);
     bool on_exp(const KT_MsgTreeExp& msg);
 

@@ -1,4 +1,4 @@
-#include "options/kt_proxy_opts.h"
+#include "core/kt_proxy_opts.h"
 
 namespace {
 

@@ -37,7 +37,8 @@ public:
 
     // Takes the user name and password the file manager gives now (the stored ones or the
     // user's answer); false when the user refused. Without a file manager nothing changes.
-    // Both are defined with the file manager (kt_file_man_base.cpp).
+    // Both belong to the network layer, which asks the questions: they are defined with the file
+    // manager (net/kt_file_man_base.cpp) and used only by the sessions above core.
     bool set(KT_FileManBase* man, std::uint8_t flags);
     // Records a rejected login at the file manager, with the server's answer when it gave one:
     // whether the user must be asked again.
@@ -102,7 +103,7 @@ enum KT_HTTP_AUTH_TYPE : std::uint32_t {
     KT_HTTP_AUTH_DIGEST = 3,
 };
 
-// The authentication state is filled and used by the HTTP engine; this layer keeps and copies it.
+// The authentication state is filled and used by the HTTP engine; the record keeps and copies it.
 class KT_API KT_HttpLoginData : public KT_LoginData {
 public:
     KT_HttpLoginData() = default;

@@ -17,8 +17,8 @@
 
 #include "core/kt_export.h"
 #include "core/kt_msg.h"
+#include "core/kt_sess_records.h"
 #include "core/kt_string.h"
-#include "net/kt_sess_records.h"
 
 // The login state of a worker's connection.
 enum KT_LOGIN_STATUS : std::uint32_t {

@@ -1,4 +1,4 @@
-#include "options/kt_sftp_opts.h"
+#include "core/kt_sftp_opts.h"
 
 #include <array>
 

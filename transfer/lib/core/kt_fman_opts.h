@@ -9,14 +9,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/kt_bookmark.h"
 #include "core/kt_dst_rules.h"
 #include "core/kt_export.h"
 #include "core/kt_layout.h"
 #include "core/kt_opts.h"
 #include "core/kt_path.h"
+#include "core/kt_sess_opts.h"
 #include "core/kt_string.h"
-#include "net/kt_sess_opts.h"
-#include "options/kt_bookmark.h"
 
 class KT_API KT_FileReqManOpts {
 public:

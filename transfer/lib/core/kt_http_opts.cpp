@@ -1,4 +1,4 @@
-#include "options/kt_http_opts.h"
+#include "core/kt_http_opts.h"
 
 #include <array>
 

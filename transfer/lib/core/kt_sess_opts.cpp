@@ -1,4 +1,4 @@
-#include "net/kt_sess_opts.h"
+#include "core/kt_sess_opts.h"
 
 #include "core/kt_stat.h"
 

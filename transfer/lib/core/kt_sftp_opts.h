@@ -9,9 +9,9 @@
 #include <cstdint>
 
 #include "core/kt_export.h"
+#include "core/kt_fman_opts.h"
+#include "core/kt_sess_opts.h"
 #include "core/kt_string.h"
-#include "net/kt_sess_opts.h"
-#include "options/kt_fman_opts.h"
 
 class KT_API KT_SshManOpts : public KT_SessOpts {
 public:

@@ -1,4 +1,4 @@
-// The two messages of the network layer: KT_MsgSessNtf (statistics of a session, or with
+// The two messages of the network sessions: KT_MsgSessNtf (statistics of a session, or with
 // identifier 0 the totals of the process) and KT_MsgSessLog (one connection-log line). The
 // identifier is that of the network thread the session belongs to.
 #pragma once
@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "core/kt_msg.h"
-#include "net/kt_sess_records.h"
+#include "core/kt_sess_records.h"
 
 class KT_MsgSessNtf : public KT_MsgOf<KT_MSG_SESS_NTF> {
 public:

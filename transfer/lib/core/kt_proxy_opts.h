@@ -7,9 +7,9 @@
 #include <cstdint>
 
 #include "core/kt_export.h"
+#include "core/kt_login.h"
 #include "core/kt_opts.h"
 #include "core/kt_string.h"
-#include "net/kt_login.h"
 
 // Kinds; 0 is always no proxy.
 enum KT_PROXY_STD : std::uint32_t {

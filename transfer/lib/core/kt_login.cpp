@@ -1,4 +1,4 @@
-#include "net/kt_login.h"
+#include "core/kt_login.h"
 
 #include <mutex>
 

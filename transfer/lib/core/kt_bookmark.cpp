@@ -1,4 +1,4 @@
-#include "options/kt_bookmark.h"
+#include "core/kt_bookmark.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
-#include "engine/kt_grell_info.h"
+#include "core/kt_grell_info.h"
 
 #include <algorithm>
 #include <new>
 
-#include "net/kt_sess_msg.h"
+#include "core/kt_sess_msg.h"
 
 KT_GrellInfo::KT_GrellInfo(const KT_GrellInfo& other)
     : ctrl_(other.ctrl_),
