@@ -30,8 +30,7 @@ public:
     // Folders made and listed and links resolved for a request run on its thread
     // (KT_GrellStd::run_here): the local file system answers at once.
     bool runs_here(KT_REQ_TYPE type) const override;
-    void run_here(std::unique_ptr<KT_FileReq> req, KT_FileReq& parent,
-                  KT_FileReqObs& obs) override;
+    void run_here(std::unique_ptr<KT_FileReq> req, KT_FileReq& parent, KT_FileReqObs& obs) override;
 
 protected:
     KT_Grell* create_grell() override;

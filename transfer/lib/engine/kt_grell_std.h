@@ -69,8 +69,8 @@ public:
     // than the work. The request is bound to the queue (KT_FileReq::bind_here), waits while
     // `parent` is paused, ends cancelled when stopped, and leaves the same outcome, error texts,
     // final refusal and tree messages as with a worker; `obs` hears its end.
-    static void run_here(KT_FileReqQueue& queue, KT_FileReq& parent, std::unique_ptr<KT_FileReq> req,
-                         KT_FileReqObs& obs);
+    static void run_here(KT_FileReqQueue& queue, KT_FileReq& parent,
+                         std::unique_ptr<KT_FileReq> req, KT_FileReqObs& obs);
     // The ten-character mode text of a mode ("-rw-r--r--").
     static KT_String mode_text(std::uint32_t mode);
     // The mode bits (07777) of a ten-character mode text; 0 for any other text.

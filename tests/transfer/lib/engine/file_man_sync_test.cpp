@@ -149,7 +149,8 @@ enum class Op { kMkdir, kScan };
 struct Case {
     const char* what;
     Op op;
-    const char* path;  // below the scratch folder, which holds the folder "here" and the file "file"
+    // Below the scratch folder, which holds the folder "here" and the file "file".
+    const char* path;
     bool stopped;
 };
 
