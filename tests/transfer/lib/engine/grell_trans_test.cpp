@@ -1272,6 +1272,47 @@ TEST_F(GrellTrans, TheTopRequestShowsTheProgressOfTheWholeFamily) {
     EXPECT_TRUE(top->req_prerm());
 }
 
+TEST_F(GrellTrans, TheFamilyProgressCountsEveryLevelBelowTheTop) {
+    // A folder's folder: the top request sums the bytes of its child's and its grandchild's
+    // journals, whichever of them reports.
+    std::unique_ptr<KT_FileReqTransCp> top(make(KT_FileReqTransParamsCp()));
+    ASSERT_TRUE(top->req_preadd());
+    const KTTL::KT_ListVal<KT_String> none;
+    KT_FileReqTransCp child(*top, KT_TransFileSet(path_of(src() / "a"), none),
+                            KT_TransFileSet(path_of(dst() / "a"), none));
+    ASSERT_TRUE(child.create_child_log(1, top->log().file_name()));
+    child.set_parent(top.get());
+    KT_FileReqTransCp grandchild(child, KT_TransFileSet(path_of(src() / "a/b"), none),
+                                 KT_TransFileSet(path_of(dst() / "a/b"), none));
+    ASSERT_TRUE(grandchild.create_child_log(1, child.log().file_name()));
+    grandchild.set_parent(&child);
+    const auto running = [&](KT_FileReqTransCp& req, const char* name) {
+        const KT_PathDefDir key(path_of(src() / name), false);
+        KT_TransLogFileGrpFopCp probe;
+        probe.path_src = key;
+        probe.path_dst = KT_PathDefDir(path_of(dst() / name), false);
+        probe.status = KT_CP_RUNNING;
+        EXPECT_TRUE(req.log().set_status(probe, nullptr));
+        return key;
+    };
+    const KT_PathDefDir deep = running(grandchild, "a/b/y.bin");
+    const KT_PathDefDir mid = running(child, "a/x.bin");
+    top->add_total(4000);
+    ASSERT_TRUE(grandchild.update_prog(deep, KT_TransLogCp::kProgDone, 1000, 1000));
+    EXPECT_NE(std::u16string(top->prog().view()).find(u"25%"), std::u16string::npos)
+        << KT_File::native(top->prog());
+    // The next text waits for its time; the bytes reached are counted at once.
+    ASSERT_TRUE(child.update_prog(mid, KT_TransLogCp::kProgDone, 2000, 2000));
+    std::int64_t done = 0;
+    std::int64_t total = 0;
+    top->prog_bytes(done, total);
+    EXPECT_EQ(done, 3000);
+    EXPECT_EQ(total, 4000);
+    (void)grandchild.log().del_log();
+    (void)child.log().del_log();
+    EXPECT_TRUE(top->req_prerm());
+}
+
 KTTL::KT_ListVal<KT_String> names_of(std::initializer_list<const char16_t*> names) {
     KTTL::KT_ListVal<KT_String> out;
     for (const char16_t* n : names) (void)out.append(KT_String(n));
