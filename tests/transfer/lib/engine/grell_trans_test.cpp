@@ -131,6 +131,17 @@ protected:
                                      KT_TransFileSet(path_of(dst()), KTTL::KT_ListVal<KT_String>()),
                                      params);
     }
+    // The request of `parent` for its subfolder `name` (the same below both folders), with its
+    // journal, linked to the parent.
+    std::unique_ptr<KT_FileReqTransCp> sub_req(KT_FileReqTransCp& parent, const char* name) {
+        const KTTL::KT_ListVal<KT_String> none;
+        auto req = std::make_unique<KT_FileReqTransCp>(
+            parent, KT_TransFileSet(path_of(src() / name), none),
+            KT_TransFileSet(path_of(dst() / name), none));
+        EXPECT_TRUE(req->create_child_log(1, parent.log().file_name()));
+        req->set_parent(&parent);
+        return req;
+    }
     // Adds the request and waits for its end.
     KT_REQ_STAT run(KT_FileReqTransCp* req) {
         KT_FileReqObs obs;
@@ -1277,15 +1288,8 @@ TEST_F(GrellTrans, TheFamilyProgressCountsEveryLevelBelowTheTop) {
     // journals, whichever of them reports.
     std::unique_ptr<KT_FileReqTransCp> top(make(KT_FileReqTransParamsCp()));
     ASSERT_TRUE(top->req_preadd());
-    const KTTL::KT_ListVal<KT_String> none;
-    KT_FileReqTransCp child(*top, KT_TransFileSet(path_of(src() / "a"), none),
-                            KT_TransFileSet(path_of(dst() / "a"), none));
-    ASSERT_TRUE(child.create_child_log(1, top->log().file_name()));
-    child.set_parent(top.get());
-    KT_FileReqTransCp grandchild(child, KT_TransFileSet(path_of(src() / "a/b"), none),
-                                 KT_TransFileSet(path_of(dst() / "a/b"), none));
-    ASSERT_TRUE(grandchild.create_child_log(1, child.log().file_name()));
-    grandchild.set_parent(&child);
+    const std::unique_ptr<KT_FileReqTransCp> child = sub_req(*top, "a");
+    const std::unique_ptr<KT_FileReqTransCp> grandchild = sub_req(*child, "a/b");
     const auto running = [&](KT_FileReqTransCp& req, const char* name) {
         const KT_PathDefDir key(path_of(src() / name), false);
         KT_TransLogFileGrpFopCp probe;
@@ -1295,21 +1299,21 @@ TEST_F(GrellTrans, TheFamilyProgressCountsEveryLevelBelowTheTop) {
         EXPECT_TRUE(req.log().set_status(probe, nullptr));
         return key;
     };
-    const KT_PathDefDir deep = running(grandchild, "a/b/y.bin");
-    const KT_PathDefDir mid = running(child, "a/x.bin");
+    const KT_PathDefDir deep = running(*grandchild, "a/b/y.bin");
+    const KT_PathDefDir mid = running(*child, "a/x.bin");
     top->add_total(4000);
-    ASSERT_TRUE(grandchild.update_prog(deep, KT_TransLogCp::kProgDone, 1000, 1000));
+    ASSERT_TRUE(grandchild->update_prog(deep, KT_TransLogCp::kProgDone, 1000, 1000));
     EXPECT_NE(std::u16string(top->prog().view()).find(u"25%"), std::u16string::npos)
         << KT_File::native(top->prog());
     // The next text waits for its time; the bytes reached are counted at once.
-    ASSERT_TRUE(child.update_prog(mid, KT_TransLogCp::kProgDone, 2000, 2000));
+    ASSERT_TRUE(child->update_prog(mid, KT_TransLogCp::kProgDone, 2000, 2000));
     std::int64_t done = 0;
     std::int64_t total = 0;
     top->prog_bytes(done, total);
     EXPECT_EQ(done, 3000);
     EXPECT_EQ(total, 4000);
-    (void)grandchild.log().del_log();
-    (void)child.log().del_log();
+    (void)grandchild->log().del_log();
+    (void)child->log().del_log();
     EXPECT_TRUE(top->req_prerm());
 }
 
