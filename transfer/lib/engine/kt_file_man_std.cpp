@@ -23,6 +23,15 @@ bool KT_FileManStd::push(KT_Grell* grell, const KT_FileManStdOpts& opts) {
     return true;
 }
 
+bool KT_FileManStd::runs_here(KT_REQ_TYPE type) const {
+    return KT_GrellStd::runs_here(type);
+}
+
+void KT_FileManStd::run_here(std::unique_ptr<KT_FileReq> req, KT_FileReq& parent,
+                             KT_FileReqObs& obs) {
+    KT_GrellStd::run_here(*this, parent, std::move(req), obs);
+}
+
 bool KT_FileManStd::amode_opts(KT_AModeOpts& out) {
     out = params().amode();
     return true;

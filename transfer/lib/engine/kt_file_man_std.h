@@ -3,6 +3,8 @@
 // feeds with the tree messages of the manager's informer (`process_ntf`, on its own thread).
 #pragma once
 
+#include <memory>
+
 #include "core/kt_export.h"
 #include "core/kt_fman_opts.h"
 #include "engine/kt_file_man_of.h"
@@ -24,6 +26,11 @@ public:
     bool del_at_once() override;
     // A forward slash stands for the separator of local paths (already it on this system).
     KT_String path_valid(const KT_String& text) override;
+
+    // Folders made and listed and links resolved for a request run on its thread
+    // (KT_GrellStd::run_here): the local file system answers at once.
+    bool runs_here(KT_REQ_TYPE type) const override;
+    void run_here(std::unique_ptr<KT_FileReq> req, KT_FileReq& parent, KT_FileReqObs& obs) override;
 
 protected:
     KT_Grell* create_grell() override;

@@ -7,8 +7,19 @@
 
 namespace {
 
-// Adds the child with the request as parent and the observer; the queue owns it either way.
+// Adds the child with the request as parent and the observer; the queue owns it either way. A
+// child the queue runs on the caller's thread (a folder made, listed or a link resolved on the
+// local file system) runs here as the queue's worker would run it: the queue's thread and a
+// worker would take two hand-overs and back for a few system calls. A blocked queue refuses it
+// as it would refuse it added, and a stopped one cancels it as it would cancel it queued.
 bool add_child(KT_FileReqMan& man, KT_FileReq& parent, KT_FileReq* child, KT_FileReqObs& obs) {
+    if (child && man.runs_here(child->type())) {
+        std::unique_ptr<KT_FileReq> own(child);
+        if (man.blocked() && !child->force_exec()) return false;
+        if (man.stopped()) child->stop(KT_STOP_2);
+        man.run_here(std::move(own), parent, obs);
+        return true;
+    }
     std::uint32_t id = 0;
     KT_Stat st(man.add(child, &parent, &obs, KT_REQ_STAT_QUEUED, &id), KT_STAT_AT);
     return st;

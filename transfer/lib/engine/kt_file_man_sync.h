@@ -1,7 +1,10 @@
 // Synchronous child requests: a transfer request that needs a fact from a data source or a change
 // on it (does a path exist, make a folder with its parents, list a folder) adds a child request to
 // that data source's queue with itself as parent and waits for it. The calling thread blocks; no
-// lock is held while it waits, and stopping the parent stops the child, so every wait ends.
+// lock is held while it waits, and stopping the parent stops the child, so every wait ends. A
+// queue may run a child on the calling thread instead (KT_FileReqMan::runs_here: the local file
+// system's folders made and listed, links resolved), with the same outcome and error texts; it
+// has then ended when the call returns.
 //
 // The verdict is the parent's executed flag: a child that does not end Ready clears it. The
 // results are the success of adding the children.

@@ -91,7 +91,7 @@ bool KT_GrellStd::local_entry_at(int dir, const std::string& native, const KT_St
     return true;
 }
 
-bool KT_GrellStd::build(KT_FileReq* req, const KT_PathDef& path, KT_String& text) const {
+bool KT_GrellStd::build(KT_FileReq* req, const KT_PathDef& path, KT_String& text) {
     const KT_FileReqQueue* queue = req->man_resp();
     const KT_PathMan man = queue ? queue->opts().man_path() : KT_PathMan();
     // A local path is the file system's own: the data source's name that a path may begin with
@@ -101,15 +101,45 @@ bool KT_GrellStd::build(KT_FileReq* req, const KT_PathDef& path, KT_String& text
     return st;
 }
 
+bool KT_GrellStd::runs_here(KT_REQ_TYPE type) {
+    return type == KT_REQ_TYPE_MKDIR || type == KT_REQ_TYPE_SCAN || type == KT_REQ_TYPE_RES_LNK;
+}
+
+bool KT_GrellStd::exec_here(KT_FileReq* req, KT_Informer* inf) {
+    switch (req->type()) {
+        case KT_REQ_TYPE_MKDIR: return mkdir_below(req, static_cast<KT_FileReqMkdir*>(req)->path());
+        case KT_REQ_TYPE_SCAN: return do_scan(static_cast<KT_FileReqScan*>(req), inf);
+        case KT_REQ_TYPE_RES_LNK: return do_res_lnk(static_cast<KT_FileReqResLnk*>(req));
+        default: return false;
+    }
+}
+
+void KT_GrellStd::run_here(KT_FileReqQueue& queue, KT_FileReq& parent,
+                           std::unique_ptr<KT_FileReq> req, KT_FileReqObs& obs) {
+    req->bind_here(&queue, &parent, &obs);
+    req->reset_executed();
+    req->set_status(KT_REQ_STAT_RUNNING);
+    req->wait_npaused();
+    // A request stopped before a worker took it never ran.
+    if (!req->stopped()) {
+        errno = 0;
+        note_outcome(req.get(), exec_here(req.get(), req->informer()));
+    }
+    const KT_REQ_STAT end = req->stopped()    ? KT_REQ_STAT_CANCELLED
+                            : req->executed() ? KT_REQ_STAT_READY
+                                              : KT_REQ_STAT_ERROR;
+    req->req_preterm();
+    req->set_status(end);
+}
+
 bool KT_GrellStd::exec_req(KT_FileReq* req) {
     bool ok = KT_Grell::exec_req(req);
     if (!ok) return false;
     errno = 0;
     switch (req->type()) {
-        case KT_REQ_TYPE_MKDIR: {
-            ok = mkdir_below(req, static_cast<KT_FileReqMkdir*>(req)->path());
-            break;
-        }
+        case KT_REQ_TYPE_MKDIR:
+        case KT_REQ_TYPE_SCAN:
+        case KT_REQ_TYPE_RES_LNK: ok = exec_here(req, informer()); break;
         case KT_REQ_TYPE_REN: {
             auto* r = static_cast<KT_FileReqRen*>(req);
             KT_String from, to;
@@ -133,16 +163,20 @@ bool KT_GrellStd::exec_req(KT_FileReq* req) {
             ok = rm_below(req, r->path(), r->recycle());
             break;
         }
-        case KT_REQ_TYPE_SCAN: ok = do_scan(static_cast<KT_FileReqScan*>(req)); break;
         case KT_REQ_TYPE_COPY: ok = do_copy(static_cast<KT_FileReqCopy*>(req)); break;
         case KT_REQ_TYPE_UMAN:
             if (static_cast<KT_FileReqUMan*>(req)->cmd() == KT_MANAGE_DISCONNECT) terminate_ = true;
             break;
-        case KT_REQ_TYPE_RES_LNK: ok = do_res_lnk(static_cast<KT_FileReqResLnk*>(req)); break;
         case KT_REQ_TYPE_LOCK:
         case KT_REQ_TYPE_UNLOCK: break;
         default: ok = false; break;
     }
+    note_outcome(req, ok);
+    set_result(req, ok);
+    return ok;
+}
+
+void KT_GrellStd::note_outcome(KT_FileReq* req, bool ok) {
     req->set_executed(ok);
     if (!req->executed() && !req->stopped()) {
         const int err = errno;
@@ -159,8 +193,6 @@ bool KT_GrellStd::exec_req(KT_FileReq* req) {
             req->eh().set_err(1, text);
         }
     }
-    set_result(req, ok);
-    return ok;
 }
 
 bool KT_GrellStd::do_chmod(KT_FileReqChmod* req) {
@@ -246,9 +278,8 @@ bool KT_GrellStd::do_res_lnk(KT_FileReqResLnk* req) {
     return true;
 }
 
-bool KT_GrellStd::do_scan(KT_FileReqScan* req) {
+bool KT_GrellStd::do_scan(KT_FileReqScan* req, KT_Informer* inf) {
     KT_FileListStore* store = req->store();
-    KT_Informer* inf = informer();
     const bool case_sens = req->case_sens();
     if (store) {
         store->clear();

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "core/kt_export.h"
@@ -27,6 +28,8 @@
 #include "engine/kt_grell.h"
 
 class KT_FileReqChmod;
+class KT_FileReqObs;
+class KT_FileReqQueue;
 class KT_FileReqCopy;
 class KT_FileReqPwd;
 class KT_FileReqResLnk;
@@ -59,6 +62,15 @@ public:
     // The same for the entry `native_name` of the open folder `dir` (AT_FDCWD: a path).
     static bool local_entry_at(int dir, const std::string& native_name, const KT_String& name,
                                KT_FileDataExt& entry, bool resolve);
+    // Whether run_here runs requests of the type: making a folder, listing one, resolving a link.
+    static bool runs_here(KT_REQ_TYPE type);
+    // Runs such a request on the calling thread as a worker of the queue would, and ends it: the
+    // local file system answers at once, so the hand-over to a worker and back would cost more
+    // than the work. The request is bound to the queue (KT_FileReq::bind_here), waits while
+    // `parent` is paused, ends cancelled when stopped, and leaves the same outcome, error texts,
+    // final refusal and tree messages as with a worker; `obs` hears its end.
+    static void run_here(KT_FileReqQueue& queue, KT_FileReq& parent,
+                         std::unique_ptr<KT_FileReq> req, KT_FileReqObs& obs);
     // The ten-character mode text of a mode ("-rw-r--r--").
     static KT_String mode_text(std::uint32_t mode);
     // The mode bits (07777) of a ten-character mode text; 0 for any other text.
@@ -69,11 +81,18 @@ protected:
     void carried() override;
 
 private:
-    bool build(KT_FileReq* req, const KT_PathDef& path, KT_String& text) const;
+    static bool build(KT_FileReq* req, const KT_PathDef& path, KT_String& text);
+    // The operations that need nothing of a worker (runs_here); false for another type.
+    static bool exec_here(KT_FileReq* req, KT_Informer* inf);
+    // Ends an operation: the request executed when it succeeded; else, unless it was stopped,
+    // the file system's reason as its error, and its final mark where another attempt would be
+    // refused again.
+    static void note_outcome(KT_FileReq* req, bool ok);
     bool do_chmod(KT_FileReqChmod* req);
     bool do_pwd(KT_FileReqPwd* req);
-    bool do_res_lnk(KT_FileReqResLnk* req);
-    bool do_scan(KT_FileReqScan* req);
+    static bool do_res_lnk(KT_FileReqResLnk* req);
+    // A listing into the request's store, or to `inf` as tree messages when it has none.
+    static bool do_scan(KT_FileReqScan* req, KT_Informer* inf);
     bool do_copy(KT_FileReqCopy* req);
     bool copy_read(KT_FileReqCopy* req, const KT_String& src);
     // An upload that sends the source where it is (the open file `fd`, named `src`): records
@@ -90,7 +109,7 @@ private:
     // For a request of a copy (its stop parent) on a path below one of the copy's folders: the
     // path's folder, reached from that folder without following links (1, `fd` open), or -1 on
     // failure; 0 for any other request or path.
-    int parent_below(KT_FileReq* req, const KT_PathDef& path, int& fd);
+    static int parent_below(KT_FileReq* req, const KT_PathDef& path, int& fd);
     // parent_below for a file that a copy places: the folder (`fd`, owned here) stays open for
     // the next file of the same request and folder that this worker carries out with it, until
     // carried(). The same for the folder of the data areas (`text`, its native name).
@@ -98,7 +117,7 @@ private:
     int kept_area_dir(const std::string& text);
     void forget_dirs();
     // Make a folder, delete an entry: relative to parent_below's folder when it gives one.
-    bool mkdir_below(KT_FileReq* req, const KT_PathDef& path);
+    static bool mkdir_below(KT_FileReq* req, const KT_PathDef& path);
     bool rm_below(KT_FileReq* req, const KT_PathDefDir& path, bool recycle);
     // Opens the destination file of a copy for writing, below the copy's target folder only.
     bool open_dst(KT_FileReqCopy* req, const KT_PathDef& dst, int& fd);

@@ -215,6 +215,17 @@ void KT_FileReq::set_data(KT_FileReqQueue* queue, KT_Stoppable* parent, KT_FileR
     req_initialized();
 }
 
+void KT_FileReq::bind_here(KT_FileReqQueue* queue, KT_Stoppable* parent, KT_FileReqObs* obs) {
+    carried_ = true;
+    listed_ = false;
+    queue_.store(queue, std::memory_order_release);
+    parent_ = parent;
+    obs_ = obs;
+    req_started();
+    prepare_obs();
+    if (parent) parent->stop_reg(this);
+}
+
 bool KT_FileReq::set_status(KT_REQ_STAT status, bool force, const KT_FileReqObsData& data,
                             bool reopen) {
     // Asked before the status lock is taken: a family answers under its own lock.

@@ -176,6 +176,11 @@ public:
 
     // Binds the request to the queue that accepted it (the queue calls it).
     void set_data(KT_FileReqQueue* queue, KT_Stoppable* parent, KT_FileReqObs* obs, bool suspended);
+    // Binds a request that its caller runs on its own thread in place of the queue's worker (a
+    // folder made or listed on the local file system): bound to the queue for its settings and
+    // its informer, stopped and paused with `parent`, heard by `obs`, but carried (never in the
+    // queue) and not listed: it is not one of the queue's requests, so it announces nothing.
+    void bind_here(KT_FileReqQueue* queue, KT_Stoppable* parent, KT_FileReqObs* obs);
     // The only way to change the status. Pause (2) only from 0 or 1; resume (3) only from 2,
     // back to the status before the pause; a final status stays unless `reopen`; after
     // set_no_term a final status needs `force`. False when the change was refused.

@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -130,6 +131,14 @@ public:
     static bool man_lists() { return man_lists_.load(std::memory_order_relaxed); }
     // The number of finished requests kept in the history, 0 for no limit.
     virtual std::uint32_t hist_max() { return 0; }
+
+    // Whether a request of the type, added as the child of a request that waits for it, runs on
+    // the waiting thread (run_here) in place of a worker: where the work needs no connection and
+    // a hand-over to a worker and back would cost more than the work. None by default.
+    virtual bool runs_here(KT_REQ_TYPE /*type*/) const { return false; }
+    // Runs such a request, bound to this queue with `parent` and `obs`, to its end.
+    virtual void run_here(std::unique_ptr<KT_FileReq> /*req*/, KT_FileReq& /*parent*/,
+                          KT_FileReqObs& /*obs*/) {}
 
     // The protocol of the data source whose files the queue works on; null for the transfer
     // manager and for a queue of no data source.

@@ -368,12 +368,7 @@ std::int64_t KT_FileReqTransCp::family_done(bool down) {
     // Every journal of the family, this one first, each with its running totals; the journals
     // are read under the family lock (the family lock comes before a journal's).
     std::lock_guard g(KT_TransFamily::lock());
-    std::int64_t sum = 0;
-    for (KT_TransFamily* member : fam_tree_locked()) {
-        auto* req = dynamic_cast<KT_FileReqTransCp*>(&member->fam_req());
-        if (req) sum = kt_add_sat(sum, req->log_.done_sz(down));
-    }
-    return sum;
+    return fam_done_sum_locked(down);
 }
 
 bool KT_FileReqTransCp::update_prog(const KT_PathDefDir& src, std::int32_t percent,

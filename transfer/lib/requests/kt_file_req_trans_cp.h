@@ -278,6 +278,7 @@ public:
 
 protected:
     void stop_done(KT_STOP_TYPE level, KT_STOP_TYPE own_type) override;
+    std::int64_t fam_done_sz(bool down) override { return log_.done_sz(down); }
 
 private:
     explicit KT_FileReqTransCp(const KT_String& file_name);

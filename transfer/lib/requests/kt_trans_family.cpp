@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/kt_sat.h"
 #include "requests/kt_file_req.h"
 #include "requests/kt_file_req_task.h"
 #include "requests/kt_req_trans_ops.h"
@@ -105,6 +106,12 @@ std::vector<KT_TransFamily*> KT_TransFamily::fam_tree_locked() {
     for (std::size_t i = 0; i < tree.size(); ++i)
         tree.insert(tree.end(), tree[i]->children_.begin(), tree[i]->children_.end());
     return tree;
+}
+
+std::int64_t KT_TransFamily::fam_done_sum_locked(bool down) {
+    std::int64_t sum = fam_done_sz(down);
+    for (KT_TransFamily* child : children_) sum = kt_add_sat(sum, child->fam_done_sum_locked(down));
+    return sum;
 }
 
 bool KT_TransFamily::fam_run_task(const KT_FileReqTask& task, std::uint32_t& child_id) {

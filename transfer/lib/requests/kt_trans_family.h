@@ -63,6 +63,9 @@ public:
     KT_REQ_SKIP fam_skipped() const;
     // The request and its descendants, under lock() (the caller holds it).
     std::vector<KT_TransFamily*> fam_tree_locked();
+    // The sum of fam_done_sz over the request and its descendants, under lock() (the caller holds
+    // it): one call a member, without a list of the members or a look at their kinds.
+    std::int64_t fam_done_sum_locked(bool down);
     // The request's children, under lock() (the caller holds it).
     const std::vector<KT_TransFamily*>& fam_children_locked() const { return children_; }
     KT_FileReq& fam_req() const { return self_; }
@@ -80,6 +83,10 @@ public:
 protected:
     explicit KT_TransFamily(KT_FileReq& self) : self_(self) {}
     ~KT_TransFamily() = default;
+
+    // The bytes done of the request's own journal, counted the way the data go (`down`:
+    // downloads); 0 for a request kind that moves no data.
+    virtual std::int64_t fam_done_sz(bool /*down*/) { return 0; }
 
     // Leaves the parent (`unbind` runs first, under lock(), with the parent) and releases the
     // children for removal. Called by the destructor of the request kind.

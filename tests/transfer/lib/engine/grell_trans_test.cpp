@@ -131,6 +131,17 @@ protected:
                                      KT_TransFileSet(path_of(dst()), KTTL::KT_ListVal<KT_String>()),
                                      params);
     }
+    // The request of `parent` for its subfolder `name` (the same below both folders), with its
+    // journal, linked to the parent.
+    std::unique_ptr<KT_FileReqTransCp> sub_req(KT_FileReqTransCp& parent, const char* name) {
+        const KTTL::KT_ListVal<KT_String> none;
+        auto req = std::make_unique<KT_FileReqTransCp>(
+            parent, KT_TransFileSet(path_of(src() / name), none),
+            KT_TransFileSet(path_of(dst() / name), none));
+        EXPECT_TRUE(req->create_child_log(1, parent.log().file_name()));
+        req->set_parent(&parent);
+        return req;
+    }
     // Adds the request and waits for its end.
     KT_REQ_STAT run(KT_FileReqTransCp* req) {
         KT_FileReqObs obs;
@@ -1269,6 +1280,40 @@ TEST_F(GrellTrans, TheTopRequestShowsTheProgressOfTheWholeFamily) {
         << KT_File::native(top->prog());
     EXPECT_TRUE(child.prog().empty());
     (void)child.log().del_log();
+    EXPECT_TRUE(top->req_prerm());
+}
+
+TEST_F(GrellTrans, TheFamilyProgressCountsEveryLevelBelowTheTop) {
+    // A folder's folder: the top request sums the bytes of its child's and its grandchild's
+    // journals, whichever of them reports.
+    std::unique_ptr<KT_FileReqTransCp> top(make(KT_FileReqTransParamsCp()));
+    ASSERT_TRUE(top->req_preadd());
+    const std::unique_ptr<KT_FileReqTransCp> child = sub_req(*top, "a");
+    const std::unique_ptr<KT_FileReqTransCp> grandchild = sub_req(*child, "a/b");
+    const auto running = [&](KT_FileReqTransCp& req, const char* name) {
+        const KT_PathDefDir key(path_of(src() / name), false);
+        KT_TransLogFileGrpFopCp probe;
+        probe.path_src = key;
+        probe.path_dst = KT_PathDefDir(path_of(dst() / name), false);
+        probe.status = KT_CP_RUNNING;
+        EXPECT_TRUE(req.log().set_status(probe, nullptr));
+        return key;
+    };
+    const KT_PathDefDir deep = running(*grandchild, "a/b/y.bin");
+    const KT_PathDefDir mid = running(*child, "a/x.bin");
+    top->add_total(4000);
+    ASSERT_TRUE(grandchild->update_prog(deep, KT_TransLogCp::kProgDone, 1000, 1000));
+    EXPECT_NE(std::u16string(top->prog().view()).find(u"25%"), std::u16string::npos)
+        << KT_File::native(top->prog());
+    // The next text waits for its time; the bytes reached are counted at once.
+    ASSERT_TRUE(child->update_prog(mid, KT_TransLogCp::kProgDone, 2000, 2000));
+    std::int64_t done = 0;
+    std::int64_t total = 0;
+    top->prog_bytes(done, total);
+    EXPECT_EQ(done, 3000);
+    EXPECT_EQ(total, 4000);
+    (void)grandchild->log().del_log();
+    (void)child->log().del_log();
     EXPECT_TRUE(top->req_prerm());
 }
 
