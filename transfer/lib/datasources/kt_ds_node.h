@@ -16,10 +16,10 @@
 
 #include "core/kt_ds_id.h"
 #include "core/kt_export.h"
+#include "core/kt_lock_type.h"
 #include "core/kt_opts.h"
 #include "core/kt_storage.h"
 #include "core/kt_string.h"
-#include "options/kt_lock_type.h"
 
 class KT_DsTreeNode;
 class KT_FileManOpts;

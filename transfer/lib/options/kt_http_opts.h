@@ -7,10 +7,10 @@
 #include <cstdint>
 
 #include "core/kt_export.h"
+#include "core/kt_lock_type.h"
 #include "core/kt_string.h"
 #include "net/kt_sess_opts.h"
 #include "options/kt_fman_opts.h"
-#include "options/kt_lock_type.h"
 
 // How the content of a directory of a server without WebDAV is found.
 enum KT_HTTP_LIST_METHOD : std::int32_t {

@@ -10,9 +10,9 @@
 #include "core/kt_export.h"
 #include "core/kt_file_data.h"
 #include "core/kt_path.h"
+#include "core/kt_req_types.h"
 #include "core/kt_string.h"
 #include "core/kt_time.h"
-#include "requests/kt_req_types.h"
 
 class KT_FileReq;
 class KT_Informer;

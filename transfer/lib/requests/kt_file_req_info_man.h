@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "core/kt_export.h"
+#include "core/kt_req_types.h"
 #include "core/kttl_list.h"
 #include "requests/kt_file_req_info.h"
-#include "requests/kt_req_types.h"
 
 class KT_DsId;
 class KT_FileReqMan;

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "core/kt_export.h"
+#include "core/kt_req_types.h"
 #include "core/kt_string.h"
 #include "core/kt_time.h"
+#include "core/kt_trans_file_set.h"
+#include "core/kt_trans_log_params.h"
 #include "requests/kt_file_req_info.h"
-#include "requests/kt_req_types.h"
-#include "requests/kt_trans_file_set.h"
-#include "requests/kt_trans_log_params.h"
 
 // Line types of a request log.
 enum KT_FILE_REQ_LOG_ELEM : std::uint32_t {

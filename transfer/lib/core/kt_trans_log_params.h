@@ -16,10 +16,10 @@
 #include "core/kt_dst_rules.h"
 #include "core/kt_export.h"
 #include "core/kt_file_filter.h"
+#include "core/kt_lock_type.h"
 #include "core/kt_storage.h"
 #include "core/kt_string.h"
 #include "core/kt_time.h"
-#include "options/kt_lock_type.h"
 
 // Whether the request asks its questions.
 enum KT_FEXEC_TYPE : std::uint32_t {

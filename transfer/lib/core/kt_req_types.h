@@ -54,6 +54,15 @@ enum KT_REQ_STAT : std::uint32_t {
     KT_REQ_STAT_CANCELLED = 8,
 };
 
+// Whether a status is final: ready, error or cancelled.
+constexpr bool kt_req_processed(KT_REQ_STAT s) {
+    return s >= KT_REQ_STAT_READY && s <= KT_REQ_STAT_CANCELLED;
+}
+// Whether a status is that of a started transfer: running or paused.
+constexpr bool kt_req_running(KT_REQ_STAT s) {
+    return s == KT_REQ_STAT_RUNNING || s == KT_REQ_STAT_PAUSED;
+}
+
 // Display class of a status.
 enum KT_REQ_TL : std::uint32_t {
     KT_REQ_TL_PLAIN = 0,
