@@ -110,6 +110,11 @@ public:
     KT_DsTree& tree() { return ds_tree(); }
     KT_FileSpec& cmp() { return *cmp_; }
     KT_FileReqInfoMan& man_info();
+    // Of the request list's model, what a host asks without the model itself: whether a request
+    // that has not ended uses the data source, and the switch between the active requests and
+    // the history (`force` announces the view again even when the mode stays).
+    bool ds_in_use(const KT_DsId& ds);
+    bool set_req_hist(bool hist, bool force);
     KT_PaneInfo pane_info() const;
     bool running();
     // The requests that the loading added to the transfer queue and that have not entered it
