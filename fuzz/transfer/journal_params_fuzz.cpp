@@ -8,8 +8,8 @@
 #include <memory>
 
 #include "core/kt_storage.h"
-#include "requests/kt_trans_file_set.h"
-#include "requests/kt_trans_log_params.h"
+#include "core/kt_trans_file_set.h"
+#include "core/kt_trans_log_params.h"
 
 namespace {
 

@@ -35,9 +35,9 @@
 #include "core/kt_string.h"
 #include "facade/kt_cmd_proc.h"
 #include "facade/kt_cmd_verbs.h"
-#include "facade/kt_view_ds.h"
 
 class KT_DsTreeInfo;
+class KT_DsTreeNode;
 class KT_DsTreeNodeInfo;
 class KT_MsgCmd;
 class KT_Tvx;

@@ -13,8 +13,8 @@
 #include <string_view>
 
 #include "core/kt_file_edit.h"
+#include "core/kt_req_types.h"
 #include "core/kt_string.h"
-#include "facade/kt_view_requests.h"
 
 namespace tarvex {
 

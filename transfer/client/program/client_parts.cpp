@@ -48,8 +48,6 @@
 #include "transfer/client/requests/ui/trans_list_view.h"
 #include "transfer/client/shell/ui/app_commands.h"
 #include "transfer/client/shell/ui/app_dialogs.h"
-#include "transfer/client/main/ui/dlg_export_sm.h"
-#include "transfer/client/main/ui/dlg_layout_pane.h"
 #include "transfer/client/shell/ui/client_services.h"
 #include "transfer/client/shell/ui/dlg_startup.h"
 #include "transfer/client/shell/ui/help_window.h"

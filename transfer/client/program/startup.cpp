@@ -14,7 +14,6 @@
 #include "facade/kt_auto_updt.h"
 #include "facade/kt_tvx.h"
 #include "facade/kt_tvx_host.h"
-#include "facade/kt_view_requests.h"
 #include "facade/kt_view_trust.h"
 #include "transfer/client/program/client_parts.h"
 #include "transfer/client/program/folder_hold.h"
@@ -163,7 +162,7 @@ void Startup::AfterLoading() {
     if (KT_Informer::interactive() && AutoUpdateDue(app_.user_name, std::time(nullptr)))
         (void)auto_update_.init(*tvx_);
     window_->RestoreTreeState();
-    (void)tvx_->man_info().set_hist(false, true);
+    (void)tvx_->set_req_hist(false, true);
     window_->Show(args_.line.empty());
 }
 

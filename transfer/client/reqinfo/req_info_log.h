@@ -11,10 +11,12 @@
 
 #include "core/kt_ds_id.h"
 #include "core/kt_path.h"
+#include "core/kt_req_types.h"
 #include "core/kt_string.h"
 #include "core/kt_time.h"
-#include "facade/kt_view_requests.h"
 
+class KT_FileReqLog;
+class KT_FileReqLogElem;
 class KT_Storage;
 
 namespace tarvex {

@@ -4,7 +4,8 @@
 #include <array>
 #include <charconv>
 
-#include "facade/kt_view_requests.h"
+#include "core/kt_req_params.h"
+#include "core/kt_req_types.h"
 
 namespace tarvex {
 
@@ -20,7 +21,7 @@ int RememberedPage(std::int32_t stored, int page_count) {
 }
 
 bool OpensOnFixedPage(KT_REQ_STAT status) {
-    return status == KT_REQ_STAT_QUEUED || KT_FileReq::processed(status);
+    return status == KT_REQ_STAT_QUEUED || kt_req_processed(status);
 }
 
 namespace {

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <string>
 
+#include "core/kt_req_types.h"
 #include "core/kt_string.h"
 #include "core/kt_time.h"
-#include "facade/kt_view_requests.h"
 
 class KT_FileReqInfo;
 

@@ -6,21 +6,12 @@
 #include <cstdint>
 
 #include "core/kt_ds_id.h"
+#include "core/kt_ds_man_req.h"
 #include "core/kt_export.h"
-#include "core/kt_file_filter.h"
 
 class KT_DsTreeView;
 class KT_FileTransManOpts;
 class KT_Informer;
-
-// What a running file manager hands to the requests started on it.
-struct KT_DsManReqSettings {
-    bool tree_filter_on = false;   // its directory tree filters the listings
-    bool filter_for_reqs = false;  // and the user chose that filter for every request
-    KT_FileFilter filter;          // the tree's filter
-    bool mfrag = true;             // multi-part downloads
-    std::uint8_t tmode = 0;        // transfer mode: 2 ASCII, 3 binary, other values automatic
-};
 
 class KT_API KT_DsPool {
 public:

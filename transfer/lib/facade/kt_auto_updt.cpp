@@ -8,7 +8,9 @@
 
 #include "core/kt_bookmark.h"
 #include "core/kt_file.h"
+#include "core/kt_req_params.h"
 #include "core/kt_stat.h"
+#include "core/kt_trans_file_set.h"
 #include "core/kt_uri.h"
 #include "datasources/kt_ds_sources.h"
 #include "datasources/kt_ds_tree.h"
@@ -16,8 +18,6 @@
 #include "facade/kt_tvx.h"
 #include "requests/kt_ds_params.h"
 #include "requests/kt_file_req_info_man.h"
-#include "requests/kt_req_params.h"
-#include "requests/kt_trans_file_set.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The lower layers' kinds that the facade's operations take, declared opaque: their underlying
 // types are fixed, so a facade header can name them without the header that lists their values.
-// The values come with the facade's views (`facade/kt_view_requests.h` for the request kinds,
-// `facade/kt_view_ds.h` for the data-source kinds); a definition here that differs from the
-// layer's fails to compile wherever both are seen.
+// The values come with the core's request enumerations (`core/kt_req_types.h`) and the
+// facade's data-source view (`facade/kt_view_ds.h`); a definition here that differs from the
+// one with the values fails to compile wherever both are seen.
 #pragma once
 
 #include <cstdint>

@@ -7,7 +7,9 @@
 #include "core/kt_file.h"
 #include "core/kt_init.h"
 #include "core/kt_log.h"
+#include "core/kt_req_params.h"
 #include "core/kt_stat.h"
+#include "core/kt_trans_file_set.h"
 #include "core/kt_uri.h"
 #include "datasources/kt_ds_tree.h"
 #include "engine/kt_file_man_of.h"
@@ -18,8 +20,6 @@
 #include "net/kt_remote_ctrl.h"
 #include "requests/kt_file_req_trans_cp.h"
 #include "requests/kt_msg_ext.h"
-#include "requests/kt_req_params.h"
-#include "requests/kt_trans_file_set.h"
 #include "requests/kt_tmp_file_man.h"
 #include "requests/kt_trans_log.h"
 #include "requests/kt_trans_log_trans.h"
@@ -99,6 +99,14 @@ KT_ErrHandler& KT_Tvx::eh() {
 
 KT_FileReqInfoMan& KT_Tvx::man_info() {
     return trans_man().info_man();
+}
+
+bool KT_Tvx::ds_in_use(const KT_DsId& ds) {
+    return man_info().in_use(ds);
+}
+
+bool KT_Tvx::set_req_hist(bool hist, bool force) {
+    return man_info().set_hist(hist, force);
 }
 
 bool KT_Tvx::all_proc() {

@@ -110,6 +110,19 @@ public:
     KT_DsTree& tree() { return ds_tree(); }
     KT_FileSpec& cmp() { return *cmp_; }
     KT_FileReqInfoMan& man_info();
+    // Of the request list's model, what a host asks without the model itself: whether a request
+    // that has not ended uses the data source, and the switch between the active requests and
+    // the history (`force` announces the view again even when the mode stays).
+    bool ds_in_use(const KT_DsId& ds);
+    bool set_req_hist(bool hist, bool force);
+    // The parameter records a request starts from, with the defaults of the data source of the
+    // file manager (as `KT_DsParams` gives them from the tree): a copy from `src` to `dst`,
+    // making a folder, setting permissions or locks (`fileop`), a crawl, a watch.
+    KT_FileReqTransParamsCp params_cp(const KT_FileManId& src, const KT_FileManId& dst);
+    KT_FileReqTransParamsMkdir params_mkdir(const KT_FileManId& id);
+    KT_FileReqTransParamsSetPerm params_setperm(const KT_FileManId& id, KT_FILEOP fileop);
+    KT_FileReqTransParamsCrawl params_crawl(const KT_FileManId& id);
+    KT_FileReqTransParamsWatch params_watch(const KT_FileManId& id);
     KT_PaneInfo pane_info() const;
     bool running();
     // The requests that the loading added to the transfer queue and that have not entered it
@@ -265,6 +278,13 @@ public:
                    const KT_String& text);
     bool grell_man_all(const KT_FileManId& id, KT_MANAGE_CMD cmd, const KT_String& text);
     bool add_task(const KT_FileReqTask& task);
+    // The tasks a host queues by a request's id alone: cancel it (`del` deletes it, `skip`
+    // skips it for "user request"), and ask for its properties (`usr_data` goes back with them).
+    bool cancel_req(std::uint32_t target, bool del, bool skip);
+    bool req_props(std::uint32_t target, std::uint32_t usr_data);
+    // The id of the request whose transfer a question of the kinds KT_ASK_TRANSFER_PROPS_1...3
+    // asks about; those questions carry the request as their parameters.
+    static std::uint32_t asked_req_id(const void* params);
 
     // ---- checks (never change anything) ----
     bool can_copy(const KT_FileManId& src, const KT_FileManId& dst, const KT_PathDef& dir_src,

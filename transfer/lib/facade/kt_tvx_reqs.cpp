@@ -7,12 +7,15 @@
 #include "core/kt_bookmark.h"
 #include "core/kt_file.h"
 #include "core/kt_file_tree.h"
+#include "core/kt_req_params.h"
 #include "core/kt_stat.h"
+#include "core/kt_trans_file_set.h"
 #include "datasources/kt_ds_node.h"
 #include "datasources/kt_ds_tree.h"
 #include "engine/kt_file_man_of.h"
 #include "engine/kt_file_trans_man.h"
 #include "facade/kt_tvx.h"
+#include "requests/kt_ds_params.h"
 #include "requests/kt_file_req_ops.h"
 #include "requests/kt_file_req_trans_cp.h"
 #include "requests/kt_file_req_trans_crawl.h"
@@ -21,9 +24,8 @@
 #include "requests/kt_file_req_trans_ren.h"
 #include "requests/kt_file_req_trans_rm.h"
 #include "requests/kt_file_req_trans_watch.h"
-#include "requests/kt_req_params.h"
+#include "requests/kt_req_tasks.h"
 #include "requests/kt_tmp_file_man.h"
-#include "requests/kt_trans_file_set.h"
 #include "requests/kt_trans_log_trans.h"
 
 namespace {
@@ -581,6 +583,38 @@ bool KT_Tvx::grell_man_all(const KT_FileManId& id, KT_MANAGE_CMD cmd, const KT_S
 bool KT_Tvx::add_task(const KT_FileReqTask& task) {
     KT_Stat st(trans_man().add_task(task), KT_STAT_AT);
     return st;
+}
+
+bool KT_Tvx::cancel_req(std::uint32_t target, bool del, bool skip) {
+    return add_task(KT_FileReqTaskCancel(target, del, skip));
+}
+
+bool KT_Tvx::req_props(std::uint32_t target, std::uint32_t usr_data) {
+    return add_task(KT_FileReqTaskPropReq(target, usr_data));
+}
+
+std::uint32_t KT_Tvx::asked_req_id(const void* params) {
+    return static_cast<const KT_FileReq*>(params)->id();
+}
+
+KT_FileReqTransParamsCp KT_Tvx::params_cp(const KT_FileManId& src, const KT_FileManId& dst) {
+    return KT_DsParams::params_cp(tree(), src, dst);
+}
+
+KT_FileReqTransParamsMkdir KT_Tvx::params_mkdir(const KT_FileManId& id) {
+    return KT_DsParams::params_mkdir(tree(), id);
+}
+
+KT_FileReqTransParamsSetPerm KT_Tvx::params_setperm(const KT_FileManId& id, KT_FILEOP fileop) {
+    return KT_DsParams::params_setperm(tree(), id, fileop);
+}
+
+KT_FileReqTransParamsCrawl KT_Tvx::params_crawl(const KT_FileManId& id) {
+    return KT_DsParams::params_crawl(tree(), id);
+}
+
+KT_FileReqTransParamsWatch KT_Tvx::params_watch(const KT_FileManId& id) {
+    return KT_DsParams::params_watch(tree(), id);
 }
 
 // ---- checks ----

@@ -23,12 +23,12 @@
 #include "core/kt_event.h"
 #include "core/kt_export.h"
 #include "core/kt_path.h"
+#include "core/kt_req_types.h"
 #include "core/kt_stoppable.h"
 #include "core/kt_string.h"
 #include "core/kt_time.h"
 #include "core/kttl_list.h"
 #include "requests/kt_file_req_info.h"
-#include "requests/kt_req_types.h"
 
 class KT_FileReq;
 class KT_FileReqQueue;
@@ -110,12 +110,8 @@ public:
     bool restarting() const { return status() == KT_REQ_STAT_RESTARTING; }
     bool processed() const { return processed(status()); }
     bool running() const { return running(status()); }
-    static bool processed(KT_REQ_STAT s) {
-        return s >= KT_REQ_STAT_READY && s <= KT_REQ_STAT_CANCELLED;
-    }
-    static bool running(KT_REQ_STAT s) {
-        return s == KT_REQ_STAT_RUNNING || s == KT_REQ_STAT_PAUSED;
-    }
+    static bool processed(KT_REQ_STAT s) { return kt_req_processed(s); }
+    static bool running(KT_REQ_STAT s) { return kt_req_running(s); }
     bool fast_proc() const { return fast_proc_.load(); }
     bool del_forced() const { return del_forced_.load(); }
     bool dupl_found() const { return dupl_found_.load(); }

@@ -10,23 +10,12 @@
 #include "core/kt_export.h"
 #include "core/kt_file_data.h"
 #include "core/kt_path.h"
+#include "core/kt_req_types.h"
 #include "core/kt_string.h"
 #include "core/kt_time.h"
-#include "requests/kt_req_types.h"
 
 class KT_FileReq;
 class KT_Informer;
-
-// Bits of KT_FileReqInfo::flags.
-enum KT_REQ_INFO_FLAGS : std::uint8_t {
-    KT_REQ_INFO_QUIET = 0x01,       // made by a command that asked for no dialog: not announced
-    KT_REQ_INFO_SKIPPED = 0x04,     // some entries of the transfer were skipped
-    KT_REQ_INFO_HIST = 0x08,        // ended and kept in the history
-    KT_REQ_INFO_HIDDEN = 0x10,      // hidden in the current view of the information manager
-    KT_REQ_INFO_DEL_QUEUED = 0x20,  // a delete task was queued for the history limit
-    KT_REQ_INFO_RESUMES = 0x40,     // ended ready, but keeps the data of entries skipped after
-                                    // errors, which a rerun goes on from
-};
 
 class KT_API KT_FileReqInfo {
 public:

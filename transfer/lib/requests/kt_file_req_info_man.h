@@ -16,25 +16,15 @@
 #include <vector>
 
 #include "core/kt_export.h"
+#include "core/kt_req_info_recv.h"
+#include "core/kt_req_types.h"
 #include "core/kttl_list.h"
 #include "requests/kt_file_req_info.h"
-#include "requests/kt_req_types.h"
 
 class KT_DsId;
 class KT_FileReqMan;
 class KT_Informer;
 class KT_Msg;
-
-// A view of the requests (a request list of the client).
-class KT_API KT_FileReqInfoNtfRecv {
-public:
-    virtual ~KT_FileReqInfoNtfRecv() = default;
-    // The whole list must be drawn again.
-    virtual void refresh() = 0;
-    // Request `id` was added (0), changed (1), left the view (2), had a highlight tick (4) or
-    // its highlight ended (5).
-    virtual void req_ntf(std::uint32_t id, KT_REQ_NTF ntf) = 0;
-};
 
 class KT_API KT_FileReqInfoMan {
 public:

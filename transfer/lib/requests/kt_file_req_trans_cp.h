@@ -37,14 +37,14 @@
 #include "core/kt_event.h"
 #include "core/kt_export.h"
 #include "core/kt_path.h"
+#include "core/kt_req_params.h"
 #include "core/kt_string.h"
+#include "core/kt_trans_file_set.h"
 #include "core/kttl_list.h"
 #include "requests/kt_file_req.h"
 #include "requests/kt_file_req_man.h"
-#include "requests/kt_req_params.h"
 #include "requests/kt_req_trans_ops.h"
 #include "requests/kt_trans_family.h"
-#include "requests/kt_trans_file_set.h"
 #include "requests/kt_trans_log_trans_cp.h"
 
 namespace kt_detail {

@@ -5,8 +5,8 @@
 
 #include "core/kt_export.h"
 #include "core/kt_path.h"
+#include "core/kt_req_params.h"
 #include "requests/kt_file_req_trans_one.h"
-#include "requests/kt_req_params.h"
 #include "requests/kt_trans_log_trans_mkdir.h"
 
 class KT_API KT_FileReqTransMkdir : private kt_detail::KT_TransOneLogHolder<KT_TransLogTransMkdir>,

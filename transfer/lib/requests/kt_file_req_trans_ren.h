@@ -12,8 +12,8 @@
 #include <cstdint>
 
 #include "core/kt_export.h"
+#include "core/kt_req_params.h"
 #include "requests/kt_file_req_trans_one.h"
-#include "requests/kt_req_params.h"
 #include "requests/kt_trans_log_trans_ren.h"
 
 class KT_API KT_FileReqTransRen : private kt_detail::KT_TransOneLogHolder<KT_TransLogTransRen>,

@@ -10,8 +10,8 @@
 #include <cstdint>
 
 #include "core/kt_export.h"
+#include "core/kt_req_params.h"
 #include "requests/kt_file_req_trans_one.h"
-#include "requests/kt_req_params.h"
 #include "requests/kt_trans_log_trans_rm.h"
 
 class KT_API KT_FileReqTransRm : private kt_detail::KT_TransOneLogHolder<KT_TransLogTransRm>,

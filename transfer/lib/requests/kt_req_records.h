@@ -10,31 +10,12 @@
 #include <vector>
 
 #include "core/kt_export.h"
+#include "core/kt_req_types.h"
 #include "core/kt_string.h"
 #include "core/kt_time.h"
+#include "core/kt_trans_file_set.h"
+#include "core/kt_trans_log_params.h"
 #include "requests/kt_file_req_info.h"
-#include "requests/kt_req_types.h"
-#include "requests/kt_trans_file_set.h"
-#include "requests/kt_trans_log_params.h"
-
-// Line types of a request log.
-enum KT_FILE_REQ_LOG_ELEM : std::uint32_t {
-    KT_FILE_REQ_LOG_NONE = 0,
-    KT_FILE_REQ_LOG_ANS = 1,      // an answer: the entry (or "All files"), "question => answer"
-    KT_FILE_REQ_LOG_MSG = 2,      // a message, with "%u times" when it was repeated
-    KT_FILE_REQ_LOG_FOP = 4,      // a file operation of the request
-    KT_FILE_REQ_LOG_COPY = 5,     // one copied or compared file
-    KT_FILE_REQ_LOG_CLEANUP = 7,  // deleting source or temporary files
-};
-
-// What a request log carries (flags of KT_FileReqLog).
-enum KT_FILE_REQ_LOG_FLAGS : std::uint8_t {
-    KT_FILE_REQ_LOG_CLEAR = 0x01,
-    KT_FILE_REQ_LOG_INFO = 0x02,
-    KT_FILE_REQ_LOG_SHOW = 0x04,
-    KT_FILE_REQ_LOG_LINES = 0x08,
-    KT_FILE_REQ_LOG_ERR = 0x10,
-};
 
 // One line of a request log: a journal record as the information window shows it. Lines are
 // ordered by the sequence number of their record.

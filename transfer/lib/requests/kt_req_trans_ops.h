@@ -8,10 +8,10 @@
 
 #include "core/kt_export.h"
 #include "core/kt_file_data.h"
+#include "core/kt_req_types.h"
 #include "core/kt_string.h"
 #include "core/kttl_list.h"
 #include "requests/kt_req_queue.h"
-#include "requests/kt_req_types.h"
 
 class KT_FileReq;
 class KT_FileReqInfo;

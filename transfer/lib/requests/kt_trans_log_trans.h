@@ -33,10 +33,10 @@
 #include "core/kt_path.h"
 #include "core/kt_string.h"
 #include "core/kt_time.h"
+#include "core/kt_trans_log_params.h"
 #include "core/kttl_list.h"
 #include "requests/kt_req_records.h"
 #include "requests/kt_trans_log.h"
-#include "requests/kt_trans_log_params.h"
 #include "requests/kt_trans_log_records.h"
 
 class KT_MsgReqLog;

@@ -10,6 +10,7 @@
 
 #include "core/kt_fman_opts.h"
 #include "core/kt_informer.h"
+#include "core/kt_trans_file_set.h"
 #include "datasources/kt_ds_groups.h"
 #include "datasources/kt_ds_node.h"
 #include "datasources/kt_ds_tree.h"
@@ -17,7 +18,6 @@
 #include "lib_rig.h"
 #include "requests/kt_msg_ext.h"
 #include "requests/kt_req_tasks.h"
-#include "requests/kt_trans_file_set.h"
 #include "transfer/client/reqparams/ui/request_sheets.h"
 #include "transfer/client/reqparams/ui/trans_par.h"
 #include "transfer/client/shell/ui/client_services.h"

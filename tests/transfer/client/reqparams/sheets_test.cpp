@@ -16,18 +16,18 @@
 #include <map>
 
 #include "core/kt_informer.h"
+#include "core/kt_trans_file_set.h"
 #include "platform/registry.h"
 #include "qt_app.h"
 #include "requests/kt_file_req_trans_watch.h"
-#include "requests/kt_trans_file_set.h"
 #include "shot_path.h"
 #include "transfer/client/reqparams/ui/request_sheets.h"
 #include "transfer/client/reqparams/ui/trans_par.h"
-#include "transfer/client/start/program_folders.h"
+#include "transfer/client/shell/ui/client_services.h"
 #include "transfer/client/shell/ui/help_window.h"
 #include "transfer/client/shell/ui/image_store.h"
 #include "transfer/client/shell/ui/kt_text.h"
-#include "transfer/client/shell/ui/client_services.h"
+#include "transfer/client/start/program_folders.h"
 
 namespace reqparams_sheets_test {
 

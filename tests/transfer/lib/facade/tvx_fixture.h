@@ -19,13 +19,13 @@
 
 #include "core/kt_file.h"
 #include "core/kt_msg.h"
+#include "core/kt_req_params.h"
 #include "core/kt_utf8.h"
 #include "datasources/kt_ds_node.h"
 #include "datasources/kt_ds_tree.h"
 #include "engine/kt_file_man_common.h"
 #include "engine/kt_file_trans_man.h"
 #include "facade/kt_tvx.h"
-#include "requests/kt_req_params.h"
 #include "requests/kt_tmp_file_man.h"
 #include "test_text.h"
 

@@ -6,10 +6,10 @@
 
 #include <limits>
 
+#include "core/kt_req_types.h"
+#include "core/kt_speed.h"
 #include "journal_fixture.h"
 #include "req_fixture.h"
-#include "core/kt_speed.h"
-#include "requests/kt_req_types.h"
 #include "requests/kt_msg_ext.h"
 #include "requests/kt_trans_log_trans_cp.h"
 

@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "core/kt_req_params.h"
 #include "core/kt_utf8.h"
 #include "facade/kt_tvx.h"
 #include "facade/kt_tvx_host.h"
 #include "facade/kt_view_ds.h"
 #include "facade/kt_view_options.h"
-#include "facade/kt_view_requests.h"
 #include "transfer/client/browse/browse_rules.h"
 #include "transfer/client/browse/clip_rules.h"
 #include "transfer/client/browse/ui/browse_proto.h"
@@ -398,7 +398,7 @@ bool DropClipboard(KT_Tvx& tvx, const KT_String& folder, bool dd, bool move) {
     KT_PathDef target;
     if (!local || !rules->split_path(folder, target) || !target.set_dir_pre(*rules)) return false;
     const KT_FileManId dst = tvx.best_man(local->id());
-    const KT_FileReqTransParamsCp params = KT_DsParams::params_cp(tvx.tree(), src->id, dst);
+    const KT_FileReqTransParamsCp params = tvx.params_cp(src->id, dst);
     return tvx.copy(src->id, dst, src->dir, target, src->names, params, move, src->has_dirs,
                     false) != 0;
 }

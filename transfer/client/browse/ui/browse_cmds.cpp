@@ -20,11 +20,13 @@
 
 #include <cstdlib>
 
+#include "core/kt_req_params.h"
+#include "core/kt_req_types.h"
+#include "core/kt_trans_file_set.h"
 #include "facade/kt_tvx.h"
 #include "facade/kt_view_ds.h"
 #include "facade/kt_view_files.h"
 #include "facade/kt_view_options.h"
-#include "facade/kt_view_requests.h"
 #include "platform/registry.h"
 #include "platform/spawn.h"
 #include "transfer/client/browse/browse_dlg_rules.h"
@@ -856,8 +858,8 @@ void CBrowseCmds::NewDirectory(bool extended) {
     CFileManData* data = pane ? pane->GetFileManData() : nullptr;
     if (!data) return;
     KT_Tvx& tvx = window_.tvx();
-    const auto edited = Sheet(&window_, tvx, KT_DsParams::params_mkdir(tvx.tree(), data->GetId()),
-                              data->GetId(), KT_FILEOP_NONE);
+    const auto edited =
+        Sheet(&window_, tvx, tvx.params_mkdir(data->GetId()), data->GetId(), KT_FILEOP_NONE);
     if (const auto* params = dynamic_cast<const KT_FileReqTransParamsMkdir*>(edited.get()))
         pane->NewDirectory(*params);
 }
@@ -869,8 +871,7 @@ void CBrowseCmds::Lock(bool extended) {
     if (!data || !pane || !pane->GetSelection(kMaskReadOnly, &sel)) return;
     KT_Tvx& tvx = window_.tvx();
     const KT_TransFileSet set(sel.dir, sel.names);
-    const KT_FileReqTransParamsSetPerm params =
-        KT_DsParams::params_setperm(tvx.tree(), data->GetId(), KT_FILEOP_LOCK);
+    const KT_FileReqTransParamsSetPerm params = tvx.params_setperm(data->GetId(), KT_FILEOP_LOCK);
     if (!extended) {
         (void)tvx.set_perm(data->GetId(), set, params, KT_FILEOP_LOCK);
         return;
@@ -894,7 +895,7 @@ void CBrowseCmds::Unlock(bool extended) {
             entries.push_back(&item->fdc());
     const KT_TransFileSet set(sel.dir, sel.names);
     KT_FileReqTransParamsSetPerm params =
-        KT_DsParams::params_setperm(tvx.tree(), data->GetId(), KT_FILEOP_UNLOCK);
+        tvx.params_setperm(data->GetId(), KT_FILEOP_UNLOCK);
     if (extended) {
         // Every lock of the selection, in selection order, offered on the sheet.
         std::vector<KT_FileDavLock> locks;
@@ -960,8 +961,8 @@ void CBrowseCmds::CreateSiteMap() {
     CFileSel sel;
     if (!data || !pane || !pane->GetSelection(0, &sel)) return;
     KT_Tvx& tvx = window_.tvx();
-    const auto edited = Sheet(&window_, tvx, KT_DsParams::params_crawl(tvx.tree(), data->GetId()),
-                              data->GetId(), KT_FILEOP_NONE);
+    const auto edited =
+        Sheet(&window_, tvx, tvx.params_crawl(data->GetId()), data->GetId(), KT_FILEOP_NONE);
     if (const auto* p = dynamic_cast<const KT_FileReqTransParamsCrawl*>(edited.get()))
         (void)tvx.crawl(data->GetId(), KT_TransFileSet(sel.dir, sel.names), *p);
 }
@@ -970,8 +971,8 @@ void CBrowseCmds::WatchServer() {
     CFileManData* data = FocusData();
     if (!data) return;
     KT_Tvx& tvx = window_.tvx();
-    const auto edited = Sheet(&window_, tvx, KT_DsParams::params_watch(tvx.tree(), data->GetId()),
-                              data->GetId(), KT_FILEOP_NONE);
+    const auto edited =
+        Sheet(&window_, tvx, tvx.params_watch(data->GetId()), data->GetId(), KT_FILEOP_NONE);
     if (const auto* p = dynamic_cast<const KT_FileReqTransParamsWatch*>(edited.get()))
         (void)tvx.watch(data->GetId(), *p);
 }

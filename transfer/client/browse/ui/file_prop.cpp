@@ -13,8 +13,10 @@
 #include <algorithm>
 
 #include "core/kt_path.h"
+#include "core/kt_req_params.h"
+#include "core/kt_req_types.h"
+#include "core/kt_trans_file_set.h"
 #include "facade/kt_tvx.h"
-#include "facade/kt_view_requests.h"
 #include "transfer/client/browse/browse_rules.h"
 #include "transfer/client/shell/ui/kt_text.h"
 
@@ -396,7 +398,7 @@ FilePropResult ShowFileProperties(QWidget* parent, KT_Tvx& tvx, const KT_FileMan
             texts.location = ToQString(syntax.compl_dir(dir));
     }
     const KT_FileReqTransParamsSetPerm defaults =
-        KT_DsParams::params_setperm(tvx.tree(), id, KT_FILEOP_NONE);
+        tvx.params_setperm(id, KT_FILEOP_NONE);
     std::unique_ptr<CFileProp> sheet =
         NewFilePropSheet(parent, defaults, selection, id, &set, texts, &tvx.tree());
     if (!sheet) return result;

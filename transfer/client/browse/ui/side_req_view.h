@@ -8,8 +8,11 @@
 
 #include <cstdint>
 
-#include "facade/kt_view_requests.h"
+#include "core/kt_req_info_recv.h"
+#include "core/kt_req_types.h"
 #include "transfer/client/browse/ui/detail_frm.h"
+
+class KT_FileReqInfoMan;
 
 namespace tarvex {
 

@@ -13,6 +13,8 @@
 #include "transfer/client/cmd/cmd_host_gui.h"
 #include "transfer/client/cmd/ui/dlg_file_base.h"
 
+class KT_DsTree;
+
 namespace tarvex {
 
 class CCmdUiDialogs : public CCmdUi {

@@ -6,7 +6,6 @@
 
 #include "facade/kt_tvx.h"
 #include "facade/kt_view_ds.h"
-#include "facade/kt_view_requests.h"
 #include "transfer/client/dsprop/ui/ds_prop.h"
 #include "transfer/client/dsprop/ui/ds_sheets.h"
 #include "transfer/client/shell/ui/client_services.h"
@@ -81,7 +80,7 @@ bool EditDsProperties(KT_DsTreeNode* node, KT_DsTreeNode* target, QWidget* paren
         .tree_node = node,
         .tree = &tree,
         .editable = tree.rdonly(node->id(), KT_DS_RDONLY_NO) == KT_DS_RDONLY_NO,
-        .in_use = tvx->man_info().in_use(node->id()),
+        .in_use = tvx->ds_in_use(node->id()),
         .sheet_flag = sheet_flag,
     };
     std::unique_ptr<CDsProp> sheet = MakeDsSheet(args);

@@ -9,9 +9,11 @@
 
 #include "core/kt_ds_id.h"
 #include "core/kt_layout.h"
-#include "facade/kt_view_ds.h"
+#include "facade/kt_lib_kinds.h"
 #include "transfer/client/dsprop/ui/ds_prop.h"
 
+class KT_DsTree;
+class KT_DsTreeNode;
 class KT_LayoutInfo;
 class QComboBox;
 class QLabel;

@@ -8,7 +8,9 @@
 #include <memory>
 
 #include "core/kt_ds_id.h"
-#include "facade/kt_view_requests.h"
+#include "core/kt_req_params.h"
+#include "core/kt_req_types.h"
+#include "core/kt_trans_file_set.h"
 
 class KT_DsTree;
 class KT_FileReqTransParams;

@@ -1,6 +1,8 @@
 #include "transfer/client/reqparams/ui/trans_par.h"
 
-#include "facade/kt_view_requests.h"
+#include "core/kt_req_params.h"
+#include "core/kt_req_types.h"
+#include "core/kt_trans_file_set.h"
 
 namespace tarvex {
 

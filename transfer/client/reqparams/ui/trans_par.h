@@ -11,7 +11,9 @@
 #include <memory>
 
 #include "core/kt_ds_id.h"
-#include "facade/kt_view_requests.h"
+#include "core/kt_req_params.h"
+#include "core/kt_req_types.h"
+#include "core/kt_trans_file_set.h"
 #include "transfer/client/reqparams/ui/trans_par_base.h"
 #include "transfer/client/reqparams/ui/trans_par_cp.h"
 #include "transfer/client/reqparams/ui/trans_par_main.h"

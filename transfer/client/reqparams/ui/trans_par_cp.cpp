@@ -12,8 +12,9 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
+#include "core/kt_req_params.h"
+#include "core/kt_req_types.h"
 #include "facade/kt_view_ds.h"
-#include "facade/kt_view_requests.h"
 #include "transfer/client/shell/ui/image_store.h"
 #include "transfer/client/shell/ui/kt_text.h"
 
@@ -47,7 +48,7 @@ CTransParCpMain::CTransParCpMain(int dialog, const QString& caption,
                                  std::uint16_t src_type, std::uint16_t dst_type)
     : CTransParPage(caption, params, status),
       dialog_(dialog),
-      options_(CpOptions(src_type, dst_type, KT_FileReq::running(status))) {}
+      options_(CpOptions(src_type, dst_type, kt_req_running(status))) {}
 
 KT_FileReqTransParamsCp* CTransParCpMain::cp() const {
     return static_cast<KT_FileReqTransParamsCp*>(params());

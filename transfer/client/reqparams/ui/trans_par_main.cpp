@@ -19,7 +19,8 @@
 
 #include <algorithm>
 
-#include "facade/kt_view_requests.h"
+#include "core/kt_req_params.h"
+#include "core/kt_req_types.h"
 #include "transfer/client/shell/ui/kt_file_dlg.h"
 #include "transfer/client/shell/ui/kt_text.h"
 
@@ -230,7 +231,7 @@ CTransParRmMain::CTransParRmMain(KT_FileReqTransParamsRm* params, KT_REQ_STAT st
                                  std::uint16_t ds_type)
     : CTransParPage(tr("Advanced"), params, status),
       recycle_allowed_((ds_type == kDsLocal || ds_type == kDsHttp) &&
-                       !KT_FileReq::running(status)) {}
+                       !kt_req_running(status)) {}
 
 void CTransParRmMain::OnInitDialog() {
     SetTopicFromSheet("#advanced");

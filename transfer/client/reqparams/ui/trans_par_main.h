@@ -6,7 +6,8 @@
 
 #include <vector>
 
-#include "facade/kt_view_requests.h"
+#include "core/kt_req_params.h"
+#include "core/kt_req_types.h"
 #include "transfer/client/reqparams/ui/trans_par_base.h"
 
 class QCheckBox;

@@ -11,7 +11,8 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
-#include "facade/kt_view_requests.h"
+#include "core/kt_req_params.h"
+#include "core/kt_req_types.h"
 #include "transfer/client/shell/ui/image_store.h"
 #include "transfer/client/shell/ui/kt_text.h"
 

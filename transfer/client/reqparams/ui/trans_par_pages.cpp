@@ -18,9 +18,11 @@
 #include <QVBoxLayout>
 
 #include "core/kt_informer.h"
+#include "core/kt_req_params.h"
+#include "core/kt_req_types.h"
+#include "core/kt_trans_file_set.h"
 #include "facade/kt_view_ds.h"
 #include "facade/kt_view_options.h"
-#include "facade/kt_view_requests.h"
 #include "transfer/client/shell/ui/image_store.h"
 #include "transfer/client/shell/ui/kt_text.h"
 #include "transfer/client/shell/ui/lib_hooks.h"
@@ -59,7 +61,7 @@ CTransParFileSet::CTransParFileSet(int dialog, KT_FileReqTransParams* params, KT
                                    KT_TransFileSet* set_src, KT_TransFileSet* set_dst)
     : CTransParPage(dialog == kPathOnly ? tr("Path") : tr("Selected File(s)"), params, status),
       dialog_(dialog),
-      editable_(!KT_FileReq::running(status)),
+      editable_(!kt_req_running(status)),
       id_src_(id_src),
       id_dst_(id_dst),
       set_src_(set_src),
@@ -511,7 +513,7 @@ CTransParSchedule::CTransParSchedule(KT_FileReqTransParams* params, KT_REQ_STAT 
 }
 
 bool CTransParSchedule::CanEditStart() const {
-    return allowed_ && !KT_FileReq::running(status());
+    return allowed_ && !kt_req_running(status());
 }
 
 void CTransParSchedule::OnInitDialog() {

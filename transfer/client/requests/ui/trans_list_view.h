@@ -12,9 +12,13 @@
 #include <cstdint>
 #include <functional>
 
-#include "facade/kt_view_requests.h"
+#include "core/kt_req_info_recv.h"
+#include "core/kt_req_types.h"
 #include "transfer/client/shell/command_ids.h"
 #include "transfer/client/widgets/list_view_sort.h"
+
+class KT_FileReqInfo;
+class KT_FileReqInfoMan;
 
 class QTimer;
 

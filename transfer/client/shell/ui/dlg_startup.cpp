@@ -17,7 +17,6 @@
 #include "core/kt_msg.h"
 #include "facade/kt_tvx.h"
 #include "facade/kt_tvx_events.h"
-#include "facade/kt_view_requests.h"
 #include "platform/registry.h"
 #include "transfer/client/shell/ui/client_services.h"
 #include "transfer/client/shell/ui/dlg_app_info.h"
@@ -144,7 +143,7 @@ bool CDlgStartup::AskResumption() {
 void CDlgStartup::CancelByDefaults() {
     for (const KT_ReqAdded& req : facade_.list_req_add())
         if (!req.resumable || !req.resume_default)
-            (void)facade_.add_task(KT_FileReqTaskCancel(req.id, true, false));
+            (void)facade_.cancel_req(req.id, true, false);
 }
 
 void CDlgStartup::OnPhase(int phase, bool success) {
@@ -321,7 +320,7 @@ void CDlgReqAsk::accept() {
         const QTreeWidgetItem* item = list_->topLevelItem(i);
         if (item->checkState(0) == Qt::Checked) continue;
         const auto id = item->data(0, Qt::UserRole).value<quint32>();
-        (void)facade_.add_task(KT_FileReqTaskCancel(id, true, false));
+        (void)facade_.cancel_req(id, true, false);
     }
     // Without a user the choice stays the user's.
     if (KT_Informer::interactive())

@@ -23,7 +23,6 @@
 #include "facade/kt_tvx_events.h"
 #include "facade/kt_tvx_host.h"
 #include "facade/kt_view_ds.h"
-#include "facade/kt_view_requests.h"
 #include "facade/kt_view_trust.h"
 #include "qtshared/window_fit.h"
 #include "transfer/client/shell/ui/app_sound.h"
@@ -282,7 +281,7 @@ KT_ANS AskQuestion(QWidget* owner, const QString& text, KT_ANS default_answer, K
     if (pass) {
         login.user = ToQString(pass->user);
         login.password = ToQString(pass->pass);
-        login.user_editable = !(facade && facade->man_info().in_use(pass->id));
+        login.user_editable = !(facade && facade->ds_in_use(pass->id));
     }
     // Not parented: the owner is disabled while the question is on screen.
     CDlgAsk dialog(text, static_cast<AskAnswer>(default_answer), static_cast<int>(kind),
@@ -302,9 +301,8 @@ KT_ANS AskQuestion(QWidget* owner, const QString& text, KT_ANS default_answer, K
                                        entered.store_password);
     };
     if (kind >= KT_ASK_TRANSFER_PROPS_1 && kind <= KT_ASK_TRANSFER_PROPS_3 && params && facade) {
-        auto* req = static_cast<KT_FileReq*>(params);
-        dialog.help_requested = [facade, id = req->id()] {
-            (void)facade->add_task(KT_FileReqTaskPropReq(id, 0));
+        dialog.help_requested = [facade, id = KT_Tvx::asked_req_id(params)] {
+            (void)facade->req_props(id, 0);
         };
     }
     (void)dialog.exec();

@@ -1,8 +1,8 @@
-#include "requests/kt_trans_log_params.h"
+#include "core/kt_trans_log_params.h"
 
 #include "core/kt_clen_str.h"
+#include "core/kt_ds_man_req.h"
 #include "core/kt_stat.h"
-#include "datasources/kt_ds_pool.h"
 
 KT_FileReqTransParams& KT_FileReqTransParams::operator=(const KT_FileReqTransParams& other) {
     forced_exec_ = other.forced_exec_;

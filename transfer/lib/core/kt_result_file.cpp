@@ -1,4 +1,4 @@
-#include "requests/kt_result_file.h"
+#include "core/kt_result_file.h"
 
 #include <atomic>
 #include <cerrno>

@@ -1,8 +1,8 @@
-#include "requests/kt_req_params.h"
+#include "core/kt_req_params.h"
 
 #include "core/kt_clen_str.h"
+#include "core/kt_ds_man_req.h"
 #include "core/kt_stat.h"
-#include "datasources/kt_ds_pool.h"
 
 namespace {
 

@@ -54,6 +54,15 @@ enum KT_REQ_STAT : std::uint32_t {
     KT_REQ_STAT_CANCELLED = 8,
 };
 
+// Whether a status is final: ready, error or cancelled.
+constexpr bool kt_req_processed(KT_REQ_STAT s) {
+    return s >= KT_REQ_STAT_READY && s <= KT_REQ_STAT_CANCELLED;
+}
+// Whether a status is that of a started transfer: running or paused.
+constexpr bool kt_req_running(KT_REQ_STAT s) {
+    return s == KT_REQ_STAT_RUNNING || s == KT_REQ_STAT_PAUSED;
+}
+
 // Display class of a status.
 enum KT_REQ_TL : std::uint32_t {
     KT_REQ_TL_PLAIN = 0,
@@ -131,4 +140,34 @@ enum KT_REQ_LOG_CTRL_CMD : std::uint32_t {
     KT_REQ_LOG_CTRL_PAUSE = 1,
     KT_REQ_LOG_CTRL_RESUME = 2,
     KT_REQ_LOG_CTRL_SKIP = 3,
+};
+
+// Bits of KT_FileReqInfo::flags.
+enum KT_REQ_INFO_FLAGS : std::uint8_t {
+    KT_REQ_INFO_QUIET = 0x01,       // made by a command that asked for no dialog: not announced
+    KT_REQ_INFO_SKIPPED = 0x04,     // some entries of the transfer were skipped
+    KT_REQ_INFO_HIST = 0x08,        // ended and kept in the history
+    KT_REQ_INFO_HIDDEN = 0x10,      // hidden in the current view of the information manager
+    KT_REQ_INFO_DEL_QUEUED = 0x20,  // a delete task was queued for the history limit
+    KT_REQ_INFO_RESUMES = 0x40,     // ended ready, but keeps the data of entries skipped after
+                                    // errors, which a rerun goes on from
+};
+
+// Line types of a request log.
+enum KT_FILE_REQ_LOG_ELEM : std::uint32_t {
+    KT_FILE_REQ_LOG_NONE = 0,
+    KT_FILE_REQ_LOG_ANS = 1,      // an answer: the entry (or "All files"), "question => answer"
+    KT_FILE_REQ_LOG_MSG = 2,      // a message, with "%u times" when it was repeated
+    KT_FILE_REQ_LOG_FOP = 4,      // a file operation of the request
+    KT_FILE_REQ_LOG_COPY = 5,     // one copied or compared file
+    KT_FILE_REQ_LOG_CLEANUP = 7,  // deleting source or temporary files
+};
+
+// What a request log carries (flags of KT_FileReqLog).
+enum KT_FILE_REQ_LOG_FLAGS : std::uint8_t {
+    KT_FILE_REQ_LOG_CLEAR = 0x01,
+    KT_FILE_REQ_LOG_INFO = 0x02,
+    KT_FILE_REQ_LOG_SHOW = 0x04,
+    KT_FILE_REQ_LOG_LINES = 0x08,
+    KT_FILE_REQ_LOG_ERR = 0x10,
 };

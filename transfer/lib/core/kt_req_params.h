@@ -22,7 +22,7 @@
 #include "core/kt_export.h"
 #include "core/kt_storage.h"
 #include "core/kt_string.h"
-#include "requests/kt_trans_log_params.h"
+#include "core/kt_trans_log_params.h"
 
 // Clone, type and the assignment from any record for a kind D of request type T.
 template <class D, std::uint32_t T>

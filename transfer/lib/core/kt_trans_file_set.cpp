@@ -1,4 +1,4 @@
-#include "requests/kt_trans_file_set.h"
+#include "core/kt_trans_file_set.h"
 
 #include <algorithm>
 
