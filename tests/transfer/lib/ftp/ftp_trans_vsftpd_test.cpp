@@ -12,6 +12,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -247,18 +248,17 @@ Retrieved retrieved(const std::string& log) {
 // is cut off with ABOR (Telnet IP, Synch, ABOR), the server's replies to it are read, and the next
 // fragment goes on the same login. The server sends little beyond a fragment: what its own send
 // buffer held when the fragment ended (at most the kernel's most, the third field of tcp_wmem;
-// some MB on the loopback) and what was on its way in the receive window. vsftpd acts on ABOR in the middle of a transfer only with
-// async_abor_enable (426, then 226); without it the data connection's end breaks the transfer
-// (426) and ABOR finds none to abort (225).
+// some MB on the loopback) and what was on its way in the receive window. vsftpd acts on ABOR
+// in the middle of a transfer only with async_abor_enable (426, then 226); without it, or when
+// the transfer had ended first, ABOR finds none to abort (the transfer's 426 or 226, then 225).
 TEST_F(FtpTransVsftpd, FragmentsThatEndBeforeTheFileAreAbortedOnOneLogin) {
     struct Case {
         const char* name;
         const char* conf;
-        const char* abor_reply;
     };
     const Case cases[] = {
-        {.name = "synchronous ABOR", .conf = "", .abor_reply = "225 "},
-        {.name = "asynchronous ABOR", .conf = "async_abor_enable=YES\n", .abor_reply = "226 "},
+        {.name = "synchronous ABOR", .conf = ""},
+        {.name = "asynchronous ABOR", .conf = "async_abor_enable=YES\n"},
     };
     std::string why;
     ASSERT_TRUE(vs().plain(why)) << why;  // prepares the account
@@ -283,7 +283,12 @@ TEST_F(FtpTransVsftpd, FragmentsThatEndBeforeTheFileAreAbortedOnOneLogin) {
             ASSERT_TRUE(log->frags().add(KT_FRAG_PENDING, at, at + part));
         Client c(at(*peer), user(), pass());
         c.man.opts().set_conn_mode(KT_FTP_PASSIVE);
-        KT_Session::set_bwt_speed_in(8e6);
+        // Process-wide: lifted however the loop ends.
+        struct Limit {
+            Limit() { KT_Session::set_bwt_speed_in(8e6); }
+            ~Limit() { KT_Session::set_bwt_speed_in(0); }
+        };
+        std::optional<Limit> limit(std::in_place);
         for (KT_FileFrag* frag : log->frags().frags()) {
             KT_FtpActGet get(frag, ku("parts.bin"), log.get());
             c.exec(get);
@@ -296,7 +301,7 @@ TEST_F(FtpTransVsftpd, FragmentsThatEndBeforeTheFileAreAbortedOnOneLogin) {
                         got == content.substr(static_cast<std::size_t>(frag->start), n))
                 << frag->start;
         }
-        KT_Session::set_bwt_speed_in(0);
+        limit.reset();
         EXPECT_FALSE(c.pwd().empty()) << "the replies are out of step\n" << dump(c);
         const std::string text = peers::vsftpd_log(*peer);
         const Retrieved r = retrieved(text);
@@ -315,7 +320,7 @@ TEST_F(FtpTransVsftpd, FragmentsThatEndBeforeTheFileAreAbortedOnOneLogin) {
         }
         EXPECT_EQ(r.abor_replies.size(), 3u) << text;
         for (const std::string& reply : r.abor_replies)
-            EXPECT_EQ(reply.rfind(k.abor_reply, 0), 0u) << reply;
+            EXPECT_TRUE(reply.rfind("225 ", 0) == 0 || reply.rfind("226 ", 0) == 0) << reply;
     }
 }
 
