@@ -248,20 +248,33 @@ Retrieved retrieved(const std::string& log) {
 // is cut off with ABOR (Telnet IP, Synch, ABOR), the server's replies to it are read, and the next
 // fragment goes on the same login. The server sends little beyond a fragment: what its own send
 // buffer held when the fragment ended (at most the kernel's most, the third field of tcp_wmem;
-// some MB on the loopback) and what was on its way in the receive window. vsftpd acts on ABOR
+// some MB on the loopback) and what was on its way (more over TLS). vsftpd acts on ABOR
 // in the middle of a transfer only with async_abor_enable (426, then 226); without it, or when
 // the transfer had ended first, ABOR finds none to abort (the transfer's 426 or 226, then 225).
+// In active mode the data connection's own thread sends ABOR; over TLS it goes as a command
+// alone (urgent bytes would break into the TLS records).
 TEST_F(FtpTransVsftpd, FragmentsThatEndBeforeTheFileAreAbortedOnOneLogin) {
     struct Case {
         const char* name;
         const char* conf;
+        KT_FTP_CONN_MODE mode;
+        bool tls;
     };
+    const char* const async = "async_abor_enable=YES\n";
     const Case cases[] = {
-        {.name = "synchronous ABOR", .conf = ""},
-        {.name = "asynchronous ABOR", .conf = "async_abor_enable=YES\n"},
+        {.name = "synchronous ABOR", .conf = "", .mode = KT_FTP_PASSIVE, .tls = false},
+        {.name = "asynchronous ABOR", .conf = async, .mode = KT_FTP_PASSIVE, .tls = false},
+        {.name = "active mode", .conf = async, .mode = KT_FTP_ACTIVE, .tls = false},
+        {.name = "TLS", .conf = async, .mode = KT_FTP_PASSIVE, .tls = true},
     };
     std::string why;
-    ASSERT_TRUE(vs().plain(why)) << why;  // prepares the account
+    ASSERT_TRUE(vs().plain(why)) << why;  // prepares the account and the certificates
+    const bool explicit_trust = KT_FileTransManOpts::trexpl_ftps();
+    KT_FileTransManOpts::set_trexpl_ftps(false);
+    struct Restore {
+        bool was;
+        ~Restore() { KT_FileTransManOpts::set_trexpl_ftps(was); }
+    } restore{explicit_trust};
     const std::int64_t size = 16000000, part = 4000000;
     const std::string content = random_bytes(static_cast<std::size_t>(size), 41);
     remote_file("parts.bin", content);
@@ -270,8 +283,10 @@ TEST_F(FtpTransVsftpd, FragmentsThatEndBeforeTheFileAreAbortedOnOneLogin) {
     if (!(wmem >> low >> def >> send_buffer)) send_buffer = 4 << 20;
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        peers::VsftpdOptions options;
-        options.extra = k.conf;
+        const peers::VsftpdOptions options{.tls = peers::VsftpdTls::kExplicit,
+                                           .cert = vs().pki()->leaf_cert,
+                                           .key = vs().pki()->leaf_key,
+                                           .extra = k.conf};
         PEER_START(peer, peers::vsftpd_spec(setup(), options));
         KT_FileDataExt src(ku("parts.bin"), KT_String(), size, KT_String(), KT_String(),
                            KT_String(), KT_Time(), KT_String(), KT_String());
@@ -282,7 +297,10 @@ TEST_F(FtpTransVsftpd, FragmentsThatEndBeforeTheFileAreAbortedOnOneLogin) {
         for (std::int64_t at = 0; at < size; at += part)
             ASSERT_TRUE(log->frags().add(KT_FRAG_PENDING, at, at + part));
         Client c(at(*peer), user(), pass());
-        c.man.opts().set_conn_mode(KT_FTP_PASSIVE);
+        if (k.tls) {
+            ASSERT_TRUE(c.use_tls(KT_FTP_TLS_AUTH_TLS, vs().pki()->ca_cert));
+        }
+        c.man.opts().set_conn_mode(k.mode);
         // Process-wide: lifted however the loop ends.
         struct Limit {
             Limit() { KT_Session::set_bwt_speed_in(8e6); }
@@ -315,7 +333,7 @@ TEST_F(FtpTransVsftpd, FragmentsThatEndBeforeTheFileAreAbortedOnOneLogin) {
             if (offset + part == size) {
                 EXPECT_EQ(bytes, part);
             } else {
-                EXPECT_LE(bytes, part + send_buffer + (2 << 20)) << "at " << offset;
+                EXPECT_LE(bytes, part + send_buffer + (3 << 20)) << "at " << offset;
             }
         }
         EXPECT_EQ(r.abor_replies.size(), 3u) << text;
