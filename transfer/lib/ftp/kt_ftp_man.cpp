@@ -1001,15 +1001,19 @@ bool KT_FtpCtrlSess::process_line(bool&) {
     return true;
 }
 
+// A final reply is counted once it has done all it does: a thread that waits for the count (the
+// replies to ABOR) cannot then go on to its next command while this one still signals its reply.
 void KT_FtpCtrlSess::handle(const KT_FtpReply& reply) {
+    dispatch(reply);
+    if (reply.code >= 200) man_->note_final();
+}
+
+void KT_FtpCtrlSess::dispatch(const KT_FtpReply& reply) {
     for (const KT_String& l : reply.more) man_->add_feat(l);
     const unsigned code = reply.code;
     const KT_String& text = reply.text;
     // Before any waiter wakes for the reply.
-    if (code >= 200) {
-        man_->set_reply_code(code);
-        man_->note_final();
-    }
+    if (code >= 200) man_->set_reply_code(code);
     switch (code) {
         case 202:
             man_->set_last_err(text);

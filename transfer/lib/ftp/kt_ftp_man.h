@@ -221,7 +221,7 @@ public:
     // ---- used by the control session
     void set_reply(const KT_String& text, bool positive);
     void set_reply_code(unsigned code);
-    // A final reply came (before any waiter of it wakes).
+    // A final reply came and has been handled.
     void note_final();
     void set_login_state(KT_FTP_LOGIN state);
     void set_login_refusal(const KT_String& why);
@@ -351,6 +351,8 @@ protected:
 
 private:
     void handle(const KT_FtpReply& reply);
+    // What the reply's code does.
+    void dispatch(const KT_FtpReply& reply);
 
     KT_FtpMan* man_;
     unsigned gen_;

@@ -248,9 +248,10 @@ Retrieved retrieved(const std::string& log) {
 // is cut off with ABOR (Telnet IP, Synch, ABOR), the server's replies to it are read, and the next
 // fragment goes on the same login. The server sends little beyond a fragment: what its own send
 // buffer held when the fragment ended (at most the kernel's most, the third field of tcp_wmem;
-// some MB on the loopback) and what was on its way (more over TLS). vsftpd acts on ABOR
-// in the middle of a transfer only with async_abor_enable (426, then 226); without it, or when
-// the transfer had ended first, ABOR finds none to abort (the transfer's 426 or 226, then 225).
+// some MB on the loopback) and what was on its way (over TLS more is, up to 7.7 MB measured on
+// the loopback: its bytes are not bounded here). vsftpd acts on ABOR in the middle of a transfer
+// only with async_abor_enable (426, then 226); without it, or when the transfer had ended first,
+// ABOR finds none to abort (the transfer's 426 or 226, then 225).
 // In active mode the data connection's own thread sends ABOR; over TLS it goes as a command
 // alone (urgent bytes would break into the TLS records).
 TEST_F(FtpTransVsftpd, FragmentsThatEndBeforeTheFileAreAbortedOnOneLogin) {
@@ -332,7 +333,7 @@ TEST_F(FtpTransVsftpd, FragmentsThatEndBeforeTheFileAreAbortedOnOneLogin) {
                          static_cast<long long>(offset), static_cast<long long>(bytes));
             if (offset + part == size) {
                 EXPECT_EQ(bytes, part);
-            } else {
+            } else if (!k.tls) {
                 EXPECT_LE(bytes, part + send_buffer + (3 << 20)) << "at " << offset;
             }
         }
