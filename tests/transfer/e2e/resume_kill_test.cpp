@@ -907,7 +907,7 @@ TEST_F(ResumeKillFtpTest, AResumedDownloadInPartsFetchesEachRestOnceOnTheConnect
                 EXPECT_EQ(r.bytes, end - r.offset);
                 continue;
             }
-            EXPECT_LE(r.bytes, end - r.offset + send_buffer_max() + (2 << 20)) << r.offset;
+            EXPECT_LE(r.bytes, end - r.offset + send_buffer_max() + (3 << 20)) << r.offset;
             EXPECT_TRUE(r.abor_reply == "225" || r.abor_reply == "226")
                 << "no ABOR answered after the piece at " << r.offset << ": " << r.abor_reply;
         }

@@ -439,9 +439,13 @@ bool KT_FtpMan::send_abort() {
     return cmd(kAbor);
 }
 
-void KT_FtpMan::note_final() {
+void KT_FtpMan::note_final(bool handled) {
+    if (!handled) {
+        finals_.fetch_add(1);
+        return;
+    }
     std::lock_guard signal(l_signal_);
-    finals_.fetch_add(1);
+    finals_handled_.fetch_add(1);
     ev_final_.set();
 }
 
@@ -452,14 +456,14 @@ bool KT_FtpMan::wait_final_replies(unsigned count, unsigned timeout_ms) {
             std::lock_guard signal(l_signal_);
             ev_final_.reset();
         }
-        if (finals_.load() >= count) return false;
+        if (finals_handled_.load() >= count) return false;
         if (stopped() || !has_ctrl()) return true;
         const std::int64_t left = end - KT_Time::clock_ms();
         if (left <= 0) return true;
         KT_Session* lent = lend_ctrl();
         const bool late = wait_lent(ev_final_, static_cast<unsigned>(left), lent);
         end_lend(lent, false);
-        if (late && finals_.load() < count) return true;
+        if (late && finals_handled_.load() < count) return true;
     }
 }
 
@@ -1001,11 +1005,15 @@ bool KT_FtpCtrlSess::process_line(bool&) {
     return true;
 }
 
-// A final reply is counted once it has done all it does: a thread that waits for the count (the
-// replies to ABOR) cannot then go on to its next command while this one still signals its reply.
+// A final reply is counted twice: as come before anything of it is signalled (a thread it wakes
+// counts it among those before its next command), and as handled once it has done all it does
+// (a thread that waits for the replies to ABOR cannot go on to its next command while this one
+// still signals its own).
 void KT_FtpCtrlSess::handle(const KT_FtpReply& reply) {
+    const bool final = reply.code >= 200;
+    if (final) man_->note_final(false);
     dispatch(reply);
-    if (reply.code >= 200) man_->note_final();
+    if (final) man_->note_final(true);
 }
 
 void KT_FtpCtrlSess::dispatch(const KT_FtpReply& reply) {

@@ -185,7 +185,7 @@ public:
     // TLS, whose records urgent bytes would break. Any thread; false when it could not go out.
     bool send_abort();
     // The final replies (2xx-5xx) the control connections have brought so far, and the wait
-    // until there are `count` of them: true when it ended by time-out or stop.
+    // until `count` of them have been handled: true when it ended by time-out or stop.
     unsigned final_replies() const { return finals_.load(); }
     bool wait_final_replies(unsigned count, unsigned timeout_ms);
     // Last activity (seconds since 1970): replies while keep-alive is on, the keep-alive notice,
@@ -221,8 +221,8 @@ public:
     // ---- used by the control session
     void set_reply(const KT_String& text, bool positive);
     void set_reply_code(unsigned code);
-    // A final reply came and has been handled.
-    void note_final();
+    // A final reply came (before anything of it is signalled), or has been `handled`.
+    void note_final(bool handled);
     void set_login_state(KT_FTP_LOGIN state);
     void set_login_refusal(const KT_String& why);
     void set_pwd(const KT_String& path);
@@ -284,6 +284,7 @@ private:
     KT_Event ev_login_{false, true};
     KT_Event ev_final_{false, true};
     std::atomic<unsigned> finals_{0};
+    std::atomic<unsigned> finals_handled_{0};
     std::atomic<KT_FtpActTrans*> trans_act_{nullptr};
     KT_InetAddr local_addr_;
     KT_InetAddr listen_addr_;
