@@ -29,6 +29,7 @@
 #include <memory>
 #include <random>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -181,6 +182,53 @@ unsigned retrieved(const std::string& log, const std::string& path) {
             line.find(command) != std::string::npos)
             ++n;
     return n;
+}
+
+// The downloads of vsftpd's log, by the control connection (its process) that ran them: where
+// each RETR began (its REST offset, 0 without one), the bytes vsftpd wrote into its data
+// connection, and the reply to the ABOR that followed it ("" when none followed).
+struct Retr {
+    std::string pid;
+    std::int64_t offset = 0;
+    std::int64_t bytes = -1;
+    std::string abor_reply;
+};
+
+std::vector<Retr> retrs(const std::string& log) {
+    static const std::regex pid(R"rx(\[pid (\d+)\])rx");
+    // vsftpd shows the Telnet bytes before ABOR as "?".
+    static const std::regex command(
+        R"rx(FTP command: Client "[^"]*", "(REST (\d+)|RETR |\?*ABOR"))rx");
+    static const std::regex response(R"rx(FTP response: Client "[^"]*", "(\d{3}) )rx");
+    static const std::regex sent(R"rx((OK|FAIL) DOWNLOAD: Client .*, (\d+) bytes)rx");
+    std::vector<Retr> out;
+    std::map<std::string, std::int64_t> rest;
+    std::map<std::string, std::size_t> last, aborted;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);) {
+        std::smatch m, p;
+        if (!std::regex_search(line, p, pid)) continue;
+        const std::string who = p[1];
+        if (std::regex_search(line, m, command)) {
+            if (m[2].matched) {
+                rest[who] = std::stoll(m[2]);
+            } else if (m[1].str().find("ABOR") != std::string::npos) {
+                if (last.count(who)) aborted[who] = last[who];
+            } else {
+                last[who] = out.size();
+                out.push_back({.pid = who, .offset = rest[who], .bytes = -1, .abor_reply = {}});
+                rest[who] = 0;
+            }
+        } else if (std::regex_search(line, m, sent) && last.count(who)) {
+            out[last[who]].bytes = std::stoll(m[2]);
+        } else if (std::regex_search(line, m, response) && aborted.count(who) &&
+                   m[1] != "426") {
+            // The reply to ABOR; a 426 before it is the broken transfer's.
+            out[aborted[who]].abor_reply = m[1];
+            aborted.erase(who);
+        }
+    }
+    return out;
 }
 
 // What one case moves: its files, where from and where to, and the line that does it.
@@ -849,6 +897,94 @@ TEST_F(ResumeKillFtpTest, AFileSkippedAfterItsServerWasLostResumesInTheRerun) {
 TEST_F(ResumeKillFtpTest, ATreeWhoseServerWasLostLeavesNothingOfTheFailedRun) {
     lost_server_tree();
 }
+
+// A download in parts killed in the middle goes on with fewer connections than it has parts:
+// each part's rest is fetched once, in one piece (a RETR at the offset where it stopped). A piece
+// that ends before the file does is cut off with ABOR, and the server sends little beyond it (its
+// own send buffer and what was on its way in the receive window); its control connection, its
+// replies read, fetches the next piece. vsftpd acts on ABOR in the middle of a transfer only with
+// async_abor_enable; without it the broken data connection ends the transfer.
+TEST_F(ResumeKillFtpTest, AResumedDownloadInPartsFetchesEachRestOnceOnTheConnectionsItHas) {
+    struct Case {
+        const char* name;
+        const char* conf;
+    };
+    const Case cases[] = {
+        {.name = "synchronous ABOR", .conf = ""},
+        {.name = "asynchronous ABOR", .conf = "async_abor_enable=YES\n"},
+    };
+    namespace fs = std::filesystem;
+    size_ = 24000000;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        peers::VsftpdOptions options;
+        options.extra = k.conf;
+        peers::PeerSpec spec = peers::vsftpd_spec(setup_, options);
+        spec.port = server_->port();
+        server_.reset();
+        std::string why;
+        server_ = peers::Peer::start(spec, why);
+        ASSERT_TRUE(server_) << why;
+        limit_bandwidth(3000);
+        std::string content;
+        const std::string remote = big_file_in("parts" + std::to_string(&k - cases), content);
+        const std::string local = dir_ + "/in-" + std::to_string(&k - cases);
+        fs::create_directories(local);
+        const std::string line = "CP /Binary \"" + at(remote) + "\" \"" + local + "/\"";
+        const std::string out = dir_ + "/tvx-run.out";
+        {
+            TvxRun run(args(line), out);
+            ASSERT_TRUE(run.started());
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            int early = 0;
+            while (data_bytes(local) < size_ / 3 && !run.ended_within(5, early) &&
+                   std::chrono::steady_clock::now() < until) {
+            }
+            ASSERT_GE(data_bytes(local), size_ / 3) << file_text(out);
+            run.kill9();
+            (void)run.wait();
+        }
+        // Where the parts begin: the offsets of the first run's pieces.
+        const std::string first = server_log();
+        std::vector<std::int64_t> starts;
+        for (const Retr& r : retrs(first)) starts.push_back(r.offset);
+        std::sort(starts.begin(), starts.end());
+        ASSERT_EQ(starts.size(), static_cast<std::size_t>(kParts)) << first;
+        // Two connections for the parts (one more is kept free of single-file copies).
+        limit_bandwidth(3000, "SET NTHREADS 3\n");
+        {
+            TvxRun again(args(line), out);
+            ASSERT_EQ(again.wait(), 0) << file_text(out);
+        }
+        EXPECT_TRUE(file_text(local + "/big.bin") == content);
+        expect_nothing_left(local);
+        const std::string text = server_log();
+        const std::vector<Retr> pieces = retrs(text.substr(first.size()));
+        std::set<std::size_t> parts;
+        std::set<std::string> connections;
+        for (const Retr& r : pieces) {
+            const auto after = std::upper_bound(starts.begin(), starts.end(), r.offset);
+            const std::size_t part = static_cast<std::size_t>(after - starts.begin()) - 1;
+            const std::int64_t end = after == starts.end() ? size_ : *after;
+            std::fprintf(stderr, "%s: RETR at %lld of the part ending at %lld: %lld bytes sent\n",
+                         k.name, static_cast<long long>(r.offset), static_cast<long long>(end),
+                         static_cast<long long>(r.bytes));
+            EXPECT_TRUE(parts.insert(part).second) << "part " << part << " fetched again";
+            connections.insert(r.pid);
+            if (end == size_) {
+                EXPECT_EQ(r.bytes, end - r.offset);
+                continue;
+            }
+            EXPECT_LE(r.bytes, end - r.offset + send_buffer_max() + (3 << 20)) << r.offset;
+            EXPECT_TRUE(r.abor_reply == "225" || r.abor_reply == "226")
+                << "no ABOR answered after the piece at " << r.offset << ": " << r.abor_reply;
+        }
+        EXPECT_EQ(parts.size(), static_cast<std::size_t>(kParts)) << text;
+        EXPECT_LE(connections.size(), 2u) << "a connection was not used again after its ABOR";
+        peers::remove_tree(local);
+    }
+}
+
 TEST_F(ResumeKillFtpTest, Tree) {
     tree_download();
 }

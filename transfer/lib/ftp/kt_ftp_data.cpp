@@ -181,6 +181,14 @@ bool KT_FtpDataSess::process_in(KT_Stream& in, KT_Stream&) {
     return true;
 }
 
+// Nothing past a range's end is read: it would only open the window for more of what is dropped.
+std::size_t KT_FtpDataSess::recv_wanted() {
+    KT_FtpDataUser* user = host_ && !done_ ? host_->data_user() : nullptr;
+    const std::int64_t left = user ? user->data_left() : -1;
+    if (left < 0) return SIZE_MAX;
+    return static_cast<std::size_t>(std::max<std::int64_t>(left, 1));
+}
+
 bool KT_FtpDataSess::process_out(KT_Stream& out) {
     return flush_out(out) && process_idle(out);
 }

@@ -50,6 +50,9 @@ public:
     virtual bool needs_clean_close() const = 0;
     // The connection's verdict: false lowers the transfer's success.
     virtual void data_result(bool ok) = 0;
+    // The bytes the transfer still takes (a range that ends before the file does); -1 for
+    // everything the server sends.
+    virtual std::int64_t data_left() { return -1; }
 };
 
 // The manager as the data connection sees it. Called on the data connection's thread.
@@ -188,6 +191,7 @@ protected:
     bool init() override;
     bool postcleanup(bool ok) override;
     KT_SESS_TYPE type() const override { return KT_SESS_FTP_DATA; }
+    std::size_t recv_wanted() override;
 
 private:
     bool stalled();

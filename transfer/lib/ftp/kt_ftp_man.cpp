@@ -79,6 +79,7 @@ void KT_FtpMan::signal_all(bool with_login) {
     ev_data_open_.set();
     ev_data_closed_.set();
     ev_trans_ack_.set();
+    ev_final_.set();
     if (with_login) ev_login_.set();
     ev_reply_.set();
 }
@@ -417,6 +418,53 @@ KT_FtpSent KT_FtpMan::cmd_wait(const KT_String& line, const KT_String* log_text)
         drop_conn();
     }
     return out;
+}
+
+bool KT_FtpMan::send_abort() {
+    static const KT_String kAbor(u"ABOR");
+    if (!has_ctrl() || stopped()) return false;
+    KT_Session* s = ctrl_plain_ ? first_session() : nullptr;
+    // IAC IP, then IAC as the urgent byte and DM behind it (RFC 854's Synch), then the command.
+    static constexpr char kIp[] = {'\xFF', '\xF4'};
+    static constexpr char kDmAbor[] = "\xF2" "ABOR\r\n";
+    if (s && s->send_urgent(std::string_view(kIp, sizeof kIp), '\xFF',
+                            std::string_view(kDmAbor, sizeof kDmAbor - 1))) {
+        if (line_wanted(KT_LOG_DEBUG)) {
+            const KT_String shown = KT_String(u"<<< ") + kAbor;
+            log_line(KT_LOG_DEBUG, shown);
+            post_log(KT_SESS_LOG_SENT, shown);
+        }
+        return true;
+    }
+    return cmd(kAbor);
+}
+
+void KT_FtpMan::note_final(bool handled) {
+    if (!handled) {
+        finals_.fetch_add(1);
+        return;
+    }
+    std::lock_guard signal(l_signal_);
+    finals_handled_.fetch_add(1);
+    ev_final_.set();
+}
+
+bool KT_FtpMan::wait_final_replies(unsigned count, unsigned timeout_ms) {
+    const std::int64_t end = KT_Time::clock_ms() + timeout_ms;
+    for (;;) {
+        {
+            std::lock_guard signal(l_signal_);
+            ev_final_.reset();
+        }
+        if (finals_handled_.load() >= count) return false;
+        if (stopped() || !has_ctrl()) return true;
+        const std::int64_t left = end - KT_Time::clock_ms();
+        if (left <= 0) return true;
+        KT_Session* lent = lend_ctrl();
+        const bool late = wait_lent(ev_final_, static_cast<unsigned>(left), lent);
+        end_lend(lent, false);
+        if (late && finals_handled_.load() < count) return true;
+    }
 }
 
 void KT_FtpMan::drop_ctrl() {
@@ -957,7 +1005,18 @@ bool KT_FtpCtrlSess::process_line(bool&) {
     return true;
 }
 
+// A final reply is counted twice: as come before anything of it is signalled (a thread it wakes
+// counts it among those before its next command), and as handled once it has done all it does
+// (a thread that waits for the replies to ABOR cannot go on to its next command while this one
+// still signals its own).
 void KT_FtpCtrlSess::handle(const KT_FtpReply& reply) {
+    const bool final = reply.code >= 200;
+    if (final) man_->note_final(false);
+    dispatch(reply);
+    if (final) man_->note_final(true);
+}
+
+void KT_FtpCtrlSess::dispatch(const KT_FtpReply& reply) {
     for (const KT_String& l : reply.more) man_->add_feat(l);
     const unsigned code = reply.code;
     const KT_String& text = reply.text;

@@ -180,6 +180,14 @@ public:
     bool wait_data_open();
     bool wait_data_closed();
     bool wait_trans_ack();
+    // Aborting a transfer in progress (RFC 959, 4.1.3 ABOR): the Telnet IP, the Synch (IAC as
+    // urgent data, then DM) and "ABOR" on a plain control connection; the command alone over
+    // TLS, whose records urgent bytes would break. Any thread; false when it could not go out.
+    bool send_abort();
+    // The final replies (2xx-5xx) the control connections have brought so far, and the wait
+    // until `count` of them have been handled: true when it ended by time-out or stop.
+    unsigned final_replies() const { return finals_.load(); }
+    bool wait_final_replies(unsigned count, unsigned timeout_ms);
     // Last activity (seconds since 1970): replies while keep-alive is on, the keep-alive notice,
     // a data channel's end.
     void touch();
@@ -213,6 +221,8 @@ public:
     // ---- used by the control session
     void set_reply(const KT_String& text, bool positive);
     void set_reply_code(unsigned code);
+    // A final reply came (before anything of it is signalled), or has been `handled`.
+    void note_final(bool handled);
     void set_login_state(KT_FTP_LOGIN state);
     void set_login_refusal(const KT_String& why);
     void set_pwd(const KT_String& path);
@@ -272,6 +282,9 @@ private:
     KT_Event ev_data_closed_{false, true};
     KT_Event ev_trans_ack_{false, true};
     KT_Event ev_login_{false, true};
+    KT_Event ev_final_{false, true};
+    std::atomic<unsigned> finals_{0};
+    std::atomic<unsigned> finals_handled_{0};
     std::atomic<KT_FtpActTrans*> trans_act_{nullptr};
     KT_InetAddr local_addr_;
     KT_InetAddr listen_addr_;
@@ -339,6 +352,8 @@ protected:
 
 private:
     void handle(const KT_FtpReply& reply);
+    // What the reply's code does.
+    void dispatch(const KT_FtpReply& reply);
 
     KT_FtpMan* man_;
     unsigned gen_;

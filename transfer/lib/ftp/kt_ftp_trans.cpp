@@ -180,6 +180,28 @@ bool KT_FtpActTrans::open_data(int mode) {
     return ok;
 }
 
+void KT_FtpActTrans::end_early() {
+    if (abor_sent_ || !cmd_ok_) return;
+    KT_FtpMan* m = ftp();
+    // The transfer's own final reply, unless it came already, then the one to ABOR.
+    const unsigned now = m->final_replies();
+    const unsigned until = now + (now > finals_before_ ? 1 : 2);
+    if (!m->send_abort()) return;
+    abor_until_ = until;
+    abor_sent_ = true;
+}
+
+void KT_FtpActTrans::wait_abort() {
+    KT_FtpMan* m = ftp();
+    const bool late = m->wait_final_replies(abor_until_, m->opts().tmout_cmd_resp());
+    if (m->halted()) return;
+    acked_ = true;
+    if (!late) return;
+    // Whatever of its replies comes later would be taken for the next command's.
+    m->log_line(KT_LOG_WARN, KT_String(u"No reply to ABOR: closing the connection"));
+    m->drop_ctrl();
+}
+
 void KT_FtpActTrans::join_wait(bool late) {
     KT_FtpMan* m = ftp();
     if (late) mark_timeout(true);
@@ -222,6 +244,7 @@ bool KT_FtpActTrans::send_cmd(bool direct) {
         join_result(false);
         return false;
     }
+    finals_before_ = ftp()->final_replies();
     (void)send(line);
     cmd_ok_ = success();
     if (!cmd_ok_ && !timed_out() && ftp()->reply_status() == KT_FTP_REPLY_NEGATIVE)
@@ -237,6 +260,7 @@ bool KT_FtpActTrans::transfer(int mode) {
     if (!m) return false;
     mode_used_ = mode;
     cmd_ok_ = acked_ = run_here_ = false;
+    abor_sent_ = false;
     cmd_refusal_ = 0;
     KT_InetAddr address;
     const bool direct = direct_addr(address);
@@ -308,7 +332,11 @@ bool KT_FtpActTrans::transfer(int mode) {
             // not run (the command failed) is closed with the channel below, unopened.
             if (run_here_) (void)kt_ftp_data_run(m->data_chan());
             wait_data_end();
-            wait_ack();
+            if (abor_sent_) {
+                wait_abort();
+            } else {
+                wait_ack();
+            }
         }
     } else {
         m->set_last_err(KT_String(u"Couldn't open the data connection."));
@@ -425,11 +453,17 @@ bool KT_FtpActGet::on_data(KT_Stream& in, bool& done) {
             done = true;
             // The early close makes the server report an aborted transfer: not a failure.
             set_ignore_reply();
+            // A range that ends before the file does: the server would send on.
+            const std::int64_t whole = sublog_->size();
+            if (whole <= 0 || frag_->end < whole) end_early();
         }
         sublog_->progress(0);
     } else if (cmp_) {
         (void)sublog_->feed_comparator(*cmp_, offset_, bytes, n);
-        if (!cmp_->equal()) done = true;
+        if (!cmp_->equal()) {
+            done = true;
+            end_early();
+        }
         offset_ += static_cast<std::int64_t>(n);
         sublog_->progress(offset_);
     } else {
@@ -441,6 +475,10 @@ bool KT_FtpActGet::on_data(KT_Stream& in, bool& done) {
         sublog_->progress(offset_);
     }
     return in.remove(received);
+}
+
+std::int64_t KT_FtpActGet::data_left() {
+    return frag_ ? std::max<std::int64_t>(frag_->end - frag_->pos, 0) : -1;
 }
 
 bool KT_FtpActGet::on_close() {

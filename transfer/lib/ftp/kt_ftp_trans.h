@@ -16,6 +16,7 @@
 // connection, so that a late 226 can never be taken for the reply of a later command.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -145,6 +146,11 @@ protected:
     // "<word> <path>" with the path in the server's notation; "" when it has none.
     KT_String path_line(const char16_t* word, const KT_String& path, bool is_file);
     void moved() { retry_ = KT_FTP_RETRY_MOVED; }
+    // The data connection's thread: the transfer takes nothing more though the server may send
+    // on (a range reached its end, a comparison found a difference). The server is told with
+    // ABOR; the transfer then reads the replies to it (the transfer's own as well, a 426 for the
+    // broken transfer or its 226) instead of waiting for the transfer's end.
+    void end_early();
     // The code of the server's refusal of the last run's transfer command (0: it was accepted or
     // never sent).
     unsigned cmd_refusal() const { return cmd_refusal_; }
@@ -156,6 +162,9 @@ private:
     void wait_start();
     void wait_data_end();
     void wait_ack();
+    // The replies of a transfer ended with ABOR; a server that gives them not in the command
+    // time-out loses its control connection (the next command connects anew).
+    void wait_abort();
     void join_wait(bool late);
 
     KT_FTP_RETRY retry_ = KT_FTP_RETRY_FRESH;
@@ -164,6 +173,11 @@ private:
     unsigned cmd_refusal_ = 0;
     bool acked_ = false;     // its final reply came
     bool run_here_ = false;  // the data connection's session runs on this thread
+    // The final replies counted before the transfer command went out; the count that ends the
+    // replies to ABOR once it went out.
+    unsigned finals_before_ = 0;
+    unsigned abor_until_ = 0;
+    std::atomic<bool> abor_sent_{false};
 };
 
 class KT_API KT_FtpActGet : public KT_FtpActTrans {
@@ -179,6 +193,7 @@ public:
     bool on_open() override;
     bool on_data(KT_Stream& in, bool& done) override;
     bool on_close() override;
+    std::int64_t data_left() override;
 
 protected:
     bool exec() override;

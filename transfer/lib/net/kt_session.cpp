@@ -116,6 +116,52 @@ bool KT_Session::send_now(const void* bytes, std::size_t count) {
     return true;
 }
 
+bool KT_Session::send_urgent(std::string_view before, char urgent, std::string_view after) {
+    std::unique_lock guard(l_sess_);
+    if (sock_closed_ || !initialised_ || proxy_ || tls_active_ || !out_.empty() || has_queued() ||
+        shutdown_req_.load())
+        return false;
+    const int fd = socket_.handle();
+    // The part of `bytes` the socket took at once (all of it, or where it stopped).
+    const auto put = [fd](const char* bytes, std::size_t n, int flags) {
+        std::size_t done = 0;
+        while (done < n) {
+            const ssize_t r = ::send(fd, bytes + done, n - done, flags | MSG_NOSIGNAL);
+            if (r < 0 && errno == EINTR) continue;
+            if (r <= 0) break;
+            done += static_cast<std::size_t>(r);
+        }
+        return done;
+    };
+    std::string rest;
+    std::size_t sent = put(before.data(), before.size(), 0);
+    if (sent == before.size()) {
+        const std::size_t mark = put(&urgent, 1, MSG_OOB);
+        sent += mark;
+        if (mark == 1) {
+            const std::size_t tail = put(after.data(), after.size(), 0);
+            sent += tail;
+            rest.assign(after.substr(tail));
+        } else {
+            rest = std::string(1, urgent) + std::string(after);
+        }
+    } else {
+        rest = std::string(before.substr(sent)) + urgent + std::string(after);
+    }
+    if (sent == 0) return false;
+    sent_now_.fetch_add(sent);
+    if (rest.empty()) return true;
+    if (!out_.append(rest.data(), rest.size())) {
+        guard.unlock();
+        (void)fail(KT_String(u"Error sending data."));
+        stop(KT_STOP_2);
+        return true;
+    }
+    guard.unlock();
+    wake_runner();
+    return true;
+}
+
 bool KT_Session::lend_input(const KT_WakeFd* waker) {
     if (paused() || recv_allowance() == 0) return false;
     std::lock_guard guard(l_sess_);
@@ -340,7 +386,8 @@ bool KT_Session::write_block(const unsigned char* bytes, std::size_t& count, boo
 }
 
 bool KT_Session::read_all(bool& fin) {
-    std::size_t budget = std::min<std::size_t>(allow_in_, kRecvPerPass);
+    std::size_t budget = std::min({static_cast<std::size_t>(allow_in_),
+                                   static_cast<std::size_t>(kRecvPerPass), recv_wanted()});
     while (budget > 0) {
         // An input without a buffer yet takes its first bytes through a small one on the stack:
         // a connection that only ever receives its end (an upload's data connection) or a short

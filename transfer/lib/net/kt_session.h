@@ -24,6 +24,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "core/kt_export.h"
@@ -95,6 +96,12 @@ public:
     LentRead serve_lent(int wake_fd, int timeout_ms, bool& woken);
     // The borrower gives the input back; `wake` wakes the session's thread to read at once.
     void end_lend(bool wake);
+    // Any thread, for a plain connection that has started and has nothing waiting to go out:
+    // sends `before`, then the byte `urgent` as TCP urgent data (the Telnet Synch of RFC 854,
+    // an FTP ABOR's), then `after`, from the calling thread, in that order. What the socket does
+    // not take at once goes out later as ordinary data. False when nothing was sent (the caller
+    // sends its line the ordinary way).
+    bool send_urgent(std::string_view before, char urgent, std::string_view after);
     // Any thread: an orderly close: pending output is sent, then the sending side is shut down
     // and the session ends when the peer closes.
     void shutdown();
@@ -151,6 +158,9 @@ protected:
     virtual bool precleanup(bool ok);
     virtual bool postcleanup(bool ok);
     virtual KT_SESS_TYPE type() const { return KT_SESS_PLAIN; }
+    // The most the protocol takes of the input now (a transfer that ends at a known offset):
+    // what lies behind it stays in the socket. Every byte by default.
+    virtual std::size_t recv_wanted() { return SIZE_MAX; }
 
     // Sends what the output holds, within the pass's send allowance; false on a broken
     // connection (a send that fails other than by blocking; the error is recorded at the owner).

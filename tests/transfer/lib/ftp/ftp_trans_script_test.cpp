@@ -242,6 +242,55 @@ TEST_F(FtpTransScript, LateAcknowledgmentClosesTheConnectionAndIsNeverTakenForAR
     EXPECT_EQ(c.pwd(), "/");
 }
 
+// A fragment that ends before the file is cut off with ABOR, its bytes kept. A server that
+// answers ABOR keeps the login for the next fragment; one that never answers loses its control
+// connection after the command time-out (whatever it says later would be taken for the next
+// command's reply), and the next fragment logs in anew.
+TEST_F(FtpTransScript, AnUnansweredAborClosesTheControlConnectionAndKeepsTheFragment) {
+    struct Case {
+        const char* scenario;
+        std::size_t logins;
+    };
+    const Case cases[] = {
+        {.scenario = R"({"size": 3000000})", .logins = 1},
+        {.scenario = R"({"size": 3000000, "abor_reply": ""})", .logins = 2},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.scenario);
+        PEER_START(peer, peers::ftp_data_script_spec(k.scenario));
+        KT_FileDataExt src(ku("f"), KT_String(), 3000000, KT_String(), KT_String(), KT_String(),
+                           KT_Time(), KT_String(), KT_String());
+        src.set_flags(KT_FD_SZ_EXACT);
+        auto log = KT_TransLogCp::kept(ku(local_ + "/journal" + std::to_string(k.logins)), src,
+                                       true);
+        ASSERT_TRUE(log);
+        ASSERT_TRUE(log->frags().add(KT_FRAG_PENDING, 0, 1000000));
+        ASSERT_TRUE(log->frags().add(KT_FRAG_PENDING, 1000000, 3000000));
+        Client c(server(*peer), "u", "p");
+        c.man.opts().set_conn_mode(KT_FTP_PASSIVE);
+        c.man.opts().set_tmout_cmd_resp(1);
+        const auto start = std::chrono::steady_clock::now();
+        for (KT_FileFrag* frag : log->frags().frags()) {
+            KT_FtpActGet get(frag, ku("f"), log.get());
+            c.exec(get);
+            ASSERT_TRUE(get.success()) << frag->start << "\n" << dump(c);
+            ASSERT_TRUE(frag->complete());
+            std::string got(static_cast<std::size_t>(frag->end - frag->start), '\0');
+            std::size_t n = got.size();
+            ASSERT_TRUE(log->read_frag_data(*frag, got.data(), 0, n));
+            EXPECT_TRUE(n == got.size() &&
+                        got == peer_pattern(3000000).substr(
+                                   static_cast<std::size_t>(frag->start), n))
+                << frag->start;
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 8s);
+        const std::vector<std::string> lines = sent(c);
+        EXPECT_EQ(count_prefix(lines, "ABOR"), 1u) << dump(c);
+        EXPECT_EQ(count_prefix(lines, "USER "), k.logins) << dump(c);
+        EXPECT_EQ(c.pwd(), "/") << dump(c);
+    }
+}
+
 // The transfer's 226, read by the worker while it waits for it: a late one within the
 // acknowledgment time-out completes the transfer; a stop while it is awaited ends the wait at
 // once (the 226 would come after 30 s), and the connection, whose reply is still to come, goes.

@@ -11,6 +11,9 @@
 
 #include <atomic>
 #include <filesystem>
+#include <optional>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -194,6 +197,143 @@ TEST_F(FtpTransVsftpd, BrokenDownloadResumesWithRestByteExactly) {
     ASSERT_TRUE(download(c, "resume.bin", file, have)) << dump(c);
     EXPECT_GE(index_of(sent(c), "REST " + std::to_string(have)), 0);
     EXPECT_EQ(sha256(read_file(file)), sha256(content));
+}
+
+// The downloads vsftpd's log shows: where each RETR began (its REST offset, 0 without one) and
+// the bytes vsftpd wrote into the data connection for it; the lines of every ABOR's reply; the
+// logins.
+struct Retrieved {
+    std::vector<std::pair<std::int64_t, std::int64_t>> retr;  // offset, bytes sent
+    std::vector<std::string> abor_replies;
+    unsigned logins = 0;
+};
+
+Retrieved retrieved(const std::string& log) {
+    // vsftpd shows the Telnet bytes before ABOR as "?".
+    static const std::regex command(
+        R"rx(FTP command: Client "[^"]*", "(REST (\d+)|RETR |\?*ABOR"))rx");
+    static const std::regex response(R"rx(FTP response: Client "[^"]*", "(\d{3}[ -].*)"$)rx");
+    static const std::regex sent(R"rx((OK|FAIL) DOWNLOAD: Client .*, (\d+) bytes)rx");
+    Retrieved r;
+    std::int64_t rest = 0;
+    bool abor = false;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);) {
+        std::smatch m;
+        if (line.find("OK LOGIN") != std::string::npos) {
+            ++r.logins;
+        } else if (std::regex_search(line, m, command)) {
+            if (m[2].matched) {
+                rest = std::stoll(m[2]);
+            } else if (m[1].str().find("ABOR") != std::string::npos) {
+                abor = true;
+            } else {
+                r.retr.emplace_back(rest, -1);
+                rest = 0;
+            }
+        } else if (std::regex_search(line, m, sent) && !r.retr.empty()) {
+            r.retr.back().second = std::stoll(m[2]);
+        } else if (abor && std::regex_search(line, m, response) && m[1].str().rfind("426", 0)) {
+            // The reply to ABOR; a 426 before it is the broken transfer's.
+            r.abor_replies.push_back(m[1]);
+            abor = false;
+        }
+    }
+    return r;
+}
+
+// Fragments read one after the other on one login, through a reader slower than the loopback (so
+// that the server's buffers are full when a fragment ends): a fragment that ends before the file
+// is cut off with ABOR (Telnet IP, Synch, ABOR), the server's replies to it are read, and the next
+// fragment goes on the same login. What the server sent beyond a fragment (its own send buffer,
+// up to the third field of tcp_wmem, and what was on its way: 3-8 MB measured on the loopback)
+// is shown, not bounded: the resumed download of the end-to-end tests bounds it. vsftpd acts on
+// ABOR in the middle of a transfer only with async_abor_enable (426, then 226); without it, or
+// when the transfer had ended first, ABOR finds none to abort (the transfer's 426 or 226, then
+// 225). In active mode the data connection's own thread sends ABOR; over TLS it goes as a
+// command alone (urgent bytes would break into the TLS records).
+TEST_F(FtpTransVsftpd, FragmentsThatEndBeforeTheFileAreAbortedOnOneLogin) {
+    struct Case {
+        const char* name;
+        const char* conf;
+        KT_FTP_CONN_MODE mode;
+        bool tls;
+    };
+    const char* const async = "async_abor_enable=YES\n";
+    const Case cases[] = {
+        {.name = "synchronous ABOR", .conf = "", .mode = KT_FTP_PASSIVE, .tls = false},
+        {.name = "asynchronous ABOR", .conf = async, .mode = KT_FTP_PASSIVE, .tls = false},
+        {.name = "active mode", .conf = async, .mode = KT_FTP_ACTIVE, .tls = false},
+        {.name = "TLS", .conf = async, .mode = KT_FTP_PASSIVE, .tls = true},
+    };
+    std::string why;
+    ASSERT_TRUE(vs().plain(why)) << why;  // prepares the account and the certificates
+    const bool explicit_trust = KT_FileTransManOpts::trexpl_ftps();
+    KT_FileTransManOpts::set_trexpl_ftps(false);
+    struct Restore {
+        bool was;
+        ~Restore() { KT_FileTransManOpts::set_trexpl_ftps(was); }
+    } restore{explicit_trust};
+    const std::int64_t size = 16000000, part = 4000000;
+    const std::string content = random_bytes(static_cast<std::size_t>(size), 41);
+    remote_file("parts.bin", content);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const peers::VsftpdOptions options{.tls = peers::VsftpdTls::kExplicit,
+                                           .cert = vs().pki()->leaf_cert,
+                                           .key = vs().pki()->leaf_key,
+                                           .extra = k.conf};
+        PEER_START(peer, peers::vsftpd_spec(setup(), options));
+        KT_FileDataExt src(ku("parts.bin"), KT_String(), size, KT_String(), KT_String(),
+                           KT_String(), KT_Time(), KT_String(), KT_String());
+        src.set_flags(KT_FD_SZ_EXACT);
+        auto log = KT_TransLogCp::kept(ku(local_ + "/journal-" + std::to_string(&k - cases)), src,
+                                       true);
+        ASSERT_TRUE(log);
+        for (std::int64_t at = 0; at < size; at += part)
+            ASSERT_TRUE(log->frags().add(KT_FRAG_PENDING, at, at + part));
+        Client c(at(*peer), user(), pass());
+        if (k.tls) {
+            ASSERT_TRUE(c.use_tls(KT_FTP_TLS_AUTH_TLS, vs().pki()->ca_cert));
+        }
+        c.man.opts().set_conn_mode(k.mode);
+        // Process-wide: lifted however the loop ends.
+        struct Limit {
+            Limit() { KT_Session::set_bwt_speed_in(8e6); }
+            ~Limit() { KT_Session::set_bwt_speed_in(0); }
+        };
+        std::optional<Limit> limit(std::in_place);
+        for (KT_FileFrag* frag : log->frags().frags()) {
+            KT_FtpActGet get(frag, ku("parts.bin"), log.get());
+            c.exec(get);
+            ASSERT_TRUE(get.success()) << frag->start << "\n" << dump(c);
+            ASSERT_TRUE(frag->complete());
+            std::string got(static_cast<std::size_t>(part), '\0');
+            std::size_t n = got.size();
+            ASSERT_TRUE(log->read_frag_data(*frag, got.data(), 0, n));
+            EXPECT_TRUE(n == got.size() &&
+                        got == content.substr(static_cast<std::size_t>(frag->start), n))
+                << frag->start;
+        }
+        limit.reset();
+        EXPECT_FALSE(c.pwd().empty()) << "the replies are out of step\n" << dump(c);
+        const std::string text = peers::vsftpd_log(*peer);
+        const Retrieved r = retrieved(text);
+        EXPECT_EQ(r.logins, 1u) << text;
+        ASSERT_EQ(r.retr.size(), 4u) << text;
+        for (std::size_t i = 0; i < r.retr.size(); ++i) {
+            const auto [offset, bytes] = r.retr[i];
+            EXPECT_EQ(offset, static_cast<std::int64_t>(i) * part);
+            std::fprintf(stderr, "%s: RETR at %lld: %lld bytes sent\n", k.name,
+                         static_cast<long long>(offset), static_cast<long long>(bytes));
+            if (offset + part == size) {
+                EXPECT_EQ(bytes, part);
+            }
+        }
+        EXPECT_EQ(r.abor_replies.size(), 3u) << text;
+        for (const std::string& reply : r.abor_replies)
+            EXPECT_TRUE(reply.rfind("225 ", 0) == 0 || reply.rfind("226 ", 0) == 0) << reply;
+    }
 }
 
 TEST_F(FtpTransVsftpd, RestBeforeAppeOnlyAfterTheServerCheckPassed) {

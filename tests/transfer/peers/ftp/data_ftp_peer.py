@@ -34,7 +34,9 @@ Every connection logs in with any USER and PASS and gets the same scenario, a JS
                                    # these files on: STOR writes at the REST offset (from 0
                                    # cutting the file without one), APPE at the file's end; LIST
                                    # shows them after the "listing" lines
-    "stor_rest_from_0": false      # STOR writes from 0 and cuts the file whatever the REST
+    "stor_rest_from_0": false,     # STOR writes from 0 and cuts the file whatever the REST
+    "abor_reply": "225 ..."        # the reply to ABOR ("" none); a client that closes the
+                                   # data connection early gets "426" for the transfer first
   }
 
 Commands go to the log file, one per line ("PASS" included: test passwords are throw-away).
@@ -156,7 +158,11 @@ class Conn:
                         pass
                     self.reply("426 Connection closed; transfer aborted.")
                     return
-                conn.sendall(send_bytes)
+                try:
+                    conn.sendall(send_bytes)
+                except OSError:
+                    self.reply("426 Connection closed; transfer aborted.")
+                    return
         late = float(self.sc.get("late_226", 0))
         if receive:
             late = float(self.sc.get("late_226_upload", late))
@@ -185,7 +191,9 @@ class Conn:
             raw = self.file.readline()
             if not raw:
                 return
-            line = raw.rstrip(b"\r\n").decode("utf-8", "surrogateescape")
+            # The Telnet IP and Synch before an ABOR (IAC IP, IAC DM; the IAC sent as urgent
+            # data does not come inline).
+            line = raw.rstrip(b"\r\n").lstrip(b"\xff\xf4\xf2").decode("utf-8", "surrogateescape")
             self.note(line)
             word, _, arg = line.partition(" ")
             word = word.upper()
@@ -277,6 +285,10 @@ class Conn:
                     continue
                 self.transfer(receive=self.keeper(word, arg.lstrip("/"), self.rest))
                 self.rest = 0
+            elif word == "ABOR":
+                answer = self.sc.get("abor_reply", "225 No transfer to ABOR.")
+                if answer:
+                    self.reply(answer)
             elif word == "QUIT":
                 self.reply("221 Bye.")
                 return
