@@ -16,9 +16,9 @@
 
 #include "core/kt_err_handler.h"
 #include "core/kt_informer.h"
+#include "core/kt_msg_ext.h"
 #include "requests/kt_file_req.h"
 #include "requests/kt_file_req_info_man.h"
-#include "requests/kt_msg_ext.h"
 #include "transfer/client/requests/ui/trans_list_view.h"
 
 namespace {

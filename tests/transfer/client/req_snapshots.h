@@ -6,11 +6,11 @@
 #include <cstdint>
 
 #include "core/kt_err_handler.h"
+#include "core/kt_file_req_info.h"
+#include "core/kt_msg_ext.h"
 #include "core/kt_time.h"
 #include "requests/kt_file_req.h"
-#include "requests/kt_file_req_info.h"
 #include "requests/kt_file_req_info_man.h"
-#include "requests/kt_msg_ext.h"
 
 namespace req_snapshots {
 

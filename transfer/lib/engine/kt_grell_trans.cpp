@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/kt_file_names.h"
+#include "core/kt_msg_ext.h"
 #include "core/kt_result_file.h"
 #include "core/kt_stat.h"
 #include "core/kt_time.h"
@@ -22,7 +23,6 @@
 #include "requests/kt_file_req_ops.h"
 #include "requests/kt_file_req_trans_cp.h"
 #include "requests/kt_file_req_trans_rm.h"
-#include "requests/kt_msg_ext.h"
 #include "requests/kt_tmp_file_man.h"
 #include "requests/kt_trans_log_records.h"
 

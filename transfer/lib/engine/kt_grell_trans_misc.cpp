@@ -10,6 +10,7 @@
 
 #include "core/kt_file.h"
 #include "core/kt_msg.h"
+#include "core/kt_req_records.h"
 #include "core/kt_stat.h"
 #include "core/kt_uri.h"
 #include "core/kt_utf8.h"
@@ -21,7 +22,6 @@
 #include "requests/kt_file_req_trans_crawl.h"
 #include "requests/kt_file_req_trans_perm.h"
 #include "requests/kt_file_req_trans_watch.h"
-#include "requests/kt_req_records.h"
 #include "requests/kt_trans_log_records.h"
 
 namespace {

@@ -5,8 +5,8 @@
 
 #include "core/kt_file_data.h"
 #include "core/kt_opt_table.h"
+#include "core/kt_req_settings.h"
 #include "net/kt_session.h"
-#include "options/kt_req_settings.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <memory>
 
 #include "core/kt_informer.h"
+#include "core/kt_msg_ext.h"
 #include "core/kt_stat.h"
 #include "requests/kt_file_req_task.h"
-#include "requests/kt_msg_ext.h"
 #include "requests/kt_req_queue.h"
 #include "requests/kt_retry_rule.h"
 

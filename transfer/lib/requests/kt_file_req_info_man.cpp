@@ -5,8 +5,8 @@
 
 #include "core/kt_ds_id.h"
 #include "core/kt_log.h"
+#include "core/kt_msg_ext.h"
 #include "requests/kt_file_req_man.h"
-#include "requests/kt_msg_ext.h"
 #include "requests/kt_req_tasks.h"
 #include "requests/kt_trans_log_trans.h"
 

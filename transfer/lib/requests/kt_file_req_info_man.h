@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "core/kt_export.h"
+#include "core/kt_file_req_info.h"
 #include "core/kt_req_info_recv.h"
 #include "core/kt_req_types.h"
 #include "core/kttl_list.h"
-#include "requests/kt_file_req_info.h"
 
 class KT_DsId;
 class KT_FileReqMan;

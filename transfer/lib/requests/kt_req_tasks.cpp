@@ -4,8 +4,8 @@
 
 #include "core/kt_informer.h"
 #include "core/kt_msg.h"
+#include "core/kt_msg_ext.h"
 #include "requests/kt_file_req.h"
-#include "requests/kt_msg_ext.h"
 #include "requests/kt_req_queue.h"
 #include "requests/kt_req_trans_ops.h"
 #include "requests/kt_trans_log_trans.h"

@@ -6,10 +6,10 @@
 #include <memory>
 
 #include "core/kt_file_data.h"
+#include "core/kt_req_records.h"
 #include "core/kt_string.h"
 #include "core/kttl_list.h"
 #include "requests/kt_file_req_task.h"
-#include "requests/kt_req_records.h"
 
 class KT_Informer;
 class KT_FileReqTransOps;

@@ -4,10 +4,10 @@
 #include <mutex>
 
 #include "core/kt_clen_str.h"
+#include "core/kt_msg_ext.h"
 #include "core/kt_result_file.h"
 #include "core/kt_stat.h"
 #include "requests/kt_file_req.h"
-#include "requests/kt_msg_ext.h"
 #include "requests/kt_tmp_file_man.h"
 
 namespace {

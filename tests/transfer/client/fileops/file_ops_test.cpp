@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "core/kt_msg.h"
+#include "core/kt_msg_ext.h"
 #include "core/kt_req_params.h"
 #include "datasources/kt_ds_sources.h"
 #include "datasources/kt_ds_tree.h"
@@ -29,7 +30,6 @@
 #include "lib_rig.h"
 #include "peer_rig.h"
 #include "platform/desktop_apps.h"
-#include "requests/kt_msg_ext.h"
 #include "requests/kt_req_tasks.h"
 #include "tests/support/fake_desktop_app.h"
 #include "tests/support/machine_needs.h"

@@ -25,6 +25,7 @@
 
 #include "copy_child.h"
 #include "core/kt_file.h"
+#include "core/kt_msg_ext.h"
 #include "core/kt_trans_log_cp.h"
 #include "engine/kt_file_man_std.h"
 #include "engine/kt_file_trans_man.h"
@@ -34,7 +35,6 @@
 #include "requests/kt_file_req_ops.h"
 #include "requests/kt_file_req_trans_cp.h"
 #include "requests/kt_file_req_trans_rm.h"
-#include "requests/kt_msg_ext.h"
 #include "requests/kt_req_tasks.h"
 #include "requests/kt_tmp_file_man.h"
 #include "tests/support/machine_needs.h"

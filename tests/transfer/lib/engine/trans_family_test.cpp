@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "core/kt_file.h"
+#include "core/kt_msg_ext.h"
 #include "engine/kt_file_man_std.h"
 #include "engine/kt_grell_std.h"
 #include "engine/kt_grell_trans.h"
@@ -25,7 +26,6 @@
 #include "requests/kt_file_req_trans_cp.h"
 #include "requests/kt_file_req_trans_perm.h"
 #include "requests/kt_file_req_trans_rm.h"
-#include "requests/kt_msg_ext.h"
 #include "requests/kt_req_tasks.h"
 #include "requests/kt_tmp_file_man.h"
 #include "stopped_walk.h"

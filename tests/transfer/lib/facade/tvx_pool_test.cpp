@@ -6,12 +6,12 @@
 #include <thread>
 #include <vector>
 
+#include "core/kt_file_req_info.h"
 #include "core/kt_file_tree.h"
 #include "core/kt_trans_file_set.h"
 #include "engine/kt_file_man_common.h"
 #include "requests/kt_ds_params.h"
 #include "requests/kt_file_req.h"
-#include "requests/kt_file_req_info.h"
 #include "tvx_fixture.h"
 
 namespace tvx_pool_test {

@@ -5,9 +5,9 @@
 
 #include "core/kt_fman_opts.h"
 #include "core/kt_proxy_opts.h"
+#include "core/kt_req_settings.h"
 #include "log_capture.h"
 #include "net/kt_session.h"
-#include "options/kt_req_settings.h"
 #include "options/kt_trans_opts.h"
 
 namespace net_opts_test {

@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "requests/kt_msg_ext.h"
-#include "requests/kt_req_records.h"
+#include "core/kt_msg_ext.h"
+#include "core/kt_req_records.h"
 
 namespace req_log_test {
 

@@ -1,4 +1,4 @@
-#include "options/kt_req_settings.h"
+#include "core/kt_req_settings.h"
 
 #include <atomic>
 

@@ -1,4 +1,4 @@
-#include "requests/kt_req_records.h"
+#include "core/kt_req_records.h"
 
 #include <algorithm>
 

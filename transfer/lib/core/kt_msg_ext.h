@@ -1,7 +1,7 @@
-// The messages that carry the records of the request layer (request information, request log
+// The messages that carry the records of the requests (request information, request log
 // entries, transfer parameters and file sets), and through "core/kt_sess_msg.h" those of the
-// network sessions. The request records and enumerations are defined by their layer in
-// "requests/kt_req_records.h"; every operation here is inline, so only the code that includes
+// network sessions. The request records and enumerations are defined in
+// "core/kt_req_records.h"; every operation here is inline, so only the code that includes
 // this header needs them.
 #pragma once
 
@@ -9,8 +9,8 @@
 #include <memory>
 
 #include "core/kt_msg.h"
+#include "core/kt_req_records.h"
 #include "core/kt_sess_msg.h"
-#include "requests/kt_req_records.h"
 
 class KT_MsgReqNtf : public KT_MsgOf<KT_MSG_REQ_NTF> {
 public:

@@ -1,10 +1,10 @@
-#include "requests/kt_file_req_info.h"
+#include "core/kt_file_req_info.h"
 
 #include <memory>
 
 #include "core/kt_informer.h"
-#include "options/kt_req_settings.h"
-#include "requests/kt_msg_ext.h"
+#include "core/kt_msg_ext.h"
+#include "core/kt_req_settings.h"
 
 KT_FileReqInfo::~KT_FileReqInfo() = default;
 

@@ -1,4 +1,4 @@
-// The records of the request layer that messages carry (KT_FileReqInfo in a file of its own, the
+// The records of the requests that messages carry (KT_FileReqInfo in a file of its own, the
 // enumerations in kt_req_types.h). KT_FileReqInfo, KT_FileReqLog and KT_TransFileSet
 // (kt_trans_file_set.h) are snapshots: a message starts with an empty one that its sender fills
 // before sending, and copies it by value. A transfer request's parameter record is owned through
@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "core/kt_export.h"
+#include "core/kt_file_req_info.h"
 #include "core/kt_req_types.h"
 #include "core/kt_string.h"
 #include "core/kt_time.h"
 #include "core/kt_trans_file_set.h"
 #include "core/kt_trans_log_params.h"
-#include "requests/kt_file_req_info.h"
 
 // One line of a request log: a journal record as the information window shows it. Lines are
 // ordered by the sequence number of their record.
