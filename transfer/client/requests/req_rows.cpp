@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "facade/kt_view_requests.h"
+#include "core/kt_file_req_info.h"
 
 namespace tarvex {
 namespace req_rows {
