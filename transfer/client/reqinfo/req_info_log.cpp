@@ -2,9 +2,10 @@
 
 #include <algorithm>
 
+#include "core/kt_file_req_info.h"
+#include "core/kt_req_records.h"
 #include "core/kt_storage.h"
 #include "core/kt_utf8.h"
-#include "facade/kt_view_requests.h"
 
 namespace tarvex {
 
@@ -142,7 +143,7 @@ void ReqInfoLog::Apply(const KT_FileReqLog& log, const KT_String& journal,
     if (flags & KT_FILE_REQ_LOG_SHOW) {
         if (info.operation()) caption_ = info.name_descr(false);
         status_ = info.status_str() ? KT_String(info.status_str()) : KT_String();
-        filter_enabled_ = KT_FileReq::processed(info.status());
+        filter_enabled_ = kt_req_processed(info.status());
         suspended_ = info.status() == KT_REQ_STAT_SUSPENDED;
         if (!filter_enabled_) filter_ = kReqInfoAll;
     }
