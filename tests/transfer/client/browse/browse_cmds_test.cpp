@@ -52,16 +52,17 @@ protected:
         BrowseFixture::TearDown();
     }
 
-    // A window on the local "local" folder; with `listed` once its list shows the folder and
-    // has the focus (null when it did not get there).
+    // A window on the local "local" folder; with `listed` once its list shows the folder, the
+    // listing has ended (the list may show its entries a moment before the folder's scan is
+    // marked done) and the list has the focus (null when it did not get there).
     CBrowseSplt* LocalWindow(bool listed = false) {
         auto* window = new CBrowseSplt(*tvx_, LocalId(), 0x0003, ku(root_ + "/local"), KT_String(),
                                        KT_FileManId());
         if (!window->CreateFrame(true)) return nullptr;
         CFileListView* list = List(window, 1);
-        if (listed && (!list || !WaitFor([list] {
-                return Lists(list, QStringLiteral("one.txt"));
-            }) || !Focus(window, list)))
+        if (listed &&
+            (!list || !WaitFor([list] { return Lists(list, QStringLiteral("one.txt")); }) ||
+             !WaitFor([window] { return Enabled(window, kBcRefresh); }) || !Focus(window, list)))
             return nullptr;
         return window;
     }
