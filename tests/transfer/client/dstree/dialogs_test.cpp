@@ -344,21 +344,28 @@ TEST_F(Wizards, ConnectionWizardWalksToAnFtpDataSource) {
     EXPECT_TRUE(wizard.anonymous());
 }
 
-// An address that names no server offers no name: a port alone is no name of a data source.
-TEST_F(Wizards, ThePortAloneIsNotOfferedAsTheName) {
+// An address that holds only a port names no server: the server page does not go on. A host with
+// a port is offered as the name without the port.
+TEST_F(Wizards, AnAddressWithAPortAloneDoesNotGoOnAndAHostIsOfferedAsTheName) {
     const struct {
         QString address;
+        bool goes_on;
         QString name;
     } cases[] = {
-        {QStringLiteral(":2121"), QString()},
-        {QStringLiteral("2121"), QString()},
-        {QStringLiteral("ftp://:2121"), QString()},
-        {QStringLiteral("files.example.org:2121"), QStringLiteral("files.example.org")},
+        {QStringLiteral(":2121"), false, QString()},
+        {QStringLiteral("2121"), false, QString()},
+        {QStringLiteral("ftp://:2121"), false, QString()},
+        {QStringLiteral("   "), false, QString()},
+        {QStringLiteral("files.example.org:2121"), true, QStringLiteral("files.example.org")},
+        {QStringLiteral("10.0.0.7"), true, QStringLiteral("10.0.0.7")},
     };
     for (const auto& c : cases) {
         CWizConn wizard;
         wizard.show();
         QTest::keyClicks(wizard.address, c.address);
+        EXPECT_EQ(wizard.button(QWizard::NextButton)->isEnabled(), c.goes_on)
+            << c.address.toStdString();
+        if (!c.goes_on) continue;
         wizard.next();
         ASSERT_EQ(wizard.currentId(), CWizConn::kLogin) << c.address.toStdString();
         wizard.anonymous_box->click();

@@ -135,7 +135,11 @@ public:
         });
         connect(wizard.address, &QLineEdit::textChanged, this, &QWizardPage::completeChanged);
     }
-    bool isComplete() const override { return !wizard_.address->text().isEmpty(); }
+    // Next needs a server: an address that holds only a port (":2121") names none.
+    bool isComplete() const override {
+        return !wizard_.address->text().trimmed().isEmpty() &&
+               !WizardSuggestedName(wizards::Split(wizard_.GetUri(false)).host).empty();
+    }
 
 private:
     CWizConn& wizard_;
