@@ -24,12 +24,27 @@ bool KT_FileManStd::push(KT_Grell* grell, const KT_FileManStdOpts& opts) {
 }
 
 bool KT_FileManStd::runs_here(KT_REQ_TYPE type) const {
+    // A copy step run here would be missing from the request list the client shows.
+    if (type == KT_REQ_TYPE_COPY) return !lists_reqs();
     return KT_GrellStd::runs_here(type);
 }
 
 void KT_FileManStd::run_here(std::unique_ptr<KT_FileReq> req, KT_FileReq& parent,
                              KT_FileReqObs& obs) {
-    KT_GrellStd::run_here(*this, parent, std::move(req), obs);
+    if (req->type() != KT_REQ_TYPE_COPY) {
+        KT_GrellStd::run_here(*this, parent, std::move(req), obs);
+        return;
+    }
+    // A worker of its own, with the manager's settings as a queued request's worker gets them;
+    // the request is bound to this queue as one added would be, but never enters it, so its
+    // statuses wake no queue thread and no worker is handed it.
+    KT_GrellStd grell(&informer());
+    req->bind_here(this, &parent, &obs);
+    if (!req_prestart(&grell) || !req->req_prestart()) {
+        req->set_status(KT_REQ_STAT_ERROR);
+        return;
+    }
+    grell.run_inline(req.get());
 }
 
 bool KT_FileManStd::amode_opts(KT_AModeOpts& out) {

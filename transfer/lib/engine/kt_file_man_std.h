@@ -28,7 +28,9 @@ public:
     KT_String path_valid(const KT_String& text) override;
 
     // Folders made and listed and links resolved for a request run on its thread
-    // (KT_GrellStd::run_here): the local file system answers at once.
+    // (KT_GrellStd::run_here): the local file system answers at once. So do the small files'
+    // copy steps that a transfer hands over several at a time, while nobody reads this queue's
+    // request list (tvx-run): a worker made for the request runs them (KT_Grell::run_inline).
     bool runs_here(KT_REQ_TYPE type) const override;
     void run_here(std::unique_ptr<KT_FileReq> req, KT_FileReq& parent, KT_FileReqObs& obs) override;
 
