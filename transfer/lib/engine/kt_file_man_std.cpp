@@ -35,16 +35,26 @@ void KT_FileManStd::run_here(std::unique_ptr<KT_FileReq> req, KT_FileReq& parent
         KT_GrellStd::run_here(*this, parent, std::move(req), obs);
         return;
     }
-    // A worker of its own, with the manager's settings as a queued request's worker gets them;
-    // the request is bound to this queue as one added would be, but never enters it, so its
-    // statuses wake no queue thread and no worker is handed it.
-    KT_GrellStd grell(&informer());
-    req->bind_here(this, &parent, &obs);
-    if (!req_prestart(&grell) || !req->req_prestart()) {
-        req->set_status(KT_REQ_STAT_ERROR);
-        return;
+    // A worker without a thread, with the manager's settings as a queued request's worker gets
+    // them; the request is bound to this queue as one added would be, but never enters it, so
+    // its statuses wake no queue thread and no worker is handed it.
+    std::unique_ptr<KT_GrellStd> grell;
+    {
+        std::lock_guard g(l_here_);
+        if (!here_.empty()) {
+            grell = std::move(here_.back());
+            here_.pop_back();
+        }
     }
-    grell.run_inline(req.get());
+    if (!grell) grell = std::make_unique<KT_GrellStd>(&informer());
+    req->bind_here(this, &parent, &obs);
+    if (!req_prestart(grell.get()) || !req->req_prestart()) {
+        req->set_status(KT_REQ_STAT_ERROR);
+    } else {
+        grell->run_inline(req.get());
+    }
+    std::lock_guard g(l_here_);
+    here_.push_back(std::move(grell));
 }
 
 bool KT_FileManStd::amode_opts(KT_AModeOpts& out) {
