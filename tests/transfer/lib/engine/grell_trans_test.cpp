@@ -699,6 +699,34 @@ TEST_F(GrellTrans, ATreeCopiedWithoutRequestListsPlacesItsFilesOnTheTransferWork
     EXPECT_TRUE(eventually([&] { return leftovers() == 0; })) << "a journal or data area stayed";
 }
 
+// A subfolder's start and end reach the transfer worker's status line only while the steps'
+// status lines are on (tvx-run switches them off); the top request's always do, and the tree
+// arrives the same either way.
+TEST_F(GrellTrans, SubfoldersReachTheStatusLineOnlyWhileStepsDo) {
+    make_tree(src());
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(::testing::Message() << "status lines " << on);
+        fs::remove_all(dst());
+        fs::create_directories(dst());
+        while (KT_Msg* msg = queue.informer().pop()) KT_Informer::destroy(msg);
+        KT_Grell::set_step_status(on);
+        const KT_REQ_STAT end = run(make(KT_FileReqTransParamsCp()));
+        KT_Grell::set_step_status(true);
+        ASSERT_EQ(end, KT_REQ_STAT_READY);
+        EXPECT_EQ(tree(dst()), tree(src()));
+        std::map<std::string, int> words;
+        while (KT_Msg* msg = queue.informer().pop()) {
+            if (auto* g = dynamic_cast<KT_MsgGrellNtf*>(msg); g && g->ntf() == KT_GRELL_STATUS)
+                ++words[KT_File::native(g->status())];
+            KT_Informer::destroy(msg);
+        }
+        // The top request and its subfolders a, a/b and c.
+        const int each = on ? 4 : 1;
+        EXPECT_EQ(words["Started"], each);
+        EXPECT_EQ(words["Ready"], each);
+    }
+}
+
 TEST(GrellTransNames, DestinationNamesFollowTheNameLists) {
     KTTL::KT_ListVal<KT_String> src, dst, one_src, one_dst;
     for (const char16_t* n : {u"a.txt", u"b.txt"}) ASSERT_TRUE(src.append(KT_String(n)));
