@@ -211,6 +211,12 @@ protected:
     }
 
     bool req_prestart(KT_Grell* grell) override {
+        // A worker that holds the present settings already (nearly always) costs no copy of
+        // them: the settings are made only when they are to be handed over.
+        {
+            std::lock_guard<std::mutex> g(l_params_);
+            if (grell->params_ver() == params_gen_) return true;
+        }
         Settings settings{};
         std::uint32_t gen = 0;
         {

@@ -24,12 +24,37 @@ bool KT_FileManStd::push(KT_Grell* grell, const KT_FileManStdOpts& opts) {
 }
 
 bool KT_FileManStd::runs_here(KT_REQ_TYPE type) const {
+    // A copy step run here would be missing from the request list the client shows.
+    if (type == KT_REQ_TYPE_COPY) return !lists_reqs();
     return KT_GrellStd::runs_here(type);
 }
 
 void KT_FileManStd::run_here(std::unique_ptr<KT_FileReq> req, KT_FileReq& parent,
                              KT_FileReqObs& obs) {
-    KT_GrellStd::run_here(*this, parent, std::move(req), obs);
+    if (req->type() != KT_REQ_TYPE_COPY) {
+        KT_GrellStd::run_here(*this, parent, std::move(req), obs);
+        return;
+    }
+    // A worker without a thread, with the manager's settings as a queued request's worker gets
+    // them; the request is bound to this queue as one added would be, but never enters it, so
+    // its statuses wake no queue thread and no worker is handed it.
+    std::unique_ptr<KT_GrellStd> grell;
+    {
+        std::lock_guard g(l_here_);
+        if (!here_.empty()) {
+            grell = std::move(here_.back());
+            here_.pop_back();
+        }
+    }
+    if (!grell) grell = std::make_unique<KT_GrellStd>(&informer());
+    req->bind_here(this, &parent, &obs);
+    if (!req_prestart(grell.get()) || !req->req_prestart()) {
+        req->set_status(KT_REQ_STAT_ERROR);
+    } else {
+        grell->run_inline(req.get());
+    }
+    std::lock_guard g(l_here_);
+    here_.push_back(std::move(grell));
 }
 
 bool KT_FileManStd::amode_opts(KT_AModeOpts& out) {

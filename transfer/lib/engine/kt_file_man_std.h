@@ -4,10 +4,14 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
+#include <vector>
 
 #include "core/kt_export.h"
 #include "core/kt_fman_opts.h"
 #include "engine/kt_file_man_of.h"
+
+class KT_GrellStd;
 
 class KT_API KT_FileManStd : public KT_FileManOf<KT_FileManStdOpts> {
 public:
@@ -28,7 +32,9 @@ public:
     KT_String path_valid(const KT_String& text) override;
 
     // Folders made and listed and links resolved for a request run on its thread
-    // (KT_GrellStd::run_here): the local file system answers at once.
+    // (KT_GrellStd::run_here): the local file system answers at once. So do the small files'
+    // copy steps that a transfer hands over several at a time, while nobody reads this queue's
+    // request list (tvx-run): a worker made for the request runs them (KT_Grell::run_inline).
     bool runs_here(KT_REQ_TYPE type) const override;
     void run_here(std::unique_ptr<KT_FileReq> req, KT_FileReq& parent, KT_FileReqObs& obs) override;
 
@@ -38,4 +44,10 @@ protected:
     const KT_FileManOpts* man_opts(const KT_FileManStdOpts& opts) const override { return &opts; }
     bool push(KT_Grell* grell, const KT_FileManStdOpts& opts) override;
     bool settings_of(const KT_FileManParams& params, KT_FileManStdOpts& out) const override;
+
+private:
+    // The copy steps' workers of run_here, kept between requests so that each takes the
+    // settings only when they changed; a caller takes one that no other caller holds.
+    std::mutex l_here_;
+    std::vector<std::unique_ptr<KT_GrellStd>> here_;
 };

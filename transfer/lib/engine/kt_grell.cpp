@@ -38,18 +38,7 @@ bool KT_Grell::assign_req(KT_FileReq* req) {
         {
             KT_LockGuard g(grell_lock_);
             if (!terminate_.load() && !ending_) {
-                fast_ = false;
-                result_ = KT_REQ_STAT_ERROR;
-                result_code_ = 0;
-                status_text_.clear();
-                // Counted before the thread can see the request, so that its end never comes
-                // first.
-                counted_ = host_ && is_work(req);
-                if (counted_) host_->grell_work(true);
-                req_ = req;
-                req->reset_executed();
-                req->set_status(KT_REQ_STAT_RUNNING);
-                idle_event_.reset();
+                take_locked(req);
                 work_event_.set();
                 break;
             }
@@ -68,6 +57,38 @@ bool KT_Grell::assign_req(KT_FileReq* req) {
         return false;
     }
     return true;
+}
+
+void KT_Grell::take_locked(KT_FileReq* req) {
+    fast_ = false;
+    result_ = KT_REQ_STAT_ERROR;
+    result_code_ = 0;
+    status_text_.clear();
+    // Counted before the thread can see the request, so that its end never comes first.
+    counted_ = host_ && is_work(req);
+    if (counted_) host_->grell_work(true);
+    req_ = req;
+    req->reset_executed();
+    req->set_status(KT_REQ_STAT_RUNNING);
+    idle_event_.reset();
+}
+
+void KT_Grell::run_inline(KT_FileReq* req) {
+    {
+        KT_LockGuard g(grell_lock_);
+        take_locked(req);
+    }
+    // A request stopped before it began never runs, as on the thread; the files handed over
+    // with it end with it.
+    if (req->stopped()) {
+        result_ = KT_REQ_STAT_CANCELLED;
+    } else {
+        fast_ = req->fast_proc();
+        (void)exec_req(req);
+        run_more(req);
+    }
+    carried();
+    finish();
 }
 
 bool KT_Grell::busy(KT_FileReq* /*req*/) {

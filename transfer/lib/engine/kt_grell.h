@@ -97,6 +97,11 @@ public:
     // Called by the pool on its queue thread after the request's prestart. False when no thread
     // could be started; the request has then already ended with status 7.
     bool assign_req(KT_FileReq* req);
+    // Runs the request, and the files handed over with it, on the calling thread as the
+    // worker's own thread would run an assigned one, and ends it: for a worker that was made
+    // for this one request and has no thread (the local file system's work that the waiting
+    // thread does itself, KT_FileManStd::run_here). The request is bound to its queue already.
+    void run_inline(KT_FileReq* req);
     // Whether the worker cannot take the request now: it holds one.
     virtual bool busy(KT_FileReq* req);
     virtual void set_id(std::uint32_t id) { id_ = id; }
@@ -223,6 +228,10 @@ protected:
     std::atomic<bool> proven_{false};
 
 private:
+    // What assign_req and run_inline do under the worker lock: the outcome reset, the request
+    // counted at the host, taken and set running.
+    void take_locked(KT_FileReq* req);
+
     KT_Lock grell_lock_;
     KT_Event work_event_{false, false};
     KT_Event idle_event_{false, true};

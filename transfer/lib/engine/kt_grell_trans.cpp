@@ -153,8 +153,11 @@ bool KT_GrellTrans::exec_req(KT_FileReq* req) {
     // A subfolder's request writes neither the start, the warnings nor the end into its journal:
     // its top request's journal tells the user.
     const bool child = ops->is_child();
+    // A subfolder's start and end are steps of its top request on the worker's status line:
+    // shown only while the steps' status lines are on; its error goes either way.
+    const bool quiet = child && !step_status();
     bool ok = log->set_req_status(KT_REQ_STAT_RUNNING);
-    send_status(KT_String(u"Started"), KT_String());
+    if (!quiet) send_status(KT_String(u"Started"), KT_String());
     if (ok) {
         const bool first = log->nomsgs();
         if (!child)
@@ -187,7 +190,8 @@ bool KT_GrellTrans::exec_req(KT_FileReq* req) {
         if (st && !child) st = log->add_msg(KT_String(u"Terminated"), KT_LOG_MSG_OTHER, true);
         if (st) st = log->send_result(result_);
     }
-    send_status(KT_ResultFile::status_word(result_), KT_String());
+    if (!quiet || result_ == KT_REQ_STAT_ERROR)
+        send_status(KT_ResultFile::status_word(result_), KT_String());
     return ok;
 }
 

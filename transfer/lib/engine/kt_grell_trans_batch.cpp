@@ -44,8 +44,10 @@ constexpr std::int64_t kWriteAheadBytes = std::int64_t{8} << 20;
 // flush() at the latest, so each observer ends.
 class CopyBundler {
 public:
-    CopyBundler(KT_FileReqTransCp& req, KT_FileReqMan& man, std::size_t files)
-        : req_(req), man_(man) {
+    // `here`: the manager may run these copy steps on this thread (a destination side on the
+    // local file system, KT_FileReqMan::run_here).
+    CopyBundler(KT_FileReqTransCp& req, KT_FileReqMan& man, std::size_t files, bool here)
+        : req_(req), man_(man), here_(here && man.runs_here(KT_REQ_TYPE_COPY)) {
         const KT_FileReqManOpts opts = man.opts();
         const std::uint32_t rsrv = man.ngrells_rsrv();
         const std::size_t workers = opts.ngrells() > rsrv ? opts.ngrells() - rsrv : 1;
@@ -72,6 +74,12 @@ public:
     bool flush() {
         if (!lead_) return true;
         held_ = 0;
+        // A blocked or stopped manager gets the request as before: its queue refuses or cancels
+        // it.
+        if (here_ && !man_.blocked() && !man_.stopped()) {
+            man_.run_here(std::move(lead_), req_, *lead_obs_);
+            return true;
+        }
         std::uint32_t id = 0;
         return man_.add(lead_.release(), &req_, lead_obs_, KT_REQ_STAT_QUEUED, &id);
     }
@@ -79,6 +87,7 @@ public:
 private:
     KT_FileReqTransCp& req_;
     KT_FileReqMan& man_;
+    const bool here_;
     std::size_t per_ = 1;
     std::size_t held_ = 0;
     std::unique_ptr<KT_FileReqCopy> lead_;
@@ -214,8 +223,8 @@ KT_GrellTrans::BatchRun::BatchRun(KT_GrellTrans& worker, KT_FileReqTransCp& requ
       level(lvl),
       batch(steps),
       bundled_files(count_src_bundled()),
-      src_bundler(req, *req.man_src(), bundled_files),
-      dst_bundler(req, *req.man_dst(), bundled_files),
+      src_bundler(req, *req.man_src(), bundled_files, false),
+      dst_bundler(req, *req.man_dst(), bundled_files, true),
       pass_early(kt_trans_cp::is_local(req.man_dst()) !=
                  kt_trans_cp::is_local(req.man_src())) {
     if (pass_early && kt_trans_cp::is_local(req.man_dst())) {

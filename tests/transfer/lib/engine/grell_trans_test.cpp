@@ -54,6 +54,14 @@ void write(const fs::path& p, const std::string& bytes) {
     std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
 }
 
+// Switches the file managers' request lists off for a scope, as tvx-run does.
+struct ListsOff {
+    ListsOff() { KT_FileReqMan::set_man_lists(false); }
+    ~ListsOff() { KT_FileReqMan::set_man_lists(true); }
+    ListsOff(const ListsOff&) = delete;
+    ListsOff& operator=(const ListsOff&) = delete;
+};
+
 // Every regular file below the folder with its content, by relative path.
 std::map<std::string, std::string> tree(const fs::path& root) {
     std::map<std::string, std::string> out;
@@ -162,6 +170,31 @@ protected:
     }
     static bool journal_has(KT_FileReqTransCp& req, const std::u16string& text) {
         return journal_at(req, text) != std::string::npos;
+    }
+    // A folder outside the target holding victim.txt; below the target sub/, a link to it, and
+    // real/, a folder whose link.txt points at the victim. Returns the outside folder.
+    fs::path links_below_dst() const {
+        const fs::path outside = scratch.at("outside");
+        fs::create_directories(outside);
+        write(outside / "victim.txt", "victim");
+        fs::create_directory_symlink(outside, dst() / "sub");
+        fs::create_directories(dst() / "real");
+        fs::create_symlink(outside / "victim.txt", dst() / "real" / "link.txt");
+        return outside;
+    }
+    // A sub-journal in the journal folder holding "payload" as a source side leaves it, and its
+    // name as a path; null when it could not be made.
+    static std::unique_ptr<KT_TransLogCp> kept_payload(KT_PathDef& path) {
+        const KT_String data =
+            KT_TmpFileMan::singleton().tmp_name(KT_PATH_REQUESTS, KT_String(u"d"));
+        KT_FileDataExt entry(KT_String(u"d"), KT_String(), 7, KT_String(), KT_String(),
+                             KT_String(), KT_Time(), KT_String(), KT_String());
+        entry.add_flags(KT_FD_SZ_EXACT);
+        auto sub = KT_TransLogCp::kept(data, entry);
+        if (!sub || !sub->store_data(0, "payload", 7) || !sub->flush() ||
+            !KT_PathMan().split_path(data, path))
+            return nullptr;
+        return sub;
     }
     // Journal and temporary files left in the journal folder.
     std::size_t leftovers() const {
@@ -496,22 +529,14 @@ TEST_F(GrellTrans, HostileNamesNeverWriteOutsideTheTarget) {
 TEST_F(GrellTrans, TheLocalWorkerNeverFollowsALinkBelowTheTarget) {
     // The destination side of a copy step, on its own: the sub-journal holds the data, and the
     // destination path runs through a folder that became a link after it was listed.
-    const fs::path outside = scratch.at("outside");
-    fs::create_directories(outside);
-    write(outside / "victim.txt", "victim");
-    fs::create_directory_symlink(outside, dst() / "sub");
-    fs::create_directories(dst() / "real");
-    fs::create_symlink(outside / "victim.txt", dst() / "real" / "link.txt");
+    const fs::path outside = links_below_dst();
     KT_FileReqTransCp parent(
         &src_man, &dst_man, KT_TransFileSet(path_of(src()), KTTL::KT_ListVal<KT_String>()),
         KT_TransFileSet(path_of(dst()), KTTL::KT_ListVal<KT_String>()), KT_FileReqTransParamsCp());
     parent.reset_executed();
-    const KT_String data = KT_TmpFileMan::singleton().tmp_name(KT_PATH_REQUESTS, KT_String(u"d"));
-    KT_FileDataExt entry(KT_String(u"d"), KT_String(), 7, KT_String(), KT_String(), KT_String(),
-                         KT_Time(), KT_String(), KT_String());
-    entry.add_flags(KT_FD_SZ_EXACT);
-    auto sub = KT_TransLogCp::kept(data, entry);
-    ASSERT_TRUE(sub && sub->store_data(0, "payload", 7) && sub->flush());
+    KT_PathDef data_path;
+    const std::unique_ptr<KT_TransLogCp> sub = kept_payload(data_path);
+    ASSERT_TRUE(sub);
     struct Case {
         const char* rel;  // below the target folder
         bool written;
@@ -520,8 +545,6 @@ TEST_F(GrellTrans, TheLocalWorkerNeverFollowsALinkBelowTheTarget) {
          {Case{"sub/x.txt", false}, Case{"real/link.txt", false}, Case{"real/new.txt", true}}) {
         KT_FileReqObs obs;
         std::uint32_t id = 0;
-        KT_PathDef data_path;
-        ASSERT_TRUE(KT_PathMan().split_path(data, data_path));
         auto* copy = new KT_FileReqCopy(KT_ComplPath(KT_PathMan(), path_of(dst() / c.rel)), parent,
                                         sub.get(), KT_ComplPath(KT_PathMan(), data_path), nullptr,
                                         KT_FileReqCopy::kDst, 0, 0, 0);
@@ -552,6 +575,156 @@ TEST_F(GrellTrans, TheLocalWorkerNeverFollowsALinkBelowTheTarget) {
         parent, KT_PathDefDir(path_of(dst() / "real" / "link.txt"), false), false)));
     EXPECT_FALSE(fs::is_symlink(dst() / "real" / "link.txt"));
     EXPECT_EQ(read(outside / "victim.txt"), "victim");
+}
+
+// How a destination side of a copy ended, as its observer and the disk tell it.
+struct SideEnd {
+    KT_REQ_STAT status = KT_REQ_STAT_QUEUED;
+    bool final = false;
+    std::string why;
+    std::string content;  // the destination file's, "-" when there is none
+    bool operator==(const SideEnd&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const SideEnd& e) {
+    return os << "status " << e.status << (e.final ? " final" : "") << " why '" << e.why
+              << "' content '" << e.content << "'";
+}
+
+// Without a request list to show (tvx-run), the small files' destination sides that a transfer
+// hands to the local file system several at a time run on the transfer worker's own thread
+// (KT_FileManStd::run_here) instead of through the queue and a local worker. Each file of such a
+// group ends alike either way: written, refused where a link lies on its way (a final failure
+// with the same reason), cancelled with nothing written when its copy was stopped.
+TEST_F(GrellTrans, DestinationSidesRunHereEndAsTheLocalWorkersEndThem) {
+    const fs::path outside = links_below_dst();
+    KT_PathDef data_path;
+    const std::unique_ptr<KT_TransLogCp> sub = kept_payload(data_path);
+    ASSERT_TRUE(sub);
+
+    struct Case {
+        const char* what;
+        std::vector<const char*> files;  // below the target folder; the first leads the group
+        bool stopped;
+    };
+    const Case cases[] = {
+        {"one new file", {"real/new.txt"}, false},
+        {"through a link", {"sub/x.txt"}, false},
+        {"onto a link", {"real/link.txt"}, false},
+        {"a group with a refusal inside", {"real/b1.txt", "sub/b2.txt", "real/b3.txt"}, false},
+        {"a group led by a refusal", {"real/link.txt", "real/c1.txt"}, false},
+        {"a stopped group", {"real/s1.txt", "real/s2.txt"}, true},
+    };
+    // here: run_here of a manager that starts no worker; else queued on the destination's queue.
+    auto run_case = [&](const Case& c, KT_FileManStd& man, bool here) {
+        KT_FileReqTransCp parent(&src_man, &man,
+                                 KT_TransFileSet(path_of(src()), KTTL::KT_ListVal<KT_String>()),
+                                 KT_TransFileSet(path_of(dst()), KTTL::KT_ListVal<KT_String>()),
+                                 KT_FileReqTransParamsCp());
+        parent.reset_executed();
+        if (c.stopped) parent.stop(KT_STOP_2);
+        std::vector<std::unique_ptr<KT_FileReqObs>> obs;
+        std::unique_ptr<KT_FileReqCopy> lead;
+        for (const char* rel : c.files) {
+            auto step = std::make_unique<KT_FileReqCopy>(
+                KT_ComplPath(KT_PathMan(), path_of(dst() / rel)), parent, sub.get(),
+                KT_ComplPath(KT_PathMan(), data_path), nullptr, KT_FileReqCopy::kDst, 0, 0, 0);
+            obs.push_back(std::make_unique<KT_FileReqObs>());
+            if (!lead) {
+                lead = std::move(step);
+            } else {
+                lead->add_more(man, std::move(step), obs.back().get());
+            }
+        }
+        if (here) {
+            man.run_here(std::move(lead), parent, *obs.front());
+        } else {
+            std::uint32_t id = 0;
+            EXPECT_TRUE(man.add(lead.release(), &parent, obs.front().get(), KT_REQ_STAT_QUEUED,
+                                &id));
+        }
+        std::vector<SideEnd> ends;
+        for (std::size_t i = 0; i < c.files.size(); ++i) {
+            obs[i]->wait();
+            const fs::path to = dst() / c.files[i];
+            ends.push_back({obs[i]->status(), obs[i]->final(), KT_File::native(obs[i]->why()),
+                            fs::is_symlink(to) || !fs::exists(to) ? "-" : read(to)});
+        }
+        for (const char* rel : c.files)
+            if (!fs::is_symlink(dst() / rel)) fs::remove(dst() / rel);
+        return ends;
+    };
+    KT_FileManStd here_man;
+    {
+        ListsOff off;
+        ASSERT_TRUE(here_man.runs_here(KT_REQ_TYPE_COPY));
+        for (const Case& c : cases) {
+            const std::vector<SideEnd> queued = run_case(c, dst_man, false);
+            const std::vector<SideEnd> here = run_case(c, here_man, true);
+            EXPECT_EQ(here, queued) << c.what;
+        }
+    }
+    EXPECT_EQ(here_man.ngrells(), 0u);  // every step ran on the calling thread
+    // A queue whose requests are listed keeps its copy steps in the list: it runs none here.
+    EXPECT_FALSE(here_man.runs_here(KT_REQ_TYPE_COPY));
+    // The outcomes themselves, so that both ways cannot be wrong together.
+    const std::vector<SideEnd> group = run_case(cases[3], dst_man, false);
+    ASSERT_EQ(group.size(), 3u);
+    EXPECT_EQ(group[0], (SideEnd{KT_REQ_STAT_READY, false, "", "payload"}));
+    EXPECT_EQ(group[1].status, KT_REQ_STAT_ERROR);
+    EXPECT_EQ(group[1].content, "-");
+    EXPECT_EQ(group[2], (SideEnd{KT_REQ_STAT_READY, false, "", "payload"}));
+    for (const SideEnd& e : run_case(cases[5], dst_man, false))
+        EXPECT_EQ(e, (SideEnd{KT_REQ_STAT_CANCELLED, false, "", "-"}));
+    EXPECT_EQ(read(outside / "victim.txt"), "victim");
+    EXPECT_FALSE(fs::exists(outside / "x.txt"));
+    EXPECT_FALSE(fs::exists(outside / "b2.txt"));
+}
+
+// A whole tree copied without request lists: every file arrives, the files it replaces keep
+// their permissions, and the destination's manager started no worker of its own for them.
+TEST_F(GrellTrans, ATreeCopiedWithoutRequestListsPlacesItsFilesOnTheTransferWorker) {
+    make_tree(src());
+    write(dst() / "a" / "f1.txt", "old");
+    ASSERT_EQ(::chmod((dst() / "a" / "f1.txt").c_str(), 0600), 0);
+    ListsOff off;
+    KT_FileReqTransParamsCp params;
+    params.set_forced_exec(KT_FEXEC_ON);
+    ASSERT_EQ(run(make(params)), KT_REQ_STAT_READY);
+    EXPECT_EQ(tree(dst()), tree(src()));
+    struct stat info {};
+    ASSERT_EQ(::stat((dst() / "a" / "f1.txt").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    EXPECT_EQ(dst_man.ngrells(), 0u);
+    EXPECT_TRUE(eventually([&] { return leftovers() == 0; })) << "a journal or data area stayed";
+}
+
+// A subfolder's start and end reach the transfer worker's status line only while the steps'
+// status lines are on (tvx-run switches them off); the top request's always do, and the tree
+// arrives the same either way.
+TEST_F(GrellTrans, SubfoldersReachTheStatusLineOnlyWhileStepsDo) {
+    make_tree(src());
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(::testing::Message() << "status lines " << on);
+        fs::remove_all(dst());
+        fs::create_directories(dst());
+        while (KT_Msg* msg = queue.informer().pop()) KT_Informer::destroy(msg);
+        KT_Grell::set_step_status(on);
+        const KT_REQ_STAT end = run(make(KT_FileReqTransParamsCp()));
+        KT_Grell::set_step_status(true);
+        ASSERT_EQ(end, KT_REQ_STAT_READY);
+        EXPECT_EQ(tree(dst()), tree(src()));
+        std::map<std::string, int> words;
+        while (KT_Msg* msg = queue.informer().pop()) {
+            if (auto* g = dynamic_cast<KT_MsgGrellNtf*>(msg); g && g->ntf() == KT_GRELL_STATUS)
+                ++words[KT_File::native(g->status())];
+            KT_Informer::destroy(msg);
+        }
+        // The top request and its subfolders a, a/b and c.
+        const int each = on ? 4 : 1;
+        EXPECT_EQ(words["Started"], each);
+        EXPECT_EQ(words["Ready"], each);
+    }
 }
 
 TEST(GrellTransNames, DestinationNamesFollowTheNameLists) {
