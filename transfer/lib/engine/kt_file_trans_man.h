@@ -30,9 +30,9 @@
 #include "core/kt_export.h"
 #include "core/kt_layout.h"
 #include "core/kt_string.h"
+#include "core/kt_trans_opts.h"
 #include "core/kttl_list.h"
 #include "engine/kt_grell_pool.h"
-#include "options/kt_trans_opts.h"
 #include "requests/kt_file_req_info_man.h"
 #include "requests/kt_trans_req_kinds.h"
 
