@@ -1,8 +1,8 @@
-// Requests as a host's windows show and build them: the requests (`KT_FileReq`), the data
-// source's defaults for the parameter records (`KT_DsParams`), tasks and the journal a Request
-// Info window follows (`KT_TransLogTrans`). Part of the facade, the library's public surface: a
-// host includes this header, never `requests/` itself. The plain records live in the core, which
-// a host includes directly when it needs nothing more: the request enumerations
+// Requests as a host's windows build them: the data source's defaults for the parameter records
+// (`KT_DsParams`); a host reaches the requests themselves, their tasks and the log a Request Info
+// window follows through the functions of `KT_Tvx`. Part of the facade, the library's public
+// surface: a host includes this header, never `requests/` itself. The plain records live in the
+// core, which a host includes directly when it needs nothing more: the request enumerations
 // (`core/kt_req_types.h`), the parameter records of each kind (`core/kt_req_params.h`), the file
 // sets (`core/kt_trans_file_set.h`), the request information (`core/kt_file_req_info.h`) with the
 // model a request list reads (`core/kt_file_req_info_man.h`), the request log and the messages
@@ -20,6 +20,3 @@
 #include "core/kt_trans_file_set.h"
 #include "core/kt_trans_log_params.h"
 #include "requests/kt_ds_params.h"
-#include "requests/kt_file_req.h"
-#include "requests/kt_req_tasks.h"
-#include "requests/kt_trans_log_trans.h"
