@@ -280,6 +280,14 @@ public:
                    const KT_String& text);
     bool grell_man_all(const KT_FileManId& id, KT_MANAGE_CMD cmd, const KT_String& text);
     bool add_task(const KT_FileReqTask& task);
+    // The parameter records of new requests, prefilled from the settings of the data sources of
+    // the file managers (their defaults where none is found in the tree): a copy from `src` to
+    // `dst`, a file operation, a rename, a removal, a server watch.
+    KT_FileReqTransParamsCp req_params_cp(const KT_FileManId& src, const KT_FileManId& dst);
+    KT_FileReqTransParamsCp req_params_fileop(const KT_FileManId& id, KT_FILEOP fileop);
+    KT_FileReqTransParamsRen req_params_ren(const KT_FileManId& id);
+    KT_FileReqTransParamsRm req_params_rm(const KT_FileManId& id);
+    KT_FileReqTransParamsWatch req_params_watch(const KT_FileManId& id);
     // The tasks a host queues by a request's id alone (or a target of several, KT_TASK_ALL and
     // the like): cancel it (`del` deletes it, `skip` skips it for "user request"), ask for its
     // properties (`usr_data` goes back with them), delete it, run it again, pause or resume it,

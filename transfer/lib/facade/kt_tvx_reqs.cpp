@@ -593,6 +593,27 @@ bool KT_Tvx::req_props(std::uint32_t target, std::uint32_t usr_data) {
     return add_task(KT_FileReqTaskPropReq(target, usr_data));
 }
 
+KT_FileReqTransParamsCp KT_Tvx::req_params_cp(const KT_FileManId& src,
+                                              const KT_FileManId& dst) {
+    return KT_DsParams::params_cp(tree(), src, dst);
+}
+
+KT_FileReqTransParamsCp KT_Tvx::req_params_fileop(const KT_FileManId& id, KT_FILEOP fileop) {
+    return KT_DsParams::params_fileop(tree(), id, fileop);
+}
+
+KT_FileReqTransParamsRen KT_Tvx::req_params_ren(const KT_FileManId& id) {
+    return KT_DsParams::params_ren(tree(), id);
+}
+
+KT_FileReqTransParamsRm KT_Tvx::req_params_rm(const KT_FileManId& id) {
+    return KT_DsParams::params_rm(tree(), id);
+}
+
+KT_FileReqTransParamsWatch KT_Tvx::req_params_watch(const KT_FileManId& id) {
+    return KT_DsParams::params_watch(tree(), id);
+}
+
 bool KT_Tvx::delete_req(std::uint32_t target) {
     return add_task(KT_FileReqTaskDelete(target, false, false));
 }
