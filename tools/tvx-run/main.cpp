@@ -60,6 +60,7 @@
 
 #include "core/kt_file.h"
 #include "core/kt_file_req_info.h"
+#include "core/kt_file_req_info_man.h"
 #include "core/kt_folder_locks.h"
 #include "core/kt_informer.h"
 #include "core/kt_init.h"
@@ -74,7 +75,6 @@
 #include "facade/kt_tvx.h"
 #include "net/kt_thread_net.h"
 #include "net/kt_tls.h"
-#include "requests/kt_file_req_info_man.h"
 #include "requests/kt_file_req_man.h"
 #include "requests/kt_req_tasks.h"
 #include "requests/kt_tmp_file_man.h"

@@ -7,10 +7,10 @@
 
 #include "core/kt_err_handler.h"
 #include "core/kt_file_req_info.h"
+#include "core/kt_file_req_info_man.h"
 #include "core/kt_msg_ext.h"
 #include "core/kt_time.h"
 #include "requests/kt_file_req.h"
-#include "requests/kt_file_req_info_man.h"
 
 namespace req_snapshots {
 

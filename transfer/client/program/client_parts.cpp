@@ -82,7 +82,7 @@ public:
         // Watch Server Status: the watch request's sheet over the data source's own settings.
         hooks.edit_watch = [this, &tvx](const KT_FileManId& ds,
                                         KT_FileReqTransParamsWatch& params) {
-            params = KT_DsParams::params_watch(tvx.tree(), ds);
+            params = tvx.req_params_watch(ds);
             RequestSheetInput input;
             input.id_src = ds;
             const auto edited = RunRequestSheet(frame_.get(), &tvx.tree(), params, input);

@@ -8,6 +8,23 @@
 
 KT_FileReqInfo::~KT_FileReqInfo() = default;
 
+void KT_FileReqInfo::init(const KT_FileReqOwnInfo& own) {
+    operation_ = own.operation;
+    descr_ = own.descr;
+    status_ = own.status;
+    status_str_ = own.status_str;
+    tl_ = own.tl;
+    add_ = own.add;
+    type_ = own.type;
+    err_cnt_ = own.err_cnt;
+    name_ = own.name;
+    prog_ = own.prog;
+    dupl_of_ = own.dupl_of;
+    prog_done_ = own.prog_done;
+    prog_total_ = own.prog_total;
+    if (err_cnt_ != 0 && add_ == KT_REQ_ADD_NONE) add_ = KT_REQ_ADD_ERRORS;
+}
+
 void KT_FileReqInfo::set_add_init_cnt(std::uint32_t count) {
     kt_req_set_add_init_cnt(count);
 }

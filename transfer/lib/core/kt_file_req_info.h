@@ -14,8 +14,25 @@
 #include "core/kt_string.h"
 #include "core/kt_time.h"
 
-class KT_FileReq;
 class KT_Informer;
+
+// What a request reports of itself for its snapshot (KT_FileReq::get_info reads it): the texts are
+// constant texts of the request classes; the progress text is empty unless the request runs.
+struct KT_FileReqOwnInfo {
+    const char16_t* operation = nullptr;
+    KT_String descr;
+    KT_REQ_STAT status = KT_REQ_STAT_QUEUED;
+    const char16_t* status_str = nullptr;
+    KT_REQ_TL tl = KT_REQ_TL_PLAIN;
+    KT_REQ_ADD add = KT_REQ_ADD_NONE;
+    KT_REQ_TYPE type = KT_REQ_TYPE_NONE;
+    std::uint32_t err_cnt = 0;
+    KT_String name;
+    KT_String prog;
+    std::uint32_t dupl_of = 0;
+    std::int64_t prog_done = -1;
+    std::int64_t prog_total = -1;
+};
 
 class KT_API KT_FileReqInfo {
 public:
@@ -24,8 +41,9 @@ public:
     KT_FileReqInfo& operator=(const KT_FileReqInfo&) = default;
     virtual ~KT_FileReqInfo();
 
-    // Fills the snapshot from the request (defined with the request, whose readers it uses).
-    void init(const KT_FileReq& req);
+    // Fills the request's own part of the snapshot; a request with errors and no highlight of its
+    // status is highlighted for its errors.
+    void init(const KT_FileReqOwnInfo& own);
     // Merges a newer snapshot of request `id`. False when it equals this one (nothing changes).
     // `add_out` receives a new highlight, `restarted` is set when the highlight countdown starts
     // again. A Find or Compare request that just completed is announced through `informer`.

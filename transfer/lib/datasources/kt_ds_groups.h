@@ -9,8 +9,8 @@
 #include "core/kt_http_opts.h"
 #include "core/kt_proxy_opts.h"
 #include "core/kt_sftp_opts.h"
+#include "core/kt_trans_opts.h"
 #include "datasources/kt_ds_node.h"
-#include "options/kt_trans_opts.h"
 
 class KT_API KT_DsTreeNodeGrp : public KT_DsTreeNode {
 public:

@@ -20,6 +20,7 @@
 #include "core/kt_ds_id.h"
 #include "core/kt_export.h"
 #include "core/kt_file_data.h"
+#include "core/kt_file_req_info_man.h"
 #include "core/kt_layout.h"
 #include "core/kt_req_types.h"
 #include "core/kt_storage.h"
@@ -27,7 +28,6 @@
 #include "datasources/kt_protocol.h"
 #include "engine/kt_grell_pool.h"
 #include "net/kt_file_man_base.h"
-#include "requests/kt_file_req_info_man.h"
 
 // Manager notifications beside those of the network layer (3 pane layouts, 8 idle, 9 to 11
 // documents, 15 refused).

@@ -8,6 +8,7 @@
 
 #include "core/kt_bookmark.h"
 #include "core/kt_file.h"
+#include "core/kt_file_req_info_man.h"
 #include "core/kt_req_params.h"
 #include "core/kt_stat.h"
 #include "core/kt_trans_file_set.h"
@@ -17,7 +18,6 @@
 #include "engine/kt_file_trans_man.h"
 #include "facade/kt_tvx.h"
 #include "requests/kt_ds_params.h"
-#include "requests/kt_file_req_info_man.h"
 
 namespace {
 

@@ -32,6 +32,7 @@
 #include "core/kt_layout.h"
 #include "core/kt_msg.h"
 #include "core/kt_path.h"
+#include "core/kt_req_types.h"
 #include "core/kt_string.h"
 #include "core/kt_thread.h"
 #include "core/kt_time.h"
@@ -44,6 +45,7 @@ class KT_DsTree;
 class KT_FileManParams;
 class KT_FileReq;
 class KT_FileReqTask;
+class KT_FileReqTransParams;
 class KT_FileReqTransParamsCp;
 class KT_FileReqTransParamsCrawl;
 class KT_FileReqTransParamsMkdir;
@@ -278,10 +280,42 @@ public:
                    const KT_String& text);
     bool grell_man_all(const KT_FileManId& id, KT_MANAGE_CMD cmd, const KT_String& text);
     bool add_task(const KT_FileReqTask& task);
-    // The tasks a host queues by a request's id alone: cancel it (`del` deletes it, `skip`
-    // skips it for "user request"), and ask for its properties (`usr_data` goes back with them).
+    // The parameter records of new requests, prefilled from the settings of the data sources of
+    // the file managers (their defaults where none is found in the tree): a copy from `src` to
+    // `dst`, a file operation, a rename, a removal, a server watch.
+    KT_FileReqTransParamsCp req_params_cp(const KT_FileManId& src, const KT_FileManId& dst);
+    KT_FileReqTransParamsCp req_params_fileop(const KT_FileManId& id, KT_FILEOP fileop);
+    KT_FileReqTransParamsRen req_params_ren(const KT_FileManId& id);
+    KT_FileReqTransParamsRm req_params_rm(const KT_FileManId& id);
+    KT_FileReqTransParamsWatch req_params_watch(const KT_FileManId& id);
+    // The tasks a host queues by a request's id alone (or a target of several, KT_TASK_ALL and
+    // the like): cancel it (`del` deletes it, `skip` skips it for "user request"), ask for its
+    // properties (`usr_data` goes back with them), delete it, run it again, pause or resume it,
+    // move it to the history, open a browse window on its file manager, skip its errors.
     bool cancel_req(std::uint32_t target, bool del, bool skip);
     bool req_props(std::uint32_t target, std::uint32_t usr_data);
+    bool delete_req(std::uint32_t target);
+    bool restart_req(std::uint32_t target);
+    bool pause_req(std::uint32_t target, bool pause);
+    bool hist_req(std::uint32_t target);
+    bool browse_req(std::uint32_t target);
+    bool skip_err_req(std::uint32_t target);
+    // Runs the entries `paths` of the request's journal again in a new request.
+    bool clone_req(std::uint32_t target, const KTTL::KT_ListVal<KT_String>& paths);
+    // Gives the request its edited parameters (taken over), for its source and destination sets.
+    bool set_req_params(std::uint32_t target, KT_FileReqTransParams* params,
+                        const KT_TransFileSet& src, const KT_TransFileSet& dst);
+    // Asks a transfer request for its log and information record for the log window's query
+    // `query` (the log's lines, entries marked by `check`); the answer comes to the informer.
+    bool req_log(std::uint32_t target, std::uint32_t query, KT_PROC_CHECK check);
+    // Acts on entry `id` of the request log of `target`.
+    bool req_log_ctrl(std::uint32_t target, std::uint32_t id, KT_REQ_LOG_CTRL_CMD cmd);
+    // Asks whether an unprocessed transfer request uses the file manager; the answer comes to
+    // the informer.
+    bool check_man_usage(const KT_FileManId& man);
+    // The request whose log the log window shows (0: none), and the end of that display.
+    static std::uint32_t shown_log_req();
+    static void clr_log_query();
     // The id of the request whose transfer a question of the kinds KT_ASK_TRANSFER_PROPS_1...3
     // asks about; those questions carry the request as their parameters.
     static std::uint32_t asked_req_id(const void* params);

@@ -593,6 +593,82 @@ bool KT_Tvx::req_props(std::uint32_t target, std::uint32_t usr_data) {
     return add_task(KT_FileReqTaskPropReq(target, usr_data));
 }
 
+KT_FileReqTransParamsCp KT_Tvx::req_params_cp(const KT_FileManId& src,
+                                              const KT_FileManId& dst) {
+    return KT_DsParams::params_cp(tree(), src, dst);
+}
+
+KT_FileReqTransParamsCp KT_Tvx::req_params_fileop(const KT_FileManId& id, KT_FILEOP fileop) {
+    return KT_DsParams::params_fileop(tree(), id, fileop);
+}
+
+KT_FileReqTransParamsRen KT_Tvx::req_params_ren(const KT_FileManId& id) {
+    return KT_DsParams::params_ren(tree(), id);
+}
+
+KT_FileReqTransParamsRm KT_Tvx::req_params_rm(const KT_FileManId& id) {
+    return KT_DsParams::params_rm(tree(), id);
+}
+
+KT_FileReqTransParamsWatch KT_Tvx::req_params_watch(const KT_FileManId& id) {
+    return KT_DsParams::params_watch(tree(), id);
+}
+
+bool KT_Tvx::delete_req(std::uint32_t target) {
+    return add_task(KT_FileReqTaskDelete(target, false, false));
+}
+
+bool KT_Tvx::restart_req(std::uint32_t target) {
+    return add_task(KT_FileReqTaskRestart(target));
+}
+
+bool KT_Tvx::pause_req(std::uint32_t target, bool pause) {
+    return add_task(KT_FileReqTaskPause(target, pause));
+}
+
+bool KT_Tvx::hist_req(std::uint32_t target) {
+    return add_task(KT_FileReqTaskHist(target, false));
+}
+
+bool KT_Tvx::browse_req(std::uint32_t target) {
+    return add_task(KT_FileReqTaskBrowse(target));
+}
+
+bool KT_Tvx::skip_err_req(std::uint32_t target) {
+    return add_task(KT_FileReqTaskSkipErr(target));
+}
+
+bool KT_Tvx::clone_req(std::uint32_t target, const KTTL::KT_ListVal<KT_String>& paths) {
+    return add_task(KT_FileReqTaskClone(target, paths));
+}
+
+bool KT_Tvx::set_req_params(std::uint32_t target, KT_FileReqTransParams* params,
+                            const KT_TransFileSet& src, const KT_TransFileSet& dst) {
+    return add_task(KT_FileReqTaskPropSet(target, params, src, dst));
+}
+
+bool KT_Tvx::req_log(std::uint32_t target, std::uint32_t query, KT_PROC_CHECK check) {
+    return add_task(KT_FileReqTaskInfo(target, &informer(),
+                                       KT_FileReqTaskInfo::kWithInfo | KT_FILE_REQ_LOG_LINES,
+                                       query, check));
+}
+
+bool KT_Tvx::req_log_ctrl(std::uint32_t target, std::uint32_t id, KT_REQ_LOG_CTRL_CMD cmd) {
+    return add_task(KT_FileReqTaskLogCtrl(target, id, cmd));
+}
+
+bool KT_Tvx::check_man_usage(const KT_FileManId& man) {
+    return add_task(KT_FileReqTaskUsgChck(&informer(), man));
+}
+
+std::uint32_t KT_Tvx::shown_log_req() {
+    return KT_TransLogTrans::id_log_req();
+}
+
+void KT_Tvx::clr_log_query() {
+    KT_TransLogTrans::clr_req_query();
+}
+
 std::uint32_t KT_Tvx::asked_req_id(const void* params) {
     return static_cast<const KT_FileReq*>(params)->id();
 }

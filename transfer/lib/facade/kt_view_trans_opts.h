@@ -1,9 +1,8 @@
 // The transfer manager's options as a host's property pages edit them (`KT_FileTransManOpts`),
 // with the settings saved beside them that other parts keep: the sessions' bandwidth limits, the
 // trust flags of FTPS and HTTPS, the date format of file lists and the highlight count of changed
-// requests. The one option record still of `options/`, as it reads and sets the network layer's
-// limits. Part of the facade, the library's public surface: a host includes this header, never
-// `options/` itself.
+// requests. Part of the facade, the library's public surface: a host includes this header, never
+// the core header itself.
 #pragma once
 
-#include "options/kt_trans_opts.h"
+#include "core/kt_trans_opts.h"

@@ -14,6 +14,7 @@
 #include "core/kt_log.h"
 #include "core/kt_msg.h"
 #include "core/kt_time.h"
+#include "core/kt_trans_opts.h"
 #include "core/kt_uri.h"
 #include "core/kt_utf8.h"
 #include "ftp/kt_ftp_login.h"
@@ -21,7 +22,6 @@
 #include "net/kt_proxy.h"
 #include "net/kt_session.h"
 #include "net/kt_tls.h"
-#include "options/kt_trans_opts.h"
 
 namespace {
 

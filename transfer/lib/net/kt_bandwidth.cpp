@@ -7,6 +7,7 @@
 #include <mutex>
 #include <vector>
 
+#include "core/kt_bwt_limits.h"
 #include "core/kt_informer.h"
 #include "core/kt_sess_msg.h"
 #include "core/kt_speed.h"
@@ -98,6 +99,17 @@ bool scan_window(const KT_String& item, BwtWindow& w) {
     w = BwtWindow{.start = h1 * 60 + m1, .end = h2 * 60 + m2};
     return true;
 }
+
+// The transfer manager's options read and set the limits through core.
+constexpr KT_BwtLimits kLimits{
+    .speed_in = &KT_Session::bwt_speed_in,
+    .set_speed_in = &KT_Session::set_bwt_speed_in,
+    .speed_out = &KT_Session::bwt_speed_out,
+    .set_speed_out = &KT_Session::set_bwt_speed_out,
+    .tm = &KT_Session::bwt_tm,
+    .set_tm = &KT_Session::set_bwt_tm,
+};
+[[maybe_unused]] const bool kLimitsInstalled = (kt_set_bwt_limits(&kLimits), true);
 
 }  // namespace
 

@@ -66,23 +66,22 @@ void KT_FileReqObs::complete(KT_REQ_STAT status, KT_REQ_SKIP skipped, const KT_F
     event_.set();
 }
 
-// ---- KT_FileReqInfo::init, which reads the request ----
-
-void KT_FileReqInfo::init(const KT_FileReq& req) {
-    operation_ = req.op();
-    descr_ = req.descr();
-    status_ = req.status();
-    status_str_ = KT_FileReq::status_str(status_, &tl_, &add_);
-    type_ = req.type();
-    err_cnt_ = req.err_cnt();
-    name_ = req.name();
-    prog_ = KT_FileReq::running(status_) ? req.prog() : KT_String();
-    dupl_of_ = req.dupl_of();
-    req.prog_bytes(prog_done_, prog_total_);
-    if (err_cnt_ != 0 && add_ == KT_REQ_ADD_NONE) add_ = KT_REQ_ADD_ERRORS;
-}
-
 // ---- KT_FileReq ----
+
+void KT_FileReq::get_info(KT_FileReqInfo& info) const {
+    KT_FileReqOwnInfo own;
+    own.operation = op();
+    own.descr = descr();
+    own.status = status();
+    own.status_str = status_str(own.status, &own.tl, &own.add);
+    own.type = type();
+    own.err_cnt = err_cnt();
+    own.name = name();
+    own.prog = running(own.status) ? prog() : KT_String();
+    own.dupl_of = dupl_of();
+    prog_bytes(own.prog_done, own.prog_total);
+    info.init(own);
+}
 
 KT_FileReq::KT_FileReq(KT_ErrHandler& eh) : eh_(eh) {}
 

@@ -270,7 +270,8 @@ public:
     virtual void reset_executed();
     virtual void adj_info(KT_FileReqInfo& /*info*/, KT_TransFileSet* /*src*/,
                           KT_TransFileSet* /*dst*/) {}
-    virtual void get_info(KT_FileReqInfo& info) const { info.init(*this); }
+    // Fills the request's own part of the snapshot (KT_FileReqInfo::init).
+    virtual void get_info(KT_FileReqInfo& info) const;
     virtual void set_id(std::uint32_t id) { id_.store(id, std::memory_order_release); }
     // When a suspended request is to start; unset by default.
     virtual KT_Time tm_start_susp() const { return KT_Time(); }

@@ -6,6 +6,7 @@
 
 #include "core/kt_stat.h"
 #include "requests/kt_file_req_ops.h"
+#include "requests/kt_req_tasks.h"
 #include "requests/kt_req_trans_ops.h"
 #include "requests/kt_trans_log_trans.h"
 
@@ -87,6 +88,18 @@ bool KT_FileReqMan::resolve_link(const KT_PathDef& path, const KT_String& target
     auto req = std::make_unique<KT_FileReqResLnk>(informer(), path, target, nullptr);
     // The queue takes the request over in every case.
     return KT_Stat(add(req.release(), nullptr, nullptr, KT_REQ_STAT_QUEUED, nullptr), KT_STAT_AT);
+}
+
+bool KT_FileReqMan::queue_delete(std::uint32_t id, bool check) {
+    return add_task(KT_FileReqTaskDelete(id, check, false));
+}
+
+bool KT_FileReqMan::queue_hist(std::uint32_t id) {
+    return add_task(KT_FileReqTaskHist(id, true));
+}
+
+std::uint32_t KT_FileReqMan::shown_log() {
+    return KT_TransLogTrans::id_log_req();
 }
 
 // ---- the thread ----

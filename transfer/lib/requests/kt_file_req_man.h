@@ -26,6 +26,7 @@
 
 #include "core/kt_event.h"
 #include "core/kt_export.h"
+#include "core/kt_file_req_info_man.h"
 #include "core/kt_file_tree.h"
 #include "core/kt_fman_opts.h"
 #include "core/kt_informer.h"
@@ -42,7 +43,8 @@
 class KT_API KT_FileReqMan : public KT_Thread,
                              public KT_MsgProcessor,
                              public KT_FileReqQueue,
-                             public KT_FileTreeLinks {
+                             public KT_FileTreeLinks,
+                             public KT_FileReqInfoQueue {
 public:
     // Reads the current time; tests install their own.
     using Clock = std::function<KT_Time()>;
@@ -67,6 +69,10 @@ public:
     bool add_task(const KT_FileReqTask& task);
     // Queues a link-resolution request for a link its file tree was shown (KT_FileTreeLinks).
     bool resolve_link(const KT_PathDef& path, const KT_String& target) override;
+    // ---- KT_FileReqInfoQueue: the tasks its model of the request information asks for
+    bool queue_delete(std::uint32_t id, bool check) override;
+    bool queue_hist(std::uint32_t id) override;
+    std::uint32_t shown_log() override;
 
     // ---- the thread ----
     // Stops the queue (kind 2), waits for the thread and the users and deletes every request and
@@ -130,7 +136,7 @@ public:
     static void set_man_lists(bool on) { man_lists_.store(on, std::memory_order_relaxed); }
     static bool man_lists() { return man_lists_.load(std::memory_order_relaxed); }
     // The number of finished requests kept in the history, 0 for no limit.
-    virtual std::uint32_t hist_max() { return 0; }
+    std::uint32_t hist_max() override { return 0; }
 
     // Whether a request of the type, added as the child of a request that waits for it, runs on
     // the waiting thread (run_here) in place of a worker: where the work needs no connection and

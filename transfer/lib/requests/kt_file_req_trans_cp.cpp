@@ -67,7 +67,7 @@ namespace {
 
 // Manager notifications the user interface acts on: the history of the manager's requests
 // changed; a browse window on the manager is wanted.
-constexpr std::uint32_t kManHistChanged = 5;
+constexpr std::uint32_t kCpManHistChanged = 5;
 constexpr std::uint32_t kCpManBrowse = 12;
 
 }  // namespace
@@ -138,7 +138,7 @@ void KT_FileReqTransCp::man_ntf(std::uint32_t kind) {
 }
 
 bool KT_FileReqTransCp::req_initialized() {
-    if (!hidden()) man_ntf(kManHistChanged);
+    if (!hidden()) man_ntf(kCpManHistChanged);
     return KT_FileReq::req_initialized();
 }
 
@@ -197,7 +197,7 @@ bool KT_FileReqTransCp::restart(KT_Stoppable* parent, KT_FileReqObs* obs) {
     }
     if (!KT_FileReq::restart(parent, obs)) return false;
     fam_clr_skip_err();
-    if (!is_child()) man_ntf(kManHistChanged);
+    if (!is_child()) man_ntf(kCpManHistChanged);
     return true;
 }
 
@@ -285,7 +285,7 @@ bool KT_FileReqTransCp::set_hist(bool on) {
         log_.truncate_cp();
         fam_release_children();
     }
-    man_ntf(kManHistChanged);
+    man_ntf(kCpManHistChanged);
     return true;
 }
 

@@ -17,9 +17,9 @@
 
 #include <deque>
 
+#include "core/kt_trans_opts.h"
 #include "ds_rig.h"
 #include "log_capture.h"
-#include "options/kt_trans_opts.h"
 #include "platform/registry.h"
 #include "shot_path.h"
 #include "test_client_services.h"

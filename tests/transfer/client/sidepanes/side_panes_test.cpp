@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "core/kt_file.h"
+#include "core/kt_file_req_info_man.h"
 #include "core/kt_informer.h"
 #include "core/kt_msg.h"
 #include "core/kt_sess_msg.h"
@@ -39,7 +40,6 @@
 #include "facade/kt_tvx.h"
 #include "platform/registry.h"
 #include "qt_app.h"
-#include "requests/kt_file_req_info_man.h"
 #include "requests/kt_tmp_file_man.h"
 #include "shot_path.h"
 #include "ssh/kt_ssh_sess.h"

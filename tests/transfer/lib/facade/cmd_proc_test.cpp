@@ -12,13 +12,13 @@
 
 #include "../core/log_capture.h"
 #include "../datasources/ds_test_util.h"
+#include "core/kt_file_req_info_man.h"
 #include "core/kt_informer.h"
 #include "core/kt_req_params.h"
 #include "datasources/kt_ds_info.h"
 #include "datasources/kt_ds_sources.h"
 #include "datasources/kt_fman_params.h"
 #include "facade/kt_cmd_proc.h"
-#include "requests/kt_file_req_info_man.h"
 #include "requests/kt_file_req_task.h"
 
 namespace cmd_proc_test {

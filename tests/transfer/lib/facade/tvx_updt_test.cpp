@@ -4,6 +4,7 @@
 #include <fstream>
 #include <string>
 
+#include "core/kt_file_req_info_man.h"
 #include "core/kt_informer.h"
 #include "core/kt_trust.h"
 #include "datasources/kt_ds_sources.h"
@@ -11,7 +12,6 @@
 #include "http_peers.h"
 #include "net/kt_tls.h"
 #include "peer_rig.h"
-#include "requests/kt_file_req_info_man.h"
 #include "test_pki.h"
 #include "tvx_fixture.h"
 

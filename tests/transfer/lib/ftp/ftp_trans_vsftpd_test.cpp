@@ -18,8 +18,8 @@
 #include <thread>
 
 #include "core/kt_time.h"
+#include "core/kt_trans_opts.h"
 #include "ftp/kt_ftp_data.h"
-#include "options/kt_trans_opts.h"
 #include "ftp_data_peers.h"
 #include "ftp_trans_util.h"
 #include "vsftpd_peer.h"

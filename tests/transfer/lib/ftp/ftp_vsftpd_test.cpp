@@ -9,12 +9,12 @@
 #include <chrono>
 #include <thread>
 
+#include "core/kt_trans_opts.h"
 #include "ftp/kt_ftp_login.h"
 #include "ftp_script_peer.h"
 #include "ftp_test_client.h"
 #include "log_capture.h"
 #include "net/kt_thread_net.h"
-#include "options/kt_trans_opts.h"
 #include "vsftpd_peer.h"
 
 namespace ftp_vsftpd_test {

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "core/kt_file.h"
+#include "core/kt_trans_opts.h"
 #include "core/kt_trust.h"
 #include "http/kt_html.h"
 #include "http/kt_http_dav.h"
@@ -19,7 +20,6 @@
 #include "net/kt_file_man_base.h"
 #include "net/kt_tls.h"
 #include "net_test_util.h"
-#include "options/kt_trans_opts.h"
 #include "test_pki.h"
 
 namespace http_server_test {

@@ -3,12 +3,13 @@
 
 #include <string>
 
+#include "core/kt_bwt_limits.h"
 #include "core/kt_fman_opts.h"
 #include "core/kt_proxy_opts.h"
 #include "core/kt_req_settings.h"
+#include "core/kt_trans_opts.h"
 #include "log_capture.h"
 #include "net/kt_session.h"
-#include "options/kt_trans_opts.h"
 
 namespace net_opts_test {
 
@@ -189,6 +190,26 @@ TEST_F(TransOptsTest, LoadingSetsTheSharedSettings) {
     EXPECT_TRUE(rec.hist_trunc());
     EXPECT_TRUE(load(rec, u"LIST_COLOR", u"255"));
     EXPECT_EQ(rec.pane_info().layout(KT_String(u"LIST_")).clr_bckg(), 255u);
+}
+
+// The record reaches the sessions' limits through the functions the network layer installs;
+// without them it reads no limits, saves none and leaves the sessions' own alone.
+TEST_F(TransOptsTest, WithoutTheNetworkLayersFunctionsThereAreNoLimits) {
+    const KT_BwtLimits& installed = kt_bwt_limits();
+    KT_FileTransManOpts rec;
+    rec.set_bwt_speed_out(3);
+    ASSERT_TRUE(rec.set_bwt_tm(KT_String(u"22:00-06:00")));
+    kt_set_bwt_limits(nullptr);
+    EXPECT_EQ(rec.bwt_speed_out(), 0.0);
+    EXPECT_EQ(u8(rec.bwt_tm()), "");
+    EXPECT_EQ(saved(rec), "");
+    rec.set_bwt_speed_in(7);
+    EXPECT_TRUE(rec.set_bwt_tm(KT_String(u"soon")));
+    kt_set_bwt_limits(&installed);
+    EXPECT_EQ(KT_Session::bwt_speed_in(), 0.0);
+    EXPECT_DOUBLE_EQ(rec.bwt_speed_out(), 3.0);
+    EXPECT_DOUBLE_EQ(KT_Session::bwt_speed_out(), 3072.0);
+    EXPECT_EQ(u8(KT_Session::bwt_tm()), "22:00-06:00");
 }
 
 }  // namespace net_opts_test

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "../core/log_capture.h"
+#include "core/kt_file_req_info_man.h"
 #include "core/kt_msg_ext.h"
 #include "req_fixture.h"
-#include "requests/kt_file_req_info_man.h"
 #include "requests/kt_trans_log_trans.h"
 
 namespace req_info_man_test {

@@ -24,6 +24,42 @@ TEST(ReqInfo, OnlyVisibleFieldsMakeAChange) {
     EXPECT_EQ(a.last_err(), u"late error");
 }
 
+TEST(ReqInfo, InitTakesTheRequestsOwnPartAndHighlightsErrors) {
+    struct Row {
+        std::uint32_t err_cnt;
+        KT_REQ_ADD add;
+        KT_REQ_ADD want;
+    };
+    const Row rows[] = {
+        {0, KT_REQ_ADD_NONE, KT_REQ_ADD_NONE},
+        {2, KT_REQ_ADD_NONE, KT_REQ_ADD_ERRORS},
+        {2, KT_REQ_ADD_STARTED, KT_REQ_ADD_STARTED},
+    };
+    for (const Row& r : rows) {
+        KT_FileReqOwnInfo own;
+        own.operation = u"Copy";
+        own.descr = KT_String(u"/logs");
+        own.status = KT_REQ_STAT_RUNNING;
+        own.status_str = u"Running";
+        own.add = r.add;
+        own.err_cnt = r.err_cnt;
+        own.prog = KT_String(u"3 of 7");
+        own.prog_done = 3;
+        own.prog_total = 7;
+        own.dupl_of = 9;
+        KT_FileReqInfo info;
+        info.set_label(4);
+        info.init(own);
+        EXPECT_EQ(info.add(), r.want) << r.err_cnt << " errors, highlight " << int(r.add);
+        EXPECT_EQ(info.err_cnt(), r.err_cnt);
+        EXPECT_EQ(info.name_descr(true), u"Copy (3 of 7): /logs");
+        EXPECT_EQ(std::u16string_view(info.status_str()), u"Running");
+        EXPECT_EQ(info.prog_total(), 7);
+        EXPECT_EQ(info.dupl_of(), 9u);
+        EXPECT_EQ(info.label(), 4u) << "the user interface's part stays";
+    }
+}
+
 TEST(ReqInfo, StartingAndCompletingRestartTheHighlight) {
     KT_FileReqInfo::set_add_init_cnt(5);
     KT_FileReqInfo shown;

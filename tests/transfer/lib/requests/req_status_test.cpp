@@ -175,7 +175,7 @@ TEST(ReqStatus, AFailedRequestCountsItsFailure) {
         ASSERT_TRUE(req->set_status(c.end));
         EXPECT_EQ(req->err_cnt(), c.expected);
         KT_FileReqInfo info;
-        info.init(*req);
+        req->get_info(info);
         EXPECT_EQ(info.err_cnt(), c.expected) << "the snapshot the request lists show";
     }
 }

@@ -19,15 +19,17 @@
 #include <map>
 #include <mutex>
 
+#include "core/kt_file_req_info_man.h"
 #include "core/kt_informer.h"
 #include "core/kt_msg.h"
+#include "core/kt_msg_ext.h"
+#include "core/kt_req_types.h"
 #include "core/kt_speed.h"
 #include "core/kt_storage.h"
 #include "facade/kt_tvx.h"
 #include "facade/kt_tvx_events.h"
 #include "facade/kt_view_ds.h"
 #include "facade/kt_view_options.h"
-#include "facade/kt_view_requests.h"
 #include "platform/registry.h"
 #include "transfer/client/browse/sync_browse.h"
 #include "transfer/client/browse/ui/browse_cmds.h"
@@ -564,7 +566,7 @@ void CBrowseSplt::closeEvent(QCloseEvent* event) {
         const CBrowseFrm* frame = Side(side);
         const CFileManData* data = frame ? frame->data() : nullptr;
         if (!data) continue;
-        (void)tvx_.add_task(KT_FileReqTaskUsgChck(&tvx_.informer(), data->GetId()));
+        (void)tvx_.check_man_usage(data->GetId());
         tvx_.informer().send(new KT_MsgManNtf(data->GetId(), kt_man_ntf(KT_ManNote::kVisible), KT_String()));
     }
 }

@@ -231,13 +231,13 @@ bool CFileManData::Transfer(const KTTL::KT_ListVal<KT_String>& names, const KT_F
     const KT_TransFileSet dst_set(target, names);
     if (move) {
         if (!tvx_.can_move(src, id_, src_dir, target, names, check)) return false;
-        KT_FileReqTransParamsRen params = KT_DsParams::params_ren(tvx_.tree(), src);
+        KT_FileReqTransParamsRen params = tvx_.req_params_ren(src);
         const auto& sheet = sheets().rename;
         if (owner && sheet && !sheet(owner, id_, params, src_set, dst_set)) return false;
         return tvx_.rename(src, src_set, dst_set, params, KT_FILEOP_NONE) != 0;
     }
     if (!tvx_.can_copy(src, id_, src_dir, target, names, check)) return false;
-    KT_FileReqTransParamsCp params = KT_DsParams::params_cp(tvx_.tree(), src, id_);
+    KT_FileReqTransParamsCp params = tvx_.req_params_cp(src, id_);
     const auto& sheet = sheets().copy;
     if (owner && sheet && !sheet(owner, src, id_, params, src_set, dst_set)) return false;
     return tvx_.copy(src, id_, src_set, dst_set, params, KT_FILEOP_NONE) != 0;
@@ -246,14 +246,14 @@ bool CFileManData::Transfer(const KTTL::KT_ListVal<KT_String>& names, const KT_F
 bool CFileManData::CopyIn(const KT_FileManId& src, const KT_PathDef& src_dir,
                           const KT_PathDef& target, const KTTL::KT_ListVal<KT_String>& names,
                           bool move, bool check, bool move_or_copy) {
-    const KT_FileReqTransParamsCp params = KT_DsParams::params_cp(tvx_.tree(), src, id_);
+    const KT_FileReqTransParamsCp params = tvx_.req_params_cp(src, id_);
     return tvx_.copy(src, id_, src_dir, target, names, params, move, check, move_or_copy) != 0;
 }
 
 bool CFileManData::Remove(QWidget* owner, const KT_PathDef& dir,
                           const KTTL::KT_ListVal<KT_String>& names) {
     const KT_TransFileSet set(dir, names);
-    KT_FileReqTransParamsRm params = KT_DsParams::params_rm(tvx_.tree(), id_);
+    KT_FileReqTransParamsRm params = tvx_.req_params_rm(id_);
     const auto& sheet = sheets().remove;
     if (owner && sheet && !sheet(owner, id_, params, set)) return true;
     return tvx_.remove(id_, set, params) != 0;
@@ -261,7 +261,7 @@ bool CFileManData::Remove(QWidget* owner, const KT_PathDef& dir,
 
 bool CFileManData::FileOp(QWidget* owner, KT_FILEOP op, const KT_PathDef& dir,
                           const KTTL::KT_ListVal<KT_String>& names, bool choose_program) {
-    KT_FileReqTransParamsCp params = KT_DsParams::params_fileop(tvx_.tree(), id_, op);
+    KT_FileReqTransParamsCp params = tvx_.req_params_fileop(id_, op);
     params.set_sel_app(choose_program);
     const KT_TransFileSet set(dir, names);
     const auto& sheet = sheets().fileop;
@@ -271,7 +271,7 @@ bool CFileManData::FileOp(QWidget* owner, KT_FILEOP op, const KT_PathDef& dir,
 
 bool CFileManData::ConvertNames(const KT_PathDef& dir, const KTTL::KT_ListVal<KT_String>& names,
                                 QWidget* owner) {
-    KT_FileReqTransParamsRen params = KT_DsParams::params_ren(tvx_.tree(), id_);
+    KT_FileReqTransParamsRen params = tvx_.req_params_ren(id_);
     const KT_TransFileSet set(dir, names);
     const auto& sheet = sheets().convert;
     if (sheet && !sheet(owner, id_, params, set)) return true;
@@ -282,8 +282,7 @@ bool CFileManData::ConvertNames(const KT_PathDef& dir, const KTTL::KT_ListVal<KT
 
 bool CFileManData::Compare(QWidget* owner) {
     KT_FileSpec& spec = tvx_.cmp();
-    KT_FileReqTransParamsCp params =
-        KT_DsParams::params_cp(tvx_.tree(), spec.id_man_src(), spec.id_man_dst());
+    KT_FileReqTransParamsCp params = tvx_.req_params_cp(spec.id_man_src(), spec.id_man_dst());
     const auto& sheet = sheets().copy;
     if (owner && sheet &&
         !sheet(owner, spec.id_man_dst(), spec.id_man_src(), params, spec.set_src(), spec.set_dst()))

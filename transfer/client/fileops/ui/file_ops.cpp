@@ -20,8 +20,8 @@
 #include "core/kt_informer.h"
 #include "core/kt_log.h"
 #include "core/kt_msg.h"
+#include "core/kt_msg_ext.h"
 #include "facade/kt_tvx.h"
-#include "facade/kt_view_requests.h"
 #include "transfer/client/fileops/file_op_rules.h"
 #include "transfer/client/main/ui/main_frame.h"
 #include "transfer/client/shell/ui/kt_text.h"
@@ -166,14 +166,15 @@ bool IsOpenableFile(const QString& path) {
 }
 
 CFileOps::CFileOps(KT_Tvx& facade, QObject* parent)
-    : QObject(parent), facade_(facade), observer_([this](std::uint32_t request) {
-          (void)Queue(KT_FileReqTaskPause(request, false));
-      }) {}
+    : QObject(parent),
+      facade_(facade),
+      observer_([this](std::uint32_t request) { (void)Queue(request, false); }) {}
 
 CFileOps::~CFileOps() = default;
 
-bool CFileOps::Queue(const KT_FileReqTask& task) {
-    return add_task ? add_task(task) : facade_.add_task(task);
+bool CFileOps::Queue(std::uint32_t request, bool cancel) {
+    if (queue_task) return queue_task(request, cancel);
+    return cancel ? facade_.cancel_req(request, false, false) : facade_.pause_req(request, false);
 }
 
 bool CFileOps::ChooseAndOpen(const QString& file) {
@@ -273,7 +274,7 @@ void CFileOps::OnFileOp(const KT_MsgFileOp& msg) {
         if (yes) (void)KT_File::del(msg.fname(), false);
     }
     // The request would wait for an upload that never comes.
-    if (msg.id() != 0) (void)Queue(KT_FileReqTaskCancel(msg.id(), false, false));
+    if (msg.id() != 0) (void)Queue(msg.id(), true);
 }
 
 void CFileOps::RequestEnded(std::uint32_t request) {

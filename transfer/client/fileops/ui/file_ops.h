@@ -34,7 +34,6 @@
 #include "core/kt_time.h"
 #include "transfer/client/fileops/ui/open_with_dlg.h"
 
-class KT_FileReqTask;
 class KT_MsgFileOp;
 class KT_Tvx;
 class QUrl;
@@ -99,7 +98,8 @@ public:
     // Seams for tests; empty ones take the program's own.
     std::function<bool(const QUrl& url)> open_url;             // QDesktopServices::openUrl
     std::function<bool(const QString& question)> ask_delete;   // the informer's yes/no question
-    std::function<bool(const KT_FileReqTask& task)> add_task;  // the facade's queue
+    // The facade's tasks on a request: resume it (`cancel` false) or cancel it.
+    std::function<bool(std::uint32_t request, bool cancel)> queue_task;
     // The user's choice of program for a file (COpenWithDlg::Ask over the active window; none
     // while the library runs without a user).
     std::function<std::optional<OpenWithChoice>(const QString& file)> choose_program;
@@ -119,7 +119,7 @@ private:
     static bool StartEditor(const KT_String& editor, const QString& file, qint64& pid);
     // Asks for a program and opens the file with it; false when none was chosen or it failed.
     bool ChooseAndOpen(const QString& file);
-    bool Queue(const KT_FileReqTask& task);
+    bool Queue(std::uint32_t request, bool cancel);
 
     KT_Tvx& facade_;
     CExtAppObs observer_;

@@ -19,15 +19,17 @@
 #include <algorithm>
 #include <string>
 
+#include "core/kt_file_req_info_man.h"
 #include "core/kt_informer.h"
 #include "core/kt_layout.h"
 #include "core/kt_log.h"
+#include "core/kt_msg_ext.h"
+#include "core/kt_req_types.h"
 #include "core/kt_speed.h"
 #include "core/kt_uri.h"
 #include "core/kt_utf8.h"
 #include "facade/kt_tvx.h"
 #include "facade/kt_view_ds.h"
-#include "facade/kt_view_requests.h"
 #include "platform/registry.h"
 #include "transfer/client/dstree/ui/ds_tree_view.h"
 #include "transfer/client/main/ui/cmd_view.h"
@@ -483,25 +485,22 @@ const CMainFrame::ReqCommandRow CMainFrame::kReqCommands[] = {
                  static_cast<KT_ASK>(0), nullptr) != KT_ANS_YES)
              return;
          if (const std::uint32_t id = m.SelectedRequestId())
-             (void)m.facade_.add_task(KT_FileReqTaskCancel(id, false, false));
+             (void)m.facade_.cancel_req(id, false, false);
      }},
     {kCmdReqDelete, "&Delete\tDel", "", false, [](const ReqFacts& f) { return f.final_status; },
      [](CMainFrame& m) {
-         if (const std::uint32_t id = m.SelectedRequestId())
-             (void)m.facade_.add_task(KT_FileReqTaskDelete(id, false, false));
+         if (const std::uint32_t id = m.SelectedRequestId()) (void)m.facade_.delete_req(id);
      }},
     {kCmdReqRestart, "&Restart\tAlt+T", "Alt+T", false,
      [](const ReqFacts& f) { return f.final_status; },
      [](CMainFrame& m) {
-         if (const std::uint32_t id = m.SelectedRequestId())
-             (void)m.facade_.add_task(KT_FileReqTaskRestart(id));
+         if (const std::uint32_t id = m.SelectedRequestId()) (void)m.facade_.restart_req(id);
          if (m.facade_.man_info().hist()) m.ShowActiveList();
      }},
     {kCmdReqPause, "&Pause\tAlt+P", "Alt+P", false,
      [](const ReqFacts& f) { return f.info && f.status == KT_REQ_STAT_RUNNING; },
      [](CMainFrame& m) {
-         if (const std::uint32_t id = m.SelectedRequestId())
-             (void)m.facade_.add_task(KT_FileReqTaskPause(id, true));
+         if (const std::uint32_t id = m.SelectedRequestId()) (void)m.facade_.pause_req(id, true);
      }},
     // A request that waits for its start time continues too: it starts now.
     {kCmdReqContinue, "C&ontinue\tAlt+O", "Alt+O", false,
@@ -509,14 +508,12 @@ const CMainFrame::ReqCommandRow CMainFrame::kReqCommands[] = {
          return f.info && (f.status == KT_REQ_STAT_PAUSED || f.status == KT_REQ_STAT_SUSPENDED);
      },
      [](CMainFrame& m) {
-         if (const std::uint32_t id = m.SelectedRequestId())
-             (void)m.facade_.add_task(KT_FileReqTaskPause(id, false));
+         if (const std::uint32_t id = m.SelectedRequestId()) (void)m.facade_.pause_req(id, false);
      }},
     {kCmdReqToHistory, "&Move to History\tAlt+M", "Alt+M", false,
      [](const ReqFacts& f) { return !f.hist && f.final_status; },
      [](CMainFrame& m) {
-         if (const std::uint32_t id = m.SelectedRequestId())
-             (void)m.facade_.add_task(KT_FileReqTaskHist(id, false));
+         if (const std::uint32_t id = m.SelectedRequestId()) (void)m.facade_.hist_req(id);
      }},
     {kCmdReqInfo, "View &Info\tEnter", "", false,
      [](const ReqFacts& f) { return f.info != nullptr; },
@@ -529,52 +526,36 @@ const CMainFrame::ReqCommandRow CMainFrame::kReqCommands[] = {
     {kCmdReqBrowse, "&Browse\tAlt+B", "Alt+B", false,
      [](const ReqFacts& f) { return f.info != nullptr; },
      [](CMainFrame& m) {
-         if (const std::uint32_t id = m.SelectedRequestId())
-             (void)m.facade_.add_task(KT_FileReqTaskBrowse(id));
+         if (const std::uint32_t id = m.SelectedRequestId()) (void)m.facade_.browse_req(id);
      }},
     {kCmdReqParams, "Param&eters\tF2", "", false,
      [](const ReqFacts& f) { return f.info != nullptr; },
      [](CMainFrame& m) {
-         if (const std::uint32_t id = m.SelectedRequestId())
-             (void)m.facade_.add_task(KT_FileReqTaskPropReq(id, 0));
+         if (const std::uint32_t id = m.SelectedRequestId()) (void)m.facade_.req_props(id, 0);
      }},
     {kCmdReqSkipErrors, "&Skip Erroneous\tAlt+S", "Alt+S", false,
      [](const ReqFacts& f) { return f.info && !f.final_status && f.info->err_cnt() != 0; },
      [](CMainFrame& m) {
-         if (const std::uint32_t id = m.SelectedRequestId())
-             (void)m.facade_.add_task(KT_FileReqTaskSkipErr(id));
+         if (const std::uint32_t id = m.SelectedRequestId()) (void)m.facade_.skip_err_req(id);
      }},
     {kCmdAllCancel, "&Cancel", "", true, [](const ReqFacts& f) { return f.some_open; },
-     [](CMainFrame& m) {
-         (void)m.facade_.add_task(KT_FileReqTaskCancel(m.AllListedTarget(), false, false));
-     }},
+     [](CMainFrame& m) { (void)m.facade_.cancel_req(m.AllListedTarget(), false, false); }},
     {kCmdAllDelete, "&Delete", "", true, [](const ReqFacts& f) { return f.some_final; },
-     [](CMainFrame& m) {
-         (void)m.facade_.add_task(KT_FileReqTaskDelete(m.AllListedTarget(), false, false));
-     }},
+     [](CMainFrame& m) { (void)m.facade_.delete_req(m.AllListedTarget()); }},
     {kCmdAllRestart, "&Restart", "", true, [](const ReqFacts& f) { return f.some_final; },
      [](CMainFrame& m) {
-         (void)m.facade_.add_task(KT_FileReqTaskRestart(m.AllListedTarget()));
+         (void)m.facade_.restart_req(m.AllListedTarget());
          if (m.facade_.man_info().hist()) m.ShowActiveList();
      }},
     {kCmdAllPause, "&Pause", "", true, [](const ReqFacts& f) { return f.some_running; },
-     [](CMainFrame& m) {
-         (void)m.facade_.add_task(KT_FileReqTaskPause(m.AllListedTarget(), true));
-     }},
+     [](CMainFrame& m) { (void)m.facade_.pause_req(m.AllListedTarget(), true); }},
     {kCmdAllResume, "R&esume", "", true, [](const ReqFacts& f) { return f.some_paused; },
-     [](CMainFrame& m) {
-         (void)m.facade_.add_task(KT_FileReqTaskPause(m.AllListedTarget(), false));
-     }},
+     [](CMainFrame& m) { (void)m.facade_.pause_req(m.AllListedTarget(), false); }},
     {kCmdAllToHistory, "&Move to History", "", true,
      [](const ReqFacts& f) { return !f.hist && f.some_to_history; },
-     [](CMainFrame& m) {
-         (void)m.facade_.add_task(KT_FileReqTaskHist(static_cast<std::uint32_t>(-2), false));
-     }},
+     [](CMainFrame& m) { (void)m.facade_.hist_req(static_cast<std::uint32_t>(-2)); }},
     {kCmdClearHistory, "C&lear History", "", true, [](const ReqFacts& f) { return f.some_hist; },
-     [](CMainFrame& m) {
-         (void)m.facade_.add_task(
-             KT_FileReqTaskDelete(static_cast<std::uint32_t>(-1), false, false));
-     }},
+     [](CMainFrame& m) { (void)m.facade_.delete_req(static_cast<std::uint32_t>(-1)); }},
 };
 
 void CMainFrame::CreateRequestCommands() {

@@ -23,9 +23,14 @@
 #include <utility>
 
 #include "core/kt_file.h"
+#include "core/kt_file_req_info_man.h"
 #include "core/kt_informer.h"
+#include "core/kt_msg_ext.h"
+#include "core/kt_req_params.h"
+#include "core/kt_req_records.h"
+#include "core/kt_req_types.h"
+#include "core/kt_trans_file_set.h"
 #include "facade/kt_tvx.h"
-#include "facade/kt_view_requests.h"
 #include "qtshared/message_boxes.h"
 #include "transfer/client/shell/ui/client_services.h"
 #include "transfer/client/shell/ui/dlg_app_info.h"
@@ -94,7 +99,7 @@ CDlgReqInfoLog* CDlgReqInfoLog::Instance() {
 }
 
 std::uint32_t CDlgReqInfoLog::ShownRequest() {
-    return g_window ? KT_TransLogTrans::id_log_req() : 0;
+    return g_window ? KT_Tvx::shown_log_req() : 0;
 }
 
 void CDlgReqInfoLog::CloseWindow() {
@@ -120,7 +125,7 @@ void LogCtrl(KT_Tvx& tvx, const ReqInfoLog& log, CDlgReqInfoLog::Command id,
     const bool resume =
         id == CDlgReqInfoLog::kCmdResume || id == CDlgReqInfoLog::kCmdMenuResume;
     if (resume && log.suspended() && !(row && (row->flags & kRowResume))) {
-        (void)tvx.add_task(KT_FileReqTaskPause(KT_TransLogTrans::id_log_req(), false));
+        (void)tvx.pause_req(KT_Tvx::shown_log_req(), false);
         return;
     }
     if (!row) return;
@@ -129,7 +134,7 @@ void LogCtrl(KT_Tvx& tvx, const ReqInfoLog& log, CDlgReqInfoLog::Command id,
         cmd = KT_REQ_LOG_CTRL_PAUSE;
     if (id == CDlgReqInfoLog::kCmdResume || id == CDlgReqInfoLog::kCmdMenuResume)
         cmd = KT_REQ_LOG_CTRL_RESUME;
-    (void)tvx.add_task(KT_FileReqTaskLogCtrl(row->id_log, row->seq, cmd));
+    (void)tvx.req_log_ctrl(row->id_log, row->seq, cmd);
 }
 
 }  // namespace dlg_req_info_log
@@ -137,11 +142,11 @@ void LogCtrl(KT_Tvx& tvx, const ReqInfoLog& log, CDlgReqInfoLog::Command id,
 const CDlgReqInfoLog::CommandRow CDlgReqInfoLog::kCommands[] = {
     {kCmdBrowse, "&Browse", "", nullptr,
      [](CDlgReqInfoLog& d, Command, const ReqInfoRow*) {
-         (void)d.tvx_.add_task(KT_FileReqTaskBrowse(KT_TransLogTrans::id_log_req()));
+         (void)d.tvx_.browse_req(KT_Tvx::shown_log_req());
      }},
     {kCmdParams, "&Parameters", "", nullptr,
      [](CDlgReqInfoLog& d, Command, const ReqInfoRow*) {
-         (void)d.tvx_.add_task(KT_FileReqTaskPropReq(KT_TransLogTrans::id_log_req(), 0));
+         (void)d.tvx_.req_props(KT_Tvx::shown_log_req(), 0);
      }},
     {kCmdSkip, "&Skip", "", nullptr,
      [](CDlgReqInfoLog& d, Command id, const ReqInfoRow* row) {
@@ -160,8 +165,7 @@ const CDlgReqInfoLog::CommandRow CDlgReqInfoLog::kCommands[] = {
          KTTL::KT_ListVal<KT_String> names;
          for (const KT_String& name : d.model_.log().NamePath(d.SelectedRow()))
              if (!names.append(name)) return;
-         if (names.list_count() > 0)
-             (void)d.tvx_.add_task(KT_FileReqTaskClone(KT_TransLogTrans::id_log_req(), names));
+         if (names.list_count() > 0) (void)d.tvx_.clone_req(KT_Tvx::shown_log_req(), names);
      }},
     {kCmdExpandAll, "&Expand All", "", nullptr,
      [](CDlgReqInfoLog& d, Command, const ReqInfoRow*) { d.tree_->expandAll(); }},
@@ -332,8 +336,7 @@ CDlgReqInfoLog::CDlgReqInfoLog(KT_Tvx& tvx, QWidget* parent)
         filter_->addItem(QString::fromUtf16(text));
     connect(filter_, &QComboBox::activated, this, [this](int index) {
         model_.log().set_filter(index);
-        if (const std::uint32_t shown = KT_TransLogTrans::id_log_req())
-            ShowRequest(tvx_, shown, false);
+        if (const std::uint32_t shown = KT_Tvx::shown_log_req()) ShowRequest(tvx_, shown, false);
     });
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(make_button(kCmdExport));
@@ -363,7 +366,7 @@ CDlgReqInfoLog::CDlgReqInfoLog(KT_Tvx& tvx, QWidget* parent)
 CDlgReqInfoLog::~CDlgReqInfoLog() {
     // However the window ended (Esc, the close box, the request list), its place is kept.
     (void)SaveWindowPlacement(this, kLayoutKey);
-    KT_TransLogTrans::clr_req_query();
+    KT_Tvx::clr_log_query();
 }
 
 bool CDlgReqInfoLog::eventFilter(QObject* watched, QEvent* event) {
@@ -407,9 +410,7 @@ void CDlgReqInfoLog::ShowRequest(KT_Tvx& tvx, std::uint32_t request, bool find_m
     window.raise();
     window.activateWindow();
     ++g_query;
-    (void)tvx.add_task(KT_FileReqTaskInfo(
-        request, &tvx.informer(), KT_FileReqTaskInfo::kWithInfo | KT_FILE_REQ_LOG_LINES, g_query,
-        static_cast<KT_PROC_CHECK>(window.model_.log().filter())));
+    (void)tvx.req_log(request, g_query, static_cast<KT_PROC_CHECK>(window.model_.log().filter()));
 }
 
 bool CDlgReqInfoLog::FillFromRequestLog(const KT_MsgReqLog& msg) {

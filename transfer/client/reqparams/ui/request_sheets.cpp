@@ -2,8 +2,10 @@
 
 #include <QDialog>
 
+#include "core/kt_msg_ext.h"
+#include "core/kt_req_params.h"
+#include "core/kt_trans_file_set.h"
 #include "facade/kt_tvx.h"
-#include "facade/kt_view_requests.h"
 #include "transfer/client/reqparams/ui/trans_par.h"
 #include "transfer/client/shell/ui/client_services.h"
 
@@ -101,7 +103,7 @@ bool EditRequestParams(QWidget* parent, KT_Tvx& tvx, KT_MsgReqParams& msg) {
     std::unique_ptr<KT_FileReqTransParams> edited =
         RunRequestSheet(parent, &tvx.tree(), *params, input);
     if (!edited) return false;
-    return tvx.add_task(KT_FileReqTaskPropSet(msg.id(), edited.release(), set_src, set_dst));
+    return tvx.set_req_params(msg.id(), edited.release(), set_src, set_dst);
 }
 
 }  // namespace tarvex

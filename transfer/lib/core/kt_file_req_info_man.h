@@ -22,9 +22,24 @@
 #include "core/kttl_list.h"
 
 class KT_DsId;
-class KT_FileReqMan;
 class KT_Informer;
 class KT_Msg;
+
+// The request queue as its model sees it (the queue, KT_FileReqMan, implements it): the limit of
+// the history and the tasks the model's history limit and highlight ask for.
+class KT_API KT_FileReqInfoQueue {
+public:
+    virtual ~KT_FileReqInfoQueue() = default;
+    // The most finished requests the history keeps (0: no limit).
+    virtual std::uint32_t hist_max() = 0;
+    // Queues a delete task for request `id` (`check`: only when it may go); false when it could
+    // not be queued.
+    virtual bool queue_delete(std::uint32_t id, bool check) = 0;
+    // Queues a checked task that moves request `id` to the history.
+    virtual bool queue_hist(std::uint32_t id) = 0;
+    // The request whose log the user is viewing (0: none).
+    virtual std::uint32_t shown_log() = 0;
+};
 
 class KT_API KT_FileReqInfoMan {
 public:
@@ -52,7 +67,7 @@ public:
     // One highlight tick: every running countdown goes down by one (to 0 with `all`). With a
     // queue, a request whose highlight ran out gets a checked delete task (unless it skipped
     // entries) and a checked history task, except the request whose log the user is viewing.
-    void flash(bool all, KT_FileReqMan* queue);
+    void flash(bool all, KT_FileReqInfoQueue* queue);
     // Ends the highlight of one request.
     void add_stop(std::uint32_t id);
 
@@ -73,7 +88,7 @@ public:
     KT_REQ_ADD add() const { return add_; }
     bool hist() const { return hist_; }
     // The queue that gets the history-limit and highlight tasks (null: none are sent).
-    void set_man(KT_FileReqMan* queue) { queue_ = queue; }
+    void set_man(KT_FileReqInfoQueue* queue) { queue_ = queue; }
 
 protected:
     // Filters a record by the view and tells the receivers: a record of the other view is
@@ -92,7 +107,7 @@ private:
 
     KTTL::KT_ListPtr<KT_FileReqInfoNtfRecv> recvs_;
     Map map_;
-    KT_FileReqMan* queue_ = nullptr;
+    KT_FileReqInfoQueue* queue_ = nullptr;
     KT_REQ_ADD add_ = KT_REQ_ADD_NONE;
     bool hist_ = false;
 };

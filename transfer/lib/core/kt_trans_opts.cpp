@@ -1,12 +1,12 @@
-#include "options/kt_trans_opts.h"
+#include "core/kt_trans_opts.h"
 
 #include <array>
 #include <atomic>
 
+#include "core/kt_bwt_limits.h"
 #include "core/kt_file_data.h"
 #include "core/kt_opt_table.h"
 #include "core/kt_req_settings.h"
-#include "net/kt_session.h"
 
 namespace {
 
@@ -50,22 +50,22 @@ KT_FileTransManOpts::KT_FileTransManOpts() : KT_FileReqManOpts(50, 0) {
 }
 
 double KT_FileTransManOpts::bwt_speed_in() const {
-    return KT_Session::bwt_speed_in() / 1024;
+    return kt_bwt_limits().speed_in() / 1024;
 }
 void KT_FileTransManOpts::set_bwt_speed_in(double kb_per_s) {
-    KT_Session::set_bwt_speed_in(kb_per_s * 1024);
+    kt_bwt_limits().set_speed_in(kb_per_s * 1024);
 }
 double KT_FileTransManOpts::bwt_speed_out() const {
-    return KT_Session::bwt_speed_out() / 1024;
+    return kt_bwt_limits().speed_out() / 1024;
 }
 void KT_FileTransManOpts::set_bwt_speed_out(double kb_per_s) {
-    KT_Session::set_bwt_speed_out(kb_per_s * 1024);
+    kt_bwt_limits().set_speed_out(kb_per_s * 1024);
 }
 KT_String KT_FileTransManOpts::bwt_tm() const {
-    return KT_Session::bwt_tm();
+    return kt_bwt_limits().tm();
 }
 bool KT_FileTransManOpts::set_bwt_tm(const KT_String& text) {
-    return KT_Session::set_bwt_tm(text);
+    return kt_bwt_limits().set_tm(text);
 }
 bool KT_FileTransManOpts::trexpl_ftps() {
     return g_trexpl_ftps.load();

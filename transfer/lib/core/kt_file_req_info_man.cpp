@@ -1,4 +1,4 @@
-#include "requests/kt_file_req_info_man.h"
+#include "core/kt_file_req_info_man.h"
 
 #include <algorithm>
 #include <memory>
@@ -6,9 +6,6 @@
 #include "core/kt_ds_id.h"
 #include "core/kt_log.h"
 #include "core/kt_msg_ext.h"
-#include "requests/kt_file_req_man.h"
-#include "requests/kt_req_tasks.h"
-#include "requests/kt_trans_log_trans.h"
 
 namespace {
 
@@ -159,7 +156,7 @@ bool KT_FileReqInfoMan::check_hist_limit() {
     }
     if (count <= limit || oldest_id == 0) return true;
     oldest->set_flags(KT_REQ_INFO_DEL_QUEUED, 0);
-    return queue_->add_task(KT_FileReqTaskDelete(oldest_id, false, false));
+    return queue_->queue_delete(oldest_id, false);
 }
 
 bool KT_FileReqInfoMan::on_removed(std::uint32_t id) {
@@ -177,9 +174,9 @@ bool KT_FileReqInfoMan::on_removed(std::uint32_t id) {
 
 // ---- highlight ----
 
-void KT_FileReqInfoMan::flash(bool all, KT_FileReqMan* queue) {
+void KT_FileReqInfoMan::flash(bool all, KT_FileReqInfoQueue* queue) {
     bool active = false;
-    const std::uint32_t shown_log = queue ? KT_TransLogTrans::id_log_req() : 0;
+    const std::uint32_t shown_log = queue ? queue->shown_log() : 0;
     for (const std::uint32_t id : ids()) {
         KT_FileReqInfo* info = find(id);
         if (!info || info->add_cnt() == 0) continue;
@@ -189,8 +186,8 @@ void KT_FileReqInfoMan::flash(bool all, KT_FileReqMan* queue) {
         inform(id, ended ? KT_REQ_NTF_ADD_END : KT_REQ_NTF_TICK, info);
         if (!queue || !ended || id == shown_log) continue;
         if (!(info->flags() & KT_REQ_INFO_SKIPPED))
-            (void)queue->add_task(KT_FileReqTaskDelete(id, true, false));
-        (void)queue->add_task(KT_FileReqTaskHist(id, true));
+            (void)queue->queue_delete(id, true);
+        (void)queue->queue_hist(id);
     }
     if (!active) add_ = KT_REQ_ADD_NONE;
 }
@@ -218,7 +215,7 @@ unsigned KT_FileReqInfoMan::cnt(KT_REQ_STAT status) const {
 
 bool KT_FileReqInfoMan::some_unproc() const {
     for (const auto& entry : map_)
-        if (!KT_FileReq::processed(entry.second->status())) return true;
+        if (!kt_req_processed(entry.second->status())) return true;
     return false;
 }
 

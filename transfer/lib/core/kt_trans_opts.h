@@ -1,9 +1,9 @@
 // KT_FileTransManOpts: the settings of the transfer manager (the process-wide request queue), and
 // a few settings of other classes saved with it: the bandwidth limits and their windows (kept by
-// the sessions), the certificate-trust flags of FTPS and HTTPS, the date and time format of file
-// lists (kept by KT_FileData) and the highlight count of changed requests (kept by the request
-// layer). Those live outside the record: every copy shares them. It saves against a default record
-// of its own and is never inherited.
+// the sessions, reached through core/kt_bwt_limits.h), the certificate-trust flags of FTPS and
+// HTTPS, the date and time format of file lists (kept by KT_FileData) and the highlight count of
+// changed requests (kept by the request layer). Those live outside the record: every copy shares
+// them. It saves against a default record of its own and is never inherited.
 #pragma once
 
 #include <cstdint>
