@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <functional>
 
+#include "core/kt_ds_pool.h"
 #include "core/kt_stat.h"
 #include "datasources/kt_ds_fvrt.h"
 #include "datasources/kt_ds_groups.h"
-#include "datasources/kt_ds_pool.h"
 #include "datasources/kt_ds_sources.h"
 #include "datasources/kt_ds_tree.h"
 #include "datasources/kt_protocol.h"
