@@ -12,9 +12,9 @@
 
 #include <thread>
 
+#include "core/kt_ds_node.h"
+#include "core/kt_ds_tree.h"
 #include "core/kt_req_params.h"
-#include "datasources/kt_ds_node.h"
-#include "datasources/kt_ds_tree.h"
 #include "lib_rig.h"
 #include "requests/kt_file_req_info_man.h"
 #include "transfer/client/shell/ui/dlg_startup.h"

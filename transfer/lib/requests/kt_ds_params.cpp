@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "core/kt_ds_pool.h"
-#include "datasources/kt_ds_sources.h"
+#include "core/kt_ds_sources.h"
 
 namespace {
 

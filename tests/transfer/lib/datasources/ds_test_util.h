@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "core/kt_ds_pool.h"
+#include "core/kt_ds_tree.h"
 #include "core/kt_err_handler.h"
 #include "core/kt_file.h"
 #include "core/kt_informer.h"
 #include "core/kt_utf8.h"
-#include "datasources/kt_ds_tree.h"
 #include "options/kt_trans_opts.h"
 #include "test_text.h"
 

@@ -1,4 +1,4 @@
-#include "datasources/kt_ds_fvrt.h"
+#include "core/kt_ds_fvrt.h"
 
 #include "core/kt_ds_pool.h"
 #include "core/kt_stat.h"
