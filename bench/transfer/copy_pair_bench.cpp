@@ -40,11 +40,11 @@
 #include <string_view>
 #include <vector>
 
+#include "core/kt_ds_pool.h"
+#include "core/kt_ds_sources.h"
+#include "core/kt_ds_tree.h"
 #include "core/kt_file.h"
 #include "core/kt_init.h"
-#include "datasources/kt_ds_pool.h"
-#include "datasources/kt_ds_sources.h"
-#include "datasources/kt_ds_tree.h"
 #include "http_peers.h"
 #include "sshd_peer.h"
 #include "sshd_trust.h"

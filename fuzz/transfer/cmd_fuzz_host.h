@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <string>
 
+#include "core/kt_ds_tree.h"
 #include "core/kt_informer.h"
-#include "datasources/kt_ds_tree.h"
 #include "facade/kt_cmd_host.h"
 
 namespace cmd_fuzz {

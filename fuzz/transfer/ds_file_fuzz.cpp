@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "datasources/kt_ds_cipher.h"
+#include "core/kt_ds_cipher.h"
 #include "ds_fuzz_util.h"
 
 namespace {

@@ -58,6 +58,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/kt_ds_tree.h"
 #include "core/kt_file.h"
 #include "core/kt_file_req_info.h"
 #include "core/kt_file_req_info_man.h"
@@ -69,7 +70,6 @@
 #include "core/kt_speed.h"
 #include "core/kt_thread.h"
 #include "core/kt_utf8.h"
-#include "datasources/kt_ds_tree.h"
 #include "engine/kt_grell.h"
 #include "facade/kt_cmd_proc.h"
 #include "facade/kt_tvx.h"

@@ -27,13 +27,13 @@
 #include <string_view>
 #include <vector>
 
+#include "core/kt_ds_info.h"
+#include "core/kt_ds_tree.h"
 #include "core/kt_file.h"
 #include "core/kt_fman_opts.h"
 #include "core/kt_informer.h"
 #include "core/kt_msg.h"
 #include "core/kt_utf8.h"
-#include "datasources/kt_ds_info.h"
-#include "datasources/kt_ds_tree.h"
 #include "facade/kt_tvx.h"
 #include "qt_app.h"
 #include "requests/kt_tmp_file_man.h"

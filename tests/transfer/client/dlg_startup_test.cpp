@@ -12,10 +12,10 @@
 
 #include <thread>
 
+#include "core/kt_ds_node.h"
+#include "core/kt_ds_tree.h"
 #include "core/kt_file_req_info_man.h"
 #include "core/kt_req_params.h"
-#include "datasources/kt_ds_node.h"
-#include "datasources/kt_ds_tree.h"
 #include "lib_rig.h"
 #include "transfer/client/shell/ui/dlg_startup.h"
 

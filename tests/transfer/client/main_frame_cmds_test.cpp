@@ -25,16 +25,16 @@
 #include <string>
 #include <vector>
 
+#include "core/kt_ds_fvrt.h"
+#include "core/kt_ds_groups.h"
+#include "core/kt_ds_sources.h"
+#include "core/kt_ds_tree.h"
 #include "core/kt_file.h"
 #include "core/kt_fman_opts.h"
 #include "core/kt_informer.h"
 #include "core/kt_layout.h"
 #include "core/kt_req_params.h"
 #include "core/kt_utf8.h"
-#include "datasources/kt_ds_fvrt.h"
-#include "datasources/kt_ds_groups.h"
-#include "datasources/kt_ds_sources.h"
-#include "datasources/kt_ds_tree.h"
 #include "facade/kt_tvx.h"
 #include "platform/registry.h"
 #include "qt_app.h"

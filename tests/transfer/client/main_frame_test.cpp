@@ -23,13 +23,13 @@
 #include <string>
 #include <vector>
 
+#include "core/kt_ds_node.h"
+#include "core/kt_ds_tree.h"
 #include "core/kt_file.h"
 #include "core/kt_informer.h"
 #include "core/kt_layout.h"
 #include "core/kt_sess_msg.h"
 #include "core/kt_utf8.h"
-#include "datasources/kt_ds_node.h"
-#include "datasources/kt_ds_tree.h"
 #include "facade/kt_cmd_proc.h"
 #include "facade/kt_tvx.h"
 #include "platform/registry.h"

@@ -21,11 +21,11 @@
 #include "core/kt_export.h"
 #include "core/kt_file_data.h"
 #include "core/kt_file_req_info_man.h"
+#include "core/kt_fman_params.h"
 #include "core/kt_layout.h"
+#include "core/kt_protocol.h"
 #include "core/kt_req_types.h"
 #include "core/kt_storage.h"
-#include "datasources/kt_fman_params.h"
-#include "datasources/kt_protocol.h"
 #include "engine/kt_grell_pool.h"
 #include "net/kt_file_man_base.h"
 

@@ -11,10 +11,10 @@
 
 #include "core/kt_export.h"
 #include "core/kt_fman_opts.h"
+#include "core/kt_fman_params.h"
 #include "core/kt_login.h"
 #include "core/kt_proxy_opts.h"
 #include "datasources/kt_file_man.h"
-#include "datasources/kt_fman_params.h"
 #include "engine/kt_file_man_of.h"
 #include "ftp/kt_ftp_ctl.h"
 #include "net/kt_tls.h"

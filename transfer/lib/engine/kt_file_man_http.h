@@ -20,9 +20,9 @@
 
 #include "core/kt_export.h"
 #include "core/kt_file_list_store.h"
+#include "core/kt_fman_params.h"
 #include "core/kt_path.h"
 #include "datasources/kt_file_man.h"
-#include "datasources/kt_fman_params.h"
 #include "engine/kt_file_man_of.h"
 #include "engine/kt_http_site.h"
 #include "net/kt_tls.h"

@@ -14,10 +14,10 @@
 
 #include "core/kt_file_tree.h"
 #include "core/kt_fman_opts.h"
+#include "core/kt_fman_params.h"
 #include "core/kt_msg.h"
 #include "core/kt_opts.h"
 #include "core/kt_path.h"
-#include "datasources/kt_fman_params.h"
 #include "engine/kt_file_man_common.h"
 #include "engine/kt_grell_pool.h"
 

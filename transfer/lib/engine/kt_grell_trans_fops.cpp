@@ -6,8 +6,8 @@
 
 #include "core/kt_dst_rules.h"
 #include "core/kt_file_names.h"
+#include "core/kt_protocol.h"
 #include "core/kt_stat.h"
-#include "datasources/kt_protocol.h"
 #include "engine/kt_file_man_common.h"
 #include "engine/kt_file_man_sync.h"
 #include "engine/kt_grell_trans_ops.h"

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "core/kt_file.h"
+#include "core/kt_protocol.h"
 #include "core/kt_stat.h"
 #include "core/kt_trans_log_cp.h"
-#include "datasources/kt_protocol.h"
 #include "engine/kt_file_man_common.h"
 #include "engine/kt_file_man_of.h"
 #include "engine/kt_grell_trans_common.h"

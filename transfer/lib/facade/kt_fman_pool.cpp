@@ -6,15 +6,15 @@
 #include <mutex>
 #include <thread>
 
+#include "core/kt_ds_fvrt.h"
+#include "core/kt_ds_pool.h"
+#include "core/kt_ds_tree.h"
 #include "core/kt_log.h"
 #include "core/kt_stat.h"
 #include "core/kt_thread.h"
-#include "datasources/kt_ds_fvrt.h"
-#include "datasources/kt_ds_pool.h"
-#include "datasources/kt_ds_tree.h"
 #include "engine/kt_file_man_common.h"
-#include "engine/kt_file_trans_man.h"
 #include "engine/kt_file_man_std.h"
+#include "engine/kt_file_trans_man.h"
 #include "engine/kt_grell_trans.h"
 #include "engine/kt_protocol_engine.h"
 #include "requests/kt_req_tasks.h"

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "core/kt_ds_tree.h"
 #include "core/kt_file.h"
 #include "core/kt_init.h"
 #include "core/kt_log.h"
@@ -12,7 +13,6 @@
 #include "core/kt_stat.h"
 #include "core/kt_trans_file_set.h"
 #include "core/kt_uri.h"
-#include "datasources/kt_ds_tree.h"
 #include "engine/kt_file_man_of.h"
 #include "engine/kt_file_trans_man.h"
 #include "engine/kt_grell_trans_misc.h"

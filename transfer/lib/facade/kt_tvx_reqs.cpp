@@ -5,13 +5,13 @@
 #include <vector>
 
 #include "core/kt_bookmark.h"
+#include "core/kt_ds_node.h"
+#include "core/kt_ds_tree.h"
 #include "core/kt_file.h"
 #include "core/kt_file_tree.h"
 #include "core/kt_req_params.h"
 #include "core/kt_stat.h"
 #include "core/kt_trans_file_set.h"
-#include "datasources/kt_ds_node.h"
-#include "datasources/kt_ds_tree.h"
 #include "engine/kt_file_man_of.h"
 #include "engine/kt_file_trans_man.h"
 #include "facade/kt_tvx.h"

@@ -3,8 +3,8 @@
 #include <memory>
 #include <optional>
 
-#include "datasources/kt_ds_pool.h"
-#include "datasources/kt_ds_sources.h"
+#include "core/kt_ds_pool.h"
+#include "core/kt_ds_sources.h"
 
 namespace {
 

@@ -22,12 +22,12 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include "core/kt_ds_tree.h"
 #include "core/kt_file.h"
 #include "core/kt_informer.h"
 #include "core/kt_msg.h"
 #include "core/kt_msg_ext.h"
 #include "core/kt_utf8.h"
-#include "datasources/kt_ds_tree.h"
 #include "engine/kt_file_man_common.h"
 #include "facade/kt_tvx.h"
 #include "net/kt_file_man_base.h"

@@ -11,16 +11,16 @@
 #include <string_view>
 #include <vector>
 
+#include "core/kt_ds_groups.h"
+#include "core/kt_ds_sources.h"
+#include "core/kt_ds_tree.h"
 #include "core/kt_informer.h"
-#include "datasources/kt_ds_groups.h"
-#include "datasources/kt_ds_sources.h"
-#include "datasources/kt_ds_tree.h"
 #include "facade/kt_tvx.h"
 #include "platform/registry.h"
 #include "qt_app.h"
 #include "transfer/client/dsprop/ui/ds_prop.h"
-#include "transfer/client/start/program_folders.h"
 #include "transfer/client/shell/ui/client_services.h"
+#include "transfer/client/start/program_folders.h"
 #include "tvx_fixture.h"
 
 namespace ds_rig {

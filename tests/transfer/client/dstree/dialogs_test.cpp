@@ -16,10 +16,10 @@
 
 #include <vector>
 
+#include "core/kt_ds_groups.h"
 #include "core/kt_fman_opts.h"
 #include "core/kt_proxy_opts.h"
 #include "core/kt_trans_opts.h"
-#include "datasources/kt_ds_groups.h"
 #include "ds_rig.h"
 #include "transfer/client/dstree/ui/dlg_import.h"
 #include "transfer/client/dstree/ui/dlg_quick_conn.h"

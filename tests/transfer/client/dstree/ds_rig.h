@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "datasources/kt_ds_groups.h"
-#include "datasources/kt_ds_sources.h"
+#include "core/kt_ds_groups.h"
+#include "core/kt_ds_sources.h"
 #include "facade/kt_view_ds.h"
 #include "lib_rig.h"
 #include "transfer/client/start/program_folders.h"

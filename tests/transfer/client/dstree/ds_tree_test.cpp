@@ -12,9 +12,9 @@
 #include <memory>
 #include <vector>
 
+#include "core/kt_ds_fvrt.h"
 #include "core/kt_fman_opts.h"
 #include "core/kt_layout.h"
-#include "datasources/kt_ds_fvrt.h"
 #include "ds_rig.h"
 #include "engine/kt_file_man_common.h"
 #include "transfer/client/browse/ui/browse_frm.h"

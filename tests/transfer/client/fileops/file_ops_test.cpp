@@ -20,11 +20,11 @@
 #include <string>
 #include <vector>
 
+#include "core/kt_ds_sources.h"
+#include "core/kt_ds_tree.h"
 #include "core/kt_msg.h"
 #include "core/kt_msg_ext.h"
 #include "core/kt_req_params.h"
-#include "datasources/kt_ds_sources.h"
-#include "datasources/kt_ds_tree.h"
 #include "engine/kt_grell_trans_misc.h"
 #include "facade/kt_view_requests.h"
 #include "lib_rig.h"

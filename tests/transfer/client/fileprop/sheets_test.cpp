@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "datasources/kt_ds_tree.h"
+#include "core/kt_ds_tree.h"
 #include "lib_rig.h"
 #include "transfer/client/browse/ui/file_prop.h"
 #include "transfer/client/shell/ui/kt_text.h"

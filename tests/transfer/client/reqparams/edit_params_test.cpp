@@ -8,13 +8,13 @@
 
 #include <memory>
 
+#include "core/kt_ds_groups.h"
+#include "core/kt_ds_node.h"
+#include "core/kt_ds_tree.h"
 #include "core/kt_fman_opts.h"
 #include "core/kt_informer.h"
 #include "core/kt_msg_ext.h"
 #include "core/kt_trans_file_set.h"
-#include "datasources/kt_ds_groups.h"
-#include "datasources/kt_ds_node.h"
-#include "datasources/kt_ds_tree.h"
 #include "facade/kt_tvx.h"
 #include "lib_rig.h"
 #include "requests/kt_req_tasks.h"

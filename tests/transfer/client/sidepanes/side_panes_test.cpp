@@ -30,13 +30,13 @@
 #include <string>
 #include <vector>
 
+#include "core/kt_ds_tree.h"
 #include "core/kt_file.h"
 #include "core/kt_file_req_info_man.h"
 #include "core/kt_informer.h"
 #include "core/kt_msg.h"
 #include "core/kt_sess_msg.h"
 #include "core/kt_utf8.h"
-#include "datasources/kt_ds_tree.h"
 #include "facade/kt_tvx.h"
 #include "platform/registry.h"
 #include "qt_app.h"

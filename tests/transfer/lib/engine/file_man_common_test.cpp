@@ -10,10 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include "core/kt_fman_params.h"
 #include "core/kt_msg.h"
 #include "core/kt_msg_ext.h"
 #include "core/kt_sess_msg.h"
-#include "datasources/kt_fman_params.h"
 #include "engine/kt_file_man_ftp.h"
 #include "engine/kt_file_man_std.h"
 #include "engine_fixture.h"

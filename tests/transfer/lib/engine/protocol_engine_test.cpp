@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "datasources/kt_protocol.h"
+#include "core/kt_protocol.h"
 #include "engine/kt_file_man_common.h"
 #include "engine/kt_protocol_engine.h"
 #include "test_text.h"

@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "../core/log_capture.h"
-#include "../datasources/ds_test_util.h"
+#include "../core/ds_test_util.h"
+#include "core/kt_ds_info.h"
+#include "core/kt_ds_sources.h"
 #include "core/kt_file_req_info_man.h"
+#include "core/kt_fman_params.h"
 #include "core/kt_informer.h"
 #include "core/kt_req_params.h"
-#include "datasources/kt_ds_info.h"
-#include "datasources/kt_ds_sources.h"
-#include "datasources/kt_fman_params.h"
 #include "facade/kt_cmd_proc.h"
 #include "requests/kt_file_req_task.h"
 

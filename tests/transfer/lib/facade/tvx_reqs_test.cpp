@@ -9,9 +9,9 @@
 #include <iterator>
 #include <string>
 
+#include "core/kt_ds_sources.h"
 #include "core/kt_msg.h"
 #include "core/kt_req_params.h"
-#include "datasources/kt_ds_sources.h"
 #include "facade/kt_cmd_proc.h"
 #include "peer_rig.h"
 #include "requests/kt_req_tasks.h"

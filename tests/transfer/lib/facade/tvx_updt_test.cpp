@@ -4,10 +4,10 @@
 #include <fstream>
 #include <string>
 
+#include "core/kt_ds_sources.h"
 #include "core/kt_file_req_info_man.h"
 #include "core/kt_informer.h"
 #include "core/kt_trust.h"
-#include "datasources/kt_ds_sources.h"
 #include "facade/kt_auto_updt.h"
 #include "http_peers.h"
 #include "net/kt_tls.h"

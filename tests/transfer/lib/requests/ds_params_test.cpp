@@ -4,11 +4,11 @@
 
 #include <string>
 
-#include "../datasources/ds_test_util.h"
+#include "../core/ds_test_util.h"
+#include "core/kt_ds_info.h"
+#include "core/kt_ds_sources.h"
 #include "core/kt_login.h"
 #include "core/kt_storage.h"
-#include "datasources/kt_ds_info.h"
-#include "datasources/kt_ds_sources.h"
 #include "requests/kt_ds_params.h"
 #include "test_text.h"
 

@@ -1,7 +1,7 @@
 // The copy parameter record: defaults, its binary form, the comparison used against duplicates,
 // what it takes from a running file manager, and its rewrite in place inside a journal.
+#include "core/kt_ds_pool.h"
 #include "core/kt_req_params.h"
-#include "datasources/kt_ds_pool.h"
 #include "journal_fixture.h"
 #include "test_text.h"
 

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "core/kt_ds_cipher.h"
+#include "core/kt_ds_fvrt.h"
+#include "core/kt_ds_groups.h"
+#include "core/kt_ds_sources.h"
 #include "core/kt_sync_behind.h"
-#include "datasources/kt_ds_cipher.h"
-#include "datasources/kt_ds_fvrt.h"
-#include "datasources/kt_ds_groups.h"
-#include "datasources/kt_ds_sources.h"
 #include "ds_test_util.h"
 
 namespace ds_file_test {

@@ -1,8 +1,8 @@
 // KT_DsTreeNode::get_type: the node kind of a URI scheme word, read from the protocol table (a
 // unit of its own, so that the node's unit does not depend on the table that makes nodes).
+#include "core/kt_ds_node.h"
+#include "core/kt_protocol.h"
 #include "core/kt_uri.h"
-#include "datasources/kt_ds_node.h"
-#include "datasources/kt_protocol.h"
 
 void KT_DsTreeNode::get_type(const KT_String& word, KT_DS_NODE_TYPE& type, bool& secure,
                              KT_DS_NODE_TYPE def) {

@@ -1,7 +1,7 @@
-#include "datasources/kt_ds_groups.h"
+#include "core/kt_ds_groups.h"
 
+#include "core/kt_ds_pool.h"
 #include "core/kt_stat.h"
-#include "datasources/kt_ds_pool.h"
 
 const char16_t KT_DsTreeNodeGrpFtp::kAnonPass[] = u"guest@example.invalid";
 

@@ -1,9 +1,9 @@
 // Imports of site lists of other clients, URI texts and data-source files.
 #include <gtest/gtest.h>
 
-#include "datasources/kt_ds_fvrt.h"
-#include "datasources/kt_ds_groups.h"
-#include "datasources/kt_ds_sources.h"
+#include "core/kt_ds_fvrt.h"
+#include "core/kt_ds_groups.h"
+#include "core/kt_ds_sources.h"
 #include "ds_test_util.h"
 
 namespace ds_import_test {

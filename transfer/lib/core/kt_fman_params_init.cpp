@@ -1,8 +1,8 @@
 // Resolving a parameter record against the tree: the settings that come from the root group
 // and the groups the data source inherits from.
+#include "core/kt_ds_groups.h"
+#include "core/kt_fman_params.h"
 #include "core/kt_stat.h"
-#include "datasources/kt_ds_groups.h"
-#include "datasources/kt_fman_params.h"
 
 namespace {
 

@@ -4,13 +4,13 @@
 // group holds favourites. A group's identity is its kind, its name and its parent's path.
 #pragma once
 
+#include "core/kt_ds_node.h"
 #include "core/kt_export.h"
 #include "core/kt_fman_opts.h"
 #include "core/kt_http_opts.h"
 #include "core/kt_proxy_opts.h"
 #include "core/kt_sftp_opts.h"
 #include "core/kt_trans_opts.h"
-#include "datasources/kt_ds_node.h"
 
 class KT_API KT_DsTreeNodeGrp : public KT_DsTreeNode {
 public:

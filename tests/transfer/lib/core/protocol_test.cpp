@@ -5,10 +5,10 @@
 
 #include <set>
 
+#include "core/kt_ds_groups.h"
 #include "core/kt_fman_opts.h"
+#include "core/kt_protocol.h"
 #include "core/kt_uri.h"
-#include "datasources/kt_ds_groups.h"
-#include "datasources/kt_protocol.h"
 #include "test_text.h"
 
 namespace {

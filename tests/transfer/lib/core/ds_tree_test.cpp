@@ -1,10 +1,10 @@
 // The tree's changes and searches, the nodes' settings and keys, and the parameters.
 #include <gtest/gtest.h>
 
+#include "core/kt_ds_fvrt.h"
+#include "core/kt_ds_groups.h"
+#include "core/kt_ds_sources.h"
 #include "core/kt_msg.h"
-#include "datasources/kt_ds_fvrt.h"
-#include "datasources/kt_ds_groups.h"
-#include "datasources/kt_ds_sources.h"
 #include "ds_test_util.h"
 
 namespace ds_tree_test {

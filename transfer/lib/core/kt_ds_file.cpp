@@ -18,19 +18,19 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/kt_ds_cipher.h"
+#include "core/kt_ds_fvrt.h"
+#include "core/kt_ds_groups.h"
+#include "core/kt_ds_lines.h"
+#include "core/kt_ds_sources.h"
+#include "core/kt_ds_tree.h"
 #include "core/kt_err_handler.h"
 #include "core/kt_file.h"
 #include "core/kt_informer.h"
 #include "core/kt_log.h"
+#include "core/kt_protocol.h"
 #include "core/kt_stat.h"
 #include "core/kt_sync_behind.h"
-#include "datasources/kt_ds_cipher.h"
-#include "datasources/kt_ds_fvrt.h"
-#include "datasources/kt_ds_groups.h"
-#include "datasources/kt_ds_lines.h"
-#include "datasources/kt_protocol.h"
-#include "datasources/kt_ds_sources.h"
-#include "datasources/kt_ds_tree.h"
 
 const char16_t KT_DsTree::kFileName[] = u"tarvex.ds";
 const char16_t KT_DsTree::kTempFileName[] = u"tarvex.temp.ds";

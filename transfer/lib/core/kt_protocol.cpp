@@ -1,10 +1,10 @@
-#include "datasources/kt_protocol.h"
+#include "core/kt_protocol.h"
 
+#include "core/kt_ds_groups.h"
+#include "core/kt_ds_sources.h"
 #include "core/kt_fman_opts.h"
 #include "core/kt_http_opts.h"
 #include "core/kt_sftp_opts.h"
-#include "datasources/kt_ds_groups.h"
-#include "datasources/kt_ds_sources.h"
 
 namespace {
 

@@ -15,10 +15,10 @@
 #include <memory>
 #include <span>
 
+#include "core/kt_ds_node.h"
 #include "core/kt_export.h"
+#include "core/kt_fman_params.h"
 #include "core/kt_string.h"
-#include "datasources/kt_ds_node.h"
-#include "datasources/kt_fman_params.h"
 
 class KT_DsTreeNodeGrp;
 class KT_FileManOpts;

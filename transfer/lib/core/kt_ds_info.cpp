@@ -1,15 +1,15 @@
-#include "datasources/kt_ds_info.h"
+#include "core/kt_ds_info.h"
 
 #include <algorithm>
 #include <functional>
 
+#include "core/kt_ds_fvrt.h"
+#include "core/kt_ds_groups.h"
+#include "core/kt_ds_pool.h"
+#include "core/kt_ds_sources.h"
+#include "core/kt_ds_tree.h"
+#include "core/kt_protocol.h"
 #include "core/kt_stat.h"
-#include "datasources/kt_ds_fvrt.h"
-#include "datasources/kt_ds_groups.h"
-#include "datasources/kt_ds_pool.h"
-#include "datasources/kt_ds_sources.h"
-#include "datasources/kt_ds_tree.h"
-#include "datasources/kt_protocol.h"
 
 KT_DsTreeNodeInfo::~KT_DsTreeNodeInfo() = default;
 

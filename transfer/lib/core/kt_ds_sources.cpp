@@ -1,8 +1,8 @@
-#include "datasources/kt_ds_sources.h"
+#include "core/kt_ds_sources.h"
 
+#include "core/kt_ds_groups.h"
 #include "core/kt_stat.h"
 #include "core/kt_uri.h"
-#include "datasources/kt_ds_groups.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "datasources/kt_ds_node.h"
+#include "core/kt_ds_node.h"
 
 #include <cwchar>
 
+#include "core/kt_ds_pool.h"
+#include "core/kt_fman_params.h"
 #include "core/kt_login.h"
 #include "core/kt_stat.h"
-#include "datasources/kt_ds_pool.h"
-#include "datasources/kt_fman_params.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-#include "datasources/kt_ds_fvrt.h"
+#include "core/kt_ds_fvrt.h"
 
+#include "core/kt_ds_pool.h"
 #include "core/kt_stat.h"
-#include "datasources/kt_ds_pool.h"
 
 namespace {
 

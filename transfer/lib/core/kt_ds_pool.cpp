@@ -1,4 +1,4 @@
-#include "datasources/kt_ds_pool.h"
+#include "core/kt_ds_pool.h"
 
 #include <atomic>
 

@@ -1,4 +1,4 @@
-#include "datasources/kt_fman_params.h"
+#include "core/kt_fman_params.h"
 
 #include <algorithm>
 

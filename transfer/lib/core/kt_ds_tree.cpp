@@ -1,17 +1,17 @@
-#include "datasources/kt_ds_tree.h"
+#include "core/kt_ds_tree.h"
 
 #include <algorithm>
 #include <functional>
 
+#include "core/kt_ds_fvrt.h"
+#include "core/kt_ds_groups.h"
+#include "core/kt_ds_pool.h"
+#include "core/kt_ds_sources.h"
 #include "core/kt_err_handler.h"
 #include "core/kt_informer.h"
 #include "core/kt_msg.h"
+#include "core/kt_protocol.h"
 #include "core/kt_stat.h"
-#include "datasources/kt_ds_fvrt.h"
-#include "datasources/kt_ds_groups.h"
-#include "datasources/kt_ds_pool.h"
-#include "datasources/kt_ds_sources.h"
-#include "datasources/kt_protocol.h"
 
 namespace {
 

@@ -4,17 +4,17 @@
 // all or nothing: when a reader stops at a bad line, the nodes it inserted are removed again.
 #include <map>
 
+#include "core/kt_ds_groups.h"
+#include "core/kt_ds_info.h"
+#include "core/kt_ds_lines.h"
+#include "core/kt_ds_sources.h"
+#include "core/kt_ds_tree.h"
 #include "core/kt_err_handler.h"
 #include "core/kt_file.h"
 #include "core/kt_login.h"
+#include "core/kt_protocol.h"
 #include "core/kt_stat.h"
 #include "core/kt_uri.h"
-#include "datasources/kt_ds_groups.h"
-#include "datasources/kt_ds_info.h"
-#include "datasources/kt_ds_lines.h"
-#include "datasources/kt_ds_sources.h"
-#include "datasources/kt_ds_tree.h"
-#include "datasources/kt_protocol.h"
 
 // The state one reader keeps: the folders it filed sites into, by group kind.
 class KT_DsImporter {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "core/kt_ds_id.h"
+#include "core/kt_ds_node.h"
 #include "core/kt_export.h"
-#include "datasources/kt_ds_node.h"
 
 // Flags of KT_DsTree::get_info.
 enum KT_DS_INFO_FLAGS : std::uint16_t {

@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "core/kt_ds_id.h"
+#include "core/kt_ds_node.h"
 #include "core/kt_export.h"
 #include "core/kt_storage.h"
 #include "core/kt_string.h"
-#include "datasources/kt_ds_node.h"
 
 class KT_DsTreeInfo;
 class KT_ErrHandler;

@@ -3,9 +3,9 @@
 // type, its upper-cased name and server, and its user (FTP: "anonymous" for anonymous logins).
 #pragma once
 
+#include "core/kt_ds_node.h"
 #include "core/kt_export.h"
-#include "datasources/kt_ds_node.h"
-#include "datasources/kt_fman_params.h"
+#include "core/kt_fman_params.h"
 
 // The parameters record P and the operations every data-source kind shares.
 template <class P>

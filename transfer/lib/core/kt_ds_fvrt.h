@@ -3,9 +3,9 @@
 // shows a running file manager below its data source; it is never stored.
 #pragma once
 
+#include "core/kt_ds_node.h"
 #include "core/kt_export.h"
 #include "core/kt_fman_opts.h"
-#include "datasources/kt_ds_node.h"
 
 class KT_API KT_DsTreeNodeFvrt : public KT_DsTreeNode {
 public:

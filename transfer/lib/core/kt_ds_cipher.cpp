@@ -1,4 +1,4 @@
-#include "datasources/kt_ds_cipher.h"
+#include "core/kt_ds_cipher.h"
 
 #include <openssl/evp.h>
 #include <openssl/rand.h>
