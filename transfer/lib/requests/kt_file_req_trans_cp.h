@@ -165,6 +165,13 @@ public:
         info.set_ids(log_.id_man_src(), log_.id_man_dst(), info.path_info());
         complete_info(*this, info);
     }
+    // What the parameters' sheet edits: both managers and the copy's own sets. The sheet hands
+    // back the sets it was given, so a copy asked without them would take empty ones.
+    void adj_info(KT_FileReqInfo& info, KT_TransFileSet* src, KT_TransFileSet* dst) override {
+        info.set_ids(log_.id_man_src(), log_.id_man_dst(), info.path_info());
+        if (src) *src = src_set_;
+        if (dst) *dst = dst_set_;
+    }
 
     // ---- KT_FileReqTransOps: the journal and the binding of a restored request ----
     bool is_child() const override { return !log_.own_params(); }

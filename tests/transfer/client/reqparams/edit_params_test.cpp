@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 
+#include <fstream>
 #include <memory>
 
 #include "core/kt_ds_groups.h"
@@ -107,6 +108,56 @@ TEST_F(ReqEditParams, TheSheetsOkChangesTheRequest) {
     std::unique_ptr<KT_MsgReqParams> last = AskParams(tvx, id);
     ASSERT_NE(last, nullptr);
     EXPECT_EQ(static_cast<const KT_FileReqTransParamsWatch&>(*last->params()).tm_poll(), 45U);
+}
+
+// A copy's sheet shows the files it copies and its OK leaves them to it: asked without its sets,
+// the sheet had no selected-files page and handed the copy empty ones, so a restarted copy had
+// nothing to copy.
+TEST_F(ReqEditParams, ACopysSheetShowsItsFilesAndOkKeepsThem) {
+    KT_Tvx& tvx = StartFacade();
+    std::ofstream(root_ + "/a.txt") << "a";
+    const KT_DsTreeNode* node = tvx.tree().find(KT_DS_NODE_STD, false);
+    ASSERT_NE(node, nullptr);
+    const KT_FileManId local(static_cast<KT_DsId>(node->id()), 0);
+    KT_FileReqTransParamsCp params;
+    KT_Time later;
+    later.now();
+    params.set_tm_start(later + 3600);
+    const std::uint32_t id = tvx.copy(local, local, lib_rig::ku(root_ + "/a.txt"),
+                                      lib_rig::ku(root_ + "/b/"), params, KT_FILEOP_NONE);
+    ASSERT_NE(id, 0U);
+
+    std::unique_ptr<KT_MsgReqParams> asked = AskParams(tvx, id);
+    ASSERT_NE(asked, nullptr);
+    EXPECT_TRUE(asked->id_src().valid());
+    EXPECT_TRUE(asked->id_dst().valid());
+    ASSERT_EQ(asked->set_src().list_files().list_count(), 1U);
+    EXPECT_EQ(asked->set_src().list_files().at(0), KT_String(u"a.txt"));
+    const KT_TransFileSet src_before = asked->set_src();
+    const KT_TransFileSet dst_before = asked->set_dst();
+
+    ClientServices::Replace(&ClientServices::request_sheet_runner, [&](CTransPar& sheet) {
+        sheet.show();
+        auto* path = sheet.GetPage(0)->findChild<QLineEdit*>(QStringLiteral("sourcePath"));
+        EXPECT_NE(path, nullptr) << "no selected-files page";
+        if (path) {
+            EXPECT_EQ(path->text().toStdString(), root_ + "/");
+        }
+        return sheet.PressOk();
+    });
+    ASSERT_TRUE(EditRequestParams(nullptr, tvx, *asked));
+
+    std::unique_ptr<KT_MsgReqParams> again = AskParams(tvx, id);
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(again->set_src() == src_before);
+    // The destination names each file by its source name, as the sheet's list shows it: the
+    // same copy as one naming none.
+    EXPECT_TRUE(again->set_dst().path() == dst_before.path());
+    const auto& names = again->set_dst().list_files();
+    if (names.list_count() != 0) {
+        ASSERT_EQ(names.list_count(), 1U);
+        EXPECT_EQ(names.at(0), KT_String(u"a.txt"));
+    }
 }
 
 }  // namespace reqparams_edit_test
