@@ -37,16 +37,7 @@ protected:
     void LeaveInterruptedRequest() {
         KT_Tvx& tvx = StartFacade();
         std::ofstream(root_ + "/a.txt") << "a";
-        KT_DsTreeNode* node = tvx.tree().find(KT_DS_NODE_STD, false);
-        ASSERT_NE(node, nullptr);
-        const KT_FileManId local(static_cast<KT_DsId>(node->id()), 0);
-        KT_FileReqTransParamsCp params;
-        KT_Time later;
-        later.now();
-        params.set_tm_start(later + 3600);
-        ASSERT_NE(
-            tvx.copy(local, local, ku(root_ + "/a.txt"), ku(root_ + "/b/"), params, KT_FILEOP_NONE),
-            0u);
+        ASSERT_NE(lib_rig::CopyDueInAnHour(tvx, root_ + "/a.txt", root_ + "/b/"), 0u);
         ASSERT_TRUE(SpinUntil([&] {
             Pump();
             return tvx.man_info().cnt(KT_REQ_STAT_SUSPENDED) == 1;

@@ -23,7 +23,10 @@
 #include "../lib/core/test_text.h"
 #include "core/kt_file.h"
 #include "core/kt_init.h"
+#include "core/kt_ds_tree.h"
 #include "core/kt_msg.h"
+#include "core/kt_req_params.h"
+#include "core/kt_time.h"
 #include "core/kt_utf8.h"
 #include "facade/kt_tvx.h"
 #include "platform/registry.h"
@@ -38,6 +41,19 @@ namespace lib_rig {
 
 using ::ku;
 using ::u8;
+
+// Queues a copy of the file `src` into the folder `dst` (ending in "/") on the local computer,
+// due in an hour: it waits, suspended, with its journal written. Its id, 0 when it was refused.
+inline std::uint32_t CopyDueInAnHour(KT_Tvx& tvx, const std::string& src, const std::string& dst) {
+    const KT_DsTreeNode* node = tvx.tree().find(KT_DS_NODE_STD, false);
+    if (node == nullptr) return 0;
+    const KT_FileManId local(static_cast<KT_DsId>(node->id()), 0);
+    KT_FileReqTransParamsCp params;
+    KT_Time later;
+    later.now();
+    params.set_tm_start(later + 3600);
+    return tvx.copy(local, local, ku(src), ku(dst), params, KT_FILEOP_NONE);
+}
 
 // Runs the event loop until the condition holds, at most `ms`.
 inline bool SpinUntil(const std::function<bool()>& cond, int ms = 20000) {

@@ -116,15 +116,7 @@ TEST_F(ReqEditParams, TheSheetsOkChangesTheRequest) {
 TEST_F(ReqEditParams, ACopysSheetShowsItsFilesAndOkKeepsThem) {
     KT_Tvx& tvx = StartFacade();
     std::ofstream(root_ + "/a.txt") << "a";
-    const KT_DsTreeNode* node = tvx.tree().find(KT_DS_NODE_STD, false);
-    ASSERT_NE(node, nullptr);
-    const KT_FileManId local(static_cast<KT_DsId>(node->id()), 0);
-    KT_FileReqTransParamsCp params;
-    KT_Time later;
-    later.now();
-    params.set_tm_start(later + 3600);
-    const std::uint32_t id = tvx.copy(local, local, lib_rig::ku(root_ + "/a.txt"),
-                                      lib_rig::ku(root_ + "/b/"), params, KT_FILEOP_NONE);
+    const std::uint32_t id = lib_rig::CopyDueInAnHour(tvx, root_ + "/a.txt", root_ + "/b/");
     ASSERT_NE(id, 0U);
 
     std::unique_ptr<KT_MsgReqParams> asked = AskParams(tvx, id);

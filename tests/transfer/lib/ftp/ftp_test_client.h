@@ -17,6 +17,7 @@
 #include "core/kt_msg.h"
 #include "core/kt_sess_msg.h"
 #include "core/kt_stoppable.h"
+#include "core/kt_trans_opts.h"
 #include "core/kt_utf8.h"
 #include "ftp/kt_ftp_man.h"
 #include "net/kt_file_man_base.h"
@@ -24,6 +25,15 @@
 #include "test_text.h"
 
 namespace ftptest {
+
+// While it lives, certificates the test CA vouches for pass without the user's confirmation.
+struct ChainTrust {
+    bool was = KT_FileTransManOpts::trexpl_ftps();
+    ChainTrust() { KT_FileTransManOpts::set_trexpl_ftps(false); }
+    ~ChainTrust() { KT_FileTransManOpts::set_trexpl_ftps(was); }
+    ChainTrust(const ChainTrust&) = delete;
+    ChainTrust& operator=(const ChainTrust&) = delete;
+};
 
 // Keeps the session-log lines and the posted connection states; a login question gets the
 // password in `login_pass` (empty: refused).

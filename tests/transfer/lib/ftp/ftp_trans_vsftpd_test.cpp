@@ -18,7 +18,6 @@
 #include <thread>
 
 #include "core/kt_time.h"
-#include "core/kt_trans_opts.h"
 #include "ftp/kt_ftp_data.h"
 #include "ftp_data_peers.h"
 #include "ftp_trans_util.h"
@@ -114,12 +113,7 @@ TEST_F(FtpTransVsftpd, Ipv6UsesEpsvAndEprt) {
 TEST_F(FtpTransVsftpd, FtpsDataConnectionsResumeTheControlSession) {
     VSFTPD(peer, plain);
     // The test CA vouches for the server: no question to the user.
-    const bool explicit_trust = KT_FileTransManOpts::trexpl_ftps();
-    KT_FileTransManOpts::set_trexpl_ftps(false);
-    struct Restore {
-        bool was;
-        ~Restore() { KT_FileTransManOpts::set_trexpl_ftps(was); }
-    } restore{explicit_trust};
+    const ChainTrust trust;
     const std::string content = random_bytes(1 << 20, 13);
     remote_file("tls.bin", content);
     for (auto mode : {KT_FTP_ACTIVE, KT_FTP_PASSIVE}) {
@@ -268,12 +262,7 @@ TEST_F(FtpTransVsftpd, FragmentsThatEndBeforeTheFileAreAbortedOnOneLogin) {
     };
     std::string why;
     ASSERT_TRUE(vs().plain(why)) << why;  // prepares the account and the certificates
-    const bool explicit_trust = KT_FileTransManOpts::trexpl_ftps();
-    KT_FileTransManOpts::set_trexpl_ftps(false);
-    struct Restore {
-        bool was;
-        ~Restore() { KT_FileTransManOpts::set_trexpl_ftps(was); }
-    } restore{explicit_trust};
+    const ChainTrust trust;
     const std::int64_t size = 16000000, part = 4000000;
     const std::string content = random_bytes(static_cast<std::size_t>(size), 41);
     remote_file("parts.bin", content);

@@ -19,6 +19,7 @@
 
 namespace ftp_vsftpd_test {
 
+using ftptest::ChainTrust;
 using ftptest::Client;
 
 class FtpVsftpdTest : public ::testing::Test {
@@ -36,12 +37,6 @@ protected:
         return p;
     }
     std::string why_;
-    // Certificates the CA vouches for pass without the user's confirmation.
-    struct ChainTrust {
-        bool was = KT_FileTransManOpts::trexpl_ftps();
-        ChainTrust() { KT_FileTransManOpts::set_trexpl_ftps(false); }
-        ~ChainTrust() { KT_FileTransManOpts::set_trexpl_ftps(was); }
-    };
     const peers::VsftpdSetup& setup() { return peers::VsftpdPeers::get().setup(); }
     std::string ca() { return peers::VsftpdPeers::get().pki()->ca_cert; }
     std::unique_ptr<Client> client(const peers::Peer& p, const std::string& host = "127.0.0.1") {
