@@ -211,20 +211,13 @@ protected:
     }
 
     bool req_prestart(KT_Grell* grell) override {
+        std::unique_lock<std::mutex> g(l_params_);
         // A worker that holds the present settings already (nearly always) costs no copy of
-        // them: the settings are made only when they are to be handed over.
-        {
-            std::lock_guard<std::mutex> g(l_params_);
-            if (grell->params_ver() == params_gen_) return true;
-        }
-        Settings settings{};
-        std::uint32_t gen = 0;
-        {
-            std::lock_guard<std::mutex> g(l_params_);
-            if (grell->params_ver() == params_gen_) return true;
-            settings = settings_;
-            gen = params_gen_;
-        }
+        // them: the settings are copied only when they are to be handed over.
+        if (grell->params_ver() == params_gen_) return true;
+        const Settings settings = settings_;
+        const std::uint32_t gen = params_gen_;
+        g.unlock();
         // Handed over without the lock: the worker's connection manager takes its own lock for
         // them, and holding that one it may ask for these settings (a refused login compares the
         // stored one).
