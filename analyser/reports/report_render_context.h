@@ -7,11 +7,11 @@
 // web site or the program's slots.
 #pragma once
 
-#include <semaphore>
 #include <string>
 
 #include "analyser/common/xslt_sandbox.h"
 #include "analyser/reports/chart_model.h"
+#include "platform/semaphore.h"
 
 struct ReportRenderContext {
     // The web site's stylesheet folder, ending in "/"; "" when no site is open (nothing is
@@ -32,5 +32,5 @@ struct ReportRenderContext {
     // The places for runs of rows that the pass's reports render apart at once (the create pass
     // opens them, so that the documents' runs held at once stay bounded whatever the number of
     // reports rendering); nullptr for no bound.
-    std::counting_semaphore<>* row_run_places = nullptr;
+    platform::Semaphore* row_run_places = nullptr;
 };

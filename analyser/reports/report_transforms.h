@@ -7,12 +7,12 @@
 
 #include <libxml/tree.h>
 
-#include <semaphore>
 #include <string>
 
 #include "analyser/reports/report_document_reader.h"
 #include "analyser/reports/report_render_context.h"
 #include "analyser/reports/run_interfaces.h"
+#include "platform/semaphore.h"
 
 namespace ReportTransforms {
 
@@ -39,7 +39,7 @@ namespace ReportTransforms {
 struct RowsApartRuns {
     std::size_t bytes = std::size_t{1} << 20;
     int threads = 1;
-    std::counting_semaphore<>* places = nullptr;
+    platform::Semaphore* places = nullptr;
 };
 enum class RowsApart {
     Written,  // the file is written

@@ -8,7 +8,6 @@
 #include <exception>
 #include <filesystem>
 #include <numeric>
-#include <semaphore>
 #include <system_error>
 #include <vector>
 
@@ -27,6 +26,7 @@
 #include "analyser/run/run_messages.h"
 #include "platform/atomic_file.h"
 #include "platform/report.h"
+#include "platform/semaphore.h"
 
 namespace {
 
@@ -113,7 +113,7 @@ bool ClsRunner::CreateReportsPass() {
     // The runs of rows that the reports render apart, held at once across the pass: one for every
     // two worker threads (the others create the smaller reports meanwhile), whatever the number of
     // large documents rendering.
-    std::counting_semaphore<> row_run_places(std::max(2, OrderedWorkers::ThreadsForMachine() / 2));
+    platform::Semaphore row_run_places(std::max(2, OrderedWorkers::ThreadsForMachine() / 2));
     context.render.row_run_places = &row_run_places;
     ClsReports& reports = RunSettings->Reports();
     progress_.SetStageMax(IRunProgress::kCreate, reports.SelectedCount());

@@ -9,7 +9,6 @@
 
 #include <filesystem>
 #include <memory>
-#include <semaphore>
 #include <string>
 #include <vector>
 
@@ -22,6 +21,7 @@
 #include "analyser/site/cls_website.h"
 #include "analyser/site/globals.h"
 #include "platform/atomic_file.h"
+#include "platform/semaphore.h"
 #include "tests/analyser/reports/report_world.h"
 #include "tests/analyser/site/site_test_support.h"
 
@@ -157,7 +157,7 @@ TEST_F(ReportParts, EveryCsvStylesheetOfTheLibraryRendersRowsApartAndAnEditedOne
 TEST_F(ReportParts, EveryReportsCsvRunByRunIsTheWholeDocumentsCsv) {
     // Every row a run of its own, runs of a few rows, one run for all; one thread, and three
     // threads sharing a single place (they take turns and never wait for each other in a circle).
-    std::counting_semaphore<> one_place(1);
+    platform::Semaphore one_place(1);
     const ReportTransforms::RowsApartRuns ways[] = {{.bytes = 1, .threads = 1},
                                            {.bytes = 700, .threads = 3},
                                            {.bytes = 700, .threads = 3, .places = &one_place},
