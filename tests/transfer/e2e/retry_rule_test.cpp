@@ -464,20 +464,29 @@ protected:
     std::uint16_t tls_port_ = 0;
 };
 
-// nginx refuses "*.denied" (403) and does not find "*.gone" (404), both listed with their folder.
+// nginx refuses "*.denied" (403) and does not find "*.gone" (404), both listed with their folder:
+// alone beside one file, and among a dozen small files that go to the workers several at a time
+// (the requests of one worker's files follow each other on its connection, and the one refused
+// there is not asked for again).
 TEST_F(RetryRuleHttpTest, ARefusedFileIsAskedForOnceAndTheOthersAreCopied) {
     struct Case {
         const char* name;
         const char* answer;
+        int others;
     };
-    for (const Case& c :
-         {Case{"secret.denied", "403 Forbidden"}, Case{"lost.gone", "404 Not Found"}}) {
+    for (const Case& c : {Case{"secret.denied", "403 Forbidden", 0},
+                          Case{"lost.gone", "404 Not Found", 0},
+                          Case{"m-secret.denied", "403 Forbidden", 12},
+                          Case{"m-lost.gone", "404 Not Found", 12}}) {
         SCOPED_TRACE(c.name);
         const std::string folder = std::string("f-") + c.name;
         const std::string www = peer_->dir() + "/www/" + folder;
         fs::create_directories(www);
         std::ofstream(www + "/open.log") << "o";
         std::ofstream(www + "/" + c.name) << "x";
+        for (int i = 0; i < c.others; ++i)
+            std::ofstream(www + "/" + (i < c.others / 2 ? "a" : "z") + std::to_string(i) + ".log")
+                << i;
         peers::open_for_web_user(*peer_);
         const std::string access = peer_->dir() + "/access.log";
         const std::size_t before = read_all(access).size();
@@ -485,6 +494,10 @@ TEST_F(RetryRuleHttpTest, ARefusedFileIsAskedForOnceAndTheOthersAreCopied) {
         const std::string log = read_all(access).substr(before);
         EXPECT_EQ(count(log, "\"GET /" + folder + "/" + c.name + " "), 1u) << log;
         EXPECT_EQ(read_all(out_ + "/" + folder + "/open.log"), "o");
+        for (int i = 0; i < c.others; ++i)
+            EXPECT_EQ(read_all(out_ + "/" + folder + "/" + (i < c.others / 2 ? "a" : "z") +
+                               std::to_string(i) + ".log"),
+                      std::to_string(i));
     }
 }
 

@@ -621,6 +621,7 @@ struct KT_GrellHttp::CopyStep {
     std::unique_ptr<KT_HttpAct> act;  // its GET or PUT in the chain
     KT_String error;
     std::uint32_t status = 0;  // the server's answer to the file's own request
+    KT_HttpMan::Refusal refused;  // the chain's answer, when it refused the file for good
     bool begun = false;
     bool carried = true;  // copy_begin and copy_get (copy_put) could carry it out
     bool ended = false;   // its request ended in the chain
@@ -640,7 +641,8 @@ bool KT_GrellHttp::copy_many(KT_FileReqCopy* req) {
         acts.push_back(step.act.get());
         chained.push_back(&step);
     }
-    const std::size_t ended = http_.exec_chain(&req->eh(), acts, req);
+    KT_HttpMan::Refusal refused;
+    const std::size_t ended = http_.exec_chain(&req->eh(), acts, req, &refused);
     for (std::size_t i = 0; i < ended; ++i) {
         CopyStep& step = *chained[i];
         step.ended = true;
@@ -649,6 +651,9 @@ bool KT_GrellHttp::copy_many(KT_FileReqCopy* req) {
         else
             put(step.copy, step.src);
     }
+    // The file the chain stopped at with a refusal for good ends with that answer: asked again,
+    // the server would only refuse it once more.
+    if (refused.final && ended < chained.size()) chained[ended]->refused = std::move(refused);
     // What the chain did not end goes one file at a time, with the requests' own rounds and
     // reports; this request's own file last, so that the manager's last error is its own.
     for (std::size_t i = 1; i < steps.size(); ++i) {
@@ -707,7 +712,14 @@ bool KT_GrellHttp::copy_one(KT_FileReqCopy* req, CopyStep& step, bool get) {
         return false;
     }
     http_.clear_status();
-    if (!(get ? copy_get(step.copy) : copy_put(step.copy))) step.carried = false;
+    if (step.refused.final) {
+        // As exec_act and copy_get (copy_put) end a refused file.
+        http_.refusal(&step.req->eh(), step.refused, step.req, true);
+        step.req->set_executed(false);
+        if (get) got(step.copy, static_cast<const KT_HttpActGet&>(*step.act), step.src);
+    } else if (!(get ? copy_get(step.copy) : copy_put(step.copy))) {
+        step.carried = false;
+    }
     step.error = http_.last_err();
     step.status = http_.status();
     return !step.req->executed() && !step.req->stopped() && !step.error.empty();

@@ -67,8 +67,9 @@ protected:
     bool copy_get(KT_GrellCopy& copy) override;
     // The downloads or uploads of a copy request and the files handed over with it, whole from
     // their start, chained on the connection (KT_HttpMan::exec_chain); what the chain did not
-    // end is fetched or sent one file at a time as copy_get and copy_put do. Each file ends with
-    // its own result.
+    // end is fetched or sent one file at a time as copy_get and copy_put do, except a file the
+    // chain stopped at with a refusal for good, which ends with it. Each file ends with its own
+    // result.
     bool copy_many(KT_FileReqCopy* req);
     // copy_many's steps. One file of it, and its start: whether its GET or PUT goes in the chain
     // (a file that did not begin, or resumes, does not).

@@ -919,6 +919,19 @@ bool KT_HttpMan::exec(KT_ErrHandler* err, KT_HttpAct& act, KT_Stoppable* caller,
     return ok;
 }
 
+void KT_HttpMan::refusal(KT_ErrHandler* err, const Refusal& refused, KT_Stoppable* caller,
+                         bool report) {
+    if (!err) return;
+    begin_call(err, caller);
+    status_ = refused.status;
+    set_err(std::to_string(refused.status) + (refused.reason.empty() ? "" : " " + refused.reason));
+    const KT_String error = last_err();
+    if (report && !(caller && caller->stopped()) && !error.empty())
+        err->set_err(1, u"HTTP: %s", error);
+    if (caller) caller->stop_unreg(this);
+    err_ = nullptr;
+}
+
 bool KT_HttpMan::can_chain() {
     // A chain's waits are counted in header time-outs: none without one.
     if (!opts_.persistent() || opts_.sz_unrel() || opts_.tmout_hdr_resp() == 0 ||
@@ -929,7 +942,8 @@ bool KT_HttpMan::can_chain() {
 }
 
 std::size_t KT_HttpMan::exec_chain(KT_ErrHandler* err, const std::vector<KT_HttpAct*>& acts,
-                                   KT_Stoppable* caller) {
+                                   KT_Stoppable* caller, Refusal* refused) {
+    if (refused) *refused = Refusal();
     if (!err || acts.empty() || !can_chain()) return 0;
     begin_call(err, caller);
     std::vector<ChainItem> items;
@@ -1001,6 +1015,13 @@ std::size_t KT_HttpMan::exec_chain(KT_ErrHandler* err, const std::vector<KT_Http
             open = cur_;
             ended = chain_ended_;
             done = resp_.done() && !timed_out && !stopped();
+            // An answer exec would not ask again: the caller ends its action with it.
+            if (refused && open && done && status_ >= 400 && status_ != 401 && status_ != 407 &&
+                !retry_plain_ && open->error().empty()) {
+                refused->final = true;
+                refused->status = status_;
+                refused->reason = reason_;
+            }
             finished_ = true;
             cur_ = nullptr;
             chain_ = nullptr;
@@ -1008,7 +1029,8 @@ std::size_t KT_HttpMan::exec_chain(KT_ErrHandler* err, const std::vector<KT_Http
             req_bytes_.clear();
             reusable = reusable_;
         }
-        // The action the chain stopped at is run again by the caller with a new one.
+        // The action the chain stopped at is run again by the caller with a new one, unless it
+        // was refused for good.
         if (open) open->finish(false);
         if (!done || !reusable) close_conn();
         if (!auth_info_.empty()) {

@@ -106,8 +106,21 @@ public:
     // actions, from the first, ended that way (each finished, its success flag set); the others
     // were finished unused or never sent, and nothing was reported: the caller runs them again
     // through `exec` with new actions. Only where `can_chain` allows.
+    // A final refusal (a complete answer of 400 or more that exec would take as it is: no 401 or
+    // 407 round, no request again without an expectation) is kept in `refused` when given: the
+    // action it answered is finished, and the caller ends it with `refusal` instead of asking
+    // the server again.
+    struct Refusal {
+        bool final = false;
+        std::uint32_t status = 0;
+        std::string reason;
+    };
     std::size_t exec_chain(KT_ErrHandler* err, const std::vector<KT_HttpAct*>& acts,
-                           KT_Stoppable* caller);
+                           KT_Stoppable* caller, Refusal* refused = nullptr);
+    // Ends an action of a chain that was refused for good as exec ends a refused one: status()
+    // and last_err() hold the answer, and with `report` it is reported as "HTTP: <status>
+    // <reason>" unless the caller was stopped.
+    void refusal(KT_ErrHandler* err, const Refusal& refused, KT_Stoppable* caller, bool report);
     // Whether requests can be built ahead of their turn: kept connections, no proxy in the
     // request line, and no credentials or Basic ones (nothing that changes from one request to
     // the next).

@@ -301,23 +301,27 @@ TEST_F(ScriptTest, StopEndsTheRequest) {
 
 // GETs chained on one connection: the session sends each next request when the response before
 // it ended complete and accepted. The chain ends at anything else, and what it did not end is
-// told by the count (the caller fetches it again one at a time); nothing is reported.
+// told by the count (the caller fetches it again one at a time); nothing is reported. A refusal
+// for good is handed back, and ends its file as exec would have ended it, without asking again.
 TEST_F(ScriptTest, AChainStopsWhereAResponseIsNotAPlainSuccess) {
     struct Row {
         const char* name;
         std::vector<std::u16string> paths;
         std::size_t ended;
-        bool reconnects;  // the connection was dropped: the next request connects anew
+        bool reconnects;        // the connection was dropped: the next request connects anew
+        std::uint32_t refused;  // the status of a refusal for good, or 0
     };
     const Row rows[] = {
-        {"plain successes", {u"/noreason", u"/noreason", u"/noreason"}, 3, false},
-        {"a refusal", {u"/noreason", u"/none", u"/noreason"}, 1, false},
-        {"a redirection", {u"/noreason", u"/redirect-a", u"/noreason"}, 1, false},
+        {"plain successes", {u"/noreason", u"/noreason", u"/noreason"}, 3, false, 0},
+        {"a refusal", {u"/noreason", u"/none", u"/noreason"}, 1, false, 404},
+        {"a refusal first", {u"/none", u"/noreason"}, 0, false, 404},
+        {"a redirection", {u"/noreason", u"/redirect-a", u"/noreason"}, 1, false, 0},
         // The requests built ahead would go without the cookie: it ends the chain after it.
-        {"a cookie", {u"/noreason", u"/set-cookie", u"/echo-cookie"}, 2, false},
-        {"a body cut by a bad chunk", {u"/noreason", u"/chunk-overflow", u"/noreason"}, 1, true},
+        {"a cookie", {u"/noreason", u"/set-cookie", u"/echo-cookie"}, 2, false, 0},
+        {"a body cut by a bad chunk", {u"/noreason", u"/chunk-overflow", u"/noreason"}, 1, true,
+         0},
         // More bytes than the length: complete, but the connection cannot be kept.
-        {"a surplus", {u"/short-length", u"/noreason"}, 1, true},
+        {"a surplus", {u"/short-length", u"/noreason"}, 1, true, 0},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -333,12 +337,28 @@ TEST_F(ScriptTest, AChainStopsWhereAResponseIsNotAPlainSuccess) {
             acts.push_back(gets.back().get());
         }
         ASSERT_TRUE(man_->can_chain());
-        EXPECT_EQ(man_->exec_chain(&err_, acts, nullptr), r.ended);
+        KT_HttpMan::Refusal refused;
+        EXPECT_EQ(man_->exec_chain(&err_, acts, nullptr, &refused), r.ended);
         for (std::size_t i = 0; i < r.paths.size(); ++i) {
             logs[i]->close_data();
             EXPECT_EQ(gets[i]->success(), i < r.ended) << i;
         }
-        EXPECT_EQ(httptest::read_file(file("c0")), r.paths[0] == u"/noreason" ? "ok" : "01234");
+        EXPECT_EQ(refused.final, r.refused != 0);
+        EXPECT_TRUE(err_.texts.empty());
+        if (refused.final) {
+            EXPECT_EQ(refused.status, r.refused);
+            man_->clear_status();
+            man_->refusal(&err_, refused, nullptr, true);
+            EXPECT_EQ(man_->status(), r.refused);
+            EXPECT_EQ(kt_http_utf8(man_->last_err()), "404 Not Found");
+            ASSERT_EQ(err_.texts.size(), 1u);
+            EXPECT_EQ(err_.texts[0], "HTTP: 404 Not Found");
+            err_.texts.clear();
+        }
+        if (r.paths[0] != u"/none") {
+            EXPECT_EQ(httptest::read_file(file("c0")),
+                      r.paths[0] == u"/noreason" ? "ok" : "01234");
+        }
         EXPECT_EQ(man_->connects(), 1u);
         EXPECT_EQ(get(u"/noreason"), "ok");
         EXPECT_EQ(man_->connects(), r.reconnects ? 2u : 1u);
