@@ -119,6 +119,8 @@ std::string VerifySignature(std::string_view data, std::string_view signature,
 
 std::string ReadUpdateList(std::string_view bytes, UpdateList& out) {
     out = UpdateList();
+    // Filled apart and handed over whole: a list refused for a later entry leaves out empty.
+    UpdateList taken;
     if (bytes.size() > kMaxListBytes)
         return "The list of configuration files is larger than " +
                std::to_string(kMaxListBytes / 1024) + " KB.";
@@ -143,11 +145,11 @@ std::string ReadUpdateList(std::string_view bytes, UpdateList& out) {
     }
     for (const ClsConfigFile& file : listed) {
         if (file.BaseExt == kTemplateLibrary) {
-            out.ignored.push_back(file.BaseExt + ": templates come with a program update");
+            taken.ignored.push_back(file.BaseExt + ": templates come with a program update");
             continue;
         }
         if (FindDataFile(file.BaseExt) == nullptr) {
-            out.ignored.push_back(file.BaseExt + ": not a data file of this program");
+            taken.ignored.push_back(file.BaseExt + ": not a data file of this program");
             continue;
         }
         if (!IsSha256Hex(file.Sha256))
@@ -155,8 +157,9 @@ std::string ReadUpdateList(std::string_view bytes, UpdateList& out) {
                    ".";
         if (file.Latest() == nullptr || TextCodec::TrimBlanks(file.Latest()->Id).empty())
             return "The list of configuration files gives no version for " + file.BaseExt + ".";
-        (void)out.files.Add(file);
+        (void)taken.files.Add(file);
     }
+    out = std::move(taken);
     return {};
 }
 

@@ -106,6 +106,10 @@ TEST(ConfigUpdate, ListReaderRefusesHostileLists) {
          "twice"},
         {"<ConfigFiles>" + ListEntry("Search.xml", "12ab") + "</ConfigFiles>", "SHA-256"},
         {"<ConfigFiles>" + ListEntry("Search.xml", kSha, " ") + "</ConfigFiles>", "no version"},
+        // A good entry and an ignored one before the refused one: nothing of the list is kept.
+        {"<ConfigFiles>" + ListEntry("Search.xml", kSha) + ListEntry("Evil.xml", kSha) +
+             ListEntry("Domains.XML", "12ab") + "</ConfigFiles>",
+         "SHA-256"},
         {"<ConfigFiles><ConfigFile", "not well-formed"},
         {"<ConfigFiles>" + std::string(ConfigUpdate::kMaxListBytes, ' ') + "</ConfigFiles>",
          "larger than"},
@@ -118,7 +122,8 @@ TEST(ConfigUpdate, ListReaderRefusesHostileLists) {
             EXPECT_EQ(list.files.Count(), 1);
         } else {
             EXPECT_NE(error.find(c.want_error), std::string::npos) << error;
-            EXPECT_EQ(list.files.Count(), 0);
+            EXPECT_EQ(list.files.Count(), 0) << error;
+            EXPECT_TRUE(list.ignored.empty()) << error;
         }
     }
 }
