@@ -313,11 +313,12 @@ protected:
             return std::any_of(rows.seen.begin(), rows.seen.end(),
                                [&start](const QString& s) { return s.startsWith(start); });
         };
-        // The request is listed from its start to its end state.
+        // The request is listed to its end state. A row shows the request's state when its note
+        // is served here: a listing that ends within that time (a quick server, a busy machine)
+        // shows Completed for its Queued and Running notes as well.
         const bool ended = WaitFor([&seen] { return seen(QStringLiteral("List|Completed|")); });
         EXPECT_TRUE(requests->model()->unreg(&rows));
         EXPECT_TRUE(ended) << Joined(rows.seen);
-        EXPECT_TRUE(seen(QStringLiteral("List|Running|"))) << Joined(rows.seen);
         // The worker showed the listing while it ran, then was ready again. Every status of a
         // worker reaches the row in the order sent (one queue, one receiver on this thread), so
         // only a loaded machine delays it: the wait is the long default, and a failure shows the
