@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "core/kt_ds_cipher.h"
 #include "core/kt_ds_fvrt.h"
@@ -137,6 +138,9 @@ private:
     KT_DsTreeNode* parent_ = nullptr;
     std::uint32_t pending_line_ = 0;  // the NODE line of the pending node
     bool keep_ = false;
+    bool layout_read_ = false;  // the pending node read a layout of its own
+    // The groups made without a layout of their own; they take the default once the file is read.
+    std::vector<KT_DsTreeNodeGrp*> default_layouts_;
     bool pass_failed_ = false;
     KT_String error_;
 };
@@ -156,6 +160,9 @@ bool KT_DsFileParser::run(KT_Stream& content) {
         lines.progress();
     }
     if (ok) ok = finish();
+    if (ok)
+        for (KT_DsTreeNodeGrp* group : default_layouts_) group->use_default_layout(tree_);
+    default_layouts_.clear();
     pending_.reset();
     lines_ = nullptr;
     return ok;
@@ -217,6 +224,7 @@ bool KT_DsFileParser::set_line(const KT_String& text, bool& scanned) {
     for (const char16_t* obsolete : kObsoleteKeys)
         if (k == obsolete) return true;
     const KT_String value = KT_String(raw).replace(KT_String(u"|"), KT_String(u"\r\n"), true);
+    if (k == u"DISP_INFO") layout_read_ = true;
     if (pending_->load(k, value)) return true;
     // A favourite that cannot take its settings is left out; any other node stops the load.
     if (pending_->type() == KT_DS_NODE_FVRT) {
@@ -275,6 +283,7 @@ bool KT_DsFileParser::node_line(const KT_String& text) {
                 KT_LOG_WARN, u"%s: %s The temporary data source \"%s\" was dropped.",
                 KT_DsTree::temp_file_path(), lines_->error(missing), node->name());
             pending_ = std::move(node);
+            layout_read_ = false;
             pending_line_ = lines_->number();
             parent_ = nullptr;
             keep_ = false;
@@ -286,6 +295,7 @@ bool KT_DsFileParser::node_line(const KT_String& text) {
         break;
     }
     pending_ = std::move(node);
+    layout_read_ = false;
     pending_line_ = lines_->number();
     parent_ = parent;
     keep_ = true;
@@ -309,7 +319,11 @@ bool KT_DsFileParser::finish() {
             if (child->type() == node->type() && child->name() == node->name()) return true;
     }
     KT_ErrCapture capture;
-    if (tree_.create(parent_, node.get(), 0, false, &capture)) return true;
+    if (KT_DsTreeNode* made = tree_.create(parent_, node.get(), 0, false, &capture)) {
+        if (made->type() == KT_DS_NODE_GRP && !layout_read_)
+            default_layouts_.push_back(static_cast<KT_DsTreeNodeGrp*>(made));
+        return true;
+    }
     // The error names the NODE line of the node that was refused.
     error_ = KT_DsLines::error(
         capture.text.empty() ? KT_String::format_impl(u"\"%s\" cannot be inserted", node->name())

@@ -104,15 +104,6 @@ void KT_DsTreeNodeGrpDs::postupdt() {
 // ---- the protocol groups ----------------------------------------------------------------------
 
 template <class O, class P>
-void KT_DsTreeNodeGrpProt<O, P>::prepare(const KT_DsTreeView& tree) {
-    KT_LayoutInfo& layout = opts_.layout();
-    if (const KT_DsTreeNode* local = tree.find(KT_DS_NODE_STD, false)) {
-        layout.set_open_with(local->id());
-        layout.set_disp_info(static_cast<std::uint16_t>(layout.disp_info() | 0x0200));
-    }
-}
-
-template <class O, class P>
 bool KT_DsTreeNodeGrpProt<O, P>::load_proxy(const KT_String& key, const KT_String& value) {
     bool known = false;
     if (!opts_.load(key, value, known)) return false;

@@ -33,6 +33,10 @@ public:
     virtual KT_DS_NODE_TYPE type_grp() const = 0;
     // Whether the group takes child nodes.
     virtual bool add_chldrn(const KT_DsTreeView*) const { return true; }
+    // The layout a protocol group has when its file names none: it opens the tree's local
+    // computer. The file reader calls it once the whole file is read, so the result does not
+    // depend on whether the local computer came before the group in the file.
+    virtual void use_default_layout(const KT_DsTreeView&) {}
 
     bool root() const { return root_; }
     void set_root(bool on) { root_ = on; }
@@ -77,11 +81,18 @@ public:
     const P& proxy() const { return proxy_; }
     P& proxy() { return proxy_; }
     void set_proxy(const P& p) { proxy_ = p; }
+    void use_default_layout(const KT_DsTreeView& tree) override { prepare(tree); }
 
 protected:
     // The public form: the layout opens the local computer of the tree (when it has one) and
     // shows its second pane.
-    void prepare(const KT_DsTreeView& tree);
+    void prepare(const KT_DsTreeView& tree) {
+        KT_LayoutInfo& layout = opts_.layout();
+        if (const KT_DsTreeNode* local = tree.find(KT_DS_NODE_STD, false)) {
+            layout.set_open_with(local->id());
+            layout.set_disp_info(static_cast<std::uint16_t>(layout.disp_info() | 0x0200));
+        }
+    }
     // The common keys, the proxy keys (`port_ref` the default port) and the options.
     bool load_proxy(const KT_String& key, const KT_String& value);
     [[nodiscard]] bool save_proxy(KT_Storage& storage, const P& ref) const;

@@ -133,6 +133,44 @@ TEST(DsFileTest, TheDefaultTreeReadsBackAsItWasWritten) {
     EXPECT_EQ(second.dir.read("second.ds"), written);
 }
 
+// A protocol group without a layout of its own opens the local computer, wherever the local
+// computer stands in the file; so a file whose groups come first reads back as it was written.
+TEST(DsFileTest, AGroupsDefaultLayoutDoesNotDependOnTheOrderOfTheFile) {
+    const std::string groups_first =
+        "NODE: TYPE = GROUP|DS NAME = Tarvex\n\n"
+        "NODE: TYPE = GROUP|FTP NAME = Tarvex|Ftp\n\n"
+        "NODE: TYPE = STD NAME = Tarvex|My Computer\n\n"
+        "NODE: TYPE = GROUP|FTP NAME = Tarvex|Ftp|Websites\nSET INH_PARAMS 65406\n\n"
+        "NODE: TYPE = FTP NAME = Tarvex|Ftp|Websites|Site\nSET DST_ADDR ftp.example.org\n";
+    Loaded first(groups_first);
+    ASSERT_TRUE(first.ok) << u8(first.tree.last_error());
+    const KT_DsTreeNode* local = first.tree.find(KT_DS_NODE_STD, false);
+    ASSERT_TRUE(local);
+    for (const char16_t* name : {u"Ftp", u"Websites"}) {
+        const KT_DsTreeNode* group = first.tree.find(name);
+        ASSERT_TRUE(group);
+        EXPECT_TRUE(group->opts()->layout().open_with() == local->id()) << u8(KT_String(name));
+        EXPECT_TRUE(group->opts()->layout().disp_info() & 0x0200) << u8(KT_String(name));
+    }
+    ASSERT_TRUE(first.tree.save(ku(first.dir.file("first.ds")), false));
+    const std::string written = first.dir.read("first.ds");
+    EXPECT_EQ(written.find("DISP_INFO"), std::string::npos) << written;
+    Loaded second(written);
+    ASSERT_TRUE(second.ok) << u8(second.tree.last_error());
+    ASSERT_TRUE(second.tree.save(ku(second.dir.file("second.ds")), false));
+    EXPECT_EQ(second.dir.read("second.ds"), written);
+
+    // A layout the file gives is kept, even one that opens nothing.
+    const std::string own = groups_first + "\nNODE: TYPE = GROUP|FTP NAME = Tarvex|Ftp|Own\n"
+                            "SET DISP_INFO 0000000000000000000000000000000f00\n";
+    Loaded third(own);
+    ASSERT_TRUE(third.ok) << u8(third.tree.last_error());
+    const KT_DsTreeNode* kept = third.tree.find(u"Own");
+    ASSERT_TRUE(kept);
+    EXPECT_FALSE(kept->opts()->layout().open_with() == third.tree.find(KT_DS_NODE_STD, false)->id());
+    EXPECT_EQ(kept->opts()->layout().disp_info(), 0x000f);
+}
+
 TEST(DsFileTest, DuplicateIdentityIsRefusedNamingTheLine) {
     const std::string content =
         "NODE: TYPE = GROUP|DS NAME = Tarvex\n"
