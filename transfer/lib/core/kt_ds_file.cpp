@@ -113,6 +113,12 @@ public:
         : tree_(tree), informer_(informer), err_(err), temp_(temp) {}
 
     bool run(KT_Stream& content);
+    // The groups read without a layout of their own take the default, once every node the tree
+    // will have at the start (the local computer among them) is in it.
+    void settle_layouts() {
+        for (KT_DsTreeNodeGrp* group : default_layouts_) group->use_default_layout(tree_);
+        default_layouts_.clear();
+    }
     // The parse failed at the password (cancelled, missing or wrong), not at the content.
     bool pass_failed() const { return pass_failed_; }
     const KT_String& error() const { return error_; }
@@ -160,9 +166,7 @@ bool KT_DsFileParser::run(KT_Stream& content) {
         lines.progress();
     }
     if (ok) ok = finish();
-    if (ok)
-        for (KT_DsTreeNodeGrp* group : default_layouts_) group->use_default_layout(tree_);
-    default_layouts_.clear();
+    if (!ok) default_layouts_.clear();
     pending_.reset();
     lines_ = nullptr;
     return ok;
@@ -377,6 +381,7 @@ bool KT_DsTree::load(KT_Stream& content, KT_Informer* informer, KT_ErrHandler* e
     if (!err) clear();
     KT_DsFileParser parser(*this, informer, err);
     const bool ok = parser.run(content);
+    if (ok) parser.settle_layouts();
     last_error_ = ok ? KT_String() : parser.error();
     if (!ok && !err) clear();
     return ok;
@@ -509,6 +514,7 @@ bool KT_DsTree::load(KT_Informer* informer) {
     kept_pass_ = pass_;
     st = kept_.append(bytes);
     if (st) st = create_defaults();
+    if (st) parser.settle_layouts();
     if (st) load_temp();
     if (st) check_fvrts(root_.get());
     loaded_ = st;

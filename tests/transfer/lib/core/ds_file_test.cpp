@@ -160,6 +160,18 @@ TEST(DsFileTest, AGroupsDefaultLayoutDoesNotDependOnTheOrderOfTheFile) {
     ASSERT_TRUE(second.tree.save(ku(second.dir.file("second.ds")), false));
     EXPECT_EQ(second.dir.read("second.ds"), written);
 
+    // A file without the local computer: it is made at the start, and the groups open it.
+    Loaded without(
+        "NODE: TYPE = GROUP|DS NAME = Tarvex\n\n"
+        "NODE: TYPE = GROUP|HTTP NAME = Tarvex|Http\n\n"
+        "NODE: TYPE = GROUP|HTTP NAME = Tarvex|Http|Mirrors\n");
+    ASSERT_TRUE(without.ok) << u8(without.tree.last_error());
+    const KT_DsTreeNode* made = without.tree.find(KT_DS_NODE_STD, false);
+    ASSERT_TRUE(made);
+    for (const char16_t* name : {u"Http", u"Mirrors"})
+        EXPECT_TRUE(without.tree.find(name)->opts()->layout().open_with() == made->id())
+            << u8(KT_String(name));
+
     // A layout the file gives is kept, even one that opens nothing.
     const std::string own = groups_first + "\nNODE: TYPE = GROUP|FTP NAME = Tarvex|Ftp|Own\n"
                             "SET DISP_INFO 0000000000000000000000000000000f00\n";
