@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <string>
 #include <exception>
 #include <limits>
 #include <memory>
@@ -43,6 +44,31 @@ struct ReaderDeleter {
     void operator()(xmlTextReader* reader) const { xmlFreeTextReader(reader); }
 };
 
+// libxml2's reader hands a CDATA section over with its line ends as they stand in the file, where
+// the parser of a whole document turns "\r\n" and a lone "\r" into "\n" as XML asks (text,
+// attributes and comments come from the reader already so). The copies below get the same, so
+// a page made from a cut document is the page made from the whole one.
+void NormalizeCDataLineEnds(xmlNode* node) {
+    for (xmlNode* child = node; child != nullptr; child = child->next) {
+        if (child->type == XML_CDATA_SECTION_NODE && child->content != nullptr &&
+            std::strchr(reinterpret_cast<const char*>(child->content), '\r') != nullptr) {
+            const std::string_view text(reinterpret_cast<const char*>(child->content));
+            std::string normal;
+            normal.reserve(text.size());
+            for (std::size_t i = 0; i < text.size(); ++i) {
+                if (text[i] != '\r') {
+                    normal += text[i];
+                    continue;
+                }
+                normal += '\n';
+                if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            }
+            xmlNodeSetContent(child, BAD_CAST normal.c_str());
+        }
+        if (child->type == XML_ELEMENT_NODE) NormalizeCDataLineEnds(child->children);
+    }
+}
+
 // The document with Results cut to most_rows children, built from copies of what the reader
 // passes; nullptr when the reader fails.
 XMLUtils::XmlDocPtr ReadCut(int fd, long most_rows) {
@@ -71,7 +97,8 @@ XMLUtils::XmlDocPtr ReadCut(int fd, long most_rows) {
             if (parent != nullptr && (depth == 1 || ++rows <= most_rows)) {
                 xmlNode* whole = xmlTextReaderExpand(reader.get());
                 if (whole == nullptr) return nullptr;
-                xmlAddChild(parent, xmlDocCopyNode(whole, doc.get(), 1));
+                xmlNode* copy = xmlAddChild(parent, xmlDocCopyNode(whole, doc.get(), 1));
+                if (copy != nullptr) NormalizeCDataLineEnds(copy->children);
             }
             status = xmlTextReaderNext(reader.get());
             continue;

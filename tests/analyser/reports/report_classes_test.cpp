@@ -551,6 +551,31 @@ TEST(ReportDocumentReader, CutsResultsToTheRowsAsked) {
     EXPECT_EQ(error, "No such file or directory");
 }
 
+// Line ends in a CDATA section (a file not written by the writer, which never puts a CR there):
+// the cut document has the whole one's, as XML reads them ("\r\n" and a lone "\r" are "\n").
+TEST(ReportDocumentReader, ACutDocumentReadsCDataLineEndsAsTheWholeOneDoes) {
+    common_test::TempDir dir;
+    const std::string path = dir.str("Hand.xml");
+    ASSERT_TRUE(platform::write_file_atomic(
+        path,
+        "<ReportInfo><General><Comments><![CDATA[one\r\ntwo\rthree]]></Comments></General>\n"
+        "<Results>\n<Result Index=\"1\"><Uri2><Raw><![CDATA[/a\rb]]></Raw><Split>x<![CDATA["
+        "c\r\nd]]></Split></Uri2></Result>\n<Result Index=\"2\"><Uri2><Raw><![CDATA[/e]]>"
+        "</Raw></Uri2></Result>\n</Results></ReportInfo>\n"));
+    std::string error;
+    const auto cut = ReportDocumentReader::Load(path, 1, error);
+    ASSERT_NE(cut, nullptr) << error;
+    const auto whole = ReportDocumentReader::Load(path, -1, error);
+    ASSERT_NE(whole, nullptr) << error;
+    for (const char* at : {"/ReportInfo/General/Comments", "/ReportInfo/Results/Result[1]/Uri2/Raw",
+                           "/ReportInfo/Results/Result[1]/Uri2/Split"}) {
+        EXPECT_EQ(Text(cut.get(), at), Text(whole.get(), at)) << at;
+        EXPECT_EQ(Text(cut.get(), at).find('\r'), std::string::npos) << at;
+    }
+    EXPECT_EQ(Text(cut.get(), "/ReportInfo/General/Comments"), "one\ntwo\nthree");
+    EXPECT_EQ(Text(cut.get(), "/ReportInfo/Results/Result[1]/Uri2/Split"), "xc\nd");
+}
+
 TEST_F(ReportClasses, APageIsTheSameWhetherTheRowsItDoesNotShowWereLoaded) {
     world.InstallStylesheets(LV_GENERATED_XSL_DIR);
     ScopedEngine scoped(std::make_shared<FixtureEngine>(LoadFixture("TopUrls").get()));
