@@ -13,11 +13,11 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <string>
 #include <exception>
 #include <limits>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <thread>
 #include <utility>
