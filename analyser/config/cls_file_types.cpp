@@ -47,18 +47,17 @@ std::string DefaultDescription(const std::string& ext) {
 // ---- ClsFileType ------------------------------------------------------------------------------
 
 void ClsFileType::SetExt(std::string_view text) {
-    std::string ext = TextCodec::AsciiLower(TextCodec::TrimBlanks(text));
-    if (ext.empty()) {
+    std::string_view trimmed = TextCodec::TrimBlanks(text);
+    // One leading dot is the separator, not part of the extension; the blanks after it go as
+    // well, as they would when the extension is written without it and read back.
+    if (!trimmed.empty() && trimmed.front() == '.')
+        trimmed = TextCodec::TrimBlanks(trimmed.substr(1));
+    if (trimmed.empty()) {
         Clear();
         return;
     }
-    if (ext.front() == '.') {
-        dot_ext_ = ext;
-        ext_ = ext.substr(1);
-    } else {
-        ext_ = ext;
-        dot_ext_ = "." + ext;
-    }
+    ext_ = TextCodec::AsciiLower(trimmed);
+    dot_ext_ = "." + ext_;
 }
 
 void ClsFileType::SetContentType(std::int32_t type) {

@@ -47,7 +47,10 @@ TEST(ClsFileType, ExtensionIsTrimmedLowerCasedAndLosesOneDot) {
     const Case cases[] = {{" HTM ", "htm", ".htm"},
                           {".htm", "htm", ".htm"},
                           {"..x", ".x", "..x"},
-                          {"3gp", "3gp", ".3gp"}};
+                          {"3gp", "3gp", ".3gp"},
+                          // Blanks after the dot go too: written without the dot, they would.
+                          {". 3P", "3p", ".3p"},
+                          {" . .x ", ".x", "..x"}};
     for (const Case& c : cases) {
         ClsFileType rule;
         rule.SetExt(c.text);
@@ -66,6 +69,12 @@ TEST(ClsFileType, ExtensionIsTrimmedLowerCasedAndLosesOneDot) {
     ClsFileTypes list;
     list.Add(std::make_shared<ClsFileType>(cleared));
     EXPECT_EQ(list.Count(), 0);
+    // A dot alone is no extension either.
+    ClsFileType dot;
+    dot.SetExt("zip");
+    dot.SetExt(" . ");
+    EXPECT_EQ(dot.Ext(), "");
+    EXPECT_EQ(dot.DotExt(), "");
 }
 
 TEST(ClsFileType, ContentTypeScriptFlagAndDescription) {
