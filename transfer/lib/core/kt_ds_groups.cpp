@@ -122,7 +122,7 @@ template class KT_DsTreeNodeGrpProt<KT_FileManHttpOpts, KT_ProxyOptsHttp>;
 template class KT_DsTreeNodeGrpProt<KT_FileManSftpOpts, KT_ProxyOptsSsh>;
 
 KT_DsTreeNodeGrpFtp::KT_DsTreeNodeGrpFtp(const KT_DsTreeView& tree) : anon_pass_(kAnonPass) {
-    prepare(tree);
+    use_default_layout(tree);
 }
 
 bool KT_DsTreeNodeGrpFtp::save(const KT_DsTreeView* tree, KT_Storage& storage) const {
@@ -166,7 +166,7 @@ std::unique_ptr<KT_DsTreeNode> KT_DsTreeNodeGrpFtp::clone(const KT_DsTreeView* t
 }
 
 KT_DsTreeNodeGrpHttp::KT_DsTreeNodeGrpHttp(const KT_DsTreeView& tree) {
-    prepare(tree);
+    use_default_layout(tree);
 }
 
 bool KT_DsTreeNodeGrpHttp::save(const KT_DsTreeView* tree, KT_Storage& storage) const {
@@ -195,7 +195,7 @@ std::unique_ptr<KT_DsTreeNode> KT_DsTreeNodeGrpHttp::clone(const KT_DsTreeView* 
 }
 
 KT_DsTreeNodeGrpSftp::KT_DsTreeNodeGrpSftp(const KT_DsTreeView& tree) {
-    prepare(tree);
+    use_default_layout(tree);
 }
 
 bool KT_DsTreeNodeGrpSftp::save(const KT_DsTreeView* tree, KT_Storage& storage) const {

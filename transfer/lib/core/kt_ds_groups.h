@@ -81,18 +81,17 @@ public:
     const P& proxy() const { return proxy_; }
     P& proxy() { return proxy_; }
     void set_proxy(const P& p) { proxy_ = p; }
-    void use_default_layout(const KT_DsTreeView& tree) override { prepare(tree); }
-
-protected:
-    // The public form: the layout opens the local computer of the tree (when it has one) and
-    // shows its second pane.
-    void prepare(const KT_DsTreeView& tree) {
+    // The public form, also a new group's: the layout opens the local computer of the tree (when
+    // it has one) and shows its second pane.
+    void use_default_layout(const KT_DsTreeView& tree) override {
         KT_LayoutInfo& layout = opts_.layout();
         if (const KT_DsTreeNode* local = tree.find(KT_DS_NODE_STD, false)) {
             layout.set_open_with(local->id());
             layout.set_disp_info(static_cast<std::uint16_t>(layout.disp_info() | 0x0200));
         }
     }
+
+protected:
     // The common keys, the proxy keys (`port_ref` the default port) and the options.
     bool load_proxy(const KT_String& key, const KT_String& value);
     [[nodiscard]] bool save_proxy(KT_Storage& storage, const P& ref) const;
