@@ -454,9 +454,10 @@ bool KT_GrellTrans::run_children(KT_FileReq& req) {
         const KT_REQ_STAT saved = result_;
         std::vector<KT_PathDefDir> done = std::move(done_);
         std::vector<KT_PathDef> whole = std::move(whole_);
-        (void)got->req_prestart();
+        // The child runs on this worker, which the family's usage counts already (for the
+        // request that runs here); only a child that the queue hands to a worker of its own
+        // counts itself.
         ok = exec_req(got);
-        (void)got->req_preterm();
         const KT_REQ_STAT child_result = result_;
         result_ = saved;
         done_ = std::move(done);

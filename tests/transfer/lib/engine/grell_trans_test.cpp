@@ -6,10 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +19,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -1699,6 +1702,36 @@ TEST_F(GrellTrans, AFamilyRunsNoMoreRequestsThanTheSmallerWorkerCount) {
     EXPECT_TRUE(child.del_forced());
     EXPECT_EQ(child.req_root(), &child);
     (void)child.log().del_log();
+}
+
+// A subfolder that a worker runs for its parent uses that worker, which the family counts once:
+// the queue gives the family's other folders workers of their own up to its limit, also once
+// the first of them ended. Six folders each holding a folder with a file, three at once: the
+// batches of the files wait here for each other in threes (or a few seconds); every three find
+// each other. Counting the folder a worker runs for its parent again left the last three to
+// the top request's worker alone, one after the other.
+TEST_F(GrellTrans, FoldersRunForTheirParentLeaveTheFamilysOtherWorkersFree) {
+    for (const char* dir : {"a", "b", "c", "d", "e", "f"})
+        write(src() / dir / "x" / "f.txt", dir);
+    const std::uint32_t limit = std::min(src_man.opts().ngrells(), dst_man.opts().ngrells());
+    ASSERT_EQ(limit, 3u);
+    std::mutex m;
+    std::condition_variable cv;
+    int arrived = 0;
+    int released = 0;
+    std::vector<bool> met;
+    queue.set_batch_hook([&] {
+        std::unique_lock l(m);
+        const int wave = arrived++ / 3;
+        if (arrived % 3 == 0) {
+            released = wave + 1;
+            cv.notify_all();
+        }
+        met.push_back(cv.wait_for(l, std::chrono::seconds(3), [&] { return released > wave; }));
+    });
+    ASSERT_EQ(run(make(KT_FileReqTransParamsCp())), KT_REQ_STAT_READY);
+    EXPECT_EQ(met, std::vector<bool>(6, true));
+    EXPECT_EQ(tree(dst()), tree(src()));
 }
 
 // A new top request and a top request restarted from its end tell the windows of both managers
