@@ -1706,31 +1706,36 @@ TEST_F(GrellTrans, AFamilyRunsNoMoreRequestsThanTheSmallerWorkerCount) {
 
 // A subfolder that a worker runs for its parent uses that worker, which the family counts once:
 // the queue gives the family's other folders workers of their own up to its limit, also once
-// the first of them ended. Six folders each holding a folder with a file, three at once: the
-// batches of the files wait here for each other in threes (or a few seconds); every three find
-// each other. Counting the folder a worker runs for its parent again left the last three to
-// the top request's worker alone, one after the other.
+// the first of them ended. Twenty-four folders each holding a folder with a file: the batches of the
+// files wait here for each other in pairs (or a few seconds); every pair meets, and never more
+// batches run at once than the limit. Counting the folder a worker runs for its parent again
+// left the last folders to the top request's worker alone, one after the other.
 TEST_F(GrellTrans, FoldersRunForTheirParentLeaveTheFamilysOtherWorkersFree) {
-    for (const char* dir : {"a", "b", "c", "d", "e", "f"})
-        write(src() / dir / "x" / "f.txt", dir);
+    const std::string dirs = "abcdefghijklmnopqrstuvwx";
+    for (const char dir : dirs) write(src() / std::string(1, dir) / "x" / "f.txt", dirs);
     const std::uint32_t limit = std::min(src_man.opts().ngrells(), dst_man.opts().ngrells());
     ASSERT_EQ(limit, 3u);
     std::mutex m;
     std::condition_variable cv;
     int arrived = 0;
     int released = 0;
+    int in = 0;
+    int most = 0;
     std::vector<bool> met;
     queue.set_batch_hook([&] {
         std::unique_lock l(m);
-        const int wave = arrived++ / 3;
-        if (arrived % 3 == 0) {
+        most = std::max(most, ++in);
+        const int wave = arrived++ / 2;
+        if (arrived % 2 == 0) {
             released = wave + 1;
             cv.notify_all();
         }
         met.push_back(cv.wait_for(l, std::chrono::seconds(3), [&] { return released > wave; }));
+        --in;
     });
     ASSERT_EQ(run(make(KT_FileReqTransParamsCp())), KT_REQ_STAT_READY);
-    EXPECT_EQ(met, std::vector<bool>(6, true));
+    EXPECT_EQ(met, std::vector<bool>(dirs.size(), true));
+    EXPECT_LE(most, 3);
     EXPECT_EQ(tree(dst()), tree(src()));
 }
 
