@@ -69,11 +69,46 @@ void NormalizeCDataLineEnds(xmlNode* node) {
     }
 }
 
+// The file as the reader sees it: up to its first zero byte. libxml2's parser of a whole document
+// takes a zero byte after the document's element for the end of the file (so a file whose end a
+// crash filled with zeros loads), where its streaming reader finds "extra content" there; a zero
+// byte before that spoils the document for both. A file that begins as UTF-16 or UCS-4 does (a
+// zero among its first two bytes, or a UTF-16 byte order mark) is read whole: its zero bytes are
+// parts of characters.
+struct UpToZero {
+    int fd;
+    bool looked = false;
+    bool wide = false;
+    bool ended = false;
+
+    static int Read(void* context, char* buffer, int len) {
+        auto& in = *static_cast<UpToZero*>(context);
+        if (in.ended || len <= 0) return 0;
+        ssize_t got = 0;
+        do {
+            got = ::read(in.fd, buffer, static_cast<std::size_t>(len));
+        } while (got < 0 && errno == EINTR);
+        if (got <= 0) return got < 0 ? -1 : 0;
+        if (!in.looked) {
+            in.looked = true;
+            const auto* b = reinterpret_cast<const unsigned char*>(buffer);
+            in.wide = got >= 2 && (b[0] == 0 || b[1] == 0 || (b[0] == 0xFF && b[1] == 0xFE) ||
+                                   (b[0] == 0xFE && b[1] == 0xFF));
+        }
+        if (in.wide) return static_cast<int>(got);
+        const void* zero = std::memchr(buffer, 0, static_cast<std::size_t>(got));
+        if (zero == nullptr) return static_cast<int>(got);
+        in.ended = true;
+        return static_cast<int>(static_cast<const char*>(zero) - buffer);
+    }
+};
+
 // The document with Results cut to most_rows children, built from copies of what the reader
 // passes; nullptr when the reader fails.
 XMLUtils::XmlDocPtr ReadCut(int fd, long most_rows) {
+    UpToZero input{fd};
     std::unique_ptr<xmlTextReader, ReaderDeleter> reader(
-        xmlReaderForFd(fd, nullptr, nullptr, kLoadOptions));
+        xmlReaderForIO(&UpToZero::Read, nullptr, &input, nullptr, nullptr, kLoadOptions));
     if (!reader) return nullptr;
     XMLUtils::XmlDocPtr doc = XMLUtils::NewDocument();
     xmlNode* root = nullptr;

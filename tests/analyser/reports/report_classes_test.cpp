@@ -682,3 +682,41 @@ TEST_F(ReportClasses, AllRowsWithoutAResultsCountAsksForEveryRow) {
 }
 
 }  // namespace
+// A document whose file goes on with zero bytes after it (a file system that lost the end of a
+// write keeps its length and reads zeros there) loads cut exactly when it loads whole: libxml2's
+// parser takes a zero byte after the document for the end of the file, which its streaming reader
+// did not. A zero byte inside the document spoils it both ways; a UTF-16 document, whose zero
+// bytes are halves of its characters, loads both ways.
+TEST(ReportDocumentReader, ZeroBytesEndADocumentCutAsTheyEndItWhole) {
+    const std::string doc =
+        "<ReportInfo><Results><Result Index=\"1\"/><Result Index=\"2\"/></Results></ReportInfo>";
+    std::string utf16 = "\xFF\xFE";
+    for (const char c : doc + "\n") utf16 += std::string{c, '\0'};
+    const struct {
+        std::string bytes;
+        bool loads;
+    } cases[] = {
+        {doc + "\n" + std::string(64, '\0'), true},
+        {doc + std::string(1, '\0') + "<after/>", true},
+        {doc.substr(0, 30) + std::string(1, '\0') + doc.substr(30), false},
+        {std::string(1, '\0') + doc, false},
+        {utf16, true},
+    };
+    for (const auto& c : cases) {
+        common_test::TempDir dir;
+        const std::string path = dir.str("Zeros.xml");
+        ASSERT_TRUE(platform::write_file_atomic(path, c.bytes));
+        std::string error;
+        const auto whole = ReportDocumentReader::Load(path, -1, error);
+        EXPECT_EQ(whole != nullptr, c.loads) << error;
+        const auto cut = ReportDocumentReader::Load(path, 1, error);
+        EXPECT_EQ(cut != nullptr, c.loads) << error;
+        if (!whole || !cut) continue;
+        const auto rows = [](xmlDoc* d) {
+            return xmlChildElementCount(
+                XMLUtils::SelectSingleNode(xmlDocGetRootElement(d), "/ReportInfo/Results"));
+        };
+        EXPECT_EQ(rows(cut.get()), 1U);
+        EXPECT_EQ(rows(whole.get()), 2U);
+    }
+}
