@@ -141,6 +141,10 @@ XMLUtils::XmlDocPtr ReadCut(int fd, long most_rows) {
         status = xmlTextReaderRead(reader.get());
     }
     if (status < 0 || root == nullptr) return nullptr;
+    // The encoding the file declares, as the whole document keeps it: a copy written out (an
+    // attribute's characters beyond ASCII) then reads as the whole document's does.
+    if (const xmlChar* encoding = xmlTextReaderConstEncoding(reader.get()))
+        doc->encoding = xmlStrdup(encoding);
     return doc;
 }
 

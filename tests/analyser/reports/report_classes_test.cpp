@@ -720,3 +720,28 @@ TEST(ReportDocumentReader, ZeroBytesEndADocumentCutAsTheyEndItWhole) {
         EXPECT_EQ(rows(whole.get()), 2U);
     }
 }
+// A row cut from a document written out reads as the same row of the whole document: the cut
+// keeps the encoding the file declares, so characters beyond ASCII in an attribute are written
+// as they stand, not as character references.
+TEST(ReportDocumentReader, ACutRowIsWrittenOutAsTheWholeDocumentsRow) {
+    common_test::TempDir dir;
+    const std::string path = dir.str("Wide.xml");
+    ASSERT_TRUE(platform::write_file_atomic(
+        path, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ReportInfo><Results><Result "
+              "Index=\"1\" Name=\"caf\xC3\xA9 \xF0\x9F\x8D\xB5\"/></Results></ReportInfo>\n"));
+    std::string error;
+    const auto whole = ReportDocumentReader::Load(path, -1, error);
+    ASSERT_NE(whole, nullptr) << error;
+    const auto cut = ReportDocumentReader::Load(path, 1, error);
+    ASSERT_NE(cut, nullptr) << error;
+    const auto row = [](xmlDoc* d) {
+        xmlNode* rows = XMLUtils::SelectSingleNode(xmlDocGetRootElement(d), "/ReportInfo/Results");
+        xmlBufferPtr buffer = xmlBufferCreate();
+        xmlNodeDump(buffer, d, xmlFirstElementChild(rows), 0, 0);
+        std::string text(reinterpret_cast<const char*>(xmlBufferContent(buffer)));
+        xmlBufferFree(buffer);
+        return text;
+    };
+    EXPECT_EQ(row(cut.get()), row(whole.get()));
+    EXPECT_NE(row(cut.get()).find("caf\xC3\xA9"), std::string::npos) << row(cut.get());
+}
