@@ -15,7 +15,11 @@ bool KT_HttpSess::process_in(KT_Stream& in, KT_Stream& out) {
     // A response that ended may have let the next request of a chain in: it leaves now, not
     // after the next wait for the socket.
     if (!host_->sess_output(out)) return false;
-    return out.empty() || flush_out(out);
+    if (out.empty()) return true;
+    // Refilled after sending as well: a body the input let go (a 100 Continue) would otherwise
+    // wait, once its first block has gone, for the next idle pass (up to 200 ms) before the
+    // session asks the socket for room again.
+    return flush_out(out) && host_->sess_output(out);
 }
 
 bool KT_HttpSess::process_out(KT_Stream& out) {
