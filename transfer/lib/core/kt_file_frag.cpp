@@ -88,6 +88,16 @@ bool KT_FileFragMan::find_state(KT_FRAG_STATE state, KT_FileFrag** frag) {
     return false;
 }
 
+KT_FileFrag* KT_FileFragMan::take_unbegun() {
+    std::lock_guard guard(list_lock_);
+    for (const auto& f : frags_) {
+        if (f->state != KT_FRAG_TRANS || f->begun) continue;
+        f->begun = true;
+        return f.get();
+    }
+    return nullptr;
+}
+
 bool KT_FileFragMan::all_done() {
     std::lock_guard guard(list_lock_);
     return std::all_of(frags_.begin(), frags_.end(),

@@ -30,6 +30,9 @@ struct KT_API KT_FileFrag {
     std::int64_t pos = 0;  // the next byte to transfer, start <= pos <= end
     std::int32_t state = KT_FRAG_PENDING;
     std::int64_t jrnl_off = 0;  // where the journal keeps the record; 0 until it is written
+    // A connection has begun fetching it (not recorded): handed to a request, a fragment waits
+    // for that request's connection, and another connection that is free first may take it.
+    bool begun = false;
 
     bool complete() const { return pos == end; }
     bool valid() const { return start < end && start <= pos && pos <= end; }
@@ -60,6 +63,9 @@ public:
     bool find_at(std::int64_t offset, KT_FileFrag*& frag);
     // The first fragment in the state; false when none is.
     bool find_state(KT_FRAG_STATE state, KT_FileFrag** frag = nullptr);
+    // The first fragment in transfer that no connection has begun, marked begun; null when none
+    // is. Under the state lock.
+    KT_FileFrag* take_unbegun();
     // Every fragment is complete (also when there is none).
     bool all_done();
     // Adds pending fragments for the parts of [0, size) that no fragment covers; existing

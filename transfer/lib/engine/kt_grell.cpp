@@ -273,11 +273,25 @@ KT_String copy_status(const char16_t* word, const KT_GrellCopy& copy) {
 }  // namespace
 
 bool KT_Grell::op_copy(KT_FileReqCopy* req) {
-    KT_GrellCopy copy;
-    const int go = copy_begin(req, copy);
-    if (go <= 0) return go == 0;
-    if (!(copy.get ? copy_get(copy) : copy_put(copy))) return false;
-    return copy_end(copy);
+    // The fragments of a file wait for their connections, which log in one by one: a connection
+    // takes a fragment still waiting when it is ready, and goes on with the next one still
+    // waiting after it, so none stands idle while another logs in. A request whose fragment was
+    // taken before its connection was ready, with none left waiting, has nothing to fetch.
+    const KT_FileFrag* first = req->frag();
+    const bool parts = first && (first->start != 0 || first->end != 0) &&
+                       req->side() == KT_FileReqCopy::kSrc;
+    bool claim = parts && claims_parts_when_ready();
+    if (parts && !claim && !req->begin_frag()) return true;
+    for (;;) {
+        KT_GrellCopy copy;
+        const int go = copy_begin(req, copy);
+        if (go <= 0) return go == 0;
+        copy.claim = claim;
+        claim = false;
+        if (!(copy.get ? copy_get(copy) : copy_put(copy))) return false;
+        if (!copy_end(copy)) return false;
+        if (!parts || !req->executed() || !req->next_frag()) return true;
+    }
 }
 
 int KT_Grell::copy_begin(KT_FileReqCopy* req, KT_GrellCopy& copy) {

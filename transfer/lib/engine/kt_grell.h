@@ -83,6 +83,9 @@ struct KT_API KT_GrellCopy {
     std::int64_t moved = -1;                     // bytes moved, after the step; -1 unknown
     bool get = false;                            // the download side
     bool whole = true;                           // a download of the whole file, not a fragment
+    // The fragment is taken once the connection is ready (KT_FileReqCopy::begin_frag), by the
+    // protocol's copy_get: `frag` is the request's own until then.
+    bool claim = false;
     std::unique_ptr<KT_FileComparator> own_cmp;  // the comparator `cmp` points to
 };
 
@@ -183,6 +186,9 @@ protected:
     // or compares them with it when the request names a comparison. False without a sub-journal
     // or a remote path; the request's executed flag carries the transfer's outcome.
     virtual bool op_copy(KT_FileReqCopy* req);
+    // The protocol's copy_get takes a fragment only when its connection is ready (logged in):
+    // a fragment whose connection logs in late goes to one that is free first.
+    virtual bool claims_parts_when_ready() const { return false; }
     // op_copy's halves around the protocol's copy_get or copy_put. copy_begin fills `copy`
     // (where it starts, the sub-journal's flags and state, the status text): 1 when the
     // transfer is to run, 0 when the step ends here (op_copy answers true), -1 when it could not

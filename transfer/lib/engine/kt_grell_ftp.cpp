@@ -416,6 +416,10 @@ bool KT_GrellFtp::list_into(KT_FileReq* req, const KT_PathDef& dir, const KT_Pat
 bool KT_GrellFtp::copy_get(KT_GrellCopy& copy) {
     if (copy.frag) {
         KT_FtpActGet act(copy.frag, copy.remote, copy.log);
+        if (copy.claim) {
+            KT_FileReqCopy* req = copy.req;
+            act.set_claim([req] { return req->begin_frag() ? req->frag() : nullptr; });
+        }
         return exec(copy.req, act);
     }
     KT_FtpActGet act(copy.mode, copy.remote, copy.offset, copy.log, nullptr);

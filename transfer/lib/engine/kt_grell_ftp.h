@@ -60,6 +60,7 @@ protected:
     bool op_reslnk(KT_FileReqResLnk* req) override;
     // A server-to-server copy here, any other through the base.
     bool op_copy(KT_FileReqCopy* req) override;
+    bool claims_parts_when_ready() const override { return true; }
     bool copy_get(KT_GrellCopy& copy) override;
     bool copy_put(KT_GrellCopy& copy) override;
     bool list_into(KT_FileReq* req, const KT_PathDef& dir, const KT_PathMan& man,

@@ -370,6 +370,18 @@ KT_FtpActGet::KT_FtpActGet(KT_TRANS_MODE mode, const KT_String& path, std::int64
     : path_(path), sublog_(sublog), mode_(mode), offset_(offset), start_(offset), cmp_(cmp) {}
 
 bool KT_FtpActGet::exec() {
+    if (claim_) {
+        frag_ = claim_();
+        claim_ = nullptr;
+        if (!frag_) {
+            // Every fragment went to connections that were ready first: nothing was asked of
+            // the server, and nothing is left to fetch.
+            set_ignore_reply();
+            return true;
+        }
+        offset_ = frag_->pos;
+        start_ = offset_;
+    }
     KT_FtpActType type(mode_);
     (void)run_step(type);
     join_result(type.success());

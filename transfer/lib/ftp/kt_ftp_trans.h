@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -189,6 +190,10 @@ public:
                  KT_TransLogCp* sublog, KT_FileComparator* cmp);
 
     std::int64_t offset() const { return offset_; }
+    // The fragment is taken when the connection is ready, by `claim`: the fragment to fetch
+    // (another than the one given when that was taken meanwhile), or null when none is left and
+    // the action has nothing to do.
+    void set_claim(std::function<KT_FileFrag*()> claim) { claim_ = std::move(claim); }
 
     bool on_open() override;
     bool on_data(KT_Stream& in, bool& done) override;
@@ -211,6 +216,7 @@ private:
     std::int64_t offset_;
     std::int64_t start_;
     KT_FileComparator* cmp_ = nullptr;
+    std::function<KT_FileFrag*()> claim_;
     // ASCII mode: the text in this system's form (CR LF from the server becomes LF), and a CR
     // that ended the last block, held until the next byte shows whether a LF follows.
     std::string text_;

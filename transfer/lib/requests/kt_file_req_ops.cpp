@@ -204,9 +204,40 @@ KT_FileReqCopy::KT_FileReqCopy(const KT_ComplPath& dst, KT_FileReq& parent, KT_T
     if (frag_man_) {
         std::lock_guard<std::mutex> g(frag_man_->state_lock());
         frag_->state = KT_FRAG_TRANS;
+        frag_->begun = false;
     } else {
         frag_->state = KT_FRAG_TRANS;
+        frag_->begun = false;
     }
+}
+
+bool KT_FileReqCopy::begin_frag() {
+    if (!frag_) return false;
+    if (!frag_man_) {
+        frag_->begun = true;
+        began_ = true;
+        return true;
+    }
+    std::lock_guard<std::mutex> g(frag_man_->state_lock());
+    if (!frag_->begun && frag_->state == KT_FRAG_TRANS) {
+        frag_->begun = true;
+        began_ = true;
+        return true;
+    }
+    // Taken by a connection that was free first: its state is that connection's now.
+    frag_ = frag_man_->take_unbegun();
+    began_ = frag_ != nullptr;
+    return began_;
+}
+
+bool KT_FileReqCopy::next_frag() {
+    if (!frag_ || !frag_man_ || !frag_->complete()) return false;
+    std::lock_guard<std::mutex> g(frag_man_->state_lock());
+    KT_FileFrag* next = frag_man_->take_unbegun();
+    if (!next) return false;
+    frag_->state = KT_FRAG_COMPLETE;
+    frag_ = next;
+    return true;
 }
 
 KT_FileReqQueue* KT_FileReqCopy::man_src() const {
@@ -262,11 +293,16 @@ bool KT_FileReqCopy::req_processed() {
     if (frag_) {
         const bool sized = frag_->end > frag_->start;
         const bool done = sized ? frag_->pos >= frag_->end : status() == KT_REQ_STAT_READY;
+        // A fragment another connection took (this request ended before its own connection was
+        // ready) is that connection's to end.
+        const auto end_it = [&] {
+            if (began_ || !frag_->begun) frag_->state = done ? KT_FRAG_COMPLETE : KT_FRAG_FAILED;
+        };
         if (frag_man_) {
             std::lock_guard<std::mutex> g(frag_man_->state_lock());
-            frag_->state = done ? KT_FRAG_COMPLETE : KT_FRAG_FAILED;
+            end_it();
         } else {
-            frag_->state = done ? KT_FRAG_COMPLETE : KT_FRAG_FAILED;
+            end_it();
         }
         frag_ = nullptr;
     }

@@ -226,6 +226,13 @@ public:
 
     KT_FileReq* parent() const { return parent_; }
     KT_FileFrag* frag() const { return frag_; }
+    // A request's fragment waits for its connection, and a connection that is free first takes
+    // it. begin_frag, when the connection is ready: true with the fragment to fetch (its own, or
+    // another still waiting when its own was taken); false when none is left (frag() is null:
+    // nothing to fetch). next_frag, once the fragment fetched is complete: true with another
+    // that waits, taken over on the same connection; false when none is.
+    bool begin_frag();
+    bool next_frag();
     KT_TransLogCp* log() const { return log_; }
     Side side() const { return side_; }
     const KT_ComplPath& src() const { return src_; }
@@ -272,6 +279,8 @@ private:
     std::uint8_t direct_;
     std::uint32_t cmp_type_;
     KT_FileFragMan* frag_man_ = nullptr;
+    // This request's connection fetches frag_ (begin_frag or next_frag took it).
+    bool began_ = false;
 };
 
 // Crawl one page (9).

@@ -1628,6 +1628,36 @@ TEST_F(TransSftp, ALargeFileComesInFragmentsOnSeveralConnections) {
     fragments(sftptest::random_bytes(4 << 20, 98));
 }
 
+// A fragment waits for its connection, and a connection that is free first takes it. This vsftpd
+// holds every login for a second: the connection that listed the folder fetches the first half,
+// then the second while the other connection still logs in; that one finds nothing left and asks
+// the server for nothing.
+TEST_F(TransFtp, AFragmentWhoseConnectionLogsInLateGoesToTheConnectionThatIsFree) {
+    peers::VsftpdOptions options;
+    options.extra = "delay_successful_login=1\n";
+    PEER_START(slow, peers::vsftpd_spec(peers::VsftpdPeers::get().setup(), options));
+    this->man_->set_params(vsftpd_conn(*slow, 2));
+    fragments(sftptest::random_bytes(4 << 20, 97));
+    // The server's pid per connection, for each RETR and REST.
+    std::map<std::string, std::string> pid_of;
+    std::set<std::string> logins;
+    std::istringstream lines(peers::vsftpd_log(*slow));
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t at = line.find("[pid ");
+        if (at == std::string::npos) continue;
+        const std::string pid = line.substr(at, line.find(']', at) - at + 1);
+        if (line.find("OK LOGIN") != std::string::npos) logins.insert(pid);
+        for (const char* command : {"\"RETR ", "\"REST 2097152\""})
+            if (line.find(command) != std::string::npos) pid_of[command] += pid;
+    }
+    EXPECT_EQ(logins.size(), 2u) << peers::vsftpd_log(*slow);
+    const std::string retrs = pid_of["\"RETR "];
+    ASSERT_FALSE(retrs.empty()) << peers::vsftpd_log(*slow);
+    const std::string first = retrs.substr(0, retrs.find(']') + 1);
+    EXPECT_EQ(retrs, first + first) << peers::vsftpd_log(*slow);
+    EXPECT_EQ(pid_of["\"REST 2097152\""], first) << peers::vsftpd_log(*slow);
+}
+
 // A copy between two FTP servers with direct transfers asked for: every file goes from vsftpd to
 // pyftpdlib without passing through this machine's sub-journals (the source's workers announce
 // the direct transfer, none a download).
