@@ -822,6 +822,24 @@ TEST_F(CmdOutcomeHttpTest, ASourceThatIsNotThereEndsInError) {
     EXPECT_EQ(read_all(out_ + "/error.log"), "e\n");
 }
 
+// An upload the server refuses (413: longer than it takes) is skipped with the server's answer
+// and the summary counts no byte of it; one it takes counts its bytes.
+TEST_F(CmdOutcomeHttpTest, TheSummaryCountsWhatReachedTheServer) {
+    fs::create_directories(peer_->dir() + "/www/limited");
+    peers::open_for_web_user(*peer_);
+    const std::string big = dir_ + "/big.log";
+    const std::string small = dir_ + "/small.log";
+    std::ofstream(big) << std::string(200000, 'b');
+    std::ofstream(small) << std::string(30000, 's');
+    EXPECT_EQ(cp(big, site_ + "/limited"), 4) << output_;
+    EXPECT_NE(output_.find("413"), std::string::npos) << output_;
+    EXPECT_EQ(summary_bytes(output_), -1) << output_;
+    EXPECT_FALSE(fs::exists(peer_->dir() + "/www/limited/big.log"));
+    EXPECT_EQ(cp(small, site_ + "/limited"), 0) << output_;
+    EXPECT_NEAR(summary_bytes(output_), 30000, 1024) << output_;
+    EXPECT_EQ(fs::file_size(peer_->dir() + "/www/limited/small.log"), 30000u);
+}
+
 // A destination folder the server will not list (nginx's /small/: no WebDAV listing there, 405,
 // and no index page, 403), or whose parent it will not list: the copy fails at once with the
 // server's answer, not with a listing that does not parse, and asks for the listing once, not

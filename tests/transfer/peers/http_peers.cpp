@@ -74,6 +74,12 @@ PeerSpec nginx_spec(const TestPki& pki, std::uint16_t tls_port) {
                              "      dav_methods PUT;\n"
                              "    }\n"
                              "    location /plain/ { autoindex on; }\n"
+                             // A folder that lists and takes files up to 64 KiB.
+                             "    location /limited/ {\n"
+                             "      client_max_body_size 64k;\n"
+                             "      dav_methods PUT;\n"
+                             "      dav_ext_methods PROPFIND OPTIONS;\n"
+                             "    }\n"
                              // Bodies without a length: SSI sends them chunked.
                              "    location /chunked/ {\n"
                              "      dav_ext_methods PROPFIND OPTIONS;\n"

@@ -332,7 +332,9 @@ bool KT_GrellStd::do_copy(KT_FileReqCopy* req) {
         KT_String src;
         if (log) (void)log->set_state(KT_TransLogCp::kReceiving);
         if (!build(req, req->src().path(), src) || !copy_read(req, src)) return false;
-        log->progress(log->size());
+        // A source sent straight from its file was only noted: nothing is done before the
+        // upload's own progress counts what reaches the server.
+        if (!log->src_direct()) log->progress(log->size());
         return true;
     }
     if (log) (void)log->set_state(KT_TransLogCp::kSending);

@@ -54,9 +54,9 @@ bool note_small_source(KT_FileReqTransCp& req, KT_TransLogCp& sub) {
     ::close(fd);
     if (!plain) return false;
     (void)sub.set_state(KT_TransLogCp::kReceiving);
-    if (!sub.set_src_id(id)) return false;
-    sub.progress(sub.size());
-    return true;
+    // Only noted: no byte has gone anywhere yet, so nothing is reported as done (the upload's
+    // own progress counts what reaches the server).
+    return sub.set_src_id(id);
 }
 
 // The transfer mode of one side of a copy for an entry: the request's own mode, else the
