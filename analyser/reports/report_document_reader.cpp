@@ -80,6 +80,42 @@ struct UpToZero {
     bool looked = false;
     bool wide = false;
     bool ended = false;
+    // The bytes passed so far as UTF-8: continuation bytes still due, the range of the next one
+    // (the second byte of a sequence excludes overlong forms, surrogates and what lies beyond
+    // U+10FFFF), and whether a byte broke the form.
+    int due = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    bool broken = false;
+
+    void Check(const unsigned char* b, std::size_t n) {
+        for (std::size_t i = 0; i < n && !broken; ++i) {
+            const unsigned char c = b[i];
+            if (due > 0) {
+                broken = c < low || c > high;
+                low = 0x80;
+                high = 0xBF;
+                --due;
+                continue;
+            }
+            if (c < 0x80) continue;
+            if (c >= 0xC2 && c <= 0xDF) {
+                due = 1;
+            } else if (c >= 0xE0 && c <= 0xEF) {
+                due = 2;
+                if (c == 0xE0) low = 0xA0;
+                if (c == 0xED) high = 0x9F;
+            } else if (c >= 0xF0 && c <= 0xF4) {
+                due = 3;
+                if (c == 0xF0) low = 0x90;
+                if (c == 0xF4) high = 0x8F;
+            } else {
+                broken = true;
+            }
+        }
+    }
+    // Everything passed was UTF-8, its last sequence whole.
+    bool Utf8Whole() const { return !broken && due == 0; }
 
     static int Read(void* context, char* buffer, int len) {
         auto& in = *static_cast<UpToZero*>(context);
@@ -97,9 +133,11 @@ struct UpToZero {
         }
         if (in.wide) return static_cast<int>(got);
         const void* zero = std::memchr(buffer, 0, static_cast<std::size_t>(got));
-        if (zero == nullptr) return static_cast<int>(got);
-        in.ended = true;
-        return static_cast<int>(static_cast<const char*>(zero) - buffer);
+        const auto passed = static_cast<std::size_t>(
+            zero == nullptr ? got : static_cast<const char*>(zero) - buffer);
+        in.Check(reinterpret_cast<const unsigned char*>(buffer), passed);
+        in.ended = zero != nullptr;
+        return static_cast<int>(passed);
     }
 };
 
@@ -141,6 +179,13 @@ XMLUtils::XmlDocPtr ReadCut(int fd, long most_rows) {
         status = xmlTextReaderRead(reader.get());
     }
     if (status < 0 || root == nullptr) return nullptr;
+    // Bytes that are not UTF-8 in a document read as UTF-8 spoil the whole document's parse;
+    // the reader passes some of them in rows it skips (an overlong form in a CDATA section).
+    const xmlChar* declared = xmlTextReaderConstEncoding(reader.get());
+    if (!input.wide && !input.Utf8Whole() &&
+        (declared == nullptr ||
+         xmlParseCharEncoding(reinterpret_cast<const char*>(declared)) == XML_CHAR_ENCODING_UTF8))
+        return nullptr;
     // The encoding the file declares, as the whole document keeps it: a copy written out (an
     // attribute's characters beyond ASCII) then reads as the whole document's does.
     if (const xmlChar* encoding = xmlTextReaderConstEncoding(reader.get()))

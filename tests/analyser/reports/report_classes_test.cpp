@@ -720,6 +720,41 @@ TEST(ReportDocumentReader, ZeroBytesEndADocumentCutAsTheyEndItWhole) {
         EXPECT_EQ(rows(whole.get()), 2U);
     }
 }
+// Bytes that are not UTF-8 (an overlong form, a surrogate) in a document read as UTF-8 spoil it
+// whole and cut alike, also in a row the cut leaves out, where the reader passes some of them.
+TEST(ReportDocumentReader, BytesThatAreNotUtf8SpoilADocumentCutAsWhole) {
+    const std::string bad = "\xC0\xA4";
+    const auto doc = [](const std::string& head, const std::string& second_row) {
+        return head + "<ReportInfo><Results><Result Index=\"1\"/>" + second_row +
+               "</Results></ReportInfo>\n";
+    };
+    const struct {
+        std::string bytes;
+        bool loads;
+    } cases[] = {
+        {doc("", "<Result Index=\"2\"><Raw><![CDATA[a" + bad + "]]></Raw></Result>"), false},
+        {doc("<?xmv v?>\n", "<Result Index=\"2\"><Raw><![CDATA[a" + bad + "]]></Raw></Result>"),
+         false},
+        {doc("", "<Result Index=\"2\" Name=\"a" + bad + "\"/>"), false},
+        {doc("", "<Result Index=\"2\">a" + bad + "</Result>"), false},
+        {doc("", "<Result Index=\"2\"><Raw><![CDATA[caf\xC3\xA9]]></Raw></Result>"), true},
+        {doc("", "<Result Index=\"2\"><Raw><![CDATA[a\xE0\x81\x81]]></Raw></Result>"), false},
+        {doc("", "<Result Index=\"2\"><Raw><![CDATA[a\xED\xA0\x80]]></Raw></Result>"), false},
+        // Declared otherwise, the same bytes are characters of that encoding.
+        {doc("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n",
+             "<Result Index=\"2\"><Raw><![CDATA[a" + bad + "]]></Raw></Result>"),
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        common_test::TempDir dir;
+        const std::string path = dir.str("Bytes.xml");
+        ASSERT_TRUE(platform::write_file_atomic(path, c.bytes));
+        std::string error;
+        EXPECT_EQ(ReportDocumentReader::Load(path, -1, error) != nullptr, c.loads) << error;
+        EXPECT_EQ(ReportDocumentReader::Load(path, 1, error) != nullptr, c.loads) << error;
+    }
+}
 // A row cut from a document written out reads as the same row of the whole document: the cut
 // keeps the encoding the file declares, so characters beyond ASCII in an attribute are written
 // as they stand, not as character references.
