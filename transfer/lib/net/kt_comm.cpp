@@ -108,7 +108,11 @@ void KT_CommBase::reap_one() {
             break;
         }
     }
-    if (done) stop_unreg(done.get());
+    if (!done) return;
+    // A session counts as not running a moment before its thread signals its end, its last touch
+    // of the object: it is destroyed only once that has happened.
+    done->wait_term();
+    stop_unreg(done.get());
 }
 
 KT_Session* KT_CommBase::add_session(std::unique_ptr<KT_Proxy> proxy, KT_Socket& socket,
