@@ -120,7 +120,8 @@ TEST(LoginTest, OnlyTheStoredDataCountAndANewIdentityDropsTheAcceptedLogin) {
     }
 }
 
-// An informer whose user takes a while to answer, so that other connections come meanwhile.
+// An informer whose user answers only once every connection has come to the login (and a while
+// after, so that each is waiting for the question by then), however late the machine starts them.
 class SlowUser : public KT_Informer {
 public:
     SlowUser() : KT_Informer(false) {}
@@ -131,12 +132,16 @@ public:
             texts.push_back(u8(text));
             offered.push_back(u8(static_cast<KT_PassAsk*>(params)->pass));
         }
+        for (int i = 0; i < 1000 && arrived.load() < expected; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         if (kind == KT_ASK_LOGIN && answer == KT_ANS_YES)
             static_cast<KT_PassAsk*>(params)->pass = KT_String(u"typed");
         return answer;
     }
     std::atomic<int> questions{0};
+    std::atomic<int> arrived{0};
+    int expected = 0;
     std::mutex lock;
     std::vector<std::string> texts;
     std::vector<std::string> offered;
@@ -153,10 +158,14 @@ TEST(LoginTest, ConnectionsWaitingForTheQuestionTakeItsAnswer) {
         KT_LoginData first(KT_String(u"u"), KT_String(u"wrong"));
         EXPECT_TRUE(first.reset_pass(&man, false, KT_String(u"530 Login incorrect.")));
         std::vector<KT_LoginData> logins(4, first);
+        user.expected = static_cast<int>(logins.size());
         std::vector<int> got(logins.size(), -1);
         std::vector<std::thread> conns;
         for (std::size_t i = 0; i < logins.size(); ++i)
-            conns.emplace_back([&, i] { got[i] = logins[i].set(&man, 0) ? 1 : 0; });
+            conns.emplace_back([&, i] {
+                ++user.arrived;
+                got[i] = logins[i].set(&man, 0) ? 1 : 0;
+            });
         for (auto& t : conns) t.join();
         EXPECT_EQ(user.questions.load(), 1) << "answer " << answer;
         ASSERT_EQ(user.texts.size(), 1u);
