@@ -419,6 +419,10 @@ void KT_SftpMan::stop_done(KT_STOP_TYPE level, KT_STOP_TYPE own_type) {
             (void)current_->cleanup();
             current_ = nullptr;
         }
+        // The replies still due to the action cut short come on the same connection: nobody
+        // waits for them now, and the next action must not take them for its own.
+        detached_.insert(outstanding_.begin(), outstanding_.end());
+        outstanding_.clear();
     }
     done_.set();
 }

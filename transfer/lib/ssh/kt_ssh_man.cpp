@@ -125,6 +125,10 @@ bool KT_SshMan::connect_to(KT_InetAddr& local, KT_InetAddr& remote,
 
 void KT_SshMan::connect() {
     if (stopped()) return;
+    // A connection a stop is ending still runs for a moment: an action must not go out on it.
+    // Its end is waited for, and a new connection made.
+    if (KT_SshSess* s = session(); s != nullptr && s->stopped())
+        (void)s->wait_term_for(tmout());
     reap_one();
     if (live()) return;
     initialised_ = false;

@@ -1015,6 +1015,18 @@ TEST_F(SftpSshdTest, AStopAmongSeveralOpenFilesEndsThemAll) {
         }
     }
     EXPECT_LT(ended, kFiles) << "the stop came before the last files";
+    // The connection goes on: the replies still due to the stopped reads reach no later action.
+    c.parent.stop_reset();
+    for (int i = 0; i < 3; ++i) {
+        KT_SftpActPwd pwd;
+        EXPECT_TRUE(c.run(pwd)) << i << " " << c.error();
+        logs.push_back(KT_TransLogCp::local(ku(local_ + "/again" + std::to_string(i)), KT_FileDataExt()));
+        KT_SftpActGet again(KT_TRANS_BINARY, ku(remote_file("s0", content)), 0, logs.back().get(),
+                            nullptr);
+        EXPECT_TRUE(c.run(again)) << i << " " << c.error();
+        logs.back()->close_data();
+        EXPECT_TRUE(read_file(local_ + "/again" + std::to_string(i)) == content) << i;
+    }
 }
 
 }  // namespace sftp_sshd_test
