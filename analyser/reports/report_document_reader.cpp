@@ -188,8 +188,7 @@ XMLUtils::XmlDocPtr ReadCut(int fd, long most_rows) {
         return nullptr;
     // The encoding the file declares, as the whole document keeps it: a copy written out (an
     // attribute's characters beyond ASCII) then reads as the whole document's does.
-    if (const xmlChar* encoding = xmlTextReaderConstEncoding(reader.get()))
-        doc->encoding = xmlStrdup(encoding);
+    if (declared != nullptr) doc->encoding = xmlStrdup(declared);
     return doc;
 }
 
