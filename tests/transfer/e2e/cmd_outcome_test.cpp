@@ -896,6 +896,31 @@ TEST_F(CmdOutcomeHttpTest, AFolderMadeByTheCopyIsNotListedBeforeItsFiles) {
     EXPECT_GE(count("\"PROPFIND /tree/a/old/ "), 1u) << log;
 }
 
+// A tree of small files comes down with each folder listed once: a file that came in one piece
+// is checked by the bytes that arrived, so its folder is not asked for again after its files.
+TEST_F(CmdOutcomeHttpTest, AFolderOfFilesThatCameWholeIsListedOnce) {
+    const std::string www = peer_->dir() + "/www";
+    for (const char* folder : {"listed", "listed/sub", "listed/sub/deeper"}) {
+        fs::create_directories(www + "/" + folder);
+        for (const char* name : {"a.log", "b.log"})
+            std::ofstream(www + "/" + folder + "/" + name) << folder << name;
+    }
+    peers::open_for_web_user(*peer_);
+    const std::string access = peer_->dir() + "/access.log";
+    const std::size_t before = read_all(access).size();
+    EXPECT_EQ(cp(site_ + "/listed/", out_), 0) << output_;
+    const std::string log = read_all(access).substr(before);
+    for (const char* folder : {"listed", "listed/sub", "listed/sub/deeper"}) {
+        SCOPED_TRACE(folder);
+        EXPECT_EQ(occurrences(log, std::string("\"PROPFIND /") + folder + "/ "), 1u) << log;
+        for (const char* name : {"a.log", "b.log"}) {
+            EXPECT_EQ(occurrences(log, std::string("\"GET /") + folder + "/" + name + " "), 1u)
+                << log;
+            EXPECT_EQ(read_all(out_ + "/" + folder + "/" + name), std::string(folder) + name);
+        }
+    }
+}
+
 // A site that answers every folder with the same page, whose relative links go on below it
 // (nginx's catch-all /every/): a folder that lists what a folder above it listed is not descended
 // into, so the copy ends, with the loop named; the files of the first folder come.

@@ -196,6 +196,13 @@ struct KT_GrellTrans::BatchRun {
     // has: where the batch passes its files on early, those listings run while the last files are
     // written and made durable.
     void end_sides(CheckScan& src_scan, CheckScan& dst_scan);
+    // Whether the source folder is listed again for the checks. A file that came in one piece
+    // is checked by the bytes that arrived; the parts of a file each end at their own length,
+    // so only a fresh listing tells whether the file changed meanwhile. A source side that
+    // failed has the folder listed too: where the server was lost, the listing meets the lost
+    // connection and its failure is the one the request reports. A local folder is listed again
+    // whatever came, its listing costing no server a request.
+    bool src_relist() const;
 
     KT_GrellTrans& grell;
     KT_FileReqTransCp& req;
@@ -310,6 +317,13 @@ void KT_GrellTrans::BatchRun::pass_one(FileStep& step) {
     if (held && !dst_bundler.add(std::move(held), step.obs)) ok = false;
 }
 
+bool KT_GrellTrans::BatchRun::src_relist() const {
+    return kt_trans_cp::is_local(req.man_src()) ||
+           std::any_of(started.begin(), started.end(), [](const FileStep* step) {
+               return !step->src_ok || (step->sub && step->sub->multi_frag());
+           });
+}
+
 void KT_GrellTrans::BatchRun::end_sides(CheckScan& src_scan, CheckScan& dst_scan) {
     if (pass_early && ok && !req.stopped()) src_scan.begin(req, *req.man_src(), level.src);
     if (!dst_bundler.flush()) ok = false;
@@ -358,6 +372,7 @@ bool KT_GrellTrans::run_batch(KT_FileReqTransCp& req, Level& level,
     BatchRun run(*this, req, level, batch);
     run.start_sides();
     CheckScan src_scan(level.src_case);
+    src_scan.wanted = run.src_relist();
     CheckScan dst_scan(level.dst_case);
     run.end_sides(src_scan, dst_scan);
     if (!run.ok || req.stopped()) return run.ok;

@@ -25,9 +25,12 @@ void KT_GrellTrans::check_src(KT_FileReqTransCp& req, Level& level,
                               std::vector<std::unique_ptr<FileStep>>& batch, CheckScan& scan) {
     // A listing that fails (the server lost after the last byte) leaves the files to the
     // checks that need none: a file that arrived whole is not failed for want of it.
-    const bool before = req.executed();
-    const bool listed = scan.end(req, *req.man_src(), level.src) && req.executed();
-    if (!listed && before) req.reset_executed();
+    bool listed = false;
+    if (scan.wanted) {
+        const bool before = req.executed();
+        listed = scan.end(req, *req.man_src(), level.src) && req.executed();
+        if (!listed && before) req.reset_executed();
+    }
     const KT_FileListStore& fresh = scan.store;
     const KT_NameIndex now_listed(fresh, level.src_case);
     for (auto& step : batch) {

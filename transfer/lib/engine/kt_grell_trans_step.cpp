@@ -85,7 +85,7 @@ KT_TransCheckScan::~KT_TransCheckScan() {
 }
 
 void KT_TransCheckScan::begin(KT_FileReq& req, KT_FileReqMan& man, const KT_PathDef& dir) {
-    if (tried) return;
+    if (tried || !wanted) return;
     tried = true;
     begun = KT_FileManSync::scan_begin(req, store, man, dir, obs);
 }

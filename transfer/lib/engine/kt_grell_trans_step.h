@@ -156,6 +156,8 @@ struct KT_TransCheckScan {
 
     KT_FileListStore store;
     KT_FileReqObs obs;
+    // Whether the batch needs the listing at all; without it begin() queues nothing.
+    bool wanted = true;
     bool tried = false;
     bool begun = false;
     bool ended = false;
