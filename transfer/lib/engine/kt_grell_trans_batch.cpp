@@ -374,6 +374,9 @@ bool KT_GrellTrans::run_batch(KT_FileReqTransCp& req, Level& level,
     CheckScan src_scan(level.src_case);
     src_scan.wanted = run.src_relist();
     CheckScan dst_scan(level.dst_case);
+    // What was written into the local file system was written here, and a write that failed
+    // failed its file: only a server's folder is listed again to see what it kept.
+    dst_scan.wanted = !kt_trans_cp::is_local(req.man_dst());
     run.end_sides(src_scan, dst_scan);
     if (!run.ok || req.stopped()) return run.ok;
     if (batch_hook_) batch_hook_();

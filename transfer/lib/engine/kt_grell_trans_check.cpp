@@ -81,7 +81,7 @@ void KT_GrellTrans::check_dst(KT_FileReqTransCp& req, Level& level,
         // A comparison wrote nothing that a listing could show.
         any = any || (step->dst_ok && step->checks == 0 && !step->compare);
     }
-    if (!any) return;
+    if (!any || !scan.wanted) return;
     if (!scan.end(req, *req.man_dst(), level.dst) || !req.executed()) return;
     const KT_FileListStore& fresh = scan.store;
     const KT_NameIndex now_listed(fresh, level.dst_case);
