@@ -14,7 +14,8 @@
 //   folders:  at least 80%, and tvx-run's processor time at most twice the reference's;
 //   both:     tvx-run's peak resident memory under 100 MB.
 // Figures depend on the machine and its load: printed, never asserted; exit status 1 when a gate
-// failed, 2 when the bench could not run.
+// failed, 2 when the bench could not run. The trees the cases copied are kept until the end (see
+// discard): with the defaults, about 3 GB a protocol.
 //
 //   sudo build/release/bench/transfer/rktstd_copy_pair_bench [runs] [MiB] [files] [protocols]
 // defaults 5, 1024, 2000 and "ftp,http,sftp" (scripts/bench-copy-pair builds and runs it).
@@ -111,9 +112,33 @@ std::uint64_t tree_bytes(const std::string& dir) {
     return n;
 }
 
+// Where the copies of trees go once a case is done with them: deleted only when the bench ends.
+// A file system that holds back the numbers of files deleted a moment ago (ext4 without a journal
+// passes over every such inode, one by one, at each file it creates, for a minute after the
+// deletion) makes the program that runs next pay for the bench's own clean-up, the more so the
+// more of its new files share a folder with the deleted ones. A folder of a few entries (one large
+// file) is deleted at once: its deletion frees next to nothing.
+std::string set_aside_dir;
+
+void discard(const std::string& path) {
+    std::error_code ec;
+    if (!fs::exists(path, ec)) return;
+    std::size_t entries = 0;
+    for (auto it = fs::recursive_directory_iterator(path, ec);
+         !ec && it != fs::recursive_directory_iterator() && entries <= 64; it.increment(ec))
+        ++entries;
+    static unsigned taken = 0;
+    if (entries > 64 && !set_aside_dir.empty()) {
+        fs::create_directories(set_aside_dir, ec);
+        fs::rename(path, set_aside_dir + "/" + std::to_string(++taken), ec);
+        if (!ec) return;
+    }
+    fs::remove_all(path, ec);
+}
+
 // An empty folder, given to the account (uid, gid) the server writes as.
 void fresh_dir(const std::string& dir, unsigned uid, unsigned gid) {
-    fs::remove_all(dir);
+    discard(dir);
     fs::create_directories(dir);
     (void)::chown(dir.c_str(), uid, gid);
 }
@@ -325,6 +350,7 @@ int main(int argc, char** argv) {
     };
     if (!kt_init(u"C.UTF-8")) return 2;
     const std::string work = peers::temp_dir("copy-pair-bench");
+    set_aside_dir = work + "/set-aside";
     const std::string user = work + "/user";
     const std::string log = work + "/run.log";
     const std::string local = work + "/local";
@@ -405,9 +431,9 @@ int main(int argc, char** argv) {
             }
         }
         fs::remove_all(remote + "/big.bin");
-        fs::remove_all(remote + "/tree");
-        fs::remove_all(remote + "/nested");
-        fs::remove_all(up);
+        discard(remote + "/tree");
+        discard(remote + "/nested");
+        discard(up);
     };
 
     if (wanted("ftp")) {
