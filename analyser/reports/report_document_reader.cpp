@@ -23,6 +23,7 @@
 #include <utility>
 
 #include "analyser/common/text_codec.h"
+#include "platform/utf8.h"
 
 namespace ReportDocumentReader {
 
@@ -76,46 +77,38 @@ void NormalizeCDataLineEnds(xmlNode* node) {
 // zero among its first two bytes, or a UTF-16 byte order mark) is read whole: its zero bytes are
 // parts of characters.
 struct UpToZero {
-    int fd;
+    int fd = -1;
     bool looked = false;
     bool wide = false;
     bool ended = false;
-    // The bytes passed so far as UTF-8: continuation bytes still due, the range of the next one
-    // (the second byte of a sequence excludes overlong forms, surrogates and what lies beyond
-    // U+10FFFF), and whether a byte broke the form.
-    int due = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
+    // The bytes passed so far as UTF-8: the start of a sequence the last block cut short, and
+    // whether a sequence was malformed.
+    std::string cut;
     bool broken = false;
 
-    void Check(const unsigned char* b, std::size_t n) {
-        for (std::size_t i = 0; i < n && !broken; ++i) {
-            const unsigned char c = b[i];
-            if (due > 0) {
-                broken = c < low || c > high;
-                low = 0x80;
-                high = 0xBF;
-                --due;
-                continue;
-            }
-            if (c < 0x80) continue;
-            if (c >= 0xC2 && c <= 0xDF) {
-                due = 1;
-            } else if (c >= 0xE0 && c <= 0xEF) {
-                due = 2;
-                if (c == 0xE0) low = 0xA0;
-                if (c == 0xED) high = 0x9F;
-            } else if (c >= 0xF0 && c <= 0xF4) {
-                due = 3;
-                if (c == 0xF0) low = 0x90;
-                if (c == 0xF4) high = 0x8F;
+    void Check(const char* b, std::size_t n) {
+        if (broken) return;
+        std::string joined;
+        std::string_view bytes(b, n);
+        if (!cut.empty()) {
+            joined = std::move(cut);
+            joined.append(b, n);
+            cut.clear();
+            bytes = joined;
+        }
+        for (std::size_t i = 0; i < bytes.size();) {
+            if (platform::decode_utf8(bytes, i) >= 0) continue;
+            // Within the last three bytes the sequence may go on in the next block.
+            if (bytes.size() - i < 4) {
+                cut = bytes.substr(i);
             } else {
                 broken = true;
             }
+            return;
         }
     }
     // Everything passed was UTF-8, its last sequence whole.
-    bool Utf8Whole() const { return !broken && due == 0; }
+    bool Utf8Whole() const { return !broken && cut.empty(); }
 
     static int Read(void* context, char* buffer, int len) {
         auto& in = *static_cast<UpToZero*>(context);
@@ -135,7 +128,7 @@ struct UpToZero {
         const void* zero = std::memchr(buffer, 0, static_cast<std::size_t>(got));
         const auto passed = static_cast<std::size_t>(
             zero == nullptr ? got : static_cast<const char*>(zero) - buffer);
-        in.Check(reinterpret_cast<const unsigned char*>(buffer), passed);
+        in.Check(buffer, passed);
         in.ended = zero != nullptr;
         return static_cast<int>(passed);
     }
@@ -144,7 +137,8 @@ struct UpToZero {
 // The document with Results cut to most_rows children, built from copies of what the reader
 // passes; nullptr when the reader fails.
 XMLUtils::XmlDocPtr ReadCut(int fd, long most_rows) {
-    UpToZero input{fd};
+    UpToZero input;
+    input.fd = fd;
     std::unique_ptr<xmlTextReader, ReaderDeleter> reader(
         xmlReaderForIO(&UpToZero::Read, nullptr, &input, nullptr, nullptr, kLoadOptions));
     if (!reader) return nullptr;

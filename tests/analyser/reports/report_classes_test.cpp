@@ -755,6 +755,24 @@ TEST(ReportDocumentReader, BytesThatAreNotUtf8SpoilADocumentCutAsWhole) {
         EXPECT_EQ(ReportDocumentReader::Load(path, 1, error) != nullptr, c.loads) << error;
     }
 }
+// A character the reader's blocks cut in two is still one character: whatever the padding before
+// it, a two- and a four-byte character load in a cut document, and a bad byte after them spoils it.
+TEST(ReportDocumentReader, ACharacterAcrossTheReadersBlocksIsStillUtf8) {
+    for (std::size_t pad = 3990; pad < 4130; ++pad) {
+        for (const bool bad : {false, true}) {
+            SCOPED_TRACE(std::to_string(pad) + (bad ? " bad" : ""));
+            const std::string bytes =
+                "<ReportInfo><Results><Result Index=\"1\"/><Result Index=\"2\"><Raw><![CDATA[" +
+                std::string(pad, 'p') + "caf\xC3\xA9 \xF0\x9D\x84\x9E" + (bad ? "\xC0\xA4" : "") +
+                "]]></Raw></Result></Results></ReportInfo>\n";
+            common_test::TempDir dir;
+            const std::string path = dir.str("Blocks.xml");
+            ASSERT_TRUE(platform::write_file_atomic(path, bytes));
+            std::string error;
+            EXPECT_EQ(ReportDocumentReader::Load(path, 1, error) != nullptr, !bad) << error;
+        }
+    }
+}
 // A row cut from a document written out reads as the same row of the whole document: the cut
 // keeps the encoding the file declares, so characters beyond ASCII in an attribute are written
 // as they stand, not as character references.

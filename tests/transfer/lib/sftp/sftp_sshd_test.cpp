@@ -1020,12 +1020,13 @@ TEST_F(SftpSshdTest, AStopAmongSeveralOpenFilesEndsThemAll) {
     for (int i = 0; i < 3; ++i) {
         KT_SftpActPwd pwd;
         EXPECT_TRUE(c.run(pwd)) << i << " " << c.error();
-        logs.push_back(KT_TransLogCp::local(ku(local_ + "/again" + std::to_string(i)), KT_FileDataExt()));
+        const std::string path = local_ + "/again" + std::to_string(i);
+        logs.push_back(KT_TransLogCp::local(ku(path), KT_FileDataExt()));
         KT_SftpActGet again(KT_TRANS_BINARY, ku(remote_file("s0", content)), 0, logs.back().get(),
                             nullptr);
         EXPECT_TRUE(c.run(again)) << i << " " << c.error();
         logs.back()->close_data();
-        EXPECT_TRUE(read_file(local_ + "/again" + std::to_string(i)) == content) << i;
+        EXPECT_TRUE(read_file(path) == content) << i;
     }
 }
 
