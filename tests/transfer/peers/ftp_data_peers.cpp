@@ -29,6 +29,10 @@ std::uint16_t free_port_range(unsigned count) {
         bool ok = true;
         for (unsigned i = 0; ok && i < count; ++i)
             ok = port_bindable(static_cast<std::uint16_t>(base + i));
+        // Claimed one by one: a range another test process holds a part of is passed over (the
+        // parts claimed here stay unused).
+        for (unsigned i = 0; ok && i < count; ++i)
+            ok = claim_port(static_cast<std::uint16_t>(base + i));
         if (ok) return base;
     }
     return 0;

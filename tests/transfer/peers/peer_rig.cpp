@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -51,12 +52,34 @@ bool in_ci() {
     return lvtest::in_ci();
 }
 
-std::uint16_t free_port() {
-    // A port bound and closed again is free to the kernel at once, so two calls in a row can
-    // get the same one (a peer's second listener then collides with its first). Hand each
-    // port out once per process.
+bool claim_port(std::uint16_t port) {
+    // Test processes run side by side and a port bound and closed again is free to anyone: two
+    // processes could be told the same port a moment apart, and the peer of one would then
+    // answer the other's test. A port handed out is claimed machine-wide by a lock on a file
+    // under /tmp, held until this process ends (the kernel lets go of it however it ends).
     static std::mutex mutex;
-    static std::set<std::uint16_t> given;
+    static std::set<std::uint16_t> held;
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (held.count(port) != 0) return false;
+    const std::string dir = "/tmp/lv-test-ports";
+    if (::mkdir(dir.c_str(), 01777) == 0) ::chmod(dir.c_str(), 01777);
+    const std::string file = dir + "/" + std::to_string(port);
+    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        // No shared folder to claim in: the port is this process's alone at least.
+        held.insert(port);
+        return true;
+    }
+    ::fchmod(fd, 0666);
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return false;
+    }
+    held.insert(port);  // the descriptor stays open, and with it the claim
+    return true;
+}
+
+std::uint16_t free_port() {
     for (int tries = 0; tries < 64; ++tries) {
         const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (fd < 0) return 0;
@@ -71,8 +94,7 @@ std::uint16_t free_port() {
         }
         ::close(fd);
         if (port == 0) return 0;
-        const std::lock_guard<std::mutex> lock(mutex);
-        if (given.insert(port).second) return port;
+        if (claim_port(port)) return port;
     }
     return 0;
 }

@@ -69,8 +69,11 @@ private:
 
 // True under CI=true: a peer that cannot start is then a failure, not a skip.
 bool in_ci();
-// A port on 127.0.0.1 that nothing listens on now.
+// A port on 127.0.0.1 that nothing listens on now, handed out once on this machine while this
+// process lives.
 std::uint16_t free_port();
+// Claims `port` for this process until it ends, unless this or another test process holds it.
+bool claim_port(std::uint16_t port);
 // A new private folder under $TMPDIR (or /tmp).
 std::string temp_dir(const std::string& tag);
 void remove_tree(const std::string& dir);
