@@ -197,6 +197,9 @@ namespace {
 // The site a WS_FTP section describes, finished at the next section or the end.
 struct WsFtpSite {
     std::unique_ptr<KT_DsTreeNode> node;
+    // The node's parameters as its protocol's record, set with the node: one of the two.
+    KT_FileManParamsFtp* ftp = nullptr;
+    KT_FileManParamsSftp* sftp = nullptr;
     KT_String host;
     KT_String user;
 };
@@ -212,15 +215,13 @@ bool KT_DsTree::load_wsftp(KT_Stream& content, KT_Informer* informer, KT_ErrHand
     WsFtpSite site;
     auto add_wsftp = [&] {
         if (site.node && !site.host.empty()) {
-            if (site.node->type() == KT_DS_NODE_FTP) {
-                auto& p = static_cast<KT_DsTreeNodeFtp&>(*site.node).params_ftp();
-                p.set_addr_dst(site.host);
-                p.ldata_ftp().set_user(site.user);
-                p.set_anonymous(is_anonymous(site.user));
+            if (site.ftp) {
+                site.ftp->set_addr_dst(site.host);
+                site.ftp->ldata_ftp().set_user(site.user);
+                site.ftp->set_anonymous(is_anonymous(site.user));
             } else {
-                auto& p = static_cast<KT_DsTreeNodeSftp&>(*site.node).params_sftp();
-                p.set_addr_dst(site.host);
-                p.ldata_sftp().set_user(site.user);
+                site.sftp->set_addr_dst(site.host);
+                site.sftp->ldata_sftp().set_user(site.user);
             }
             imp.add(*site.node);
         }
@@ -236,11 +237,17 @@ bool KT_DsTree::load_wsftp(KT_Stream& content, KT_Informer* informer, KT_ErrHand
             const KT_String value = line.part(eq + 1, line.length()).trim().unquot();
             if (key == u"CONNTYPE") {
                 const long conn = value.as_signed();
+                // A second CONNTYPE in the section replaces the node and with it the record.
+                site.ftp = nullptr;
+                site.sftp = nullptr;
                 if (conn == 4) {
-                    site.node = std::make_unique<KT_DsTreeNodeSftp>();
+                    auto sftp = std::make_unique<KT_DsTreeNodeSftp>();
+                    site.sftp = &sftp->params_sftp();
+                    site.node = std::move(sftp);
                 } else {
                     auto ftp = std::make_unique<KT_DsTreeNodeFtp>();
-                    ftp->params_ftp().set_security(conn == 3 ? 1 : conn == 5 ? 2 : 0);
+                    site.ftp = &ftp->params_ftp();
+                    site.ftp->set_security(conn == 3 ? 1 : conn == 5 ? 2 : 0);
                     site.node = std::move(ftp);
                 }
                 site.node->set_name(section);

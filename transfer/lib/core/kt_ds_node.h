@@ -139,6 +139,9 @@ public:
     // as a new data source made from a description; a node that is no server ignores them.
     virtual void describe(const KT_String& /*server*/, const KT_LoginData* /*ldata*/,
                           bool /*secure*/) {}
+    // Whether the connections to its server are secured (TLS, or SSH by itself), as `describe`
+    // with `secure` leaves them; false for a node that is no server.
+    virtual bool secured() const { return false; }
     // Removes every "|" and trims; the data sources hand the name to their parameters too.
     virtual void set_name(const KT_String& name);
     // Runs after the node was inserted or updated in the tree.

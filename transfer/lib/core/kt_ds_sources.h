@@ -50,6 +50,7 @@ public:
     KT_DS_NODE_TYPE type() const override { return KT_DS_NODE_FTP; }
     KT_DsReqDefaults req_defaults() const override;
     void describe(const KT_String& server, const KT_LoginData* ldata, bool secure) override;
+    bool secured() const override { return params_.security() != 0; }
     KT_String save_type() const override { return u"FTP"; }
     KT_FileManId id() const override;
     std::unique_ptr<KT_DsTreeNode> clone(const KT_DsTreeView* tree) const override;
@@ -70,6 +71,7 @@ public:
     KT_DS_NODE_TYPE type() const override { return KT_DS_NODE_SFTP; }
     KT_DsReqDefaults req_defaults() const override;
     void describe(const KT_String& server, const KT_LoginData* ldata, bool secure) override;
+    bool secured() const override { return true; }
     KT_String save_type() const override { return u"SFTP"; }
     KT_FileManId id() const override;
     std::unique_ptr<KT_DsTreeNode> clone(const KT_DsTreeView* tree) const override;
@@ -90,6 +92,7 @@ public:
     KT_DS_NODE_TYPE type() const override { return KT_DS_NODE_HTTP; }
     KT_DsReqDefaults req_defaults() const override;
     void describe(const KT_String& server, const KT_LoginData* ldata, bool secure) override;
+    bool secured() const override { return params_.security() != 0; }
     KT_String save_type() const override { return u"HTTP"; }
     KT_FileManId id() const override;
     std::unique_ptr<KT_DsTreeNode> clone(const KT_DsTreeView* tree) const override;

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "core/kt_bookmark.h"
-#include "core/kt_ds_sources.h"
 #include "core/kt_ds_tree.h"
 #include "core/kt_file.h"
 #include "core/kt_file_req_info_man.h"
+#include "core/kt_protocol.h"
 #include "core/kt_req_params.h"
 #include "core/kt_stat.h"
 #include "core/kt_trans_file_set.h"
@@ -100,33 +100,32 @@ bool KT_AutoUpdtMan::page_ok(const KT_String& uri) const {
 
 bool KT_AutoUpdtMan::init(KT_Tvx& tvx) {
     KT_DsTree& tree = tvx.tree();
+    // The definition is read over HTTPS: the protocol of that scheme makes the data source and
+    // tells it apart.
+    const KT_Protocol* https = KT_Protocols::find_scheme(KT_String(u"https"));
+    KT_Stat st(https != nullptr && https->new_source && https->is_source, KT_STAT_AT);
+    if (!st) return false;
     KT_DsTreeNode* node = tree.find(KT_String(kDsName));
-    KT_Stat st(KT_STAT_INIT);
     if (!node) {
-        KT_DsTreeNode* folder = tree.find(KT_DS_NODE_HTTP, true);
+        KT_DsTreeNode* folder = tree.find(https->type, true);
         st = folder != nullptr;
         if (!st) return false;
-        KT_DsTreeNodeHttp site;
-        site.set_name(KT_String(kDsName));
-        site.params_http().set_addr_dst(host_);
-        site.params_http().set_security(1);
-        node = tree.create(folder, &site, 0, true, nullptr);
+        std::unique_ptr<KT_DsTreeNode> site = https->new_source();
+        site->set_name(KT_String(kDsName));
+        site->describe(host_, nullptr, true);
+        node = tree.create(folder, site.get(), 0, true, nullptr);
         st = node != nullptr;
         if (!st) return false;
     }
-    st = node->type() == KT_DS_NODE_HTTP;
+    st = https->is_source(node);
     if (!st) return false;
-    auto* site = static_cast<KT_DsTreeNodeHttp*>(node);
     // The definition comes only from the configured host over HTTPS, whatever the node was
     // changed to.
-    if (site->params_http().addr_dst().compare(host_, false) != 0 ||
-        site->params_http().security() != 1) {
+    if (node->srv().compare(host_, false) != 0 || !node->secured()) {
         std::unique_ptr<KT_DsTreeNode> copy = tree.clone(node, false);
-        st = copy != nullptr && copy->type() == KT_DS_NODE_HTTP;
+        st = copy != nullptr;
         if (!st) return false;
-        auto& fixed = static_cast<KT_DsTreeNodeHttp&>(*copy);
-        fixed.params_http().set_addr_dst(host_);
-        fixed.params_http().set_security(1);
+        copy->describe(host_, nullptr, true);
         st = tvx.update_ds(node, copy.get(), 0, nullptr);
         if (!st) return false;
     }

@@ -12,6 +12,7 @@
 #include "core/kt_file_req_info_man.h"
 #include "core/kt_fman_params.h"
 #include "core/kt_login.h"
+#include "core/kt_protocol.h"
 #include "core/kt_req_params.h"
 #include "core/kt_uri.h"
 #include "facade/kt_cmd_proc.h"
@@ -193,7 +194,7 @@ bool KT_CmdProc::cmd_cp(KT_CmdWords& switches, const KT_String& src, const KT_St
             d.path = host_.file_op_tmp(s.path);
             d.type = d.path.empty() ? KT_DS_NODE_NONE : KT_DS_NODE_STD;
         }
-        if (d.type == KT_DS_NODE_STD) d.path = dir_form(d.path);
+        if (KT_Protocols::can(d.type, KT_PROTO_CAP_LOCAL)) d.path = dir_form(d.path);
     }
     if (!dst.empty() && d.type == KT_DS_NODE_NONE) return fail(out, invalid_uri(dst));
 

@@ -9,6 +9,7 @@
 #include "core/kt_ds_tree.h"
 #include "core/kt_file.h"
 #include "core/kt_file_tree.h"
+#include "core/kt_protocol.h"
 #include "core/kt_req_params.h"
 #include "core/kt_stat.h"
 #include "core/kt_trans_file_set.h"
@@ -80,7 +81,7 @@ KT_TransFileSet set_of(const KT_PathDef& dir, const KTTL::KT_ListVal<KT_String>&
 static bool read_path_text(KT_Tvx& tvx, KT_FileManCommon& man, const KT_String& text, TextKind kind,
                            bool split, KT_TransFileSet& set) {
     KT_String t = text.trim(3, u" \t\r\n");
-    if (man.type() == KT_FILE_MAN_STD && !t.empty()) t = KT_File::path_full(t, false);
+    if (man.can(KT_PROTO_CAP_LOCAL) && !t.empty()) t = KT_File::path_full(t, false);
     const KT_PathMan rules = man.man_path();
     // A source "folder/*" names every entry of the folder: the folder with no names.
     KT_String folder;
@@ -190,12 +191,12 @@ bool KT_Tvx::keep_file_op_files(std::uint32_t id, const KT_FileManCommon& man_sr
     if (fileop != KT_FILEOP_OPEN && fileop != KT_FILEOP_VIEW && fileop != KT_FILEOP_EDIT &&
         fileop != KT_FILEOP_PRINT)
         return true;
-    if (man_dst.type() != KT_FILE_MAN_STD) return false;
+    if (!man_dst.can(KT_PROTO_CAP_LOCAL)) return false;
     FileOpFiles files;
     files.op = fileop;
     files.sel_app = params.sel_app();
     // Files fetched from a server are copies that the host may delete; local files are not.
-    files.tmp = man_src.type() != KT_FILE_MAN_STD;
+    files.tmp = !man_src.can(KT_PROTO_CAP_LOCAL);
     const KTTL::KT_ListVal<KT_String>& names = set_src.list_files();
     const KTTL::KT_ListVal<KT_String>& targets = set_dst.list_files();
     const KT_PathMan rules = man_dst.man_path();
@@ -226,7 +227,7 @@ std::uint32_t KT_Tvx::fileop(const KT_FileManId& id, const KT_TransFileSet& set,
     files.op = fileop;
     files.sel_app = params.sel_app();
     std::uint32_t id_req = 0;
-    if (man->type() == KT_FILE_MAN_STD) {
+    if (man->can(KT_PROTO_CAP_LOCAL)) {
         // The operation works on the files where they are.
         const KT_PathMan rules = man->man_path();
         for (unsigned i = 0; st && i < names.list_count(); ++i) {
@@ -724,7 +725,8 @@ bool KT_Tvx::can_copy(const KT_FileManId& src, const KT_FileManId& dst, const KT
                       const KT_PathDef& dir_dst, const KTTL::KT_ListVal<KT_String>& names,
                       bool check) {
     KT_FileManCommon* man_src = nullptr;
-    if (src.type() == KT_DS_NODE_STD && src.impl() == 0)
+    if (KT_Protocols::can(static_cast<KT_DS_NODE_TYPE>(src.type()), KT_PROTO_CAP_LOCAL) &&
+        src.impl() == 0)
         man_src = local_check_man();
     else
         man_src = find_man(src);

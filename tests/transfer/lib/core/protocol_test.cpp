@@ -144,6 +144,22 @@ TEST(ProtocolTest, EachRowTellsItsOwnSourceAndGroupClassesApart) {
     }
 }
 
+// A data source made from a description is secured as the description says, and says so when
+// asked (the automatic update keeps its data source on HTTPS that way): SFTP always, the local
+// computer never.
+TEST(ProtocolTest, EachSourceIsSecuredAsItsDescriptionSays) {
+    for (const KT_Protocol& p : KT_Protocols::all()) {
+        const bool server = p.can(KT_PROTO_CAP_SERVER);
+        for (const bool secure : {false, true}) {
+            const std::string what = u8(KT_String(p.word)) + (secure ? " secured" : " plain");
+            const std::unique_ptr<KT_DsTreeNode> node = p.new_source();
+            node->describe(KT_String(u"host.example"), nullptr, secure);
+            EXPECT_EQ(node->secured(), server && (secure || p.plain_is_secure)) << what;
+            EXPECT_EQ(u8(node->srv()), server ? "host.example" : "") << what;
+        }
+    }
+}
+
 // The main window's "new data source" commands take the node a user starts from the row: only a
 // server protocol has one, and of its own kind.
 TEST(ProtocolTest, AUserStartsDataSourcesOfServerProtocolsOnly) {
