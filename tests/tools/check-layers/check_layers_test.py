@@ -125,6 +125,16 @@ class CheckLayers(unittest.TestCase):
                 self.assertEqual(status, 1, out)
                 self.assertIn(named, out)
 
+    def test_a_variable_of_a_folder_above_is_read(self):
+        self.write("CMakeLists.txt", "set(EXTRA lib_base)\nlist(APPEND EXTRA lib_other)\n")
+        self.write("feat/CMakeLists.txt", "add_library(lib_feat STATIC f.cpp)\n"
+                   "target_link_libraries(lib_feat PUBLIC ${EXTRA})\n")
+        status, out = self.run_check()
+        self.assertEqual(status, 1, out)
+        self.assertIn("feat/CMakeLists.txt:2: links lib_other of `other/`, which `feat/` may not "
+                      "use", out)
+        self.assertNotIn("lib_base", out)
+
     def test_a_header_cycle_is_refused(self):
         self.write("feat/f.h", '#pragma once\n#include "top/feat/g.h"\n')
         self.write("feat/g.h", '#pragma once\n#include "top/feat/f.h"\n')
@@ -440,6 +450,48 @@ class ClientTable(unittest.TestCase):
              ["links lv_widgets of analyser/README.md, which is no layer of"]),
         ]
         expect_refused(self, cases, append)
+
+    def test_every_spelling_of_a_link_is_read(self):
+        """A link is read in any case, through a variable, inside a generator expression, across
+        a comment, and in every CMake file: the client's top one too, where a link is the linking
+        target's folder's."""
+        def append(path, text):
+            with open(os.path.join(self.client, path), "a", encoding="utf-8") as f:
+                f.write(text)
+        upward = "links tarvex_main_ui of `main/ui/`, which `panes/` may not use"
+        foreign = "links lv_widgets of analyser/README.md, which is no layer of"
+        cases = [
+            ("panes/CMakeLists.txt", "TARGET_LINK_LIBRARIES(tarvex_panes PUBLIC tarvex_main_ui)\n",
+             [upward]),
+            ("panes/CMakeLists.txt", "Target_Link_Libraries (tarvex_panes PUBLIC tarvex_main_ui)\n",
+             [upward]),
+            ("panes/CMakeLists.txt", "set(PANES_MORE tarvex_shell tarvex_main_ui)\n"
+             "target_link_libraries(tarvex_panes PRIVATE ${PANES_MORE})\n", [upward]),
+            ("panes/CMakeLists.txt", "set(PANES_UI main_ui)\n"
+             'target_link_libraries(tarvex_panes PRIVATE "tarvex_${PANES_UI}")\n', [upward]),
+            ("panes/CMakeLists.txt",
+             "target_link_libraries(tarvex_panes PUBLIC $<$<BOOL:${LV_X}>:tarvex_main_ui>)\n",
+             [upward]),
+            ("panes/CMakeLists.txt",
+             "target_link_libraries(tarvex_panes PUBLIC $<LINK_ONLY:lv_widgets>)\n", [foreign]),
+            ("panes/CMakeLists.txt", "target_link_libraries(tarvex_panes PUBLIC # a comment )\n"
+             "  tarvex_main_ui)\n", [upward]),
+            ("CMakeLists.txt", "target_link_libraries(tarvex_panes PRIVATE tarvex_main_ui)\n",
+             ["transfer/client/CMakeLists.txt:", upward]),
+            ("CMakeLists.txt", "add_executable(tvx_tool tool.cpp)\n"
+             "target_link_libraries(tvx_tool PRIVATE lv_widgets)\n",
+             ["transfer/client/CMakeLists.txt:", foreign]),
+        ]
+        expect_refused(self, cases, append)
+
+    def test_a_link_the_table_allows_passes_however_spelt(self):
+        with open(os.path.join(self.client, "CMakeLists.txt"), "a", encoding="utf-8") as f:
+            f.write("# target_link_libraries(tarvex_panes PRIVATE tarvex_main_ui)\n"
+                    "set(TVX_BELOW tarvex_panes_ui)\n"
+                    "TARGET_LINK_LIBRARIES(tarvex_main_ui PRIVATE ${TVX_BELOW})\n"
+                    "target_link_libraries(tarvex_panes PUBLIC $<BUILD_INTERFACE:tarvex_shell>)\n"
+                    "set(UNUSED tarvex_main_ui)\n")
+        self.assertEqual(self.run_check(), (0, ""))
 
 
 if __name__ == "__main__":
