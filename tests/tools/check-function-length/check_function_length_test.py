@@ -2,10 +2,12 @@
 """scripts/check-function-length on small files: a function whose body spans 81 lines, from the
 line of its opening brace to that of its closing one, is refused with a line naming the file, the
 line and the function, and one of 80 passes, wherever it stands (a namespace, a class, `extern
-"C"`, a constructor with member initialisers, an operator); braces in comments and literals,
-long tables, enums and classes are no functions; and the engine's own files pass.
+"C"`, a constructor with member initialisers, an operator, a lambda outside any function);
+braces in comments and literals, long tables, enums and classes are no functions; the whole tree
+is read but for tests; the list of functions not split yet lets a listed one pass up to its
+length and refuses a line whose function keeps the limit or is gone; and the repository passes.
 
-Usage: check_function_length_test.py PATH/TO/check-function-length PATH/TO/transfer/lib/engine
+Usage: check_function_length_test.py PATH/TO/check-function-length PATH/TO/REPOSITORY
 """
 
 import os
@@ -15,7 +17,7 @@ import tempfile
 import unittest
 
 SCRIPT = None
-ENGINE = None
+REPO = None
 
 
 def body(lines):
@@ -50,6 +52,16 @@ PLACES = [
     ("a trailing return type", "int n;\n{fn}", "auto k() -> int", "k"),
     ("a template", "int n;\n{fn}", "template <typename T, int N = 4>\nT sum(T x)", "sum"),
     ('inside extern "C"', 'extern "C" {{\nint n;\n{fn}}}\n', "int lv_call(void)", "lv_call"),
+    # Lambdas outside any function are functions of their own.
+    ("a lambda bound at namespace scope", "namespace {{\n{fn}}};\n}}\n",
+     "const auto kParse = [](const char* p, int n) -> int", "kParse"),
+    ("a lambda in a table's row", "struct Row {{ int id; int (*f)(int); }};\n"
+     "const Row kRows[] = {{\n    {{1, {fn}}},\n}};\n", "[](int x) constexpr noexcept", "lambda:kRows"),
+    ("a lambda among a call's arguments", "const bool kRegistered = Register(u8\"x\",\n{fn});\n",
+     "[](int x)", "lambda:kRegistered"),
+    ("a lambda run once", "static const int kOnce = {fn}();\n", "[]", "kOnce"),
+    ("a lambda initialising a member", "struct S {{\n    int n = 0;\n"
+     "    std::function<int(int)> step = {fn};\n}};\n", "[this](int x) mutable", "step"),
 ]
 
 
@@ -95,7 +107,8 @@ class CheckFunctionLength(unittest.TestCase):
                     self.assertIn(f"unit.cpp:{brace}: {name} is 81 lines long", out)
 
     def test_braces_in_comments_and_literals_do_not_count(self):
-        noise = ('    // an opening brace in a comment {\n'
+        noise = ("    long big = 1'000; if (big) { n += 'a'; }\n"
+                 '    // an opening brace in a comment {\n'
                  '    /* and a block { of them\n       } */\n'
                  '    const char* s = "{ \\" {";\n'
                  "    char c = '{';\n"
@@ -118,6 +131,10 @@ class CheckFunctionLength(unittest.TestCase):
              + function("int get() const", 10, "    ") + "};\n"),
             ("a variable in braces", "#include <vector>\nstd::vector<int> v{\n"
              + "".join(f"    {i},\n" for i in range(120)) + "};\n"),
+            ("an array's bound before its braces", "const int kSizes[120]{\n"
+             + "".join(f"    {i},\n" for i in range(120)) + "};\n"),
+            ("a table of short lambdas", "const Fn kSteps[] = {\n"
+             + "".join(f"    [](int x) {{ return x + {i}; }},\n" for i in range(120)) + "};\n"),
         ]
         for what, text in cases:
             with self.subTest(what=what):
@@ -140,11 +157,66 @@ class CheckFunctionLength(unittest.TestCase):
         self.assertNotIn("short.cpp", out)
         self.assertNotIn("notes.txt", out)
 
-    def test_the_engine_keeps_the_rule(self):
-        self.assertEqual(run_check(ENGINE), (0, ""))
+    def tree(self, files):
+        """A tree of the files (path -> text) with the check's list among them."""
+        for path, text in files.items():
+            os.makedirs(os.path.dirname(os.path.join(self.dir, path)), exist_ok=True)
+            write(self.dir, path, text)
+        return run_check("--tree", self.dir)
+
+    def test_the_whole_tree_is_read_but_tests(self):
+        code, out = self.tree({
+            "analyser/reports/chart/chart.cpp": "int n;\n" + function("void DrawBars()", 81),
+            "tools/loggen/main.cc": function("int main()", 81),
+            "transfer/client/browse/ui/side.h": "#pragma once\n" + function("inline void g()", 80),
+            "tests/analyser/chart_test.cpp": function("void TestBody()", 200),
+            "bench/b.cpp": function("void run()", 200),
+            "docs/notes.cpp": function("void c()", 200),
+        })
+        self.assertEqual(code, 1, out)
+        self.assertEqual(out.splitlines(), [
+            "analyser/reports/chart/chart.cpp:2: DrawBars is 81 lines long; split it into named "
+            "steps of at most 80 lines",
+            "tools/loggen/main.cc:1: main is 81 lines long; split it into named steps of at most "
+            "80 lines",
+        ])
+
+    def test_a_listed_function_passes_up_to_its_length_and_the_list_only_shrinks(self):
+        files = {
+            "engine/run.cpp": function("void a()", 90) + function("void b()", 100),
+            "platform/x.h": function("void c()", 85),
+        }
+        listed = ("# not split yet\nengine/run.cpp a 90\nengine/run.cpp b 100\n"
+                  "platform/x.h c 85\n")
+        files["scripts/function-length-exceptions.txt"] = listed
+        self.assertEqual(self.tree(files), (0, ""))
+        cases = [
+            ("engine/run.cpp", function("void a()", 91) + function("void b()", 100),
+             "engine/run.cpp:1: a is 91 lines long, 90 listed in "
+             "scripts/function-length-exceptions.txt"),
+            ("engine/run.cpp", function("void a()", 80) + function("void b()", 100),
+             "scripts/function-length-exceptions.txt:2: engine/run.cpp a is 80 lines long now, "
+             "within 80; take the line off"),
+            ("engine/run.cpp", function("void b()", 100),
+             "scripts/function-length-exceptions.txt:2: engine/run.cpp a: no such function"),
+            ("scripts/function-length-exceptions.txt", listed + "engine/run.cpp a\n",
+             "scripts/function-length-exceptions.txt:5: expected 'FILE FUNCTION LINES'"),
+        ]
+        for path, text, message in cases:
+            with self.subTest(message=message):
+                code, out = self.tree({**files, path: text})
+                self.assertEqual(code, 1, out)
+                self.assertIn(message, out)
+        os.remove(os.path.join(self.dir, "platform", "x.h"))
+        code, out = self.tree({k: v for k, v in files.items() if k != "platform/x.h"})
+        self.assertEqual(code, 1, out)
+        self.assertIn("platform/x.h c: no such function in the file; take the line off", out)
+
+    def test_the_repository_keeps_the_rule(self):
+        self.assertEqual(run_check("--tree", REPO), (0, ""))
 
 
 if __name__ == "__main__":
-    ENGINE = sys.argv.pop(2)
+    REPO = sys.argv.pop(2)
     SCRIPT = sys.argv.pop(1)
     unittest.main()
