@@ -26,10 +26,4 @@ int CompareDsNodes(const KT_DsTreeNode& a, const KT_DsTreeNode& b) {
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
-KT_DsTreeNode* FolderOf(KT_DsTreeNode* node) {
-    for (; node; node = node->up())
-        if (node->type() == KT_DS_NODE_GRP) return node;
-    return nullptr;
-}
-
 }  // namespace tarvex

@@ -1,5 +1,4 @@
-// Rules of the data-source window that need no window: the order of sibling items and the
-// folder a new node or a dropped node goes into.
+// Rules of the data-source window that need no window: the order of sibling items.
 #pragma once
 
 class KT_DsTreeNode;
@@ -9,9 +8,5 @@ namespace tarvex {
 // Three-way order of two sibling nodes: among favourites, one that names the local computer
 // after one that does not; a folder before anything else; then display names ignoring case.
 [[nodiscard]] int CompareDsNodes(const KT_DsTreeNode& a, const KT_DsTreeNode& b);
-
-// The nearest folder (group) at or above the node, following the nodes' parents; null when
-// there is none.
-[[nodiscard]] KT_DsTreeNode* FolderOf(KT_DsTreeNode* node);
 
 }  // namespace tarvex

@@ -196,8 +196,6 @@ protected:
     bool create_defaults();
     // Drops favourites whose target is gone, below `from`.
     void check_fvrts(KT_DsTreeNode* from);
-    // An import reader's folder of its group kind (made when missing).
-    KT_DsTreeNode* import_folder(KT_DS_NODE_TYPE kind, const char16_t* name, KT_ErrHandler* err);
 
     // The importers (kt_ds_import.cpp).
     bool load_txt(KT_Stream& content, KT_Informer* informer, KT_ErrHandler* err);

@@ -799,10 +799,6 @@ bool KT_FtpMan::wait_lent(KT_Event& ev, unsigned timeout_ms, KT_Session*& lent) 
     return wait_ev(ev, static_cast<unsigned>(left_ms));
 }
 
-bool KT_FtpMan::wait_trans_go() {
-    return wait_ev(ev_trans_go_, KT_INFINITE);
-}
-
 bool KT_FtpMan::wait_data_open() {
     return wait_ev(ev_data_open_, opts_.tmout_trans_beg());
 }
@@ -893,11 +889,6 @@ KT_InetAddr KT_FtpMan::local_addr() {
 KT_InetAddr KT_FtpMan::listen_addr() {
     std::lock_guard guard(l_data_);
     return listen_addr_;
-}
-
-void KT_FtpMan::set_listen_addr(const KT_InetAddr& address) {
-    std::lock_guard guard(l_data_);
-    listen_addr_ = address;
 }
 
 bool KT_FtpMan::ctrl_tls_active() {

@@ -146,7 +146,6 @@ public:
     // emptied whenever a control connection opens.
     KT_InetAddr local_addr();
     KT_InetAddr listen_addr();
-    void set_listen_addr(const KT_InetAddr& address);
     // The address another server is told for a server-to-server transfer: the held passive
     // address as the 227 or 229 reply named it; without one the listen address (the control
     // connection's local address, port 0, made on first use).
@@ -176,7 +175,6 @@ public:
     // the events it is about to wait for: a thread woken by one event of a reply cannot reset
     // and reuse another before the whole reply is signalled.
     std::recursive_mutex& signal_lock() { return l_signal_; }
-    bool wait_trans_go();
     bool wait_data_open();
     bool wait_data_closed();
     bool wait_trans_ack();
@@ -250,7 +248,6 @@ protected:
 
 private:
     bool connect(KT_FtpAct* act);
-    bool connect_proxy_ftp(const KT_InetAddr& local);
     void open_ctrl(KT_InetAddr local, KT_InetAddr dst, std::unique_ptr<KT_Proxy> tunnel);
     void wait_welcome();
     bool start_tls();

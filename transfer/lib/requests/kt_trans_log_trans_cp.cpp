@@ -130,11 +130,6 @@ KT_PathDef KT_TransLogTransCp::path_src_const() {
     return set_src_.path();
 }
 
-KT_PathDef KT_TransLogTransCp::path_dst_const() {
-    std::lock_guard guard(lock());
-    return set_dst_.path();
-}
-
 KT_TransFileSet KT_TransLogTransCp::set_src() {
     std::lock_guard guard(lock());
     return set_src_;
@@ -509,33 +504,6 @@ bool KT_TransLogTransCp::set_props_dst(const KT_PathDefDir& src, std::int64_t si
     unsigned char b[16];
     rec->dst_bytes(b);
     return patch_field(rec->pos + KT_TransLogFileGrpFopCp::kDstAt, b, sizeof b);
-}
-
-bool KT_TransLogTransCp::add_req_ids(const KT_PathDefDir& src, std::uint32_t id_src,
-                                     std::uint32_t id_dst) {
-    if (id_src == 0 && id_dst == 0) return true;
-    std::lock_guard guard(lock());
-    KT_TransLogFileGrpFopCp* rec = find(rec_phase_locked(), src);
-    if (!rec) return false;
-    std::lock_guard record(rec->lock);
-    if (id_src) rec->ids_src.push_back(id_src);
-    if (id_dst) rec->ids_dst.push_back(id_dst);
-    return true;
-}
-
-bool KT_TransLogTransCp::clr_req_ids(const KT_PathDefDir& src) {
-    LivePost post(*this);
-    std::lock_guard guard(lock());
-    KT_TransLogFileGrpFopCp* rec = find(rec_phase_locked(), src);
-    if (!rec) return false;
-    {
-        std::lock_guard record(rec->lock);
-        rec->ids_src.clear();
-        rec->ids_dst.clear();
-        rec->paused = false;
-    }
-    post_cp_line(post, *rec);
-    return true;
 }
 
 bool KT_TransLogTransCp::update_prog(const KT_PathDefDir& src, std::int32_t percent,

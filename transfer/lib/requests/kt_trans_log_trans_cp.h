@@ -69,11 +69,10 @@ public:
     bool forced_exec(std::uint8_t kind);
     using KT_TransLogTrans::forced_exec;
 
-    // ---- sides (exchanged in the write-back phase; the _const ones never)
+    // ---- sides (exchanged in the write-back phase; path_src_const never)
     KT_PathDef path_src();
     KT_PathDef path_dst();
     KT_PathDef path_src_const();
-    KT_PathDef path_dst_const();
     KT_TransFileSet set_src();
     KT_TransFileSet set_dst();
     // The source file names; false (none) for a journal linked to a parent and for the file
@@ -115,9 +114,6 @@ public:
     static constexpr std::int64_t kStatusSpanMax = std::int64_t{1} << 20;
     [[nodiscard]] bool set_props_dst(const KT_PathDefDir& src, std::int64_t size,
                                      const KT_Time& time);
-    [[nodiscard]] bool add_req_ids(const KT_PathDefDir& src, std::uint32_t id_src,
-                                   std::uint32_t id_dst);
-    [[nodiscard]] bool clr_req_ids(const KT_PathDefDir& src);
     [[nodiscard]] bool update_prog(const KT_PathDefDir& src, std::int32_t percent,
                                    std::int64_t transferred, std::int64_t total);
     // The status of the current phase's record (0 without one) and the asked fields.

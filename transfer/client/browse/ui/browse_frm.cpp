@@ -631,14 +631,6 @@ bool CBrowseSplt::StatusIsError() const {
     return message_pane_ && message_pane_->ShowsError();
 }
 
-QString CBrowseSplt::StatusItems() const {
-    return items_pane_ ? items_pane_->text() : QString();
-}
-
-QString CBrowseSplt::StatusSize() const {
-    return size_pane_ ? size_pane_->text() : QString();
-}
-
 void CBrowseSplt::OnSideFolderChanged(const CFileManData* side, const KT_FileTreeItem* folder) {
     if (side && side == FocusData()) OnNodeActivated(folder);
 }

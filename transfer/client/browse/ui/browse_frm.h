@@ -119,8 +119,6 @@ public:
     // The message pane's text as drawn (without an error's prefix), and whether it is an error.
     [[nodiscard]] QString StatusText() const;
     [[nodiscard]] bool StatusIsError() const;
-    [[nodiscard]] QString StatusItems() const;
-    [[nodiscard]] QString StatusSize() const;
     void OnNodeActivated(const KT_FileTreeItem* node);
     // A side went to another folder: the status bar counts that folder when the side has the
     // focus.

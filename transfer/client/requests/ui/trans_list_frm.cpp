@@ -145,14 +145,6 @@ bool CTransListFrm::BarsAllowed() const {
     return mode_ != 1 && list && list->topLevelItemCount() > 0;
 }
 
-bool CTransListFrm::SyncHorzBar() {
-    return bars_->SyncHorz(BarsAllowed());
-}
-
-bool CTransListFrm::SyncVertBar() {
-    return bars_->SyncVert(BarsAllowed());
-}
-
 void CTransListFrm::RecalcLayout() {
     if (laying_out_) return;
     laying_out_ = true;

@@ -76,9 +76,6 @@ public:
     // background colour for the filler, the tab strip and the chart's border.
     void ApplyLayout(const KT_PaneLayout& layout);
 
-    // Copies the list's scroll state to the own bar; whether the bar is needed.
-    bool SyncHorzBar();
-    bool SyncVertBar();
     void RecalcLayout();
 
 protected:
