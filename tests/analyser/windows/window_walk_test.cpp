@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "analyser/common/reg_util.h"
 #include "analyser/filters/cls_filter.h"
 #include "analyser/ui/app/feature_windows.h"
 #include "analyser/ui/app/form_main.h"
@@ -50,7 +51,19 @@ using window_rules::NotOver;
 using window_rules::OnNextBox;
 using window_rules::ShowAndCheck;
 
-class AnalyserWindows : public filters_ui_test::WindowTest {};
+// The first start's welcome box comes two seconds after the main window is first activated; on a
+// loaded machine that is within a test, where it would open over the boxes the test looks at.
+void WelcomeAlreadyShown() {
+    RegUtil::SetString(RegUtil::HKEY_CURRENT_USER, RegUtil::kProductKey, "WelcomeShown", "1");
+}
+
+class AnalyserWindows : public filters_ui_test::WindowTest {
+protected:
+    void SetUp() override {
+        filters_ui_test::WindowTest::SetUp();
+        WelcomeAlreadyShown();
+    }
+};
 
 TEST_F(AnalyserWindows, TheScreenIsTheSmallDesktop) {
     EXPECT_EQ(QGuiApplication::primaryScreen()->availableGeometry().size(), QSize(1024, 768));
@@ -235,10 +248,17 @@ void PlaceBottomRight(QWidget& window) {
 class BoxesAfterWizard {
 public:
     BoxesAfterWizard(const QWidget& window, bool centred, const QPointer<QWidget>& wizard) {
+        // A box is judged on the tick after the one that found it, once it has placed itself as
+        // it is shown. No events are processed inside the tick: a box opened from there (by
+        // another timer) would wait for a tick that cannot come while this one runs.
         QObject::connect(&timer_, &QTimer::timeout, [this, &window, centred, &wizard] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (box == nullptr || !box->isVisible()) return;
-            QApplication::processEvents();  // the box places itself as it is shown
+            if (found_ != box) {
+                found_ = box;
+                return;
+            }
+            found_ = nullptr;
             if (wizard.isNull() || !wizard->isVisible()) seen.push_back(Verdict(*box, window, centred));
             Dismiss(box);
         });
@@ -258,6 +278,7 @@ private:
     }
 
     QTimer timer_;
+    QPointer<QMessageBox> found_;
 };
 
 // The box the Log Folder wizard ends with opens over the window that ran the wizard, though the
@@ -301,6 +322,7 @@ TEST_F(AnalyserWindows, TheLogFolderWizardsClosingBoxOpensOverItsWindow) {
 // to do next) open over the main window, though the wizard is gone and no window is active.
 TEST_F(AnalyserWindows, TheNewWebSiteBoxesOpenOverTheMainWindow) {
     app_test::AppWorld world(true);  // the template library a new site's stylesheets come from
+    WelcomeAlreadyShown();
     Services::Replace(&Services::main_window_dialogs, std::make_shared<FeatureWindows>());
     const char* data = std::getenv("LV_TEST_DATA_DIR");
     std::filesystem::copy_file(
