@@ -34,7 +34,7 @@ bool KT_TransWalk::local() const { return man_.can(KT_PROTO_CAP_LOCAL); }
     "transfer/lib/core/kt_log.cpp": """#include "core/kt_log.h"
 bool same(const KT_LogTarget* other) { return dynamic_cast<const KT_LogTargetStd*>(other); }
 """,
-    "transfer/lib/core/kt_protocol.cpp": """#include "core/kt_protocol.h"
+    "transfer/lib/model/kt_protocol.cpp": """#include "model/kt_protocol.h"
 const char* word(KT_DS_NODE_TYPE t) {
     switch (t) {
         case KT_DS_NODE_FTP: return "FTP";
@@ -42,7 +42,7 @@ const char* word(KT_DS_NODE_TYPE t) {
     }
 }
 """,
-    "transfer/lib/core/kt_ds_tree.cpp": """#include "core/kt_ds_tree.h"
+    "transfer/lib/model/kt_ds_tree.cpp": """#include "model/kt_ds_tree.h"
 bool group(KT_DS_NODE_TYPE t) {
     switch (t) {
         case KT_DS_NODE_GRP: return true;
@@ -115,9 +115,9 @@ class CheckProtocols(unittest.TestCase):
              "transfer/client/dsprop/ui/ds_prop_proxy.cpp",
              "auto* g = dynamic_cast<KT_DsTreeNodeGrpFtp*>(node());\n",
              "transfer/client/dsprop/ui/ds_prop_proxy.cpp:1: dynamic_cast to KT_DsTreeNodeGrpFtp"),
-            ("a switch over the data-source kinds", "transfer/lib/core/kt_ds_file.cpp",
+            ("a switch over the data-source kinds", "transfer/lib/model/kt_ds_file.cpp",
              "switch (t) {\n    case KT_DS_NODE_STD:\n    case KT_DS_NODE_HTTP: break;\n}\n",
-             "transfer/lib/core/kt_ds_file.cpp:2: case KT_DS_NODE_STD: a switch over the "
+             "transfer/lib/model/kt_ds_file.cpp:2: case KT_DS_NODE_STD: a switch over the "
              "protocol kinds"),
             ("another protocol's kind in a protocol's own file",
              "transfer/client/dsprop/ui/ds_prop_http.cpp",

@@ -6,11 +6,11 @@
 // implements). Part of the facade, the library's public surface.
 #pragma once
 
-#include "core/kt_ds_fvrt.h"
-#include "core/kt_ds_groups.h"
-#include "core/kt_ds_info.h"
-#include "core/kt_ds_node.h"
-#include "core/kt_ds_sources.h"
-#include "core/kt_ds_tree.h"
-#include "core/kt_fman_params.h"
-#include "core/kt_protocol.h"
+#include "model/kt_ds_fvrt.h"
+#include "model/kt_ds_groups.h"
+#include "model/kt_ds_info.h"
+#include "model/kt_ds_node.h"
+#include "model/kt_ds_sources.h"
+#include "model/kt_ds_tree.h"
+#include "model/kt_fman_params.h"
+#include "model/kt_protocol.h"

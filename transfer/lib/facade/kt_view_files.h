@@ -4,5 +4,5 @@
 // the library's public surface.
 #pragma once
 
-#include "core/kt_file_tree.h"
-#include "core/kt_grell_info.h"
+#include "model/kt_file_tree.h"
+#include "model/kt_grell_info.h"

@@ -4,8 +4,8 @@
 // `facade/kt_view_trans_opts.h`. Part of the facade, the library's public surface.
 #pragma once
 
-#include "core/kt_bookmark.h"
-#include "core/kt_fman_opts.h"
-#include "core/kt_http_opts.h"
-#include "core/kt_proxy_opts.h"
-#include "core/kt_sftp_opts.h"
+#include "model/kt_bookmark.h"
+#include "model/kt_fman_opts.h"
+#include "model/kt_http_opts.h"
+#include "model/kt_proxy_opts.h"
+#include "model/kt_sftp_opts.h"

@@ -5,4 +5,4 @@
 // the core header itself.
 #pragma once
 
-#include "core/kt_trans_opts.h"
+#include "model/kt_trans_opts.h"
