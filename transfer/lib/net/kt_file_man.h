@@ -1,7 +1,8 @@
-// KT_FileMan: the file manager of a data source. For now it is the file manager as a connection
-// sees it (KT_FileManBase of the network layer: the trust decision, the count of open network
-// operations, the login data and the record of rejected logins, the case rule of names); the
-// data-source layer grows it into the manager of a data source's requests and listings.
+// KT_FileMan: the file manager of a data source as its connections see it (KT_FileManBase: the
+// trust decision, the count of open network operations, the login data and the record of rejected
+// logins, the case rule of names), with the functions the owner of the connections (a protocol's
+// file manager in engine/) hands it: where the login data and the identity are read, who holds
+// the manager during a question, where the idle note goes.
 #pragma once
 
 #include <functional>
