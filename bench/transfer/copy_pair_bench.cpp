@@ -41,12 +41,12 @@
 #include <string_view>
 #include <vector>
 
-#include "core/kt_ds_pool.h"
-#include "core/kt_ds_sources.h"
-#include "core/kt_ds_tree.h"
 #include "core/kt_file.h"
 #include "core/kt_init.h"
 #include "http_peers.h"
+#include "model/kt_ds_pool.h"
+#include "model/kt_ds_sources.h"
+#include "model/kt_ds_tree.h"
 #include "sshd_peer.h"
 #include "sshd_trust.h"
 #include "test_pki.h"

@@ -6,12 +6,12 @@
 #include <filesystem>
 #include <string>
 
-#include "core/kt_ds_groups.h"
-#include "core/kt_ds_pool.h"
-#include "core/kt_ds_sources.h"
-#include "core/kt_ds_tree.h"
 #include "core/kt_file.h"
 #include "core/kt_utf8.h"
+#include "model/kt_ds_groups.h"
+#include "model/kt_ds_pool.h"
+#include "model/kt_ds_sources.h"
+#include "model/kt_ds_tree.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "core/kt_req_records.h"
+#include "model/kt_req_records.h"
 #include "transfer/client/reqinfo/ui/req_info_model.h"
 
 namespace {

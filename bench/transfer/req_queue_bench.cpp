@@ -8,8 +8,8 @@
 #include <memory>
 
 #include "core/kt_err_handler.h"
-#include "core/kt_fman_opts.h"
 #include "core/kt_path.h"
+#include "model/kt_fman_opts.h"
 #include "requests/kt_file_req_man.h"
 #include "requests/kt_file_req_ops.h"
 

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "core/kt_err_handler.h"
-#include "core/kt_file_req_info_man.h"
 #include "core/kt_informer.h"
-#include "core/kt_msg_ext.h"
+#include "model/kt_file_req_info_man.h"
+#include "model/kt_msg_ext.h"
 #include "requests/kt_file_req.h"
 #include "transfer/client/requests/ui/trans_list_view.h"
 

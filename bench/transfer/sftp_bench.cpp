@@ -27,7 +27,7 @@
 #include "core/kt_thread.h"
 #include "core/kt_trans_log_cp.h"
 #include "core/kt_utf8.h"
-#include "datasources/kt_file_man.h"
+#include "net/kt_file_man.h"
 #include "sftp/kt_sftp_man.h"
 #include "sftp/kt_sftp_trans.h"
 #include "sshd_peer.h"

@@ -10,9 +10,9 @@
 #include <filesystem>
 #include <string>
 
-#include "core/kt_ds_tree.h"
 #include "core/kt_informer.h"
 #include "facade/kt_cmd_host.h"
+#include "model/kt_ds_tree.h"
 
 namespace cmd_fuzz {
 

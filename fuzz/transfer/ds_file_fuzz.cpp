@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "core/kt_ds_cipher.h"
 #include "ds_fuzz_util.h"
+#include "model/kt_ds_cipher.h"
 
 namespace {
 

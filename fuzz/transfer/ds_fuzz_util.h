@@ -4,9 +4,9 @@
 
 #include <cstdlib>
 
-#include "core/kt_ds_pool.h"
-#include "core/kt_ds_tree.h"
 #include "core/kt_informer.h"
+#include "model/kt_ds_pool.h"
+#include "model/kt_ds_tree.h"
 
 class FuzzTree : public KT_DsTree {
 public:

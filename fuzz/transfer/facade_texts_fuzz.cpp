@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/kt_bookmark.h"
 #include "facade/kt_auto_updt.h"
+#include "model/kt_bookmark.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::u16string units;

@@ -8,8 +8,8 @@
 #include <memory>
 
 #include "core/kt_storage.h"
-#include "core/kt_trans_file_set.h"
-#include "core/kt_trans_log_params.h"
+#include "model/kt_trans_file_set.h"
+#include "model/kt_trans_log_params.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "core/kt_dst_rules.h"
-#include "core/kt_file_edit.h"
-#include "core/kt_layout.h"
 #include "core/kt_opts.h"
 #include "core/kt_storage.h"
+#include "model/kt_dst_rules.h"
+#include "model/kt_file_edit.h"
+#include "model/kt_layout.h"
 
 namespace {
 

@@ -58,10 +58,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/kt_ds_tree.h"
 #include "core/kt_file.h"
-#include "core/kt_file_req_info.h"
-#include "core/kt_file_req_info_man.h"
 #include "core/kt_folder_locks.h"
 #include "core/kt_informer.h"
 #include "core/kt_init.h"
@@ -73,6 +70,9 @@
 #include "engine/kt_grell.h"
 #include "facade/kt_cmd_proc.h"
 #include "facade/kt_tvx.h"
+#include "model/kt_ds_tree.h"
+#include "model/kt_file_req_info.h"
+#include "model/kt_file_req_info_man.h"
 #include "net/kt_thread_net.h"
 #include "net/kt_tls.h"
 #include "requests/kt_file_req_man.h"

@@ -20,7 +20,7 @@ import unittest
 SCRIPT = None
 
 # The transfer library's layers other than the client's own folders (an include path's start).
-LIBRARY_LAYERS = ("core/", "net/", "ssh/", "sftp/", "ftp/", "http/", "datasources/", "engine/",
+LIBRARY_LAYERS = ("core/", "net/", "model/", "ssh/", "sftp/", "ftp/", "http/", "engine/",
                   "facade/")
 
 TABLE = """# Layers
@@ -368,8 +368,9 @@ class ClientTable(unittest.TestCase):
     def test_the_client_keeps_its_table(self):
         self.assertEqual(self.run_check(), (0, ""))
 
-    def test_the_facade_and_core_are_open_to_every_folder(self):
+    def test_the_facade_model_and_core_are_open_to_every_folder(self):
         self.plant("panes/pane_rules.cpp", "facade/kt_tvx.h")
+        self.plant("panes/pane_rules.cpp", "model/kt_ds_tree.h")
         self.plant("panes/pane_rules.cpp", "core/kt_string.h")
         self.assertEqual(self.run_check(), (0, ""))
 
@@ -421,7 +422,7 @@ class ClientTable(unittest.TestCase):
 
     def test_the_facade_s_operation_headers_reach_no_lower_layer(self):
         """A file that includes the top object, its events, its host and the command host alone
-        reaches facade/ and core/ only: it needs no entry."""
+        reaches facade/, model/ and core/ only: it needs no entry."""
         path = os.path.join(self.client, "panes", "facade_only.cpp")
         with open(path, "w", encoding="utf-8") as f:
             f.write('#include "facade/kt_tvx.h"\n#include "facade/kt_tvx_events.h"\n'

@@ -36,7 +36,7 @@ bool KT_TransWalk::local() const { return man_.can(KT_PROTO_CAP_LOCAL); }
     "transfer/lib/core/kt_log.cpp": """#include "core/kt_log.h"
 bool same(const KT_LogTarget* other) { return dynamic_cast<const KT_LogTargetStd*>(other); }
 """,
-    "transfer/lib/core/kt_protocol.cpp": """#include "core/kt_protocol.h"
+    "transfer/lib/model/kt_protocol.cpp": """#include "model/kt_protocol.h"
 const char* word(KT_DS_NODE_TYPE t) {
     switch (t) {
         case KT_DS_NODE_FTP: return "FTP";
@@ -44,7 +44,7 @@ const char* word(KT_DS_NODE_TYPE t) {
     }
 }
 """,
-    "transfer/lib/core/kt_ds_tree.cpp": """#include "core/kt_ds_tree.h"
+    "transfer/lib/model/kt_ds_tree.cpp": """#include "model/kt_ds_tree.h"
 bool group(KT_DS_NODE_TYPE t) {
     switch (t) {
         case KT_DS_NODE_GRP: return true;
@@ -67,7 +67,7 @@ int pick(Mode m) { switch (m) { case Mode::kStandard: return 1; case Mode::kLoca
 """,
     # Kinds that are no protocol's: groups, a transfer mode, the entry every protocol lists; a
     # cast to a class of no protocol after a kind test; a comment and a string.
-    "transfer/lib/core/kt_ds_tree.h": """#pragma once
+    "transfer/lib/model/kt_ds_tree.h": """#pragma once
 inline const KT_DsTreeNodeGrp* grp(const KT_DsTreeNode* n) {
     return n && n->type() == KT_DS_NODE_GRP ? static_cast<const KT_DsTreeNodeGrp*>(n) : nullptr;
 }
@@ -81,7 +81,7 @@ inline long big() { return 1'000 == 1000 ? 'x' : 0; }
 """,
     # A protocol's own classes, wherever they are defined: a member defined outside its class, a
     # constructor with member initialisers, a member defined in its class, a lambda inside one.
-    "transfer/lib/core/kt_fman_params.cpp": """#include "core/kt_fman_params.h"
+    "transfer/lib/model/kt_fman_params.cpp": """#include "model/kt_fman_params.h"
 bool KT_FileManParamsHttp::operator==(const KT_FileManParams& other) const {
     if (other.type() != KT_FILE_MAN_HTTP) return false;
     return same(static_cast<const KT_FileManParamsHttp&>(other));
@@ -92,7 +92,7 @@ KT_FileDataDav::KT_FileDataDav(const KT_FileData& o)
     std::for_each(a, b, [&](const KT_FileData* e) { n_ += e->type() == KT_FD_TYPE_DAV; });
 }
 """,
-    "transfer/lib/core/kt_fman_params.h": """#pragma once
+    "transfer/lib/model/kt_fman_params.h": """#pragma once
 class KT_API KT_FileManParamsStd final : public KT_FileManParams {
 public:
     bool operator==(const KT_FileManParams& other) const override {
@@ -167,9 +167,9 @@ class CheckProtocols(unittest.TestCase):
              "transfer/client/dsprop/ui/ds_prop_proxy.cpp",
              "auto* g = dynamic_cast<KT_DsTreeNodeGrpFtp*>(node());\n",
              "transfer/client/dsprop/ui/ds_prop_proxy.cpp:1: dynamic_cast to KT_DsTreeNodeGrpFtp"),
-            ("a switch over the data-source kinds", "transfer/lib/core/kt_ds_file.cpp",
+            ("a switch over the data-source kinds", "transfer/lib/model/kt_ds_file.cpp",
              "switch (t) {\n    case KT_DS_NODE_STD:\n    case KT_DS_NODE_HTTP: break;\n}\n",
-             "transfer/lib/core/kt_ds_file.cpp:2: case KT_DS_NODE_STD: a switch over the "
+             "transfer/lib/model/kt_ds_file.cpp:2: case KT_DS_NODE_STD: a switch over the "
              "protocol kinds"),
             ("another protocol's kind in a protocol's own file",
              "transfer/client/dsprop/ui/ds_prop_http.cpp",
@@ -210,10 +210,10 @@ class CheckProtocols(unittest.TestCase):
              "bool f(const KT_Protocol* p) {\n"
              "    return p != KT_Protocols::find_man( KT_FILE_MAN_FTP );\n}\n",
              "transfer/lib/engine/kt_x.cpp:2: a comparison with KT_FILE_MAN_FTP"),
-            ("a static_cast after a kind test", "transfer/lib/core/kt_ds_import.cpp",
+            ("a static_cast after a kind test", "transfer/lib/model/kt_ds_import.cpp",
              "if (node->type() == type)\n"
              "    auto& p = static_cast<KT_DsTreeNodeFtp&>(*node).params_ftp();\n",
-             "transfer/lib/core/kt_ds_import.cpp:2: static_cast to KT_DsTreeNodeFtp: ask the "
+             "transfer/lib/model/kt_ds_import.cpp:2: static_cast to KT_DsTreeNodeFtp: ask the "
              "protocol's descriptor"),
             ("a reinterpret_cast to an entry of WebDAV", "transfer/client/browse/ui/y.cpp",
              "auto* d = reinterpret_cast<const KT_FileDataDav*>(e);\n",
@@ -238,10 +238,10 @@ class CheckProtocols(unittest.TestCase):
              "switch (n) {\n    case 3: return SideKind::kSftp;\n}\n",
              "transfer/client/browse/s.cpp:2: a number paired with SideKind::kSftp"),
             ("another protocol's kind in a protocol's own class",
-             "transfer/lib/core/kt_fman_params.cpp",
+             "transfer/lib/model/kt_fman_params.cpp",
              "bool KT_FileManParamsFtp::same(const KT_FileManParams& o) const {\n"
              "    return o.type() == KT_FILE_MAN_HTTP;\n}\n",
-             "transfer/lib/core/kt_fman_params.cpp:2: a comparison with KT_FILE_MAN_HTTP"),
+             "transfer/lib/model/kt_fman_params.cpp:2: a comparison with KT_FILE_MAN_HTTP"),
         ]
         for what, path, text, message in cases:
             with self.subTest(what):

@@ -27,14 +27,14 @@
 #include <string_view>
 #include <vector>
 
-#include "core/kt_ds_info.h"
-#include "core/kt_ds_tree.h"
 #include "core/kt_file.h"
-#include "core/kt_fman_opts.h"
 #include "core/kt_informer.h"
 #include "core/kt_msg.h"
 #include "core/kt_utf8.h"
 #include "facade/kt_tvx.h"
+#include "model/kt_ds_info.h"
+#include "model/kt_ds_tree.h"
+#include "model/kt_fman_opts.h"
 #include "qt_app.h"
 #include "requests/kt_tmp_file_man.h"
 #include "test_text.h"

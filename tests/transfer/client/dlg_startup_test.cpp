@@ -12,11 +12,11 @@
 
 #include <thread>
 
-#include "core/kt_ds_node.h"
-#include "core/kt_ds_tree.h"
-#include "core/kt_file_req_info_man.h"
-#include "core/kt_req_params.h"
 #include "lib_rig.h"
+#include "model/kt_ds_node.h"
+#include "model/kt_ds_tree.h"
+#include "model/kt_file_req_info_man.h"
+#include "model/kt_req_params.h"
 #include "transfer/client/shell/ui/dlg_startup.h"
 
 namespace dlg_startup_test {

@@ -23,15 +23,15 @@
 #include <string>
 #include <vector>
 
-#include "core/kt_ds_node.h"
-#include "core/kt_ds_tree.h"
 #include "core/kt_file.h"
 #include "core/kt_informer.h"
-#include "core/kt_layout.h"
 #include "core/kt_sess_msg.h"
 #include "core/kt_utf8.h"
 #include "facade/kt_cmd_proc.h"
 #include "facade/kt_tvx.h"
+#include "model/kt_ds_node.h"
+#include "model/kt_ds_tree.h"
+#include "model/kt_layout.h"
 #include "platform/registry.h"
 #include "private_bus.h"
 #include "qt_app.h"

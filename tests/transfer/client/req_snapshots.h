@@ -6,10 +6,10 @@
 #include <cstdint>
 
 #include "core/kt_err_handler.h"
-#include "core/kt_file_req_info.h"
-#include "core/kt_file_req_info_man.h"
-#include "core/kt_msg_ext.h"
 #include "core/kt_time.h"
+#include "model/kt_file_req_info.h"
+#include "model/kt_file_req_info_man.h"
+#include "model/kt_msg_ext.h"
 #include "requests/kt_file_req.h"
 
 namespace req_snapshots {

@@ -10,9 +10,9 @@
 #include "core/kt_file_data.h"
 #include "core/kt_path.h"
 #include "core/kt_string.h"
-#include "core/kt_trans_file_set.h"
 #include "core/kttl_list.h"
 #include "facade/kt_view_files.h"
+#include "model/kt_trans_file_set.h"
 
 namespace tarvex {
 

@@ -10,12 +10,12 @@
 
 #include "core/kt_file.h"
 #include "core/kt_msg.h"
-#include "core/kt_req_params.h"
-#include "core/kt_req_types.h"
-#include "core/kt_result_file.h"
 #include "core/kt_utf8.h"
 #include "facade/kt_tvx.h"
 #include "facade/kt_view_ds.h"
+#include "model/kt_req_params.h"
+#include "model/kt_req_types.h"
+#include "model/kt_result_file.h"
 #include "platform/app_dirs.h"
 
 namespace tarvex {

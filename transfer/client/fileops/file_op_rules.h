@@ -12,9 +12,9 @@
 #include <string>
 #include <string_view>
 
-#include "core/kt_file_edit.h"
-#include "core/kt_req_types.h"
 #include "core/kt_string.h"
+#include "model/kt_file_edit.h"
+#include "model/kt_req_types.h"
 
 namespace tarvex {
 

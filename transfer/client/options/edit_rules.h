@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "core/kt_file_edit.h"
+#include "model/kt_file_edit.h"
 
 namespace tarvex::options {
 

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "core/kt_file_req_info.h"
-#include "core/kt_req_records.h"
 #include "core/kt_storage.h"
 #include "core/kt_utf8.h"
+#include "model/kt_file_req_info.h"
+#include "model/kt_req_records.h"
 
 namespace tarvex {
 

@@ -11,9 +11,9 @@
 
 #include "core/kt_ds_id.h"
 #include "core/kt_path.h"
-#include "core/kt_req_types.h"
 #include "core/kt_string.h"
 #include "core/kt_time.h"
+#include "model/kt_req_types.h"
 
 class KT_FileReqLog;
 class KT_FileReqLogElem;

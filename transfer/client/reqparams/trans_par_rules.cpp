@@ -4,8 +4,8 @@
 #include <array>
 #include <charconv>
 
-#include "core/kt_req_params.h"
-#include "core/kt_req_types.h"
+#include "model/kt_req_params.h"
+#include "model/kt_req_types.h"
 
 namespace tarvex {
 

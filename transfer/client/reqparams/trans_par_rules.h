@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "core/kt_path.h"
-#include "core/kt_req_types.h"
 #include "core/kt_string.h"
 #include "core/kt_time.h"
+#include "model/kt_req_types.h"
 
 namespace tarvex {
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "core/kt_file_req_info.h"
+#include "model/kt_file_req_info.h"
 
 namespace tarvex {
 namespace req_rows {

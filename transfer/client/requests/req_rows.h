@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <string>
 
-#include "core/kt_req_types.h"
 #include "core/kt_string.h"
 #include "core/kt_time.h"
+#include "model/kt_req_types.h"
 
 class KT_FileReqInfo;
 

@@ -1,7 +1,7 @@
 // KT_DsId names a data source or another node of the data-source tree; KT_FileManId names one
 // file-manager instance (a data source plus an instance number). Both are plain values that
 // requests, journals and messages carry in the binary form below. They live in the core because
-// the core's messages, informer and layout records carry them; the data-source nodes compute them.
+// the core's messages and informer carry them; the data-source nodes compute them.
 //
 // Binary form, integers little-endian, texts as KT_String::write_bin:
 //   type (u16), subtype (u8), name1, name2, name3 [, instance (u32) for KT_FileManId]

@@ -2,7 +2,7 @@
 // thread that has the news, handed to an informer (kt_informer.h), taken by the user interface on
 // its own thread, dispatched on `type`, read and destroyed. The kinds, their numbers and fields are
 // the contract with the client. The messages that carry the records of the sessions are in
-// core/kt_sess_msg.h, those that carry the records of the requests in core/kt_msg_ext.h.
+// core/kt_sess_msg.h, those that carry the records of the requests in model/kt_msg_ext.h.
 //
 // Ownership: `send` takes a message over; the user interface deletes it with the informer's
 // `destroy`. KT_MsgTreeScan owns its nodes and KT_MsgTreeExp its entry copy.

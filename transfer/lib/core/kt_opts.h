@@ -36,7 +36,7 @@ enum KT_OPT_GROUP : std::uint16_t {
 };
 
 // The value writers and readers of the data-source file, one "SET <key> <value>" line (UTF-8,
-// LF) per value. The data-source node (KT_DsTreeNode of the data-source layer) derives from it, so
+// LF) per value. The data-source node (KT_DsTreeNode of model/) derives from it, so
 // the nodes and the option records write their values the same way.
 class KT_API KT_DsVal {
 public:

@@ -16,17 +16,17 @@
 #include <memory>
 #include <mutex>
 
-#include "core/kt_bookmark.h"
 #include "core/kt_ds_id.h"
 #include "core/kt_export.h"
 #include "core/kt_file_data.h"
-#include "core/kt_file_req_info_man.h"
-#include "core/kt_fman_params.h"
-#include "core/kt_layout.h"
-#include "core/kt_protocol.h"
-#include "core/kt_req_types.h"
 #include "core/kt_storage.h"
 #include "engine/kt_grell_pool.h"
+#include "model/kt_bookmark.h"
+#include "model/kt_file_req_info_man.h"
+#include "model/kt_fman_params.h"
+#include "model/kt_layout.h"
+#include "model/kt_protocol.h"
+#include "model/kt_req_types.h"
 #include "net/kt_file_man_base.h"
 
 // Manager notifications beside those of the network layer (3 pane layouts, 8 idle, 9 to 11

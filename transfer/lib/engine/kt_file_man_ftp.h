@@ -10,13 +10,13 @@
 #include <mutex>
 
 #include "core/kt_export.h"
-#include "core/kt_fman_opts.h"
-#include "core/kt_fman_params.h"
 #include "core/kt_login.h"
-#include "core/kt_proxy_opts.h"
-#include "datasources/kt_file_man.h"
 #include "engine/kt_file_man_of.h"
 #include "ftp/kt_ftp_ctl.h"
+#include "model/kt_fman_opts.h"
+#include "model/kt_fman_params.h"
+#include "model/kt_proxy_opts.h"
+#include "net/kt_file_man.h"
 #include "net/kt_tls.h"
 
 // The connection settings of an FTP data source.

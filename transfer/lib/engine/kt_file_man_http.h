@@ -20,11 +20,11 @@
 
 #include "core/kt_export.h"
 #include "core/kt_file_list_store.h"
-#include "core/kt_fman_params.h"
 #include "core/kt_path.h"
-#include "datasources/kt_file_man.h"
 #include "engine/kt_file_man_of.h"
 #include "engine/kt_http_site.h"
+#include "model/kt_fman_params.h"
+#include "net/kt_file_man.h"
 #include "net/kt_tls.h"
 
 // What a directory of the site allows of making folders.

@@ -12,14 +12,14 @@
 #include <cstdint>
 #include <mutex>
 
-#include "core/kt_file_tree.h"
-#include "core/kt_fman_opts.h"
-#include "core/kt_fman_params.h"
 #include "core/kt_msg.h"
 #include "core/kt_opts.h"
 #include "core/kt_path.h"
 #include "engine/kt_file_man_common.h"
 #include "engine/kt_grell_pool.h"
+#include "model/kt_file_tree.h"
+#include "model/kt_fman_opts.h"
+#include "model/kt_fman_params.h"
 
 class KT_API KT_FileManCaps : public KT_GrellHost {
 public:

@@ -6,10 +6,10 @@
 
 #include "core/kt_export.h"
 #include "core/kt_login.h"
-#include "core/kt_proxy_opts.h"
-#include "core/kt_sftp_opts.h"
-#include "datasources/kt_file_man.h"
 #include "engine/kt_file_man_of.h"
+#include "model/kt_proxy_opts.h"
+#include "model/kt_sftp_opts.h"
+#include "net/kt_file_man.h"
 
 // The connection settings of an SFTP data source.
 struct KT_API KT_FileManSftpConn {

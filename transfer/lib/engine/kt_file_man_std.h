@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/kt_export.h"
-#include "core/kt_fman_opts.h"
 #include "engine/kt_file_man_of.h"
+#include "model/kt_fman_opts.h"
 
 class KT_GrellStd;
 

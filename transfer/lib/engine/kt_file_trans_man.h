@@ -28,12 +28,12 @@
 #include <vector>
 
 #include "core/kt_export.h"
-#include "core/kt_file_req_info_man.h"
-#include "core/kt_layout.h"
 #include "core/kt_string.h"
-#include "core/kt_trans_opts.h"
 #include "core/kttl_list.h"
 #include "engine/kt_grell_pool.h"
+#include "model/kt_file_req_info_man.h"
+#include "model/kt_layout.h"
+#include "model/kt_trans_opts.h"
 #include "requests/kt_trans_req_kinds.h"
 
 class KT_Informer;

@@ -15,10 +15,10 @@
 #include "core/kt_event.h"
 #include "core/kt_export.h"
 #include "core/kt_informer.h"
-#include "core/kt_req_types.h"
 #include "core/kt_storage.h"
 #include "core/kt_string.h"
 #include "core/kt_thread.h"
+#include "model/kt_req_types.h"
 
 class KT_FileComparator;
 class KT_FileReq;

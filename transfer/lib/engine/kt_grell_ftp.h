@@ -23,9 +23,9 @@
 #pragma once
 
 #include "core/kt_export.h"
-#include "core/kt_fman_opts.h"
 #include "engine/kt_grell.h"
 #include "ftp/kt_ftp_man.h"
+#include "model/kt_fman_opts.h"
 
 class KT_FileManBase;
 class KT_SSLCtxImpl;

@@ -25,12 +25,12 @@
 
 #include "core/kt_export.h"
 #include "core/kt_file_list_store.h"
-#include "core/kt_http_opts.h"
 #include "core/kt_msg.h"
 #include "core/kt_path.h"
 #include "engine/kt_grell.h"
 #include "engine/kt_http_site.h"
 #include "http/kt_http_man.h"
+#include "model/kt_http_opts.h"
 
 class KT_SSLCtxImpl;
 struct KT_HttpDavItem;

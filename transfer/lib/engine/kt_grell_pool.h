@@ -17,9 +17,9 @@
 
 #include "core/kt_event.h"
 #include "core/kt_export.h"
-#include "core/kt_grell_info.h"
 #include "core/kttl_list.h"
 #include "engine/kt_grell.h"
+#include "model/kt_grell_info.h"
 #include "requests/kt_file_req_man.h"
 #include "requests/kt_req_pool.h"
 

@@ -16,8 +16,8 @@
 #include <memory>
 
 #include "core/kt_export.h"
-#include "core/kt_sftp_opts.h"
 #include "engine/kt_grell.h"
+#include "model/kt_sftp_opts.h"
 #include "sftp/kt_sftp_man.h"
 
 class KT_FileManBase;

@@ -23,9 +23,9 @@
 
 #include "core/kt_export.h"
 #include "core/kt_file_data.h"
-#include "core/kt_fman_opts.h"
 #include "core/kt_path.h"
 #include "engine/kt_grell.h"
+#include "model/kt_fman_opts.h"
 
 class KT_FileReqChmod;
 class KT_FileReqObs;

@@ -8,8 +8,6 @@
 #include <vector>
 
 #include "core/kt_file_names.h"
-#include "core/kt_msg_ext.h"
-#include "core/kt_result_file.h"
 #include "core/kt_stat.h"
 #include "core/kt_time.h"
 #include "engine/kt_file_man_of.h"
@@ -19,6 +17,8 @@
 #include "engine/kt_grell_trans_ops.h"
 #include "engine/kt_grell_trans_step.h"
 #include "engine/kt_grell_walk.h"
+#include "model/kt_msg_ext.h"
+#include "model/kt_result_file.h"
 #include "requests/kt_file_req_man.h"
 #include "requests/kt_file_req_ops.h"
 #include "requests/kt_file_req_trans_cp.h"

@@ -37,12 +37,12 @@
 
 #include "core/kt_export.h"
 #include "core/kt_file_list_store.h"
-#include "core/kt_fman_opts.h"
 #include "core/kt_path.h"
 #include "core/kt_string.h"
 #include "core/kttl_list.h"
 #include "engine/kt_grell.h"
 #include "engine/kt_grell_pool.h"
+#include "model/kt_fman_opts.h"
 
 class KT_FileReqCopy;
 class KT_FileReqTransCp;

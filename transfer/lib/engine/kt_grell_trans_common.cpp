@@ -1,9 +1,9 @@
 #include "engine/kt_grell_trans_common.h"
 
 #include "core/kt_file_find.h"
-#include "core/kt_protocol.h"
 #include "engine/kt_file_man_of.h"
 #include "engine/kt_grell_walk.h"
+#include "model/kt_protocol.h"
 #include "requests/kt_file_req_trans_cp.h"
 
 namespace kt_trans_cp {

@@ -4,14 +4,14 @@
 #include <memory>
 #include <vector>
 
-#include "core/kt_dst_rules.h"
 #include "core/kt_file_names.h"
-#include "core/kt_protocol.h"
 #include "core/kt_stat.h"
 #include "engine/kt_file_man_common.h"
 #include "engine/kt_file_man_sync.h"
 #include "engine/kt_grell_trans_ops.h"
 #include "engine/kt_grell_walk.h"
+#include "model/kt_dst_rules.h"
+#include "model/kt_protocol.h"
 #include "requests/kt_file_req_ops.h"
 #include "requests/kt_file_req_trans_mkdir.h"
 #include "requests/kt_file_req_trans_ren.h"

@@ -13,7 +13,7 @@
 #include <mutex>
 
 #include "core/kt_export.h"
-#include "core/kt_req_types.h"
+#include "model/kt_req_types.h"
 
 class KT_FileReq;
 

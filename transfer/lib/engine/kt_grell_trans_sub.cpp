@@ -16,13 +16,13 @@
 #include <vector>
 
 #include "core/kt_file.h"
-#include "core/kt_protocol.h"
 #include "core/kt_stat.h"
 #include "core/kt_trans_log_cp.h"
 #include "engine/kt_file_man_common.h"
 #include "engine/kt_file_man_of.h"
 #include "engine/kt_grell_trans_common.h"
 #include "engine/kt_grell_trans_step.h"
+#include "model/kt_protocol.h"
 #include "requests/kt_file_req_man.h"
 #include "requests/kt_file_req_ops.h"
 #include "requests/kt_file_req_trans_cp.h"

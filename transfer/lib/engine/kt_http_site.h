@@ -9,10 +9,10 @@
 
 #include "core/kt_export.h"
 #include "core/kt_file_list_store.h"
-#include "core/kt_fman_params.h"
 #include "core/kt_path.h"
 #include "core/kt_string.h"
-#include "datasources/kt_file_man.h"
+#include "model/kt_fman_params.h"
+#include "net/kt_file_man.h"
 
 // One entry of a listing built from the documents.
 struct KT_API KT_ScanPathDef {

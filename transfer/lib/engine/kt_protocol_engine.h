@@ -1,5 +1,5 @@
 // KT_ProtocolEngine: the engine's part of a protocol's descriptor (KT_Protocol,
-// `core/kt_protocol.h`), found by the same file-manager kind: the factory of its file
+// `model/kt_protocol.h`), found by the same file-manager kind: the factory of its file
 // manager, which makes the protocol's workers (`create_grell`), each owning the protocol's own
 // manager (KT_FtpMan, KT_SftpMan, KT_HttpMan), and what the library's top object asks every
 // file manager alike.
@@ -10,8 +10,8 @@
 
 #include "core/kt_ds_id.h"
 #include "core/kt_export.h"
-#include "core/kt_fman_params.h"
-#include "core/kt_protocol.h"
+#include "model/kt_fman_params.h"
+#include "model/kt_protocol.h"
 
 class KT_FileManCommon;
 class KT_FileTree;

@@ -6,17 +6,18 @@
 #include <string_view>
 #include <vector>
 
-#include "core/kt_bookmark.h"
-#include "core/kt_ds_tree.h"
 #include "core/kt_file.h"
-#include "core/kt_file_req_info_man.h"
-#include "core/kt_protocol.h"
-#include "core/kt_req_params.h"
 #include "core/kt_stat.h"
-#include "core/kt_trans_file_set.h"
 #include "core/kt_uri.h"
 #include "engine/kt_file_trans_man.h"
 #include "facade/kt_tvx.h"
+#include "model/kt_bookmark.h"
+#include "model/kt_ds_sources.h"
+#include "model/kt_ds_tree.h"
+#include "model/kt_file_req_info_man.h"
+#include "model/kt_protocol.h"
+#include "model/kt_req_params.h"
+#include "model/kt_trans_file_set.h"
 #include "requests/kt_ds_params.h"
 
 namespace {

@@ -6,16 +6,16 @@
 #include <utility>
 #include <vector>
 
-#include "core/kt_ds_info.h"
-#include "core/kt_ds_tree.h"
 #include "core/kt_file.h"
-#include "core/kt_file_req_info_man.h"
-#include "core/kt_fman_params.h"
 #include "core/kt_login.h"
-#include "core/kt_protocol.h"
-#include "core/kt_req_params.h"
 #include "core/kt_uri.h"
 #include "facade/kt_cmd_proc.h"
+#include "model/kt_ds_info.h"
+#include "model/kt_ds_tree.h"
+#include "model/kt_file_req_info_man.h"
+#include "model/kt_fman_params.h"
+#include "model/kt_protocol.h"
+#include "model/kt_req_params.h"
 #include "requests/kt_req_tasks.h"
 
 namespace {

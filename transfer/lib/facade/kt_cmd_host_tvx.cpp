@@ -1,12 +1,12 @@
 #include "facade/kt_cmd_host_tvx.h"
 
-#include "core/kt_bookmark.h"
-#include "core/kt_ds_tree.h"
 #include "core/kt_err_handler.h"
-#include "core/kt_req_params.h"
-#include "core/kt_trans_file_set.h"
 #include "engine/kt_file_trans_man.h"
 #include "facade/kt_tvx.h"
+#include "model/kt_bookmark.h"
+#include "model/kt_ds_tree.h"
+#include "model/kt_req_params.h"
+#include "model/kt_trans_file_set.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include "core/kt_file.h"
 #include "core/kt_informer.h"
 #include "core/kt_log.h"
-#include "core/kt_req_types.h"
-#include "core/kt_result_file.h"
 #include "facade/kt_cmd_host_tvx.h"
+#include "model/kt_req_types.h"
+#include "model/kt_result_file.h"
 
 KT_CmdHost::~KT_CmdHost() = default;
 

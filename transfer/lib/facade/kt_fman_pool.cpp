@@ -6,9 +6,6 @@
 #include <mutex>
 #include <thread>
 
-#include "core/kt_ds_fvrt.h"
-#include "core/kt_ds_pool.h"
-#include "core/kt_ds_tree.h"
 #include "core/kt_log.h"
 #include "core/kt_stat.h"
 #include "core/kt_thread.h"
@@ -17,6 +14,9 @@
 #include "engine/kt_file_trans_man.h"
 #include "engine/kt_grell_trans.h"
 #include "engine/kt_protocol_engine.h"
+#include "model/kt_ds_fvrt.h"
+#include "model/kt_ds_pool.h"
+#include "model/kt_ds_tree.h"
 #include "requests/kt_req_tasks.h"
 #include "requests/kt_trans_req_kinds.h"
 

@@ -29,16 +29,16 @@
 #include "core/kt_ds_id.h"
 #include "core/kt_export.h"
 #include "core/kt_informer.h"
-#include "core/kt_layout.h"
 #include "core/kt_msg.h"
 #include "core/kt_path.h"
-#include "core/kt_req_types.h"
 #include "core/kt_string.h"
 #include "core/kt_thread.h"
 #include "core/kt_time.h"
 #include "core/kttl_list.h"
 #include "facade/kt_fman_pool.h"
 #include "facade/kt_lib_kinds.h"
+#include "model/kt_layout.h"
+#include "model/kt_req_types.h"
 
 class KT_BookmarkMan;
 class KT_DsTree;

@@ -1,15 +1,15 @@
 // The pool operations of KT_Tvx that a host calls, and the per-manager answers.
-#include "core/kt_bookmark.h"
-#include "core/kt_ds_sources.h"
-#include "core/kt_ds_tree.h"
-#include "core/kt_file_tree.h"
-#include "core/kt_protocol.h"
-#include "core/kt_req_params.h"
 #include "core/kt_stat.h"
-#include "core/kt_trans_file_set.h"
 #include "engine/kt_file_man_of.h"
 #include "engine/kt_file_trans_man.h"
 #include "facade/kt_tvx.h"
+#include "model/kt_bookmark.h"
+#include "model/kt_ds_sources.h"
+#include "model/kt_ds_tree.h"
+#include "model/kt_file_tree.h"
+#include "model/kt_protocol.h"
+#include "model/kt_req_params.h"
+#include "model/kt_trans_file_set.h"
 
 KT_FileManId KT_Tvx::reg_man(const KT_FileManId& id) {
     KT_FileManCommon* man = get_man(id, KT_String(), KT_String());

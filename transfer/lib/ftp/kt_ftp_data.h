@@ -25,9 +25,9 @@
 #include <vector>
 
 #include "core/kt_export.h"
-#include "core/kt_fman_opts.h"
 #include "core/kt_storage.h"
 #include "core/kt_string.h"
+#include "model/kt_fman_opts.h"
 #include "net/kt_comm.h"
 #include "net/kt_proxy.h"
 #include "net/kt_session.h"

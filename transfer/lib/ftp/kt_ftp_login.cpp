@@ -4,9 +4,9 @@
 
 #include "core/kt_file.h"
 #include "core/kt_file_filter.h"
-#include "core/kt_fman_opts.h"
-#include "core/kt_proxy_opts.h"
 #include "core/kt_uri.h"
+#include "model/kt_fman_opts.h"
+#include "model/kt_proxy_opts.h"
 #include "net/kt_file_man_base.h"
 
 namespace {

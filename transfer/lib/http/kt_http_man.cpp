@@ -7,9 +7,9 @@
 
 #include "core/kt_log.h"
 #include "core/kt_time.h"
-#include "core/kt_trans_opts.h"
 #include "core/kt_uri.h"
 #include "http/kt_ntlm.h"
+#include "model/kt_trans_opts.h"
 #include "net/kt_file_man_base.h"
 #include "net/kt_proxy.h"
 

@@ -39,14 +39,14 @@
 #include "core/kt_err_handler.h"
 #include "core/kt_event.h"
 #include "core/kt_export.h"
-#include "core/kt_http_opts.h"
 #include "core/kt_login.h"
-#include "core/kt_proxy_opts.h"
 #include "http/kt_http_act.h"
 #include "http/kt_http_auth.h"
 #include "http/kt_http_cookie.h"
 #include "http/kt_http_resp.h"
 #include "http/kt_http_sess.h"
+#include "model/kt_http_opts.h"
+#include "model/kt_proxy_opts.h"
 #include "net/kt_comm.h"
 
 enum KT_HTTP_OUTCOME : std::uint32_t {

@@ -1,8 +1,8 @@
 // KT_FileManBase: the file manager as a connection sees it: the trust decision that the TLS and
 // SSH checks take once per manager, the count of open network operations, the login data to use,
 // the record of rejected logins and the case rule of file names. Connections and protocol managers
-// hold a KT_FileManBase; the data-source layer's KT_FileMan derives from it and grows the manager
-// around these operations, whose meaning stays.
+// hold a KT_FileManBase; KT_FileMan (kt_file_man.h) derives from it and reads the answers from
+// the file manager of a data source, without changing these operations' meaning.
 #pragma once
 
 #include <atomic>

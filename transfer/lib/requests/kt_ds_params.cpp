@@ -3,8 +3,8 @@
 #include <memory>
 #include <optional>
 
-#include "core/kt_ds_pool.h"
-#include "core/kt_ds_sources.h"
+#include "model/kt_ds_pool.h"
+#include "model/kt_ds_sources.h"
 
 namespace {
 

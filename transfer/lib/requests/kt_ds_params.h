@@ -10,11 +10,11 @@
 #pragma once
 
 #include "core/kt_ds_id.h"
-#include "core/kt_ds_node.h"
-#include "core/kt_ds_tree.h"
 #include "core/kt_export.h"
-#include "core/kt_req_params.h"
-#include "core/kt_req_types.h"
+#include "model/kt_ds_node.h"
+#include "model/kt_ds_tree.h"
+#include "model/kt_req_params.h"
+#include "model/kt_req_types.h"
 
 class KT_API KT_DsParams {
 public:

@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "core/kt_informer.h"
-#include "core/kt_msg_ext.h"
 #include "core/kt_stat.h"
+#include "model/kt_msg_ext.h"
 #include "requests/kt_file_req_task.h"
 #include "requests/kt_req_queue.h"
 #include "requests/kt_retry_rule.h"

@@ -22,13 +22,13 @@
 #include "core/kt_err_handler.h"
 #include "core/kt_event.h"
 #include "core/kt_export.h"
-#include "core/kt_file_req_info.h"
 #include "core/kt_path.h"
-#include "core/kt_req_types.h"
 #include "core/kt_stoppable.h"
 #include "core/kt_string.h"
 #include "core/kt_time.h"
 #include "core/kttl_list.h"
+#include "model/kt_file_req_info.h"
+#include "model/kt_req_types.h"
 
 class KT_FileReq;
 class KT_FileReqQueue;

@@ -2,11 +2,11 @@
 
 #include <memory>
 
-#include "core/kt_ds_pool.h"
-#include "core/kt_file_req_info.h"
 #include "core/kt_informer.h"
 #include "core/kt_msg.h"
 #include "core/kt_stat.h"
+#include "model/kt_ds_pool.h"
+#include "model/kt_file_req_info.h"
 #include "requests/kt_file_req_man.h"
 #include "requests/kt_man_check.h"
 #include "requests/kt_req_tasks.h"

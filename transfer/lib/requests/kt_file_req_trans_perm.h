@@ -17,8 +17,8 @@
 
 #include "core/kt_export.h"
 #include "core/kt_file_data.h"
-#include "core/kt_req_params.h"
 #include "core/kt_string.h"
+#include "model/kt_req_params.h"
 #include "requests/kt_file_req_trans_one.h"
 #include "requests/kt_trans_log.h"
 #include "requests/kt_trans_log_trans_one_set.h"

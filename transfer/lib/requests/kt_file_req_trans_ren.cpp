@@ -1,6 +1,6 @@
 #include "requests/kt_file_req_trans_ren.h"
 
-#include "core/kt_req_types.h"
+#include "model/kt_req_types.h"
 #include "requests/kt_trans_req_kinds.h"
 
 KT_FileReqTransRen::KT_FileReqTransRen(KT_FileReqMan* man, const KT_TransFileSet& src,

@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "core/kt_export.h"
-#include "core/kt_req_params.h"
+#include "model/kt_req_params.h"
 #include "requests/kt_file_req_trans_one.h"
 #include "requests/kt_trans_log_trans_ren.h"
 

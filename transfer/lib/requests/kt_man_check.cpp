@@ -1,6 +1,6 @@
 #include "requests/kt_man_check.h"
 
-#include "core/kt_ds_pool.h"
+#include "model/kt_ds_pool.h"
 #include "requests/kt_file_req.h"
 #include "requests/kt_file_req_man.h"
 #include "requests/kt_req_tasks.h"

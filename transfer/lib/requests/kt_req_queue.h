@@ -6,10 +6,10 @@
 #include <cstdint>
 
 #include "core/kt_export.h"
-#include "core/kt_fman_opts.h"
 #include "core/kt_path.h"
-#include "core/kt_req_types.h"
 #include "core/kt_time.h"
+#include "model/kt_fman_opts.h"
+#include "model/kt_req_types.h"
 
 class KT_FileReq;
 class KT_FileReqObs;

@@ -4,7 +4,7 @@
 
 #include "core/kt_informer.h"
 #include "core/kt_msg.h"
-#include "core/kt_msg_ext.h"
+#include "model/kt_msg_ext.h"
 #include "requests/kt_file_req.h"
 #include "requests/kt_req_queue.h"
 #include "requests/kt_req_trans_ops.h"

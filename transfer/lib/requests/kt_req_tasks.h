@@ -6,9 +6,9 @@
 #include <memory>
 
 #include "core/kt_file_data.h"
-#include "core/kt_req_records.h"
 #include "core/kt_string.h"
 #include "core/kttl_list.h"
+#include "model/kt_req_records.h"
 #include "requests/kt_file_req_task.h"
 
 class KT_Informer;

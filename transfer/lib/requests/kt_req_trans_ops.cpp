@@ -1,6 +1,6 @@
 #include "requests/kt_req_trans_ops.h"
 
-#include "core/kt_file_req_info.h"
+#include "model/kt_file_req_info.h"
 #include "requests/kt_file_req.h"
 #include "requests/kt_trans_log_trans.h"
 

@@ -8,9 +8,9 @@
 
 #include "core/kt_export.h"
 #include "core/kt_file_data.h"
-#include "core/kt_req_types.h"
 #include "core/kt_string.h"
 #include "core/kttl_list.h"
+#include "model/kt_req_types.h"
 #include "requests/kt_req_queue.h"
 
 class KT_FileReq;

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "core/kt_export.h"
-#include "core/kt_req_types.h"
+#include "model/kt_req_types.h"
 
 namespace kt_retry {
 

@@ -12,11 +12,11 @@
 #include <cstdint>
 #include <mutex>
 
-#include "core/kt_dst_rules.h"
 #include "core/kt_export.h"
 #include "core/kt_file_data.h"
 #include "core/kt_informer.h"
 #include "core/kt_path.h"
+#include "model/kt_dst_rules.h"
 #include "requests/kt_trans_log_trans.h"
 
 class KT_API KT_TransAsk {

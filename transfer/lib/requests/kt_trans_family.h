@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "core/kt_export.h"
-#include "core/kt_req_types.h"
+#include "model/kt_req_types.h"
 
 class KT_FileReq;
 class KT_FileReqTask;

@@ -4,9 +4,9 @@
 #include <mutex>
 
 #include "core/kt_clen_str.h"
-#include "core/kt_msg_ext.h"
-#include "core/kt_result_file.h"
 #include "core/kt_stat.h"
+#include "model/kt_msg_ext.h"
+#include "model/kt_result_file.h"
 #include "requests/kt_file_req.h"
 #include "requests/kt_tmp_file_man.h"
 

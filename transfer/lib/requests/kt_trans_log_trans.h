@@ -31,11 +31,11 @@
 #include "core/kt_file_data.h"
 #include "core/kt_informer.h"
 #include "core/kt_path.h"
-#include "core/kt_req_records.h"
 #include "core/kt_string.h"
 #include "core/kt_time.h"
-#include "core/kt_trans_log_params.h"
 #include "core/kttl_list.h"
+#include "model/kt_req_records.h"
+#include "model/kt_trans_log_params.h"
 #include "requests/kt_trans_log.h"
 #include "requests/kt_trans_log_records.h"
 

@@ -8,11 +8,11 @@
 #include <utility>
 
 #include "core/kt_file.h"
-#include "core/kt_req_types.h"
 #include "core/kt_sat.h"
 #include "core/kt_speed.h"
 #include "core/kt_stat.h"
 #include "core/kt_string_std.h"
+#include "model/kt_req_types.h"
 #include "requests/kt_file_req.h"
 #include "requests/kt_tmp_file_man.h"
 

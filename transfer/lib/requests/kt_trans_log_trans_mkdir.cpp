@@ -2,8 +2,8 @@
 
 #include <mutex>
 
-#include "core/kt_req_types.h"
 #include "core/kt_stat.h"
+#include "model/kt_req_types.h"
 #include "requests/kt_trans_log_records.h"
 
 KT_TransLogTransMkdir::KT_TransLogTransMkdir(const KT_String& file_name, const KT_PathDef& path,

@@ -7,8 +7,8 @@
 
 #include "core/kt_export.h"
 #include "core/kt_path.h"
-#include "core/kt_req_params.h"
-#include "core/kt_trans_file_set.h"
+#include "model/kt_req_params.h"
+#include "model/kt_trans_file_set.h"
 #include "requests/kt_trans_log_trans_one.h"
 
 class KT_API KT_TransLogTransMkdir

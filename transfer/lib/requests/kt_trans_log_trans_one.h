@@ -17,7 +17,7 @@
 #include "core/kt_ds_id.h"
 #include "core/kt_path.h"
 #include "core/kt_storage.h"
-#include "core/kt_trans_log_params.h"
+#include "model/kt_trans_log_params.h"
 #include "requests/kt_trans_log.h"
 #include "requests/kt_trans_log_records.h"
 #include "requests/kt_trans_log_trans.h"

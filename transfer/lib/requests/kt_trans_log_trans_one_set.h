@@ -8,10 +8,10 @@
 #include <mutex>
 
 #include "core/kt_path.h"
-#include "core/kt_req_types.h"
 #include "core/kt_storage.h"
 #include "core/kt_string.h"
-#include "core/kt_trans_file_set.h"
+#include "model/kt_req_types.h"
+#include "model/kt_trans_file_set.h"
 #include "requests/kt_trans_log_records.h"
 #include "requests/kt_trans_log_trans_one.h"
 

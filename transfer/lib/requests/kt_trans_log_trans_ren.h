@@ -8,12 +8,12 @@
 // A top-level journal names at least one source entry; one without names is not read back.
 #pragma once
 
-#include "core/kt_dst_rules.h"
 #include "core/kt_export.h"
 #include "core/kt_path.h"
-#include "core/kt_req_params.h"
-#include "core/kt_trans_file_set.h"
 #include "core/kttl_list.h"
+#include "model/kt_dst_rules.h"
+#include "model/kt_req_params.h"
+#include "model/kt_trans_file_set.h"
 #include "requests/kt_trans_log_trans_one.h"
 
 class KT_API KT_TransLogTransRen

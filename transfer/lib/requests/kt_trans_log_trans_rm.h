@@ -9,9 +9,9 @@
 
 #include "core/kt_export.h"
 #include "core/kt_path.h"
-#include "core/kt_req_params.h"
-#include "core/kt_trans_file_set.h"
 #include "core/kttl_list.h"
+#include "model/kt_req_params.h"
+#include "model/kt_trans_file_set.h"
 #include "requests/kt_trans_log_trans_one.h"
 
 class KT_API KT_TransLogTransRm : public KT_TransLogTransOne<KT_FileReqTransParamsRm, KT_LOG_DEL> {

@@ -21,8 +21,8 @@
 
 #include "core/kt_event.h"
 #include "core/kt_export.h"
-#include "core/kt_sftp_opts.h"
 #include "core/kt_string.h"
+#include "model/kt_sftp_opts.h"
 #include "sftp/kt_sftp_msg.h"
 #include "ssh/kt_ssh_man.h"
 #include "ssh/kt_ssh_sess.h"

@@ -13,10 +13,10 @@
 #include "core/kt_event.h"
 #include "core/kt_export.h"
 #include "core/kt_login.h"
-#include "core/kt_proxy_opts.h"
-#include "core/kt_sftp_opts.h"
 #include "core/kt_stoppable.h"
 #include "core/kt_string.h"
+#include "model/kt_proxy_opts.h"
+#include "model/kt_sftp_opts.h"
 #include "net/kt_comm.h"
 #include "ssh/kt_ssh_sess_host.h"
 

@@ -6,7 +6,7 @@
 
 #include "core/kt_export.h"
 #include "core/kt_login.h"
-#include "core/kt_sftp_opts.h"
+#include "model/kt_sftp_opts.h"
 
 class KT_SshChannelMan;
 

@@ -22,14 +22,14 @@
 #include <sstream>
 #include <string>
 #include <vector>
-#include "core/kt_ds_tree.h"
 #include "core/kt_file.h"
 #include "core/kt_informer.h"
 #include "core/kt_msg.h"
-#include "core/kt_msg_ext.h"
 #include "core/kt_utf8.h"
 #include "engine/kt_file_man_common.h"
 #include "facade/kt_tvx.h"
+#include "model/kt_ds_tree.h"
+#include "model/kt_msg_ext.h"
 #include "net/kt_file_man_base.h"
 #include "platform/registry.h"
 #include "qt_app.h"

@@ -39,7 +39,6 @@
 #include <string>
 #include <vector>
 
-#include "core/kt_ds_tree.h"
 #include "core/kt_err_handler.h"
 #include "core/kt_file.h"
 #include "core/kt_informer.h"
@@ -47,6 +46,7 @@
 #include "core/kt_utf8.h"
 #include "engine/kt_file_man_common.h"
 #include "facade/kt_tvx.h"
+#include "model/kt_ds_tree.h"
 #include "net/kt_file_man_base.h"
 #include "net/kt_session.h"
 #include "platform/registry.h"

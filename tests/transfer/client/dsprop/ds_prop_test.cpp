@@ -8,8 +8,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "core/kt_fman_opts.h"
 #include "ds_rig.h"
+#include "model/kt_fman_opts.h"
 #include "platform/registry.h"
 #include "transfer/client/dsprop/ds_prop_rules.h"
 #include "transfer/client/dsprop/ui/ds_ops.h"

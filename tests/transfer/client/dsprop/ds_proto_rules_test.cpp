@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "core/kt_sftp_opts.h"
+#include "model/kt_sftp_opts.h"
 #include "transfer/client/dsprop/ds_ftp_rules.h"
 #include "transfer/client/dsprop/ds_server_addr.h"
 #include "transfer/client/dsprop/ds_site_map.h"

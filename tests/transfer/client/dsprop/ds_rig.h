@@ -11,11 +11,11 @@
 #include <string_view>
 #include <vector>
 
-#include "core/kt_ds_groups.h"
-#include "core/kt_ds_sources.h"
-#include "core/kt_ds_tree.h"
 #include "core/kt_informer.h"
 #include "facade/kt_tvx.h"
+#include "model/kt_ds_groups.h"
+#include "model/kt_ds_sources.h"
+#include "model/kt_ds_tree.h"
 #include "platform/registry.h"
 #include "qt_app.h"
 #include "transfer/client/dsprop/ui/ds_prop.h"

@@ -16,11 +16,11 @@
 
 #include <vector>
 
-#include "core/kt_ds_groups.h"
-#include "core/kt_fman_opts.h"
-#include "core/kt_proxy_opts.h"
-#include "core/kt_trans_opts.h"
 #include "ds_rig.h"
+#include "model/kt_ds_groups.h"
+#include "model/kt_fman_opts.h"
+#include "model/kt_proxy_opts.h"
+#include "model/kt_trans_opts.h"
 #include "transfer/client/dstree/ui/dlg_import.h"
 #include "transfer/client/dstree/ui/dlg_quick_conn.h"
 #include "transfer/client/dstree/ui/ds_actions.h"

@@ -6,10 +6,10 @@
 
 #include <string>
 
-#include "core/kt_ds_groups.h"
-#include "core/kt_ds_sources.h"
 #include "facade/kt_view_ds.h"
 #include "lib_rig.h"
+#include "model/kt_ds_groups.h"
+#include "model/kt_ds_sources.h"
 #include "transfer/client/start/program_folders.h"
 
 namespace ds_rig {

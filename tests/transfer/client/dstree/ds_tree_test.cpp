@@ -12,11 +12,11 @@
 #include <memory>
 #include <vector>
 
-#include "core/kt_ds_fvrt.h"
-#include "core/kt_fman_opts.h"
-#include "core/kt_layout.h"
 #include "ds_rig.h"
 #include "engine/kt_file_man_common.h"
+#include "model/kt_ds_fvrt.h"
+#include "model/kt_fman_opts.h"
+#include "model/kt_layout.h"
 #include "transfer/client/browse/ui/browse_frm.h"
 #include "transfer/client/dsprop/ui/ds_ops.h"
 #include "transfer/client/dsprop/ui/ds_prop.h"

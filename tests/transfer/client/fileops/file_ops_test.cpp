@@ -20,14 +20,14 @@
 #include <string>
 #include <vector>
 
-#include "core/kt_ds_sources.h"
-#include "core/kt_ds_tree.h"
 #include "core/kt_msg.h"
-#include "core/kt_msg_ext.h"
-#include "core/kt_req_params.h"
 #include "engine/kt_grell_trans_misc.h"
 #include "facade/kt_view_requests.h"
 #include "lib_rig.h"
+#include "model/kt_ds_sources.h"
+#include "model/kt_ds_tree.h"
+#include "model/kt_msg_ext.h"
+#include "model/kt_req_params.h"
 #include "peer_rig.h"
 #include "platform/desktop_apps.h"
 #include "requests/kt_req_tasks.h"

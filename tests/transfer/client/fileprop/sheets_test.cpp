@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "core/kt_ds_tree.h"
 #include "lib_rig.h"
+#include "model/kt_ds_tree.h"
 #include "transfer/client/browse/ui/file_prop.h"
 #include "transfer/client/shell/ui/kt_text.h"
 

@@ -17,25 +17,25 @@
 
 #include <deque>
 
-#include "core/kt_trans_opts.h"
 #include "ds_rig.h"
 #include "log_capture.h"
+#include "model/kt_trans_opts.h"
 #include "platform/registry.h"
 #include "shot_path.h"
 #include "test_client_services.h"
-#include "transfer/client/options/app_options.h"
-#include "transfer/client/fileops/file_op_rules.h"
-#include "transfer/client/options/own_cert.h"
 #include "transfer/client/dsprop/ui/check_combo.h"
+#include "transfer/client/fileops/file_op_rules.h"
+#include "transfer/client/options/app_options.h"
+#include "transfer/client/options/own_cert.h"
 #include "transfer/client/options/ui/ds_prop_grp_ds.h"
 #include "transfer/client/options/ui/grp_ds_main_pages.h"
 #include "transfer/client/options/ui/grp_ds_req_pages.h"
 #include "transfer/client/options/ui/grp_ds_ui_pages.h"
 #include "transfer/client/options/ui/options_hooks.h"
+#include "transfer/client/shell/ui/client_services.h"
+#include "transfer/client/shell/ui/kt_text.h"
 #include "transfer/client/start/app_settings.h"
 #include "transfer/client/start/program_folders.h"
-#include "transfer/client/shell/ui/kt_text.h"
-#include "transfer/client/shell/ui/client_services.h"
 
 namespace options_sheet_test {
 

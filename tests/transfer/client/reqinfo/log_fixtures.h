@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "core/kt_req_records.h"
 #include "core/kt_utf8.h"
+#include "model/kt_req_records.h"
 #include "test_text.h"
 
 namespace log_fixtures {

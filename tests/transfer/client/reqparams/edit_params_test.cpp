@@ -9,15 +9,15 @@
 #include <fstream>
 #include <memory>
 
-#include "core/kt_ds_groups.h"
-#include "core/kt_ds_node.h"
-#include "core/kt_ds_tree.h"
-#include "core/kt_fman_opts.h"
 #include "core/kt_informer.h"
-#include "core/kt_msg_ext.h"
-#include "core/kt_trans_file_set.h"
 #include "facade/kt_tvx.h"
 #include "lib_rig.h"
+#include "model/kt_ds_groups.h"
+#include "model/kt_ds_node.h"
+#include "model/kt_ds_tree.h"
+#include "model/kt_fman_opts.h"
+#include "model/kt_msg_ext.h"
+#include "model/kt_trans_file_set.h"
 #include "requests/kt_req_tasks.h"
 #include "transfer/client/reqparams/ui/request_sheets.h"
 #include "transfer/client/reqparams/ui/trans_par.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/kt_trans_log_params.h"
+#include "model/kt_trans_log_params.h"
 #include "transfer/client/reqparams/trans_par_rules.h"
 
 namespace reqparams_rules_test {

@@ -16,7 +16,7 @@
 #include <map>
 
 #include "core/kt_informer.h"
-#include "core/kt_trans_file_set.h"
+#include "model/kt_trans_file_set.h"
 #include "platform/registry.h"
 #include "qt_app.h"
 #include "requests/kt_file_req_trans_watch.h"

@@ -30,14 +30,14 @@
 #include <string>
 #include <vector>
 
-#include "core/kt_ds_tree.h"
 #include "core/kt_file.h"
-#include "core/kt_file_req_info_man.h"
 #include "core/kt_informer.h"
 #include "core/kt_msg.h"
 #include "core/kt_sess_msg.h"
 #include "core/kt_utf8.h"
 #include "facade/kt_tvx.h"
+#include "model/kt_ds_tree.h"
+#include "model/kt_file_req_info_man.h"
 #include "platform/registry.h"
 #include "qt_app.h"
 #include "requests/kt_tmp_file_man.h"

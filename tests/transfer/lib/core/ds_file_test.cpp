@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "core/kt_ds_cipher.h"
-#include "core/kt_ds_fvrt.h"
-#include "core/kt_ds_groups.h"
-#include "core/kt_ds_sources.h"
 #include "core/kt_sync_behind.h"
 #include "ds_test_util.h"
+#include "model/kt_ds_cipher.h"
+#include "model/kt_ds_fvrt.h"
+#include "model/kt_ds_groups.h"
+#include "model/kt_ds_sources.h"
 
 namespace ds_file_test {
 

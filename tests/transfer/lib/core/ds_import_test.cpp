@@ -1,10 +1,10 @@
 // Imports of site lists of other clients, URI texts and data-source files.
 #include <gtest/gtest.h>
 
-#include "core/kt_ds_fvrt.h"
-#include "core/kt_ds_groups.h"
-#include "core/kt_ds_sources.h"
 #include "ds_test_util.h"
+#include "model/kt_ds_fvrt.h"
+#include "model/kt_ds_groups.h"
+#include "model/kt_ds_sources.h"
 
 namespace ds_import_test {
 

@@ -1,12 +1,12 @@
 // Lookup of data sources by protocol, server, user and place in the tree.
 #include <gtest/gtest.h>
 
-#include "core/kt_ds_fvrt.h"
-#include "core/kt_ds_groups.h"
-#include "core/kt_ds_info.h"
-#include "core/kt_ds_sources.h"
 #include "core/kt_login.h"
 #include "ds_test_util.h"
+#include "model/kt_ds_fvrt.h"
+#include "model/kt_ds_groups.h"
+#include "model/kt_ds_info.h"
+#include "model/kt_ds_sources.h"
 
 namespace ds_lookup_test {
 

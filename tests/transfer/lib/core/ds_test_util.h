@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "core/kt_ds_pool.h"
-#include "core/kt_ds_tree.h"
 #include "core/kt_err_handler.h"
 #include "core/kt_file.h"
 #include "core/kt_informer.h"
-#include "core/kt_trans_opts.h"
 #include "core/kt_utf8.h"
+#include "model/kt_ds_pool.h"
+#include "model/kt_ds_tree.h"
+#include "model/kt_trans_opts.h"
 #include "test_text.h"
 
 namespace ds_test {

@@ -1,11 +1,11 @@
 // The tree's changes and searches, the nodes' settings and keys, and the parameters.
 #include <gtest/gtest.h>
 
-#include "core/kt_ds_fvrt.h"
-#include "core/kt_ds_groups.h"
-#include "core/kt_ds_sources.h"
 #include "core/kt_msg.h"
 #include "ds_test_util.h"
+#include "model/kt_ds_fvrt.h"
+#include "model/kt_ds_groups.h"
+#include "model/kt_ds_sources.h"
 
 namespace ds_tree_test {
 

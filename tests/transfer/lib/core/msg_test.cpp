@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "core/kt_msg.h"
-#include "core/kt_msg_ext.h"
 #include "log_capture.h"
+#include "model/kt_msg_ext.h"
 
 namespace msg_test {
 

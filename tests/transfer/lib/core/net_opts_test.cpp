@@ -4,11 +4,11 @@
 #include <string>
 
 #include "core/kt_bwt_limits.h"
-#include "core/kt_fman_opts.h"
-#include "core/kt_proxy_opts.h"
-#include "core/kt_req_settings.h"
-#include "core/kt_trans_opts.h"
 #include "log_capture.h"
+#include "model/kt_fman_opts.h"
+#include "model/kt_proxy_opts.h"
+#include "model/kt_req_settings.h"
+#include "model/kt_trans_opts.h"
 #include "net/kt_session.h"
 
 namespace net_opts_test {

@@ -5,10 +5,10 @@
 
 #include <set>
 
-#include "core/kt_ds_groups.h"
-#include "core/kt_fman_opts.h"
-#include "core/kt_protocol.h"
 #include "core/kt_uri.h"
+#include "model/kt_ds_groups.h"
+#include "model/kt_fman_opts.h"
+#include "model/kt_protocol.h"
 #include "test_text.h"
 
 namespace {

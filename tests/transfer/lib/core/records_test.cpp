@@ -2,12 +2,12 @@
 
 #include <string>
 
-#include "core/kt_dst_rules.h"
 #include "core/kt_file_data.h"
-#include "core/kt_file_edit.h"
-#include "core/kt_layout.h"
 #include "core/kt_opts.h"
 #include "log_capture.h"
+#include "model/kt_dst_rules.h"
+#include "model/kt_file_edit.h"
+#include "model/kt_layout.h"
 
 namespace records_test {
 

@@ -12,12 +12,12 @@
 #include <gtest/gtest.h>
 
 #include "core/kt_file.h"
-#include "core/kt_fman_opts.h"
 #include "core/kt_informer.h"
 #include "core/kt_msg.h"
 #include "core/kt_path.h"
 #include "engine/kt_grell_pool.h"
 #include "engine/kt_grell_std.h"
+#include "model/kt_fman_opts.h"
 #include "requests/kt_file_req.h"
 
 namespace engine_fixture {

@@ -10,13 +10,13 @@
 
 #include <gtest/gtest.h>
 
-#include "core/kt_fman_params.h"
 #include "core/kt_msg.h"
-#include "core/kt_msg_ext.h"
 #include "core/kt_sess_msg.h"
 #include "engine/kt_file_man_ftp.h"
 #include "engine/kt_file_man_std.h"
 #include "engine_fixture.h"
+#include "model/kt_fman_params.h"
+#include "model/kt_msg_ext.h"
 #include "requests/kt_file_req_ops.h"
 #include "requests/kt_req_tasks.h"
 

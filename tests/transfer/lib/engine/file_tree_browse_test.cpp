@@ -9,9 +9,9 @@
 #include <gtest/gtest.h>
 
 #include "core/kt_file_list_store.h"
-#include "core/kt_file_tree.h"
 #include "core/kt_msg.h"
 #include "engine_fixture.h"
+#include "model/kt_file_tree.h"
 
 namespace file_tree_browse_test {
 

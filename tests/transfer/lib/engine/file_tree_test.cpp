@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/kt_file_tree.h"
 #include "core/kt_msg.h"
+#include "model/kt_file_tree.h"
 
 namespace file_tree_test {
 

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/kt_grell_info.h"
 #include "core/kt_sess_msg.h"
+#include "model/kt_grell_info.h"
 
 namespace grell_info_test {
 

@@ -15,7 +15,6 @@
 
 #include <gtest/gtest.h>
 
-#include "core/kt_dst_rules.h"
 #include "core/kt_file.h"
 #include "core/kt_informer.h"
 #include "engine/kt_file_man_std.h"
@@ -23,6 +22,7 @@
 #include "engine/kt_grell_trans.h"
 #include "engine_fixture.h"
 #include "fops_fixture.h"
+#include "model/kt_dst_rules.h"
 #include "requests/kt_file_req_ops.h"
 #include "requests/kt_file_req_trans_mkdir.h"
 #include "requests/kt_file_req_trans_ren.h"

@@ -6,9 +6,9 @@
 
 #include <memory>
 
-#include "core/kt_protocol.h"
 #include "engine/kt_file_man_common.h"
 #include "engine/kt_protocol_engine.h"
+#include "model/kt_protocol.h"
 #include "test_text.h"
 
 TEST(ProtocolEngineTest, EveryProtocolMakesAFileManagerOfItsKind) {

@@ -15,13 +15,13 @@
 #include <gtest/gtest.h>
 
 #include "core/kt_file.h"
-#include "core/kt_msg_ext.h"
 #include "engine/kt_file_man_std.h"
 #include "engine/kt_grell_std.h"
 #include "engine/kt_grell_trans.h"
 #include "engine_fixture.h"
 #include "eventually.h"
 #include "fops_fixture.h"
+#include "model/kt_msg_ext.h"
 #include "requests/kt_file_req_ops.h"
 #include "requests/kt_file_req_trans_cp.h"
 #include "requests/kt_file_req_trans_perm.h"

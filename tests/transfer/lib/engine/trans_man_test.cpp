@@ -12,8 +12,8 @@
 
 #include "../requests/journal_fixture.h"
 #include "core/kt_msg.h"
-#include "core/kt_msg_ext.h"
 #include "core/kt_trans_log_cp.h"
+#include "model/kt_msg_ext.h"
 #include "net/kt_file_man_base.h"
 #include "requests/kt_req_tasks.h"
 #include "trans_man_fixture.h"

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "core/kt_bookmark.h"
-#include "core/kt_fman_opts.h"
 #include "core/kt_utf8.h"
+#include "model/kt_bookmark.h"
+#include "model/kt_fman_opts.h"
 #include "test_text.h"
 
 namespace bookmark_test {

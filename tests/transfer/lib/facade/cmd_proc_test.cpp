@@ -10,15 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "../core/log_capture.h"
 #include "../core/ds_test_util.h"
-#include "core/kt_ds_info.h"
-#include "core/kt_ds_sources.h"
-#include "core/kt_file_req_info_man.h"
-#include "core/kt_fman_params.h"
+#include "../core/log_capture.h"
 #include "core/kt_informer.h"
-#include "core/kt_req_params.h"
 #include "facade/kt_cmd_proc.h"
+#include "model/kt_ds_info.h"
+#include "model/kt_ds_sources.h"
+#include "model/kt_file_req_info_man.h"
+#include "model/kt_fman_params.h"
+#include "model/kt_req_params.h"
 #include "requests/kt_file_req_task.h"
 
 namespace cmd_proc_test {

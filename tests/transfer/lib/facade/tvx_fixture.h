@@ -17,15 +17,15 @@
 
 #include <gtest/gtest.h>
 
-#include "core/kt_ds_node.h"
-#include "core/kt_ds_tree.h"
 #include "core/kt_file.h"
 #include "core/kt_msg.h"
-#include "core/kt_req_params.h"
 #include "core/kt_utf8.h"
 #include "engine/kt_file_man_common.h"
 #include "engine/kt_file_trans_man.h"
 #include "facade/kt_tvx.h"
+#include "model/kt_ds_node.h"
+#include "model/kt_ds_tree.h"
+#include "model/kt_req_params.h"
 #include "requests/kt_tmp_file_man.h"
 #include "test_text.h"
 

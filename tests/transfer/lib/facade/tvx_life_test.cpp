@@ -8,12 +8,12 @@
 #include <fstream>
 #include <string>
 
-#include "core/kt_file_req_info_man.h"
 #include "core/kt_init.h"
 #include "core/kt_sync_behind.h"
 #include "core/kt_trans_log_head.h"
 #include "core/kt_uri.h"
 #include "http/kt_http_man.h"
+#include "model/kt_file_req_info_man.h"
 #include "net/kt_socket.h"
 #include "peer_rig.h"
 #include "requests/kt_tmp_file_man.h"

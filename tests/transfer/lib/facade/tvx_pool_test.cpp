@@ -6,10 +6,10 @@
 #include <thread>
 #include <vector>
 
-#include "core/kt_file_req_info.h"
-#include "core/kt_file_tree.h"
-#include "core/kt_trans_file_set.h"
 #include "engine/kt_file_man_common.h"
+#include "model/kt_file_req_info.h"
+#include "model/kt_file_tree.h"
+#include "model/kt_trans_file_set.h"
 #include "requests/kt_ds_params.h"
 #include "requests/kt_file_req.h"
 #include "tvx_fixture.h"

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <string>
 
-#include "core/kt_file_req_info_man.h"
+#include "model/kt_file_req_info_man.h"
 #include "tvx_fixture.h"
 
 namespace tvx_req_add_test {

@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "core/kt_file_req_info_man.h"
+#include "model/kt_file_req_info_man.h"
 #include "requests/kt_req_tasks.h"
 #include "tvx_fixture.h"
 

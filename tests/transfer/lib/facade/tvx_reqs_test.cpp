@@ -9,10 +9,10 @@
 #include <iterator>
 #include <string>
 
-#include "core/kt_ds_sources.h"
 #include "core/kt_msg.h"
-#include "core/kt_req_params.h"
 #include "facade/kt_cmd_proc.h"
+#include "model/kt_ds_sources.h"
+#include "model/kt_req_params.h"
 #include "peer_rig.h"
 #include "requests/kt_req_tasks.h"
 #include "tvx_fixture.h"

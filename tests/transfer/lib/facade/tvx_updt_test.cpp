@@ -4,12 +4,12 @@
 #include <fstream>
 #include <string>
 
-#include "core/kt_ds_sources.h"
-#include "core/kt_file_req_info_man.h"
 #include "core/kt_informer.h"
 #include "core/kt_trust.h"
 #include "facade/kt_auto_updt.h"
 #include "http_peers.h"
+#include "model/kt_ds_sources.h"
+#include "model/kt_file_req_info_man.h"
 #include "net/kt_tls.h"
 #include "peer_rig.h"
 #include "test_pki.h"

@@ -9,11 +9,11 @@
 #include <chrono>
 #include <thread>
 
-#include "core/kt_trans_opts.h"
 #include "ftp/kt_ftp_login.h"
 #include "ftp_script_peer.h"
 #include "ftp_test_client.h"
 #include "log_capture.h"
+#include "model/kt_trans_opts.h"
 #include "net/kt_thread_net.h"
 #include "vsftpd_peer.h"
 

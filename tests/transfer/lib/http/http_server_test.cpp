@@ -11,12 +11,12 @@
 #include <thread>
 
 #include "core/kt_file.h"
-#include "core/kt_trans_opts.h"
 #include "core/kt_trust.h"
 #include "http/kt_html.h"
 #include "http/kt_http_dav.h"
 #include "http_peer_util.h"
 #include "http_peers.h"
+#include "model/kt_trans_opts.h"
 #include "net/kt_file_man_base.h"
 #include "net/kt_tls.h"
 #include "net_test_util.h"

@@ -9,7 +9,7 @@
 
 #include "core/kt_ds_id.h"
 #include "core/kt_login.h"
-#include "datasources/kt_file_man.h"
+#include "net/kt_file_man.h"
 #include "net_test_util.h"
 
 namespace login_test {

@@ -7,7 +7,7 @@
 
 #include "core/kt_file.h"
 #include "core/kt_trust.h"
-#include "datasources/kt_file_man.h"
+#include "net/kt_file_man.h"
 #include "net/kt_tls.h"
 #include "net_test_util.h"
 #include "peer_rig.h"

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "../core/ds_test_util.h"
-#include "core/kt_ds_info.h"
-#include "core/kt_ds_sources.h"
 #include "core/kt_login.h"
 #include "core/kt_storage.h"
+#include "model/kt_ds_info.h"
+#include "model/kt_ds_sources.h"
 #include "requests/kt_ds_params.h"
 #include "test_text.h"
 

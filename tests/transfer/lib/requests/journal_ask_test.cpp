@@ -2,8 +2,8 @@
 // request family, what happens when nobody can be asked, and the answers as log lines.
 #include <deque>
 
-#include "core/kt_req_records.h"
 #include "journal_fixture.h"
+#include "model/kt_req_records.h"
 #include "requests/kt_trans_ask.h"
 
 namespace journal_ask_test {

@@ -6,10 +6,10 @@
 
 #include <limits>
 
-#include "core/kt_msg_ext.h"
-#include "core/kt_req_types.h"
 #include "core/kt_speed.h"
 #include "journal_fixture.h"
+#include "model/kt_msg_ext.h"
+#include "model/kt_req_types.h"
 #include "req_fixture.h"
 #include "requests/kt_trans_log_trans_cp.h"
 

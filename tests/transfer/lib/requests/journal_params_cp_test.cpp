@@ -1,8 +1,8 @@
 // The copy parameter record: defaults, its binary form, the comparison used against duplicates,
 // what it takes from a running file manager, and its rewrite in place inside a journal.
-#include "core/kt_ds_pool.h"
-#include "core/kt_req_params.h"
 #include "journal_fixture.h"
+#include "model/kt_ds_pool.h"
+#include "model/kt_req_params.h"
 #include "test_text.h"
 
 namespace journal_params_cp_test {

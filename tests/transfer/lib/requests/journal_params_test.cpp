@@ -1,6 +1,6 @@
 // The common parameter record, file sets and the file specification.
-#include "core/kt_trans_file_set.h"
 #include "journal_fixture.h"
+#include "model/kt_trans_file_set.h"
 #include "test_text.h"
 
 namespace journal_params_test {

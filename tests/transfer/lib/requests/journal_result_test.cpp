@@ -1,8 +1,8 @@
 // The automation result file: its exact bytes, the status words, and how it replaces a file.
 #include <cstring>
 
-#include "core/kt_result_file.h"
 #include "journal_fixture.h"
+#include "model/kt_result_file.h"
 
 namespace journal_result_test {
 

@@ -13,11 +13,11 @@
 #include <gtest/gtest.h>
 
 #include "core/kt_err_handler.h"
-#include "core/kt_fman_opts.h"
 #include "core/kt_informer.h"
 #include "core/kt_msg.h"
-#include "core/kt_msg_ext.h"
 #include "core/kt_time.h"
+#include "model/kt_fman_opts.h"
+#include "model/kt_msg_ext.h"
 #include "requests/kt_file_req.h"
 #include "requests/kt_file_req_man.h"
 #include "requests/kt_req_pool.h"

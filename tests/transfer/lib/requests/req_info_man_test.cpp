@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "../core/log_capture.h"
-#include "core/kt_file_req_info_man.h"
-#include "core/kt_msg_ext.h"
+#include "model/kt_file_req_info_man.h"
+#include "model/kt_msg_ext.h"
 #include "req_fixture.h"
 #include "requests/kt_trans_log_trans.h"
 

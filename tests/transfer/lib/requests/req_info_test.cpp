@@ -2,9 +2,9 @@
 // the completion notices of Find and Compare, the display text.
 #include <gtest/gtest.h>
 
-#include "core/kt_file_req_info.h"
 #include "core/kt_informer.h"
-#include "core/kt_msg_ext.h"
+#include "model/kt_file_req_info.h"
+#include "model/kt_msg_ext.h"
 
 namespace req_info_test {
 

@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "core/kt_msg_ext.h"
-#include "core/kt_req_records.h"
+#include "model/kt_msg_ext.h"
+#include "model/kt_req_records.h"
 
 namespace req_log_test {
 

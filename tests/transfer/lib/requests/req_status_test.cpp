@@ -2,7 +2,7 @@
 // retries, restart, the completion observer and the notifications.
 #include <gtest/gtest.h>
 
-#include "core/kt_file_req_info.h"
+#include "model/kt_file_req_info.h"
 #include "req_fixture.h"
 #include "requests/kt_file_req_ops.h"
 

@@ -17,7 +17,7 @@
 #include "core/kt_informer.h"
 #include "core/kt_stoppable.h"
 #include "core/kt_utf8.h"
-#include "datasources/kt_file_man.h"
+#include "net/kt_file_man.h"
 #include "net_test_util.h"
 #include "peer_rig.h"
 #include "sftp/kt_sftp_man.h"

@@ -4,10 +4,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/kt_sftp_opts.h"
 #include "core/kt_trans_log_cp.h"
 #include "core/kt_utf8.h"
 #include "log_capture.h"
+#include "model/kt_sftp_opts.h"
 #include "peer_rig.h"
 #include "sftp/kt_sftp_msg.h"
 

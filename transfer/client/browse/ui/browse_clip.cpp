@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "core/kt_req_params.h"
 #include "core/kt_utf8.h"
 #include "facade/kt_tvx.h"
 #include "facade/kt_tvx_host.h"
 #include "facade/kt_view_ds.h"
 #include "facade/kt_view_options.h"
+#include "model/kt_req_params.h"
 #include "transfer/client/browse/browse_rules.h"
 #include "transfer/client/browse/clip_rules.h"
 #include "transfer/client/browse/ui/browse_proto.h"

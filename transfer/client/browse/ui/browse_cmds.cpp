@@ -20,13 +20,13 @@
 
 #include <cstdlib>
 
-#include "core/kt_req_params.h"
-#include "core/kt_req_types.h"
-#include "core/kt_trans_file_set.h"
 #include "facade/kt_tvx.h"
 #include "facade/kt_view_ds.h"
 #include "facade/kt_view_files.h"
 #include "facade/kt_view_options.h"
+#include "model/kt_req_params.h"
+#include "model/kt_req_types.h"
+#include "model/kt_trans_file_set.h"
 #include "platform/registry.h"
 #include "platform/spawn.h"
 #include "transfer/client/browse/browse_dlg_rules.h"

@@ -19,17 +19,17 @@
 #include <map>
 #include <mutex>
 
-#include "core/kt_file_req_info_man.h"
 #include "core/kt_informer.h"
 #include "core/kt_msg.h"
-#include "core/kt_msg_ext.h"
-#include "core/kt_req_types.h"
 #include "core/kt_speed.h"
 #include "core/kt_storage.h"
 #include "facade/kt_tvx.h"
 #include "facade/kt_tvx_events.h"
 #include "facade/kt_view_ds.h"
 #include "facade/kt_view_options.h"
+#include "model/kt_file_req_info_man.h"
+#include "model/kt_msg_ext.h"
+#include "model/kt_req_types.h"
 #include "platform/registry.h"
 #include "transfer/client/browse/sync_browse.h"
 #include "transfer/client/browse/ui/browse_cmds.h"

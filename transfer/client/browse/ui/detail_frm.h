@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-#include "core/kt_layout.h"
+#include "model/kt_layout.h"
 #include "transfer/client/shell/ui/inner_frm.h"
 
 class QAbstractItemView;

@@ -11,14 +11,14 @@
 #include <memory>
 
 #include "core/kt_ds_id.h"
-#include "core/kt_layout.h"
 #include "core/kt_path.h"
-#include "core/kt_req_params.h"
-#include "core/kt_req_types.h"
 #include "core/kt_string.h"
-#include "core/kt_trans_file_set.h"
 #include "core/kttl_list.h"
 #include "facade/kt_view_options.h"
+#include "model/kt_layout.h"
+#include "model/kt_req_params.h"
+#include "model/kt_req_types.h"
+#include "model/kt_trans_file_set.h"
 
 class KT_FileManParams;
 class KT_FileReqInfoMan;

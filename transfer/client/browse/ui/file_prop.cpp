@@ -13,10 +13,10 @@
 #include <algorithm>
 
 #include "core/kt_path.h"
-#include "core/kt_req_params.h"
-#include "core/kt_req_types.h"
-#include "core/kt_trans_file_set.h"
 #include "facade/kt_tvx.h"
+#include "model/kt_req_params.h"
+#include "model/kt_req_types.h"
+#include "model/kt_trans_file_set.h"
 #include "transfer/client/browse/browse_rules.h"
 #include "transfer/client/shell/ui/kt_text.h"
 

@@ -16,8 +16,8 @@
 
 #include "core/kt_ds_id.h"
 #include "core/kt_file_data.h"
-#include "core/kt_req_params.h"
-#include "core/kt_trans_file_set.h"
+#include "model/kt_req_params.h"
+#include "model/kt_trans_file_set.h"
 #include "transfer/client/browse/file_prop_rules.h"
 #include "transfer/client/browse/ui/file_view.h"
 #include "transfer/client/reqparams/ui/trans_par.h"

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "core/kt_path.h"
-#include "core/kt_req_params.h"
-#include "core/kt_req_types.h"
 #include "core/kt_string.h"
 #include "core/kttl_list.h"
 #include "facade/kt_view_files.h"
+#include "model/kt_req_params.h"
+#include "model/kt_req_types.h"
 #include "transfer/client/browse/browse_cmd_rules.h"
 #include "transfer/client/browse/file_sel.h"
 

@@ -2,7 +2,7 @@
 
 #include <QHeaderView>
 
-#include "core/kt_file_req_info_man.h"
+#include "model/kt_file_req_info_man.h"
 #include "transfer/client/browse/browse_rules.h"
 #include "transfer/client/browse/ui/browse_frm.h"
 #include "transfer/client/browse/ui/browse_side.h"

@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
-#include "core/kt_req_info_recv.h"
-#include "core/kt_req_types.h"
+#include "model/kt_req_info_recv.h"
+#include "model/kt_req_types.h"
 #include "transfer/client/browse/ui/detail_frm.h"
 
 class KT_FileReqInfoMan;

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "core/kt_req_params.h"
 #include "facade/kt_view_ds.h"
+#include "model/kt_req_params.h"
 #include "transfer/client/cmd/ui/dlg_file_cp.h"
 #include "transfer/client/cmd/ui/dlg_file_ds.h"
 

@@ -14,8 +14,8 @@
 #include <string_view>
 
 #include "core/kt_err_handler.h"
-#include "core/kt_req_params.h"
 #include "facade/kt_view_ds.h"
+#include "model/kt_req_params.h"
 #include "transfer/client/cmd/cmd_dlg_rules.h"
 #include "transfer/client/shell/ui/kt_file_dlg.h"
 #include "transfer/client/shell/ui/kt_text.h"

@@ -5,9 +5,9 @@
 #include <QPushButton>
 #include <QToolButton>
 
-#include "core/kt_req_types.h"
 #include "facade/kt_view_ds.h"
 #include "facade/kt_view_options.h"
+#include "model/kt_req_types.h"
 #include "transfer/client/cmd/cmd_dlg_rules.h"
 #include "transfer/client/shell/ui/kt_text.h"
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/kt_ds_id.h"
-#include "core/kt_layout.h"
 #include "facade/kt_lib_kinds.h"
+#include "model/kt_layout.h"
 #include "transfer/client/dsprop/ui/ds_prop.h"
 
 class KT_DsTree;

@@ -15,9 +15,9 @@
 #include <cstdint>
 #include <limits>
 
-#include "core/kt_dst_rules.h"
 #include "facade/kt_view_ds.h"
 #include "facade/kt_view_options.h"
+#include "model/kt_dst_rules.h"
 #include "transfer/client/shell/ui/kt_text.h"
 
 namespace tarvex {

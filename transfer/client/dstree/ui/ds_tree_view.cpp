@@ -16,10 +16,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "core/kt_layout.h"
 #include "facade/kt_tvx.h"
 #include "facade/kt_view_ds.h"
 #include "facade/kt_view_options.h"
+#include "model/kt_layout.h"
 #include "platform/registry.h"
 #include "transfer/client/browse/ui/browse_frm.h"
 #include "transfer/client/browse/ui/browse_side.h"

@@ -6,7 +6,7 @@
 
 #include <QString>
 
-#include "core/kt_layout.h"
+#include "model/kt_layout.h"
 #include "transfer/client/shell/ui/kt_dialog.h"
 
 class QCheckBox;

@@ -19,17 +19,17 @@
 #include <algorithm>
 #include <string>
 
-#include "core/kt_file_req_info_man.h"
 #include "core/kt_informer.h"
-#include "core/kt_layout.h"
 #include "core/kt_log.h"
-#include "core/kt_msg_ext.h"
-#include "core/kt_req_types.h"
 #include "core/kt_speed.h"
 #include "core/kt_uri.h"
 #include "core/kt_utf8.h"
 #include "facade/kt_tvx.h"
 #include "facade/kt_view_ds.h"
+#include "model/kt_file_req_info_man.h"
+#include "model/kt_layout.h"
+#include "model/kt_msg_ext.h"
+#include "model/kt_req_types.h"
 #include "platform/registry.h"
 #include "transfer/client/dstree/ui/ds_tree_view.h"
 #include "transfer/client/main/ui/cmd_view.h"

@@ -16,10 +16,10 @@
 #include <string>
 
 #include "core/kt_informer.h"
-#include "core/kt_req_params.h"
 #include "facade/kt_tvx.h"
 #include "facade/kt_view_ds.h"
 #include "facade/kt_view_options.h"
+#include "model/kt_req_params.h"
 #include "platform/registry.h"
 #include "transfer/client/dstree/ui/ds_tree_view.h"
 #include "transfer/client/main/ui/cmd_view.h"

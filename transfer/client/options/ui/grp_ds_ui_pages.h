@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/kt_file_edit.h"
-#include "core/kt_layout.h"
+#include "model/kt_file_edit.h"
+#include "model/kt_layout.h"
 #include "transfer/client/dsprop/ui/ds_prop.h"
 
 class QCheckBox;

@@ -2,10 +2,10 @@
 
 #include <QDialog>
 
-#include "core/kt_msg_ext.h"
-#include "core/kt_req_params.h"
-#include "core/kt_trans_file_set.h"
 #include "facade/kt_tvx.h"
+#include "model/kt_msg_ext.h"
+#include "model/kt_req_params.h"
+#include "model/kt_trans_file_set.h"
 #include "transfer/client/reqparams/ui/trans_par.h"
 #include "transfer/client/shell/ui/client_services.h"
 

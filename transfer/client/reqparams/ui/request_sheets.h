@@ -8,9 +8,9 @@
 #include <memory>
 
 #include "core/kt_ds_id.h"
-#include "core/kt_req_params.h"
-#include "core/kt_req_types.h"
-#include "core/kt_trans_file_set.h"
+#include "model/kt_req_params.h"
+#include "model/kt_req_types.h"
+#include "model/kt_trans_file_set.h"
 
 class KT_DsTree;
 class KT_FileReqTransParams;

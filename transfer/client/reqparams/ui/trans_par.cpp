@@ -1,8 +1,8 @@
 #include "transfer/client/reqparams/ui/trans_par.h"
 
-#include "core/kt_req_params.h"
-#include "core/kt_req_types.h"
-#include "core/kt_trans_file_set.h"
+#include "model/kt_req_params.h"
+#include "model/kt_req_types.h"
+#include "model/kt_trans_file_set.h"
 
 namespace tarvex {
 

@@ -7,8 +7,8 @@
 #include <QRegularExpressionValidator>
 #include <QTreeWidget>
 
-#include "core/kt_req_params.h"
-#include "core/kt_req_types.h"
+#include "model/kt_req_params.h"
+#include "model/kt_req_types.h"
 #include "platform/registry.h"
 #include "transfer/client/shell/ui/help_window.h"
 #include "transfer/client/shell/ui/image_store.h"

@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <string>
 
-#include "core/kt_req_params.h"
-#include "core/kt_req_types.h"
+#include "model/kt_req_params.h"
+#include "model/kt_req_types.h"
 #include "transfer/client/reqparams/trans_par_rules.h"
 #include "transfer/client/widgets/tree_prop_sheet.h"
 

@@ -12,9 +12,9 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
-#include "core/kt_req_params.h"
-#include "core/kt_req_types.h"
 #include "facade/kt_view_ds.h"
+#include "model/kt_req_params.h"
+#include "model/kt_req_types.h"
 #include "transfer/client/shell/ui/image_store.h"
 #include "transfer/client/shell/ui/kt_text.h"
 

@@ -19,8 +19,8 @@
 
 #include <algorithm>
 
-#include "core/kt_req_params.h"
-#include "core/kt_req_types.h"
+#include "model/kt_req_params.h"
+#include "model/kt_req_types.h"
 #include "transfer/client/shell/ui/kt_file_dlg.h"
 #include "transfer/client/shell/ui/kt_text.h"
 

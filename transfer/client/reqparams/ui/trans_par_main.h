@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "core/kt_req_params.h"
-#include "core/kt_req_types.h"
+#include "model/kt_req_params.h"
+#include "model/kt_req_types.h"
 #include "transfer/client/reqparams/ui/trans_par_base.h"
 
 class QCheckBox;

@@ -11,8 +11,8 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
-#include "core/kt_req_params.h"
-#include "core/kt_req_types.h"
+#include "model/kt_req_params.h"
+#include "model/kt_req_types.h"
 #include "transfer/client/shell/ui/image_store.h"
 #include "transfer/client/shell/ui/kt_text.h"
 

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "core/kt_dst_rules.h"
+#include "model/kt_dst_rules.h"
 #include "transfer/client/reqparams/ui/trans_par_base.h"
 
 class QButtonGroup;

@@ -18,11 +18,11 @@
 #include <QVBoxLayout>
 
 #include "core/kt_informer.h"
-#include "core/kt_req_params.h"
-#include "core/kt_req_types.h"
-#include "core/kt_trans_file_set.h"
 #include "facade/kt_view_ds.h"
 #include "facade/kt_view_options.h"
+#include "model/kt_req_params.h"
+#include "model/kt_req_types.h"
+#include "model/kt_trans_file_set.h"
 #include "transfer/client/shell/ui/image_store.h"
 #include "transfer/client/shell/ui/kt_text.h"
 #include "transfer/client/shell/ui/lib_hooks.h"

@@ -4,8 +4,8 @@
 #include <QResizeEvent>
 #include <QTimer>
 
-#include "core/kt_file_req_info_man.h"
-#include "core/kt_layout.h"
+#include "model/kt_file_req_info_man.h"
+#include "model/kt_layout.h"
 #include "transfer/client/panes/ui/file_splitter.h"
 #include "transfer/client/requests/ui/oscope_ctrl.h"
 #include "transfer/client/requests/ui/trans_list_view.h"

@@ -14,7 +14,7 @@
 #include <algorithm>
 #include <array>
 
-#include "core/kt_file_req_info_man.h"
+#include "model/kt_file_req_info_man.h"
 #include "transfer/client/requests/req_rows.h"
 #include "transfer/client/requests/ui/req_images.h"
 #include "transfer/client/requests/ui/tl_menu.h"

@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <functional>
 
-#include "core/kt_req_info_recv.h"
-#include "core/kt_req_types.h"
+#include "model/kt_req_info_recv.h"
+#include "model/kt_req_types.h"
 #include "transfer/client/shell/command_ids.h"
 #include "transfer/client/widgets/list_view_sort.h"
 

@@ -1,3 +1,0 @@
-#include "datasources/kt_file_man.h"
-
-KT_FileMan::~KT_FileMan() = default;
