@@ -134,10 +134,12 @@ protected:
     virtual bool restart() { return true; }
     // The REST step sends an offset of its own (which takes the place of a standing one).
     virtual bool rests() const { return false; }
-    // A failed run may be tried once more in the other connection mode (automatic mode), unless
-    // the server refused the transfer command for good (5xx): the other mode only helps a data
-    // connection, and the command would be refused again.
-    virtual bool mode_retry() const { return cmd_refusal_ < 500; }
+    // A failed run may be tried once more in the other connection mode (automatic mode) when its
+    // data connection is what failed: it did not open, or the server said it could not open it
+    // (425). The other mode only helps a data connection: a refusal of the command itself (450
+    // for a busy file, 451, any 5xx) would come again, and the retry rule of the request decides
+    // when the command is sent again.
+    virtual bool mode_retry() const { return cmd_refusal_ == 0 || cmd_refusal_ == 425; }
 
     // The configured mode, the retry in the other mode (automatic mode).
     bool run_transfer();
@@ -257,8 +259,6 @@ protected:
     bool all_sent() const override { return all_sent_.load(); }
     bool restart() override;
     bool rests() const override;
-    // A refused form never gets the other connection mode: the refusal is the command's.
-    bool mode_retry() const override { return !form_refused() && KT_FtpActTrans::mode_retry(); }
 
 private:
     const char16_t* word() const;

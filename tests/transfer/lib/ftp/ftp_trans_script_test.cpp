@@ -364,6 +364,35 @@ TEST_F(FtpTransScript, FixedModeDoesNotRetry) {
     EXPECT_EQ(c.errors.texts().back(), "FTP: PASV not allowed.");
 }
 
+// In the automatic mode a transfer is tried once more in the other connection mode only when its
+// data connection failed (425). A refusal of the file itself (450: busy) is the server's word on
+// the file in any mode: one RETR an attempt, the retry rule of the request decides the next.
+TEST_F(FtpTransScript, AutomaticModeRetriesOnlyWhatTheDataConnectionFailed) {
+    struct Case {
+        const char* reply;
+        std::size_t retrs;
+        std::size_t ports;
+    };
+    const Case cases[] = {
+        {.reply = "450 File busy.", .retrs = 1, .ports = 0},
+        {.reply = "451 Local error.", .retrs = 1, .ports = 0},
+        {.reply = "425 Can't open data connection.", .retrs = 2, .ports = 1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.reply);
+        PEER_START(peer, peers::ftp_data_script_spec(R"({"size": 4000, "retr_refuse": )" +
+                                                     peers::json_text(k.reply) + "}"));
+        Client c(server(*peer), "u", "p");
+        ASSERT_EQ(c.man.opts().conn_mode(), KT_FTP_AUTO);
+        EXPECT_FALSE(download(c, "f", local_ + "/f"));
+        EXPECT_EQ(count_prefix(peers::ftp_data_script_commands(*peer), "RETR"), k.retrs)
+            << commands(*peer);
+        EXPECT_EQ(count_prefix(sent(c), "PORT"), k.ports) << dump(c);
+        ASSERT_FALSE(c.errors.texts().empty());
+        EXPECT_EQ(c.errors.texts().back(), "FTP: " + std::string(k.reply).substr(4));
+    }
+}
+
 struct DialectCase {
     const char* name;
     int type;
