@@ -36,6 +36,7 @@
 #include "core/kt_string.h"
 #include "ftp/kt_ftp_act.h"
 #include "ftp/kt_ftp_ctl.h"
+#include "ftp/kt_ftp_names.h"
 #include "ftp/kt_ftp_reply.h"
 #include "ftp/kt_ftp_server.h"
 #include "net/kt_comm.h"
@@ -218,6 +219,13 @@ public:
     bool wait_pwd() override;
     int ctrl_family() override;
 
+    // The names its listings gave in 8-bit text: the manager's own, or the one the connections
+    // of its data source share (set before the first command).
+    KT_FtpNames& names() { return *names_; }
+    void set_names(std::shared_ptr<KT_FtpNames> names) {
+        if (names) names_ = std::move(names);
+    }
+
     // ---- used by the control session
     void set_reply(const KT_String& text, bool positive);
     void set_reply_code(unsigned code);
@@ -242,7 +250,7 @@ public:
     KT_String state_text(KT_COMM_STATE state) override;
     std::uint8_t tls_params(KT_String& host, KT_String& protocol) override;
     const KT_SessOpts& sess_opts() const override { return opts_; }
-    // The line goes out as UTF-8 in UTF-8 mode, else as Latin-1; the logs show `log_text`.
+    // The line goes out as the names' bytes say (kt_ftp_names.h); the logs show `log_text`.
     bool cmd(const KT_String& command, const KT_String* log_text = nullptr) override;
 
 protected:
@@ -324,6 +332,7 @@ private:
     bool prot_done_ = false;
     std::atomic<bool> negotiated_{false};
     std::atomic<bool> utf8_{false};
+    std::shared_ptr<KT_FtpNames> names_ = std::make_shared<KT_FtpNames>();
     KT_ErrHandler* eh_ = nullptr;
     std::mutex l_ctrl_;                  // an ended session's signals against a new connection
     std::atomic<unsigned> ctrl_gen_{0};  // counts the control connections opened

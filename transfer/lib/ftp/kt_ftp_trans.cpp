@@ -814,9 +814,8 @@ bool KT_FtpActList::on_open() {
     KT_FtpMan* m = ftp();
     KT_FtpServer* srv = m ? m->server() : nullptr;
     if (!srv || !dest_) return false;
-    utf8_ = m->utf8_mode();
     log_raw_ = dest_->log_raw || (m->file_man() && m->file_man()->raw_list());
-    reader_ = std::make_unique<KT_FtpListReader>(*srv, utf8_);
+    reader_ = std::make_unique<KT_FtpListReader>(*srv, &m->names());
     buffer_.clear();
     if (dest_->store) dest_->store->clear();
     unparsed_ = dropped_ = entries_ = 0;
@@ -867,7 +866,7 @@ bool KT_FtpActList::process_lines() {
         if (len > 0 && buffer_.at(len - 1) == '\r') --len;
         const std::string_view bytes(reinterpret_cast<const char*>(buffer_.data()), len);
         if (log_raw_ && !bytes.empty()) {
-            const KT_String text = kt_ftp_line_text(bytes, utf8_).trim();
+            const KT_String text = kt_ftp_line_text(bytes).trim();
             if (!text.empty()) m->post_log(KT_SESS_LOG_LIST, text);
         }
         reader_->line(bytes);

@@ -336,7 +336,6 @@ private:
     KT_Stream buffer_{64 * 1024};
     KT_FtpListDest* dest_;
     std::unique_ptr<KT_FtpListReader> reader_;
-    bool utf8_ = false;
     // The destination asks for the listing lines, or the file manager's raw-listing switch does.
     bool log_raw_ = false;
     std::uint32_t unparsed_ = 0;

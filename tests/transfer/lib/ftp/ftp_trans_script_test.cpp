@@ -393,6 +393,42 @@ TEST_F(FtpTransScript, AutomaticModeRetriesOnlyWhatTheDataConnectionFailed) {
     }
 }
 
+// A server that refuses OPTS UTF8 ON (504), and SITE UTF8 after it, and lists its names as the
+// bytes they are on its disk:
+// a name that is valid UTF-8 is read as UTF-8 and goes back as such, one that is not is read as
+// 8-bit text and goes back as its bytes, and a name never listed (an upload's) goes as UTF-8, the
+// file-name encoding of this platform.
+TEST_F(FtpTransScript, NamesOfAServerWithoutUtf8GoBackAsTheyWereListed) {
+    // "\udcfc" is the byte 0xFC in the peer's listing.
+    PEER_START(peer, peers::ftp_data_script_spec(R"({
+        "feat": ["UTF8"], "opts_utf8": "504 Command not implemented for that parameter.",
+        "size": 1000, "files": {},
+        "listing": ["-rw-r--r-- 1 u g 1000 Mar 13 2005 z\u00fcrich access.log",
+                    "-rw-r--r-- 1 u g 1000 Mar 13 2005 \udcfc y.log"]})"));
+    Client c(server(*peer), "u", "p");
+    c.man.opts().set_conn_mode(KT_FTP_PASSIVE);
+    const Listed l = list(c);
+    ASSERT_TRUE(l.ok) << dump(c);
+    EXPECT_FALSE(c.man.utf8_mode());
+    ASSERT_EQ(l.names.size(), 2u) << dump(c);
+    EXPECT_EQ(l.names[0], "z\xc3\xbcrich access.log");
+    EXPECT_EQ(l.names[1], "\xc3\xbc y.log");
+    ASSERT_TRUE(download(c, l.names[0], local_ + "/" + l.names[0])) << dump(c);
+    ASSERT_TRUE(download(c, l.names[1], local_ + "/" + l.names[1])) << dump(c);
+    EXPECT_EQ(read_file(local_ + "/z\xc3\xbcrich access.log"), peer_pattern(1000));
+    EXPECT_EQ(read_file(local_ + "/\xc3\xbc y.log"), peer_pattern(1000));
+    const std::string up = local_ + "/\xc3\xbc new.log";
+    write_file(up, "uploaded\n");
+    ASSERT_TRUE(upload(c, up, "\xc3\xbc new.log")) << dump(c);
+    const std::vector<std::string> lines = peers::ftp_data_script_commands(*peer);
+    EXPECT_EQ(count_prefix(lines, "OPTS UTF8 ON"), 1u) << commands(*peer);
+    EXPECT_EQ(count_prefix(lines, "SITE UTF8"), 1u) << commands(*peer);
+    EXPECT_EQ(count_prefix(lines, "RETR z\xc3\xbcrich access.log"), 1u) << commands(*peer);
+    EXPECT_EQ(count_prefix(lines, "RETR \xfc y.log"), 1u) << commands(*peer);
+    EXPECT_EQ(count_prefix(lines, "STOR \xc3\xbc new.log"), 1u) << commands(*peer);
+    EXPECT_EQ(count_prefix(lines, "RETR"), 2u) << commands(*peer);
+}
+
 struct DialectCase {
     const char* name;
     int type;
