@@ -433,9 +433,18 @@ void KT_FtpMan::note_final(bool handled) {
         finals_.fetch_add(1);
         return;
     }
-    std::lock_guard signal(l_signal_);
-    finals_handled_.fetch_add(1);
-    ev_final_.set();
+    {
+        std::lock_guard signal(l_signal_);
+        finals_handled_.fetch_add(1);
+        ev_final_.set();
+    }
+    std::lock_guard waiter(l_waiter_);
+    if (final_waiter_) final_waiter_->wake_up();
+}
+
+void KT_FtpMan::set_final_waiter(KT_Session* session) {
+    std::lock_guard waiter(l_waiter_);
+    final_waiter_ = session;
 }
 
 bool KT_FtpMan::wait_final_replies(unsigned count, unsigned timeout_ms) {

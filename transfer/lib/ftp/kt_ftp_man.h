@@ -185,10 +185,22 @@ public:
     // urgent data, then DM) and "ABOR" on a plain control connection; the command alone over
     // TLS, whose records urgent bytes would break. Any thread; false when it could not go out.
     bool send_abort();
-    // The final replies (2xx-5xx) the control connections have brought so far, and the wait
-    // until `count` of them have been handled: true when it ended by time-out or stop.
+    // The final replies (2xx-5xx) the control connections have brought so far, those handled,
+    // and the wait until `count` of them have been handled: true when it ended by time-out or
+    // stop.
     unsigned final_replies() const { return finals_.load(); }
+    unsigned final_replies_handled() const { return finals_handled_.load(); }
     bool wait_final_replies(unsigned count, unsigned timeout_ms);
+    // The data session woken by each final reply handled (null: none), while it waits for the
+    // replies to ABOR.
+    void set_final_waiter(KT_Session* session);
+    // What the server did with the last ABOR in the middle of a transfer: answered it while the
+    // data connection was still open, or only once this side had dropped it (a server that does
+    // not read its control connection while it sends, such as vsftpd without
+    // async_abor_enable). Kept across logins: it is the server's way.
+    enum class AborAnswer : std::uint8_t { kUnknown, kInTime, kLate };
+    AborAnswer abor_answer() const { return abor_answer_.load(); }
+    void set_abor_answer(AborAnswer answer) { abor_answer_.store(answer); }
     // Last activity (seconds since 1970): replies while keep-alive is on, the keep-alive notice,
     // a data channel's end.
     void touch();
@@ -293,6 +305,9 @@ private:
     KT_Event ev_final_{false, true};
     std::atomic<unsigned> finals_{0};
     std::atomic<unsigned> finals_handled_{0};
+    std::mutex l_waiter_;
+    KT_Session* final_waiter_ = nullptr;
+    std::atomic<AborAnswer> abor_answer_{AborAnswer::kUnknown};
     std::atomic<KT_FtpActTrans*> trans_act_{nullptr};
     KT_InetAddr local_addr_;
     KT_InetAddr listen_addr_;

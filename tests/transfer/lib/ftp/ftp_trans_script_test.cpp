@@ -258,37 +258,76 @@ TEST_F(FtpTransScript, AnUnansweredAborClosesTheControlConnectionAndKeepsTheFrag
     for (const Case& k : cases) {
         SCOPED_TRACE(k.scenario);
         PEER_START(peer, peers::ftp_data_script_spec(k.scenario));
-        KT_FileDataExt src(ku("f"), KT_String(), 3000000, KT_String(), KT_String(), KT_String(),
-                           KT_Time(), KT_String(), KT_String());
-        src.set_flags(KT_FD_SZ_EXACT);
-        auto log = KT_TransLogCp::kept(ku(local_ + "/journal" + std::to_string(k.logins)), src,
-                                       true);
+        // A fragment of 1 MB, then the rest of the file.
+        auto log = parts_journal(local_ + "/journal" + std::to_string(k.logins), "f", 3000000,
+                                 1000000, 1000000);
         ASSERT_TRUE(log);
-        ASSERT_TRUE(log->frags().add(KT_FRAG_PENDING, 0, 1000000));
         ASSERT_TRUE(log->frags().add(KT_FRAG_PENDING, 1000000, 3000000));
         Client c(server(*peer), "u", "p");
         c.man.opts().set_conn_mode(KT_FTP_PASSIVE);
         c.man.opts().set_tmout_cmd_resp(1);
         const auto start = std::chrono::steady_clock::now();
-        for (KT_FileFrag* frag : log->frags().frags()) {
-            KT_FtpActGet get(frag, ku("f"), log.get());
-            c.exec(get);
-            ASSERT_TRUE(get.success()) << frag->start << "\n" << dump(c);
-            ASSERT_TRUE(frag->complete());
-            std::string got(static_cast<std::size_t>(frag->end - frag->start), '\0');
-            std::size_t n = got.size();
-            ASSERT_TRUE(log->read_frag_data(*frag, got.data(), 0, n));
-            EXPECT_TRUE(n == got.size() &&
-                        got == peer_pattern(3000000).substr(
-                                   static_cast<std::size_t>(frag->start), n))
-                << frag->start;
-        }
+        EXPECT_TRUE(fetch_parts(c, *log, "f", peer_pattern(3000000))) << dump(c);
         EXPECT_LT(std::chrono::steady_clock::now() - start, 8s);
         const std::vector<std::string> lines = sent(c);
         EXPECT_EQ(count_prefix(lines, "ABOR"), 1u) << dump(c);
         EXPECT_EQ(count_prefix(lines, "USER "), k.logins) << dump(c);
         EXPECT_EQ(c.pwd(), "/") << dump(c);
     }
+}
+
+// A fragment cut short goes as RFC 959 4.1.3 orders it: ABOR (after the Telnet IP and Synch),
+// then the replies, and only then the close of the data connection, which the server, hearing
+// ABOR while it sends, finds still open a moment later; it closes it itself and answers 426 and
+// 226. Both ways of running the data connection: on the worker's thread (passive) and on a
+// pooled one (active).
+TEST_F(FtpTransScript, AFragmentCutShortKeepsItsDataConnectionUntilAborIsAnswered) {
+    for (const KT_FTP_CONN_MODE mode : {KT_FTP_PASSIVE, KT_FTP_ACTIVE}) {
+        SCOPED_TRACE(mode == KT_FTP_PASSIVE ? "passive" : "active");
+        // Far more behind each fragment than the socket buffers hold: the server is still
+        // sending when ABOR comes.
+        PEER_START(peer, peers::ftp_data_script_spec(R"({"size": 64000000, "abor_async": true})"));
+        constexpr std::int64_t kPart = 2000000;
+        auto log = parts_journal(local_ + "/journal" + std::to_string(mode), "f", 64000000, kPart,
+                                 3 * kPart);
+        ASSERT_TRUE(log);
+        Client c(server(*peer), "u", "p");
+        c.man.opts().set_conn_mode(mode);
+        ASSERT_TRUE(fetch_parts(c, *log, "f")) << dump(c);
+        EXPECT_EQ(c.pwd(), "/") << dump(c);
+        const std::vector<std::string> lines = peers::ftp_data_script_commands(*peer);
+        EXPECT_EQ(count_prefix(lines, "! ABOR with the data connection open"), 3u)
+            << commands(*peer);
+        EXPECT_EQ(count_prefix(lines, "! ABOR with the data connection closed"), 0u)
+            << commands(*peer);
+        EXPECT_EQ(count_prefix(lines, "RETR"), 3u) << commands(*peer);
+        EXPECT_EQ(count_prefix(lines, "USER "), 1u) << commands(*peer);
+    }
+}
+
+// A server that answers ABOR with a preliminary reply alone and never a final one: each piece cut
+// short waits a short while for the replies, then drops its data connection, its bytes kept, and
+// the control connection whose replies are out of step; the next piece logs in anew. No piece
+// waits for the command time-out: the download takes the time of its pieces one after another.
+TEST_F(FtpTransScript, AnAborAnsweredOnlyPreliminarilyCostsNoCommandTimeOut) {
+    PEER_START(peer, peers::ftp_data_script_spec(
+                         R"({"size": 8000000, "abor_reply": "150 Aborting the transfer."})"));
+    auto log = parts_journal(local_ + "/journal", "f", 8000000, 2000000);
+    ASSERT_TRUE(log);
+    Client c(server(*peer), "u", "p");
+    c.man.opts().set_conn_mode(KT_FTP_PASSIVE);
+    constexpr std::uint32_t kCmdTimeOutS = 20;
+    c.man.opts().set_tmout_cmd_resp(kCmdTimeOutS);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(fetch_parts(c, *log, "f", peer_pattern(8000000))) << dump(c);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took, std::chrono::seconds(kCmdTimeOutS)) << "a piece waited for the time-out";
+    const std::vector<std::string> lines = peers::ftp_data_script_commands(*peer);
+    EXPECT_EQ(count_prefix(lines, "RETR"), 4u) << commands(*peer);
+    EXPECT_EQ(count_prefix(lines, "ABOR"), 3u) << commands(*peer);
+    // Each piece cut short left a control connection whose answer to ABOR never ended.
+    EXPECT_EQ(count_prefix(lines, "USER "), 4u) << commands(*peer);
+    EXPECT_EQ(c.pwd(), "/") << dump(c);
 }
 
 // The transfer's 226, read by the worker while it waits for it: a late one within the
