@@ -1072,6 +1072,53 @@ TEST_F(ResumeKillFtpTest, AJournalWhoseSizeCannotBeTrueFetchesItsFileAnewOnce) {
     EXPECT_EQ(std::find(b.begin(), b.end(), 0), b.end()) << "b.bin was fetched anew";
 }
 
+// A copy killed in the middle and run again in another transfer mode: what the interrupted copy
+// kept was received in binary mode, so it is cancelled and goes with its journal and data, and
+// the rerun copies anew in the mode asked for (TYPE A, the file from its start), as for a copy
+// that failed.
+TEST_F(ResumeKillFtpTest, ARerunInAnotherTransferModeTakesTheModeAskedForOfAnInterruptedCopy) {
+    namespace fs = std::filesystem;
+    size_ = 24000000;
+    // In one piece: a text copy goes in one piece anyway.
+    limit_bandwidth(3000, "SET MIN_FRAG_SIZE 100000000\n");
+    const std::string folder = work() + "/mode";
+    fs::create_directories(folder);
+    give(folder);
+    const std::string remote = folder + "/big.bin";
+    // Text, which arrives alike in either transfer mode.
+    std::string content;
+    for (std::size_t n = 0; content.size() < static_cast<std::size_t>(size_); ++n)
+        content += "line " + std::to_string(n) + " of a text file\n";
+    content.resize(static_cast<std::size_t>(size_ - 1));
+    content += '\n';
+    std::ofstream(remote, std::ios::binary) << content;
+    give(remote);
+    const std::string local = dir_ + "/in";
+    fs::create_directories(local);
+    const std::string out = dir_ + "/tvx-run.out";
+    ASSERT_TRUE(kill_when("CP /Binary \"" + at(remote) + "\" \"" + local + "/\"", [&] {
+        return data_bytes(local) >= size_ / 3;
+    })) << output_;
+    const std::string first = server_log();
+    {
+        TvxRun again(args("CP /Ascii \"" + at(remote) + "\" \"" + local + "/\""), out);
+        ASSERT_EQ(again.wait(), 0) << file_text(out);
+    }
+    EXPECT_TRUE(file_text(local + "/big.bin") == content);
+    expect_nothing_left(local);
+    std::error_code ec;
+    for (const auto& e : fs::recursive_directory_iterator(data_ + "/requests", ec))
+        EXPECT_FALSE(e.is_regular_file(ec)) << e.path() << " stayed";
+    // The interrupted copy may have begun again before the line came: what counts is the copy
+    // that ended it, the whole file in text mode.
+    const std::string rerun = server_log().substr(first.size());
+    EXPECT_NE(rerun.find("\"TYPE A\""), std::string::npos) << rerun;
+    const std::vector<Retr> pieces = retrs(rerun);
+    ASSERT_FALSE(pieces.empty()) << rerun;
+    EXPECT_EQ(pieces.back().offset, 0) << "the binary copy was taken up\n" << rerun;
+    EXPECT_EQ(pieces.back().bytes, size_) << rerun;
+}
+
 TEST_F(ResumeKillFtpTest, Tree) {
     tree_download();
 }
