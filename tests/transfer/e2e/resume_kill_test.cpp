@@ -25,6 +25,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <memory>
 #include <random>
@@ -184,11 +185,12 @@ unsigned retrieved(const std::string& log, const std::string& path) {
     return n;
 }
 
-// The downloads of vsftpd's log, by the control connection (its process) that ran them: where
-// each RETR began (its REST offset, 0 without one), the bytes vsftpd wrote into its data
-// connection, and the reply to the ABOR that followed it ("" when none followed).
+// The downloads of vsftpd's log, by the control connection (its process) that ran them: the
+// file, where each RETR began (its REST offset, 0 without one), the bytes vsftpd wrote into its
+// data connection, and the reply to the ABOR that followed it ("" when none followed).
 struct Retr {
     std::string pid;
+    std::string path;
     std::int64_t offset = 0;
     std::int64_t bytes = -1;
     std::string abor_reply;
@@ -198,7 +200,7 @@ std::vector<Retr> retrs(const std::string& log) {
     static const std::regex pid(R"rx(\[pid (\d+)\])rx");
     // vsftpd shows the Telnet bytes before ABOR as "?".
     static const std::regex command(
-        R"rx(FTP command: Client "[^"]*", "(REST (\d+)|RETR |\?*ABOR"))rx");
+        R"rx(FTP command: Client "[^"]*", "(REST (\d+)|RETR ([^"]*)|\?*ABOR"))rx");
     static const std::regex response(R"rx(FTP response: Client "[^"]*", "(\d{3}) )rx");
     static const std::regex sent(R"rx((OK|FAIL) DOWNLOAD: Client .*, (\d+) bytes)rx");
     std::vector<Retr> out;
@@ -216,7 +218,8 @@ std::vector<Retr> retrs(const std::string& log) {
                 if (last.count(who)) aborted[who] = last[who];
             } else {
                 last[who] = out.size();
-                out.push_back({.pid = who, .offset = rest[who], .bytes = -1, .abor_reply = {}});
+                out.push_back(
+                    {.pid = who, .path = m[3], .offset = rest[who], .bytes = -1, .abor_reply = {}});
                 rest[who] = 0;
             }
         } else if (std::regex_search(line, m, sent) && last.count(who)) {
@@ -510,6 +513,23 @@ protected:
         EXPECT_TRUE(file_text(local + "/big.bin") == content);
         expect_nothing_left(local);
         return logs_bytes() ? logged_bytes(server_log(), remote, true) : -1;
+    }
+
+    // Runs `line` and kills it (SIGKILL) as soon as `due` holds: true when it did within a
+    // minute (else the run's output is in `output_`).
+    bool kill_when(const std::string& line, const std::function<bool()>& due) {
+        const std::string out = dir_ + "/tvx-run.out";
+        TvxRun run(args(line), out);
+        if (!run.started()) return false;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        int early = 0;
+        while (!due() && !run.ended_within(5, early) && std::chrono::steady_clock::now() < until) {
+        }
+        const bool hit = due();
+        run.kill9();
+        (void)run.wait();
+        output_ = file_text(out);
+        return hit;
     }
 
     // The server's folder `name` below the work folder holding the test's big file, both the
@@ -932,18 +952,7 @@ TEST_F(ResumeKillFtpTest, AResumedDownloadInPartsFetchesEachRestOnceOnTheConnect
         fs::create_directories(local);
         const std::string line = "CP /Binary \"" + at(remote) + "\" \"" + local + "/\"";
         const std::string out = dir_ + "/tvx-run.out";
-        {
-            TvxRun run(args(line), out);
-            ASSERT_TRUE(run.started());
-            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-            int early = 0;
-            while (data_bytes(local) < size_ / 3 && !run.ended_within(5, early) &&
-                   std::chrono::steady_clock::now() < until) {
-            }
-            ASSERT_GE(data_bytes(local), size_ / 3) << file_text(out);
-            run.kill9();
-            (void)run.wait();
-        }
+        ASSERT_TRUE(kill_when(line, [&] { return data_bytes(local) >= size_ / 3; })) << output_;
         // Where the parts begin: the offsets of the first run's pieces.
         const std::string first = server_log();
         std::vector<std::int64_t> starts;
@@ -983,6 +992,131 @@ TEST_F(ResumeKillFtpTest, AResumedDownloadInPartsFetchesEachRestOnceOnTheConnect
         EXPECT_LE(connections.size(), 2u) << "a connection was not used again after its ABOR";
         peers::remove_tree(local);
     }
+}
+
+// Replaces the first 64-bit little-endian `from` behind the journal head of the file `path` by
+// `to`, as an alteration of the disk would; false when the file holds none.
+bool alter_number(const std::string& path, std::int64_t from, std::int64_t to) {
+    std::string bytes = file_text(path);
+    const auto le = [](std::int64_t n) {
+        std::string out(8, '\0');
+        for (std::size_t i = 0; i < 8; ++i)
+            out[i] = static_cast<char>(static_cast<std::uint64_t>(n) >> (8 * i));
+        return out;
+    };
+    const std::string want = le(from), put = le(to);
+    const std::size_t at = bytes.find(want, 75);
+    if (at == std::string::npos) return false;
+    bytes.replace(at, 8, put);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    return true;
+}
+
+// A download in parts of two files killed in the middle, one file's sub-journal then altered so
+// that the file's size reads 2^63-1 (its parts and the data kept are left as they were): the
+// rerun takes that sub-journal for damaged and fetches the file anew from its start, in as many
+// pieces as a first start cuts it into, asking for nothing past its end; the other file goes on
+// from the data it kept. Both arrive byte for byte.
+TEST_F(ResumeKillFtpTest, AJournalWhoseSizeCannotBeTrueFetchesItsFileAnewOnce) {
+    namespace fs = std::filesystem;
+    size_ = 12000000;
+    limit_bandwidth(3000);
+    const std::string folder = work() + "/damage";
+    fs::create_directories(folder);
+    give(folder);
+    std::map<std::string, std::string> content;
+    for (const std::string name : {"a.bin", "b.bin"}) {
+        content[name] = make_big(folder + "/" + name);
+        give(folder + "/" + name);
+    }
+    const std::string local = dir_ + "/in";
+    fs::create_directories(local);
+    const std::string line = "CP /Binary \"" + at(folder) + "\" \"" + local + "/\"";
+    const std::string out = dir_ + "/tvx-run.out";
+    const std::string temp = data_ + "/requests/temp/";
+    // Both files begun, the second one too with data kept (more than one file holds).
+    ASSERT_TRUE(kill_when(line, [&] {
+        return fs::exists(temp + "a.bin") && fs::exists(temp + "b.bin") &&
+               data_bytes(local + "/damage") >= size_ + size_ / 5;
+    })) << output_;
+    ASSERT_TRUE(alter_number(temp + "a.bin", size_, std::numeric_limits<std::int64_t>::max()));
+    const std::string first = server_log();
+    {
+        TvxRun again(args(line), out);
+        ASSERT_EQ(again.wait(), 0) << file_text(out);
+    }
+    for (const auto& [name, bytes] : content)
+        EXPECT_TRUE(file_text(local + "/damage/" + name) == bytes) << name;
+    expect_nothing_left(local + "/damage");
+    // Where the rerun's pieces of each file began.
+    const std::string rerun = server_log().substr(first.size());
+    std::map<std::string, std::vector<std::int64_t>> starts;
+    for (const Retr& r : retrs(rerun)) {
+        EXPECT_LT(r.offset, size_) << "REST past the end of " << r.path;
+        starts[fs::path(r.path).filename().string()].push_back(r.offset);
+    }
+    for (const auto& [name, at] : starts) {
+        std::string list;
+        for (const std::int64_t offset : at) list += " " + std::to_string(offset);
+        std::fprintf(stderr, "the rerun's pieces of %s begin at%s\n", name.c_str(), list.c_str());
+    }
+    // The damaged file anew from its start, in at most as many pieces as a first start makes,
+    // and whole (what the server pushed past the ends of pieces aside).
+    const std::vector<std::int64_t>& a = starts["a.bin"];
+    EXPECT_NE(std::find(a.begin(), a.end(), 0), a.end()) << "a.bin was not fetched anew";
+    EXPECT_LE(a.size(), static_cast<std::size_t>(kParts));
+    EXPECT_GE(logged_bytes(rerun, folder + "/a.bin", true), size_);
+    // The sound one only what its parts lacked: behind the bytes each had kept.
+    const std::vector<std::int64_t>& b = starts["b.bin"];
+    EXPECT_FALSE(b.empty());
+    EXPECT_EQ(std::find(b.begin(), b.end(), 0), b.end()) << "b.bin was fetched anew";
+}
+
+// A copy killed in the middle and run again in another transfer mode: what the interrupted copy
+// kept was received in binary mode, so it is cancelled and goes with its journal and data, and
+// the rerun copies anew in the mode asked for (TYPE A, the file from its start), as for a copy
+// that failed.
+TEST_F(ResumeKillFtpTest, ARerunInAnotherTransferModeTakesTheModeAskedForOfAnInterruptedCopy) {
+    namespace fs = std::filesystem;
+    size_ = 24000000;
+    // In one piece: a text copy goes in one piece anyway.
+    limit_bandwidth(3000, "SET MIN_FRAG_SIZE 100000000\n");
+    const std::string folder = work() + "/mode";
+    fs::create_directories(folder);
+    give(folder);
+    const std::string remote = folder + "/big.bin";
+    // Text, which arrives alike in either transfer mode.
+    std::string content;
+    for (std::size_t n = 0; content.size() < static_cast<std::size_t>(size_); ++n)
+        content += "line " + std::to_string(n) + " of a text file\n";
+    content.resize(static_cast<std::size_t>(size_ - 1));
+    content += '\n';
+    std::ofstream(remote, std::ios::binary) << content;
+    give(remote);
+    const std::string local = dir_ + "/in";
+    fs::create_directories(local);
+    const std::string out = dir_ + "/tvx-run.out";
+    ASSERT_TRUE(kill_when("CP /Binary \"" + at(remote) + "\" \"" + local + "/\"", [&] {
+        return data_bytes(local) >= size_ / 3;
+    })) << output_;
+    const std::string first = server_log();
+    {
+        TvxRun again(args("CP /Ascii \"" + at(remote) + "\" \"" + local + "/\""), out);
+        ASSERT_EQ(again.wait(), 0) << file_text(out);
+    }
+    EXPECT_TRUE(file_text(local + "/big.bin") == content);
+    expect_nothing_left(local);
+    std::error_code ec;
+    for (const auto& e : fs::recursive_directory_iterator(data_ + "/requests", ec))
+        EXPECT_FALSE(e.is_regular_file(ec)) << e.path() << " stayed";
+    // The interrupted copy may have begun again before the line came: what counts is the copy
+    // that ended it, the whole file in text mode.
+    const std::string rerun = server_log().substr(first.size());
+    EXPECT_NE(rerun.find("\"TYPE A\""), std::string::npos) << rerun;
+    const std::vector<Retr> pieces = retrs(rerun);
+    ASSERT_FALSE(pieces.empty()) << rerun;
+    EXPECT_EQ(pieces.back().offset, 0) << "the binary copy was taken up\n" << rerun;
+    EXPECT_EQ(pieces.back().bytes, size_) << rerun;
 }
 
 TEST_F(ResumeKillFtpTest, Tree) {

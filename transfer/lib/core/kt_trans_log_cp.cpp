@@ -676,6 +676,15 @@ std::int64_t KT_TransLogCp::size() const {
     return 0;
 }
 
+bool KT_TransLogCp::sizes_hold(std::int64_t size) {
+    if (size < 0) return true;
+    if ((src_.flags() & KT_FD_SZ_EXACT) && src_.size() != size) return false;
+    if (!multi_frag()) return stored_.load() <= size;
+    for (const KT_FileFrag* frag : frags_.frags())
+        if (frag->start < 0 || frag->end > size) return false;
+    return true;
+}
+
 bool KT_TransLogCp::can_check_size(KT_TRANS_MODE src_mode, std::uint32_t fileop) const {
     return (src_.flags() & KT_FD_SZ_EXACT) && src_mode == KT_TRANS_BINARY && fileop != 6;
 }

@@ -312,6 +312,11 @@ public:
     std::int64_t size() const;
     // The source name, else this sub-journal's file name.
     const KT_String& name_actual() const { return src_name_.empty() ? file_name_ : src_name_; }
+    // Whether the sizes it holds can be those of the file as it is listed now, `size` bytes
+    // long (-1: no exact size is listed): the source size it recorded is that size, and no
+    // fragment and no stored length lies past it. A sub-journal whose sizes cannot be true (a
+    // damaged or altered file) holds nothing a download could go on from.
+    bool sizes_hold(std::int64_t size);
     // The source size is known, the transfer is binary and the operation is not a comparison.
     bool can_check_size(KT_TRANS_MODE src_mode, std::uint32_t fileop) const;
     bool size_known(std::uint32_t fileop) const;

@@ -20,6 +20,7 @@ KT_FileManFtp::~KT_FileManFtp() {
 KT_Grell* KT_FileManFtp::create_grell() {
     auto* grell = new KT_GrellFtp(&informer(), &user_, &tls_);
     grell->set_host(this);
+    grell->ftp().set_names(names_);
     return grell;
 }
 

@@ -1,18 +1,21 @@
 // KT_FileManFtp: an FTP or FTPS server as a file manager: a request queue with a pool of FTP
 // workers, the connection settings it hands to a worker before each request, one TLS context that
 // all its connections share (set up once, when the first secured connection needs it), the login
-// and trust answers of its user (KT_FileMan) and the server check, which learns once per manager
-// whether the server accepts restarts.
+// and trust answers of its user (KT_FileMan), the server check, which learns once per manager
+// whether the server accepts restarts, and the names the server listed in 8-bit text, which every
+// connection sends back as they were listed (ftp/kt_ftp_names.h).
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 
 #include "core/kt_export.h"
 #include "core/kt_login.h"
 #include "engine/kt_file_man_of.h"
 #include "ftp/kt_ftp_ctl.h"
+#include "ftp/kt_ftp_names.h"
 #include "model/kt_fman_opts.h"
 #include "model/kt_fman_params.h"
 #include "model/kt_proxy_opts.h"
@@ -71,4 +74,6 @@ private:
     std::atomic<std::uint8_t> resume_form_{0};  // KT_FTP_RESUME
     KT_SSLCtxImpl tls_;
     KT_FileMan user_;
+    // The names the server's listings gave in 8-bit text, on any of the manager's connections.
+    std::shared_ptr<KT_FtpNames> names_ = std::make_shared<KT_FtpNames>();
 };

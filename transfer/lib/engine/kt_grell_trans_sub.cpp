@@ -27,6 +27,7 @@
 #include "requests/kt_file_req_ops.h"
 #include "requests/kt_file_req_trans_cp.h"
 #include "requests/kt_tmp_file_man.h"
+#include "requests/kt_trans_log_records.h"
 
 namespace {
 
@@ -111,24 +112,30 @@ bool take_bare_area(KT_TransLogTransCp& log, KT_TransFileStep& step, const kt_tr
 // The sub-journal of an earlier run that stopped during this file's transfer: the download goes
 // on behind the bytes it holds, an upload behind what the server holds. Only a file inside the
 // journal folder is taken, whatever the record names. The step keeps no sub-journal when it is of
-// no use.
-void take_named_sub(KT_TransFileStep& step, const kt_trans_cp::Rec& rec, bool upload,
+// no use. True when the sub-journal was damaged: sizes that no file of the listed length can have
+// (a source size other than the listed one, a part or a stored length past its end). It goes with
+// its data, and the file is fetched anew from its start; the other files keep theirs.
+bool take_named_sub(KT_TransFileStep& step, const kt_trans_cp::Rec& rec, bool upload,
                     const KT_String& src_file) {
     const KT_TmpFileMan& tmp = KT_TmpFileMan::singleton();
     const bool named =
         !step.direct && tmp.inside(rec.sub) && !tmp.in_part(rec.sub) && KT_File::exists(rec.sub);
-    if (!named) return;
+    if (!named) return false;
     if (rec.status == KT_CP_RUNNING && !resumable(rec, *step.entry)) {
         // The source changed since that run: its sub-journal is of no use any more, and the
         // record names the new one from now on.
         (void)tmp.del_sub(rec.sub);
-        return;
+        return false;
     }
-    if (!resumable(rec, *step.entry)) return;
+    if (!resumable(rec, *step.entry)) return false;
     step.sub_file = rec.sub;
     step.sub = KT_TransLogCp::kept(step.sub_file, *step.entry);
+    const std::int64_t listed = step.entry->valid_size(false) ? step.entry->size(false) : -1;
     if (!step.sub || !step.sub->valid()) {
         step.drop();
+    } else if (!step.sub->sizes_hold(listed)) {
+        step.drop();
+        return true;
     } else if (step.sub->src_direct() &&
                (!upload || step.sub->src_name().compare(src_file, true) != 0)) {
         // A source read where it is must be this entry's file, nothing else.
@@ -142,6 +149,7 @@ void take_named_sub(KT_TransFileStep& step, const kt_trans_cp::Rec& rec, bool up
         else
             step.drop();
     }
+    return false;
 }
 
 // A plain copy to the local file system gets a data area of its own on the destination's file
@@ -212,7 +220,12 @@ bool KT_GrellTrans::open_sub(KT_FileReqTransCp& req, FileStep& step, bool& ended
     const bool upload = plain_upload(req, step, src_file);
     const bool bare_rec = !step.direct && KT_TmpFileMan::singleton().is_bare_area(rec.sub);
     if (bare_rec && !take_bare_area(log, step, rec, upload)) return false;
-    if (!bare_rec) take_named_sub(step, rec, upload, src_file);
+    if (!bare_rec && take_named_sub(step, rec, upload, src_file) &&
+        !log.add_msg(KT_String::format_impl(u"The data kept of %s were damaged (sizes that no "
+                                            u"file of its length has): it is fetched anew.",
+                                            step.entry->name()),
+                     KT_LOG_MSG_OTHER, false))
+        return false;
     if (!step.sub) {
         if (!new_sub(req, step, rec.sub, upload, src_file, bare_rec)) return false;
     } else if (step.sub->multi_frag()) {

@@ -87,7 +87,8 @@ public:
     virtual KT_FTP_TLS sec_mode() const = 0;
     // The server object (listing parser, path notation); null before the type is known.
     virtual KT_FtpServer* server() = 0;
-    // Paths and replies travel as UTF-8 on this login.
+    // The server agreed to UTF-8 on this login (OPTS UTF8 ON, else SITE UTF8). Names travel as
+    // kt_ftp_names.h says in either case.
     virtual bool utf8_mode() = 0;
     // The transfer type the connection is known to be in (u'I' or u'A'), 0 when unknown (a new
     // connection, a login, a failed command, a user's own command); TYPE is sent only to change it.

@@ -174,15 +174,32 @@ bool KT_FtpDataSess::process_in(KT_Stream& in, KT_Stream&) {
     }
     KT_FtpDataUser* user = host_->data_user();
     if (!user || !user->on_data(in, done_)) return false;
-    if (done_ && !shut_by_us_) {
-        request_shutdown();
-        stop(KT_STOP_2);
-    }
+    if (done_) end_done();
     return true;
 }
 
+void KT_FtpDataSess::end_done() {
+    if (shut_by_us_ || holding_) return;
+    if (host_->data_may_close()) {
+        close_done();
+        return;
+    }
+    holding_ = true;
+    host_->data_hold(this);
+}
+
+void KT_FtpDataSess::close_done() {
+    if (holding_) host_->data_hold(nullptr);
+    holding_ = false;
+    request_shutdown();
+    stop(KT_STOP_2);
+}
+
 // Nothing past a range's end is read: it would only open the window for more of what is dropped.
+// Once the transfer is done nothing is read at all: the server's sends fill the two socket
+// buffers and stop there.
 std::size_t KT_FtpDataSess::recv_wanted() {
+    if (holding_) return 0;
     KT_FtpDataUser* user = host_ && !done_ ? host_->data_user() : nullptr;
     const std::int64_t left = user ? user->data_left() : -1;
     if (left < 0) return SIZE_MAX;
@@ -208,7 +225,13 @@ bool KT_FtpDataSess::stalled() {
 }
 
 bool KT_FtpDataSess::process_idle(KT_Stream& out) {
-    if (!host_ || !host_->data_ctrl_ok()) return false;
+    if (!host_) return false;
+    // The server's end of the connection (an abort that closed it) ends the wait too.
+    if (holding_) {
+        if (hung_up() || host_->data_may_close()) close_done();
+        return true;
+    }
+    if (!host_->data_ctrl_ok()) return false;
     if (stalled()) return fail(KT_String(u"The data connection stalled."));
     if (done_) {
         if (out.empty()) request_shutdown();
@@ -224,6 +247,8 @@ bool KT_FtpDataSess::process_idle(KT_Stream& out) {
 
 bool KT_FtpDataSess::postcleanup(bool ok) {
     if (!host_) return ok;
+    if (holding_) host_->data_hold(nullptr);
+    holding_ = false;
     if (ok && tls_active() && tls()) host_->data_tls_kept(tls()->session());
     KT_FtpDataUser* user = host_->data_user();
     if (user) {

@@ -78,6 +78,15 @@ public:
     virtual void data_err(const KT_String& text) = 0;
     // The TLS session of a data connection that ended cleanly, for the next one to resume.
     virtual void data_tls_kept(std::shared_ptr<void> /*session*/) {}
+    // A transfer that takes nothing more told the server so with ABOR: whether its data
+    // connection may close now (the replies to ABOR came, or the short wait for them passed).
+    // RFC 959 4.1.3: the server answers ABOR and closes the data connection itself; closed first
+    // from this side, the transfer breaks before the server has heard of the abort. True when no
+    // ABOR went out.
+    virtual bool data_may_close() { return true; }
+    // The data session that waits for the replies to ABOR, to be woken by each final reply; null
+    // when it waits no more.
+    virtual void data_hold(KT_Session* /*waiting*/) {}
 };
 
 // The process-wide table of active-mode ports: a stamp per port and a use counter.
@@ -196,10 +205,15 @@ protected:
 private:
     bool stalled();
     void request_shutdown();
+    // The transfer takes nothing more: the connection closes, once the host lets it (see
+    // data_may_close); until then nothing is read.
+    void end_done();
+    void close_done();
 
     KT_FtpDataHost* host_;
     bool done_ = false;
     bool shut_by_us_ = false;
+    bool holding_ = false;  // done, waiting for the host to let the connection close
     std::int64_t last_move_ms_ = 0;
     std::int64_t moved_ = -1;
 };

@@ -15,7 +15,6 @@
 #include "core/kt_msg.h"
 #include "core/kt_time.h"
 #include "core/kt_uri.h"
-#include "core/kt_utf8.h"
 #include "ftp/kt_ftp_login.h"
 #include "model/kt_trans_opts.h"
 #include "net/kt_file_man_base.h"
@@ -27,16 +26,6 @@ namespace {
 
 std::int64_t now_s() {
     return static_cast<std::int64_t>(std::time(nullptr));
-}
-
-// The line as bytes: UTF-8, or Latin-1 with '?' for what Latin-1 cannot hold.
-std::string line_bytes(const KT_String& line, bool utf8) {
-    std::string out;
-    if (utf8 && kt_utf8_encode(line.view(), out)) return out;
-    out.clear();
-    out.reserve(line.length());
-    for (char16_t c : line.view()) out += c < 0x100 ? static_cast<char>(c) : '?';
-    return out;
 }
 
 }  // namespace
@@ -387,7 +376,7 @@ bool KT_FtpMan::cmd(const KT_String& command, const KT_String* log_text) {
         log_line(KT_LOG_DEBUG, shown);
         post_log(KT_SESS_LOG_SENT, KT_LogMan::mask_secrets(shown));
     }
-    const std::string bytes = line_bytes(command, utf8_mode()) + "\r\n";
+    const std::string bytes = names_->line_bytes(command) + "\r\n";
     // A control connection without TLS takes the line from this thread: its session's thread
     // then wakes only for the reply.
     if (ctrl_plain_) return send_raw_now(bytes.data(), bytes.size());
@@ -444,9 +433,18 @@ void KT_FtpMan::note_final(bool handled) {
         finals_.fetch_add(1);
         return;
     }
-    std::lock_guard signal(l_signal_);
-    finals_handled_.fetch_add(1);
-    ev_final_.set();
+    {
+        std::lock_guard signal(l_signal_);
+        finals_handled_.fetch_add(1);
+        ev_final_.set();
+    }
+    std::lock_guard waiter(l_waiter_);
+    if (final_waiter_) final_waiter_->wake_up();
+}
+
+void KT_FtpMan::set_final_waiter(KT_Session* session) {
+    std::lock_guard waiter(l_waiter_);
+    final_waiter_ = session;
 }
 
 bool KT_FtpMan::wait_final_replies(unsigned count, unsigned timeout_ms) {
@@ -974,14 +972,12 @@ bool KT_FtpCtrlSess::process_line(bool&) {
     std::string bytes;
     bytes.reserve(line().length());
     for (char16_t c : line().view()) bytes += static_cast<char>(c & 0xFF);
-    const bool utf8 = man_->utf8_mode();
-    const KT_String text = kt_ftp_line_text(bytes, utf8);
+    const KT_String text = kt_ftp_line_text(bytes);
     if (line_wanted(KT_LOG_DEBUG)) {
         const KT_String shown = KT_String(u">>> ") + text;
         log_line(KT_LOG_DEBUG, shown);
         post_log(KT_SESS_LOG_RECV, shown);
     }
-    reader_.set_utf8(utf8);
     switch (reader_.feed_text(text)) {
         case KT_FtpLine::kReply:
             handle(reader_.reply());

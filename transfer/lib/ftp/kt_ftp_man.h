@@ -34,6 +34,7 @@
 #include "core/kt_string.h"
 #include "ftp/kt_ftp_act.h"
 #include "ftp/kt_ftp_ctl.h"
+#include "ftp/kt_ftp_names.h"
 #include "ftp/kt_ftp_reply.h"
 #include "ftp/kt_ftp_server.h"
 #include "model/kt_fman_opts.h"
@@ -182,10 +183,22 @@ public:
     // urgent data, then DM) and "ABOR" on a plain control connection; the command alone over
     // TLS, whose records urgent bytes would break. Any thread; false when it could not go out.
     bool send_abort();
-    // The final replies (2xx-5xx) the control connections have brought so far, and the wait
-    // until `count` of them have been handled: true when it ended by time-out or stop.
+    // The final replies (2xx-5xx) the control connections have brought so far, those handled,
+    // and the wait until `count` of them have been handled: true when it ended by time-out or
+    // stop.
     unsigned final_replies() const { return finals_.load(); }
+    unsigned final_replies_handled() const { return finals_handled_.load(); }
     bool wait_final_replies(unsigned count, unsigned timeout_ms);
+    // The data session woken by each final reply handled (null: none), while it waits for the
+    // replies to ABOR.
+    void set_final_waiter(KT_Session* session);
+    // What the server did with the last ABOR in the middle of a transfer: answered it while the
+    // data connection was still open, or only once this side had dropped it (a server that does
+    // not read its control connection while it sends, such as vsftpd without
+    // async_abor_enable). Kept across logins: it is the server's way.
+    enum class AborAnswer : std::uint8_t { kUnknown, kInTime, kLate };
+    AborAnswer abor_answer() const { return abor_answer_.load(); }
+    void set_abor_answer(AborAnswer answer) { abor_answer_.store(answer); }
     // Last activity (seconds since 1970): replies while keep-alive is on, the keep-alive notice,
     // a data channel's end.
     void touch();
@@ -216,6 +229,13 @@ public:
     bool wait_pwd() override;
     int ctrl_family() override;
 
+    // The names its listings gave in 8-bit text: the manager's own, or the one the connections
+    // of its data source share (set before the first command).
+    KT_FtpNames& names() { return *names_; }
+    void set_names(std::shared_ptr<KT_FtpNames> names) {
+        if (names) names_ = std::move(names);
+    }
+
     // ---- used by the control session
     void set_reply(const KT_String& text, bool positive);
     void set_reply_code(unsigned code);
@@ -240,7 +260,7 @@ public:
     KT_String state_text(KT_COMM_STATE state) override;
     std::uint8_t tls_params(KT_String& host, KT_String& protocol) override;
     const KT_SessOpts& sess_opts() const override { return opts_; }
-    // The line goes out as UTF-8 in UTF-8 mode, else as Latin-1; the logs show `log_text`.
+    // The line goes out as the names' bytes say (kt_ftp_names.h); the logs show `log_text`.
     bool cmd(const KT_String& command, const KT_String* log_text = nullptr) override;
 
 protected:
@@ -282,6 +302,9 @@ private:
     KT_Event ev_final_{false, true};
     std::atomic<unsigned> finals_{0};
     std::atomic<unsigned> finals_handled_{0};
+    std::mutex l_waiter_;
+    KT_Session* final_waiter_ = nullptr;
+    std::atomic<AborAnswer> abor_answer_{AborAnswer::kUnknown};
     std::atomic<KT_FtpActTrans*> trans_act_{nullptr};
     KT_InetAddr local_addr_;
     KT_InetAddr listen_addr_;
@@ -321,6 +344,7 @@ private:
     bool prot_done_ = false;
     std::atomic<bool> negotiated_{false};
     std::atomic<bool> utf8_{false};
+    std::shared_ptr<KT_FtpNames> names_ = std::make_shared<KT_FtpNames>();
     KT_ErrHandler* eh_ = nullptr;
     std::mutex l_ctrl_;                  // an ended session's signals against a new connection
     std::atomic<unsigned> ctrl_gen_{0};  // counts the control connections opened

@@ -47,11 +47,12 @@ bool read_six(std::u16string_view s, std::size_t at, unsigned (&n)[6]) {
 
 }  // namespace
 
-KT_String kt_ftp_line_text(std::string_view bytes, bool utf8) {
+KT_String kt_ftp_line_text(std::string_view bytes, bool* eight_bit) {
     std::u16string out;
-    if (utf8 &&
-        kt_utf8_decode(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), out))
-        return KT_String(std::u16string_view(out));
+    const bool utf8 =
+        kt_utf8_decode(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), out);
+    if (eight_bit) *eight_bit = !utf8;
+    if (utf8) return KT_String(std::u16string_view(out));
     out.clear();
     out.reserve(bytes.size());
     for (char c : bytes) out += static_cast<char16_t>(static_cast<unsigned char>(c));
@@ -80,7 +81,7 @@ KT_FtpLine KT_FtpReplyReader::fail(const KT_String& why) {
 }
 
 KT_FtpLine KT_FtpReplyReader::feed(std::string_view bytes) {
-    return feed_text(kt_ftp_line_text(bytes, utf8_));
+    return feed_text(kt_ftp_line_text(bytes));
 }
 
 KT_FtpLine KT_FtpReplyReader::feed_text(const KT_String& text) {

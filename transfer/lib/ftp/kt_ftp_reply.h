@@ -3,8 +3,9 @@
 // line "nnn " of the same code closes) and the replies that carry data are read: the passive
 // address of 227, the extended passive port of 229 (RFC 2428) and the path of 257.
 //
-// Lines are texts of bytes: valid UTF-8 is decoded when the UTF-8 mode is on, anything else is
-// read as Latin-1, one character per byte. Nothing here reads the locale.
+// Lines are texts of bytes: valid UTF-8 is decoded, whether the server agreed to UTF-8 or not (it
+// is this platform's file-name encoding); anything else is read as 8-bit text, Latin-1, one
+// character per byte. Nothing here reads the locale.
 #pragma once
 
 #include <cstdint>
@@ -14,9 +15,9 @@
 #include "core/kt_export.h"
 #include "core/kt_string.h"
 
-// A line of bytes as text: UTF-8 when `utf8` is set and the bytes are valid UTF-8, otherwise
-// Latin-1 (each byte one character).
-KT_API KT_String kt_ftp_line_text(std::string_view bytes, bool utf8);
+// A line of bytes as text: UTF-8 when the bytes are valid UTF-8, otherwise Latin-1 (each byte one
+// character); `eight_bit`, when given, tells which.
+KT_API KT_String kt_ftp_line_text(std::string_view bytes, bool* eight_bit = nullptr);
 
 // The reply status of a code: 0 pending (no reply yet), 1 positive (below 400), 2 negative.
 enum KT_FTP_REPLY_STAT : std::uint8_t {
@@ -51,9 +52,6 @@ public:
     static constexpr std::size_t kMaxLines = 1024;        // lines of one multi-line reply
     static constexpr std::size_t kMaxChars = 256 * 1024;  // characters of one multi-line reply
 
-    explicit KT_FtpReplyReader(bool utf8 = true) : utf8_(utf8) {}
-
-    void set_utf8(bool utf8) { utf8_ = utf8; }
     // One line without its CR or LF. An empty line changes nothing.
     KT_FtpLine feed(std::string_view bytes);
     KT_FtpLine feed_text(const KT_String& line);
@@ -65,7 +63,6 @@ public:
 private:
     KT_FtpLine fail(const KT_String& why);
 
-    bool utf8_;
     bool open_ = false;  // a multi-line reply is being read
     unsigned open_code_ = 0;
     std::size_t chars_ = 0;

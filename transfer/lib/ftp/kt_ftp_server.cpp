@@ -485,13 +485,16 @@ bool KT_FtpServerWinNT::parse_line(std::u16string_view line, KT_FtpListFields& o
 
 // ---- listings --------------------------------------------------------------------------------
 
-KT_FtpListReader::KT_FtpListReader(KT_FtpServer& server, bool utf8) : server_(server), utf8_(utf8) {
+KT_FtpListReader::KT_FtpListReader(KT_FtpServer& server, KT_FtpNames* names)
+    : server_(server), names_(names) {
     server_.reset();
 }
 
 void KT_FtpListReader::line(std::string_view bytes) {
     if (bytes.empty()) return;
-    line_text(kt_ftp_line_text(bytes, utf8_));
+    const KT_String text = kt_ftp_line_text(bytes, &eight_bit_);
+    line_text(text);
+    eight_bit_ = false;
 }
 
 void KT_FtpListReader::line_text(const KT_String& text) {
@@ -545,5 +548,6 @@ void KT_FtpListReader::add(KT_FtpListFields& fields) {
     KT_FileDataExt entry(shown, fields.time, fields.size, fields.accf, fields.owner, fields.group,
                          tm, lnk, KT_String());
     entry.set_flags(fields.flags);
+    if (eight_bit_ && names_) names_->note(shown);
     listing_.entries.push_back(std::move(entry));
 }

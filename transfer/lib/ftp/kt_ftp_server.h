@@ -13,6 +13,7 @@
 #include "core/kt_file_data.h"
 #include "core/kt_string.h"
 #include "core/kt_time.h"
+#include "ftp/kt_ftp_names.h"
 
 // Server-type codes.
 enum KT_FTP_SRV_TYPE : std::uint8_t {
@@ -163,10 +164,12 @@ struct KT_API KT_FtpListing {
 
 // Reads the lines of one listing with a server object. Links "name -> target" are split into the
 // name and the link target. Entries named "." or "..", with an empty name or a name holding "/" or
-// NUL are dropped with a warning.
+// NUL are dropped with a warning. A line of bytes is read as UTF-8 where it is valid UTF-8, else as
+// 8-bit text; the names of such lines go to `names` when given, so that they go back to the
+// server as the bytes they came with (kt_ftp_names.h).
 class KT_API KT_FtpListReader {
 public:
-    KT_FtpListReader(KT_FtpServer& server, bool utf8);
+    explicit KT_FtpListReader(KT_FtpServer& server, KT_FtpNames* names = nullptr);
 
     // One line of bytes without its line end; empty lines are ignored.
     void line(std::string_view bytes);
@@ -182,6 +185,8 @@ private:
     void drop(const KT_String& name, const char16_t* why);
 
     KT_FtpServer& server_;
-    bool utf8_;
+    KT_FtpNames* names_;
+    // The line being read came as 8-bit text.
+    bool eight_bit_ = false;
     KT_FtpListing listing_;
 };

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "core/kt_log.h"
+#include "core/kt_time.h"
 #include "core/kt_uri.h"
 #include "net/kt_file_man_base.h"
 #include "net/kt_proxy.h"
@@ -186,14 +187,40 @@ void KT_FtpActTrans::end_early() {
     // The transfer's own final reply, unless it came already, then the one to ABOR.
     const unsigned now = m->final_replies();
     const unsigned until = now + (now > finals_before_ ? 1 : 2);
+    // A server that answers only once the data connection is gone gets no wait for its answer.
+    const bool late = m->abor_answer() == KT_FtpMan::AborAnswer::kLate;
+    abor_close_at_ = KT_Time::clock_ms() + (late ? 0 : abor_wait_ms());
     if (!m->send_abort()) return;
     abor_until_ = until;
     abor_sent_ = true;
 }
 
+unsigned KT_FtpActTrans::abor_wait_ms() const {
+    const std::int64_t rtts = cmd_reply_ms_ * kAborWaitRtts;
+    const auto most = static_cast<std::int64_t>(ftp()->opts().tmout_cmd_resp());
+    return static_cast<unsigned>(std::min(most, std::max<std::int64_t>(kAborWaitMinMs, rtts)));
+}
+
+bool KT_FtpActTrans::data_may_close() {
+    if (!abor_sent_) return true;
+    KT_FtpMan* m = ftp();
+    if (m->final_replies_handled() >= abor_until_) {
+        m->set_abor_answer(KT_FtpMan::AborAnswer::kInTime);
+        return true;
+    }
+    if (!m->has_ctrl() || m->halted()) return true;
+    if (KT_Time::clock_ms() < abor_close_at_) return false;
+    m->set_abor_answer(KT_FtpMan::AborAnswer::kLate);
+    return true;
+}
+
+void KT_FtpActTrans::data_hold(KT_Session* waiting) {
+    ftp()->set_final_waiter(waiting);
+}
+
 void KT_FtpActTrans::wait_abort() {
     KT_FtpMan* m = ftp();
-    const bool late = m->wait_final_replies(abor_until_, m->opts().tmout_cmd_resp());
+    const bool late = m->wait_final_replies(abor_until_, abor_wait_ms());
     if (m->halted()) return;
     acked_ = true;
     if (!late) return;
@@ -245,7 +272,9 @@ bool KT_FtpActTrans::send_cmd(bool direct) {
         return false;
     }
     finals_before_ = ftp()->final_replies();
+    const std::int64_t sent_at = KT_Time::clock_ms();
     (void)send(line);
+    cmd_reply_ms_ = KT_Time::clock_ms() - sent_at;
     cmd_ok_ = success();
     if (!cmd_ok_ && !timed_out() && ftp()->reply_status() == KT_FTP_REPLY_NEGATIVE)
         cmd_refusal_ = ftp()->reply_code();
@@ -814,9 +843,8 @@ bool KT_FtpActList::on_open() {
     KT_FtpMan* m = ftp();
     KT_FtpServer* srv = m ? m->server() : nullptr;
     if (!srv || !dest_) return false;
-    utf8_ = m->utf8_mode();
     log_raw_ = dest_->log_raw || (m->file_man() && m->file_man()->raw_list());
-    reader_ = std::make_unique<KT_FtpListReader>(*srv, utf8_);
+    reader_ = std::make_unique<KT_FtpListReader>(*srv, &m->names());
     buffer_.clear();
     if (dest_->store) dest_->store->clear();
     unparsed_ = dropped_ = entries_ = 0;
@@ -867,7 +895,7 @@ bool KT_FtpActList::process_lines() {
         if (len > 0 && buffer_.at(len - 1) == '\r') --len;
         const std::string_view bytes(reinterpret_cast<const char*>(buffer_.data()), len);
         if (log_raw_ && !bytes.empty()) {
-            const KT_String text = kt_ftp_line_text(bytes, utf8_).trim();
+            const KT_String text = kt_ftp_line_text(bytes).trim();
             if (!text.empty()) m->post_log(KT_SESS_LOG_LIST, text);
         }
         reader_->line(bytes);

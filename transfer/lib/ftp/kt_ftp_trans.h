@@ -116,6 +116,14 @@ public:
     bool data_ctrl_ok() override;
     void data_err(const KT_String& text) override;
     void data_tls_kept(std::shared_ptr<void> session) override;
+    bool data_may_close() override;
+    void data_hold(KT_Session* waiting) override;
+
+    // The shortest wait for the replies to ABOR, before the data connection is dropped and again
+    // after; longer where the transfer command's own reply took long (kAborWaitRtts times that),
+    // never longer than the command time-out.
+    static constexpr unsigned kAborWaitMinMs = 250;
+    static constexpr unsigned kAborWaitRtts = 8;
 
 protected:
     // The transfer command line ("" when the server type refuses the path).
@@ -134,10 +142,12 @@ protected:
     virtual bool restart() { return true; }
     // The REST step sends an offset of its own (which takes the place of a standing one).
     virtual bool rests() const { return false; }
-    // A failed run may be tried once more in the other connection mode (automatic mode), unless
-    // the server refused the transfer command for good (5xx): the other mode only helps a data
-    // connection, and the command would be refused again.
-    virtual bool mode_retry() const { return cmd_refusal_ < 500; }
+    // A failed run may be tried once more in the other connection mode (automatic mode) when its
+    // data connection is what failed: it did not open, or the server said it could not open it
+    // (425). The other mode only helps a data connection: a refusal of the command itself (450
+    // for a busy file, 451, any 5xx) would come again, and the retry rule of the request decides
+    // when the command is sent again.
+    virtual bool mode_retry() const { return cmd_refusal_ == 0 || cmd_refusal_ == 425; }
 
     // The configured mode, the retry in the other mode (automatic mode).
     bool run_transfer();
@@ -149,8 +159,11 @@ protected:
     void moved() { retry_ = KT_FTP_RETRY_MOVED; }
     // The data connection's thread: the transfer takes nothing more though the server may send
     // on (a range reached its end, a comparison found a difference). The server is told with
-    // ABOR; the transfer then reads the replies to it (the transfer's own as well, a 426 for the
-    // broken transfer or its 226) instead of waiting for the transfer's end.
+    // ABOR (RFC 959 4.1.3), and the data connection, of which nothing more is read, stays open
+    // until the replies to it came (the transfer's own as well, a 426 for the broken transfer or
+    // its 226) or a short wait passed (abor_wait_ms; none for a server known to answer only once
+    // the data connection is gone); the transfer then reads the replies still due instead of
+    // waiting for the transfer's end.
     void end_early();
     // The code of the server's refusal of the last run's transfer command (0: it was accepted or
     // never sent).
@@ -163,9 +176,11 @@ private:
     void wait_start();
     void wait_data_end();
     void wait_ack();
-    // The replies of a transfer ended with ABOR; a server that gives them not in the command
-    // time-out loses its control connection (the next command connects anew).
+    // The replies of a transfer ended with ABOR; a server that gives them not within the short
+    // wait loses its control connection (the next command connects anew): no reply it may never
+    // send (a server that answers ABOR with a preliminary reply alone) holds the transfer up.
     void wait_abort();
+    unsigned abor_wait_ms() const;
     void join_wait(bool late);
 
     KT_FTP_RETRY retry_ = KT_FTP_RETRY_FRESH;
@@ -179,6 +194,10 @@ private:
     unsigned finals_before_ = 0;
     unsigned abor_until_ = 0;
     std::atomic<bool> abor_sent_{false};
+    // When the data connection closes after ABOR at the latest (monotonic milliseconds).
+    std::int64_t abor_close_at_ = 0;
+    // How long the server took to answer the transfer command.
+    std::int64_t cmd_reply_ms_ = 0;
 };
 
 class KT_API KT_FtpActGet : public KT_FtpActTrans {
@@ -257,8 +276,6 @@ protected:
     bool all_sent() const override { return all_sent_.load(); }
     bool restart() override;
     bool rests() const override;
-    // A refused form never gets the other connection mode: the refusal is the command's.
-    bool mode_retry() const override { return !form_refused() && KT_FtpActTrans::mode_retry(); }
 
 private:
     const char16_t* word() const;
@@ -336,7 +353,6 @@ private:
     KT_Stream buffer_{64 * 1024};
     KT_FtpListDest* dest_;
     std::unique_ptr<KT_FtpListReader> reader_;
-    bool utf8_ = false;
     // The destination asks for the listing lines, or the file manager's raw-listing switch does.
     bool log_raw_ = false;
     std::uint32_t unparsed_ = 0;

@@ -547,12 +547,13 @@ bool KT_Session::pass(bool& active) {
         starts_now = !initialised_ && !proxy_ && !paused_now;
     }
     // Lent input is read by its borrower: this thread keeps off it, also after a wake-up.
-    bool rd = !paused_now && allow_in_ != 0 && !fin_seen_ && !lent_.load();
+    const bool takes_in = recv_wanted() != 0;
+    bool rd = !paused_now && allow_in_ != 0 && !fin_seen_ && !lent_.load() && takes_in;
     bool wr = !paused_now && allow_out_ != 0 && (pending_out || tls_want_write_);
     bool ex = rd || wr;
     const unsigned idle = 10 - static_cast<unsigned>(std::popcount(activity_));
     int wait_ms = static_cast<int>(20 + 18 * idle);
-    if (tls_active_ && tls_->pending()) wait_ms = 0;
+    if (tls_active_ && tls_->pending() && takes_in) wait_ms = 0;
     // What a session sends first (an upload's data, a request) is made by its start, after this
     // poll: on a connection where the peer says nothing first, a waiting poll would only hold
     // the start back by its whole time (about 20 ms a connection).
@@ -576,7 +577,8 @@ bool KT_Session::pass(bool& active) {
     }
     // The input was lent while this thread polled the socket for it.
     if (rd && lent_.load(std::memory_order_acquire)) rd = false;
-    if (tls_active_ && tls_->pending() && allow_in_ != 0 && !paused_now && !fin_seen_) rd = true;
+    if (tls_active_ && tls_->pending() && allow_in_ != 0 && !paused_now && !fin_seen_ && takes_in)
+        rd = true;
     if (!rd && !wr) post_totals(true);
     if (ex) return fail(KT_String(u"Socket error."));
     bool fin = false;

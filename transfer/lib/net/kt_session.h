@@ -159,8 +159,12 @@ protected:
     virtual bool postcleanup(bool ok);
     virtual KT_SESS_TYPE type() const { return KT_SESS_PLAIN; }
     // The most the protocol takes of the input now (a transfer that ends at a known offset):
-    // what lies behind it stays in the socket. Every byte by default.
+    // what lies behind it stays in the socket. Every byte by default. While it takes none, the
+    // pass does not wait for input either: it waits its time (or a wake-up) and runs
+    // process_idle.
     virtual std::size_t recv_wanted() { return SIZE_MAX; }
+    // The last pass's wait found the connection hung up (closed or reset by the peer).
+    bool hung_up() const { return socket_.hung_up(); }
 
     // Sends what the output holds, within the pass's send allowance; false on a broken
     // connection (a send that fails other than by blocking; the error is recorded at the owner).

@@ -163,6 +163,7 @@ void KT_FileReqMan::cleanup() {
         nqueued_ = 0;
         added_.clear();
         dupl_index_.clear();
+        replacing_.clear();
     }
     doomed.clear_destroy();
     KT_LockGuard g(l_tasks_);
@@ -200,13 +201,22 @@ void KT_FileReqMan::move_added() {
     {
         KT_LockGuard g(l_added_);
         batch.reserve(added_.entries());
+        std::vector<KT_FileReq*> held;
         for (unsigned i = 0; i < added_.entries(); ++i) {
             KT_FileReq* req = added_.at(i);
-            check_added(req);
+            // One that replaces a restored request enters once that has left the queue (it
+            // may be in this very batch).
+            if (!held_back(req)) check_added(req);
+            if (replacing_.count(req) != 0) {
+                held.push_back(req);
+                continue;
+            }
             index_add(req);
             batch.push_back(req);
         }
         added_.clear();
+        // The list had room for them all a moment ago.
+        for (KT_FileReq* req : held) (void)added_.append(req);
     }
     if (batch.empty()) return;
     // One merge of the sorted batch keeps moving requests in linear in the queue's length, also
@@ -234,6 +244,10 @@ void KT_FileReqMan::move_added() {
 void KT_FileReqMan::check_added(KT_FileReq* req) {
     if (req->processed() || !req->dupl_check()) return;
     KT_FileReq* dup = find_dupl(req);
+    if (dup && !dup->processed() && dup->restored() && !dup->takes_up_as(*req)) {
+        replace_restored(dup, req);
+        return;
+    }
     if (dup && dup->processed() && !dup->takes_up_as(*req)) {
         // An ended request that kept work the added one asks for otherwise: it goes, its
         // journals and kept data with it, and the added request does the work anew.
@@ -261,6 +275,31 @@ void KT_FileReqMan::check_added(KT_FileReq* req) {
     req->set_dupl_found(true);
     req->set_dupl_of(dup->id());
     req->set_status(KT_REQ_STAT_CANCELLED);
+}
+
+void KT_FileReqMan::replace_restored(KT_FileReq* restored, KT_FileReq* added) {
+    // What the interrupted run kept was received for another copy (another transfer mode, say):
+    // going on from it would give what was not asked for. The restored request is cancelled as
+    // the user's cancel does, and its place, journals and kept data go once it has ended; the
+    // added request does the work anew after that, so that nothing of the two overlaps.
+    index_remove(restored);
+    if (KT_FileReqTransOps* ops = restored->trans() ? restored->trans_ops() : nullptr)
+        ops->journal_msg(KT_String(u"Cancelled: the same copy was asked for otherwise"));
+    restored->stop(KT_STOP_1);
+    restored->set_del_forced(true, false, false);
+    restored->set_dupl_found(true);
+    restored->set_dupl_of(added->id());
+    replacing_[added] = restored->id();
+}
+
+bool KT_FileReqMan::held_back(KT_FileReq* req) {
+    const auto at = replacing_.find(req);
+    if (at == replacing_.end()) return false;
+    // The replaced request stays in the queue, cancelled, until it is removed with what it kept.
+    for (unsigned i = 0; i < queue_.entries(); ++i)
+        if (queue_.at(i)->id() == at->second) return true;
+    replacing_.erase(at);
+    return false;
 }
 
 bool KT_FileReqMan::set_queue(const std::vector<KT_FileReq*>& ordered) {

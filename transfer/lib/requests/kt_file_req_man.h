@@ -209,6 +209,12 @@ private:
     void move_added();
     // The duplicate test and the pre-add hook of a request that enters the queue.
     void check_added(KT_FileReq* req);
+    // An interrupted request restored from its journal that the added one asks for otherwise
+    // (its takes_up_as refuses it): it is cancelled and goes with what it kept, and the added
+    // request is held back until it has left the queue.
+    void replace_restored(KT_FileReq* restored, KT_FileReq* added);
+    // Whether the request still waits for the one it replaces to leave the queue.
+    bool held_back(KT_FileReq* req);
     // Replaces the queue's content by requests already in queue order.
     bool set_queue(const std::vector<KT_FileReq*>& ordered);
     KT_FileReq* find_dupl(KT_FileReq* added);
@@ -244,6 +250,9 @@ private:
     KTTL::KT_ListPtr<KT_FileReqTask> tasks_in_;
     // Queued requests that look for duplicates, by duplicate key; queue thread only.
     std::unordered_multimap<std::size_t, KT_FileReq*> dupl_index_;
+    // Added requests held back, each with the id of the restored request it replaces; queue
+    // thread only.
+    std::unordered_map<KT_FileReq*, std::uint32_t> replacing_;
     std::atomic<bool> rekey_{false};
     std::atomic<bool> start_on_demand_{false};
     bool inf_all_proc_ = false;

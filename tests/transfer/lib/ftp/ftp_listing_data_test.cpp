@@ -151,7 +151,7 @@ TEST(FtpListingData, EveryLineParsesOrIsCounted) {
     std::set<std::string> used;
     for (const Row& r : rows) {
         auto srv = KT_FtpServer::create(server_type(r.dialect));
-        KT_FtpListReader reader(*srv, true);
+        KT_FtpListReader reader(*srv);
         for (const std::string& l : r.lines) reader.line(l);
         const KT_FtpListing listing = reader.finish();
         const std::string got = result(r, listing);

@@ -112,15 +112,28 @@ TEST(FtpReply, TextIsCutTo4095Characters) {
     EXPECT_EQ(r.reply().text.length(), KT_FtpReply::kMaxText);
 }
 
+// UTF-8 is read as UTF-8 whether the server agreed to it or not; other bytes as Latin-1.
 TEST(FtpReply, BytesThatAreNotUtf8ReadAsLatin1) {
-    KT_FtpReplyReader r(true);
-    ASSERT_EQ(r.feed("200 caf\xc3\xa9"), KT_FtpLine::kReply);
-    EXPECT_EQ(r.reply().text, KT_String(u"caf\u00e9"));
-    ASSERT_EQ(r.feed("200 caf\xe9"), KT_FtpLine::kReply);
-    EXPECT_EQ(r.reply().text, KT_String(u"caf\u00e9"));
-    KT_FtpReplyReader latin(false);
-    ASSERT_EQ(latin.feed("200 caf\xc3\xa9"), KT_FtpLine::kReply);
-    EXPECT_EQ(latin.reply().text, KT_String(u"caf\u00c3\u00a9"));
+    struct Case {
+        const char* bytes;
+        const char16_t* text;
+        bool eight_bit;
+    };
+    const Case cases[] = {
+        {.bytes = "caf\xc3\xa9", .text = u"caf\u00e9", .eight_bit = false},
+        {.bytes = "caf\xe9", .text = u"caf\u00e9", .eight_bit = true},
+        {.bytes = "z\xc3\xbcrich \xfc", .text = u"z\u00c3\u00bcrich \u00fc", .eight_bit = true},
+        {.bytes = "plain", .text = u"plain", .eight_bit = false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        bool eight_bit = !c.eight_bit;
+        EXPECT_EQ(kt_ftp_line_text(c.bytes, &eight_bit), KT_String(c.text));
+        EXPECT_EQ(eight_bit, c.eight_bit);
+        KT_FtpReplyReader r;
+        ASSERT_EQ(r.feed(std::string("200 ") + c.bytes), KT_FtpLine::kReply);
+        EXPECT_EQ(r.reply().text, KT_String(c.text));
+    }
 }
 
 TEST(FtpReply, PassiveAddress) {

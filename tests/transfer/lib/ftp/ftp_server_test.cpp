@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ftp/kt_ftp_server.h"
+#include "test_text.h"
 
 namespace ftp_server_test {
 
@@ -227,7 +228,7 @@ TEST(FtpServer, VmsPaths) {
 
 KT_FtpListing read(unsigned type, std::initializer_list<const char*> lines) {
     auto srv = KT_FtpServer::create(type);
-    KT_FtpListReader reader(*srv, true);
+    KT_FtpListReader reader(*srv);
     for (const char* l : lines) reader.line(l);
     return reader.finish();
 }
@@ -313,7 +314,7 @@ TEST(FtpListReader, WindowsIsoDatesAndSeparatedSizes) {
 
 TEST(FtpListReader, EntriesTakenInBlocksAndTheCountsAtTheEnd) {
     auto srv = KT_FtpServer::create(KT_FTP_SRV_UNIX);
-    KT_FtpListReader reader(*srv, true);
+    KT_FtpListReader reader(*srv);
     reader.line("-rw-r--r-- 1 u g 1 Mar 13 2005 one");
     reader.line("nonsense");
     const std::vector<KT_FileDataExt> first = reader.take();
@@ -329,7 +330,7 @@ TEST(FtpListReader, EntriesTakenInBlocksAndTheCountsAtTheEnd) {
 
 TEST(FtpListReader, NulInANameIsDropped) {
     auto srv = KT_FtpServer::create(KT_FTP_SRV_UNIX);
-    KT_FtpListReader reader(*srv, true);
+    KT_FtpListReader reader(*srv);
     reader.line(std::string_view("-rw-r--r-- 1 u g 1 Mar 13 2005 a\0b", 34));
     const KT_FtpListing l = reader.finish();
     EXPECT_TRUE(l.entries.empty());
@@ -340,6 +341,44 @@ TEST(FtpListReader, Latin1NamesAreRead) {
     const KT_FtpListing l = read(KT_FTP_SRV_UNIX, {"-rw-r--r-- 1 u g 1 Mar 13 2005 caf\xe9"});
     ASSERT_EQ(l.entries.size(), 1u);
     EXPECT_EQ(l.entries[0].name(), KT_String(u"caf\u00e9"));
+}
+
+// A name goes back to the server as the bytes it was listed with: UTF-8 where the listing was
+// UTF-8, the byte of each character where it was 8-bit text; a name never listed (a new one, an
+// upload's) goes as UTF-8.
+TEST(FtpListReader, NamesGoBackAsTheBytesTheyWereListedWith) {
+    auto srv = KT_FtpServer::create(KT_FTP_SRV_UNIX);
+    KT_FtpNames names;
+    KT_FtpListReader reader(*srv, &names);
+    reader.line("-rw-r--r-- 1 u g 1 Mar 13 2005 z\xc3\xbcrich access.log");
+    reader.line("-rw-r--r-- 1 u g 1 Mar 13 2005 \xfc y.log");
+    reader.line("drwxr-xr-x 2 u g 1 Mar 13 2005 gr\xfcn");
+    const KT_FtpListing l = reader.finish();
+    ASSERT_EQ(l.entries.size(), 3u);
+    EXPECT_EQ(l.entries[0].name(), KT_String(u"z\u00fcrich access.log"));
+    EXPECT_EQ(l.entries[1].name(), KT_String(u"\u00fc y.log"));
+    EXPECT_EQ(l.entries[2].name(), KT_String(u"gr\u00fcn"));
+    struct Case {
+        const char16_t* line;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {.line = u"RETR z\u00fcrich access.log", .bytes = "RETR z\xc3\xbcrich access.log"},
+        {.line = u"RETR \u00fc y.log", .bytes = "RETR \xfc y.log"},
+        {.line = u"RETR /logs/gr\u00fcn/\u00fc y.log", .bytes = "RETR /logs/gr\xfcn/\xfc y.log"},
+        {.line = u"CWD /gr\u00fcn/", .bytes = "CWD /gr\xfcn/"},
+        {.line = u"SITE CHMOD 644 \u00fc y.log", .bytes = "SITE CHMOD 644 \xfc y.log"},
+        {.line = u"STOR \u00fc y.log.new", .bytes = "STOR \xc3\xbc y.log.new"},
+        {.line = u"STOR /gr\u00fcn/\u0441\u043e\u043a",
+         .bytes = "STOR /gr\xfcn/\xd1\x81\xd0\xbe\xd0\xba"},
+        {.line = u"RNTO x\u00fc y.log", .bytes = "RNTO x\xc3\xbc y.log"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(u8(KT_String(c.line)));
+        EXPECT_EQ(names.line_bytes(KT_String(c.line)), c.bytes);
+    }
+    // Without a listing in 8-bit text, everything goes as UTF-8.
+    EXPECT_EQ(KT_FtpNames().line_bytes(KT_String(u"RETR \u00fc y.log")), "RETR \xc3\xbc y.log");
 }
 
 }  // namespace ftp_server_test

@@ -258,37 +258,76 @@ TEST_F(FtpTransScript, AnUnansweredAborClosesTheControlConnectionAndKeepsTheFrag
     for (const Case& k : cases) {
         SCOPED_TRACE(k.scenario);
         PEER_START(peer, peers::ftp_data_script_spec(k.scenario));
-        KT_FileDataExt src(ku("f"), KT_String(), 3000000, KT_String(), KT_String(), KT_String(),
-                           KT_Time(), KT_String(), KT_String());
-        src.set_flags(KT_FD_SZ_EXACT);
-        auto log = KT_TransLogCp::kept(ku(local_ + "/journal" + std::to_string(k.logins)), src,
-                                       true);
+        // A fragment of 1 MB, then the rest of the file.
+        auto log = parts_journal(local_ + "/journal" + std::to_string(k.logins), "f", 3000000,
+                                 1000000, 1000000);
         ASSERT_TRUE(log);
-        ASSERT_TRUE(log->frags().add(KT_FRAG_PENDING, 0, 1000000));
         ASSERT_TRUE(log->frags().add(KT_FRAG_PENDING, 1000000, 3000000));
         Client c(server(*peer), "u", "p");
         c.man.opts().set_conn_mode(KT_FTP_PASSIVE);
         c.man.opts().set_tmout_cmd_resp(1);
         const auto start = std::chrono::steady_clock::now();
-        for (KT_FileFrag* frag : log->frags().frags()) {
-            KT_FtpActGet get(frag, ku("f"), log.get());
-            c.exec(get);
-            ASSERT_TRUE(get.success()) << frag->start << "\n" << dump(c);
-            ASSERT_TRUE(frag->complete());
-            std::string got(static_cast<std::size_t>(frag->end - frag->start), '\0');
-            std::size_t n = got.size();
-            ASSERT_TRUE(log->read_frag_data(*frag, got.data(), 0, n));
-            EXPECT_TRUE(n == got.size() &&
-                        got == peer_pattern(3000000).substr(
-                                   static_cast<std::size_t>(frag->start), n))
-                << frag->start;
-        }
+        EXPECT_TRUE(fetch_parts(c, *log, "f", peer_pattern(3000000))) << dump(c);
         EXPECT_LT(std::chrono::steady_clock::now() - start, 8s);
         const std::vector<std::string> lines = sent(c);
         EXPECT_EQ(count_prefix(lines, "ABOR"), 1u) << dump(c);
         EXPECT_EQ(count_prefix(lines, "USER "), k.logins) << dump(c);
         EXPECT_EQ(c.pwd(), "/") << dump(c);
     }
+}
+
+// A fragment cut short goes as RFC 959 4.1.3 orders it: ABOR (after the Telnet IP and Synch),
+// then the replies, and only then the close of the data connection, which the server, hearing
+// ABOR while it sends, finds still open a moment later; it closes it itself and answers 426 and
+// 226. Both ways of running the data connection: on the worker's thread (passive) and on a
+// pooled one (active).
+TEST_F(FtpTransScript, AFragmentCutShortKeepsItsDataConnectionUntilAborIsAnswered) {
+    for (const KT_FTP_CONN_MODE mode : {KT_FTP_PASSIVE, KT_FTP_ACTIVE}) {
+        SCOPED_TRACE(mode == KT_FTP_PASSIVE ? "passive" : "active");
+        // Far more behind each fragment than the socket buffers hold: the server is still
+        // sending when ABOR comes.
+        PEER_START(peer, peers::ftp_data_script_spec(R"({"size": 64000000, "abor_async": true})"));
+        constexpr std::int64_t kPart = 2000000;
+        auto log = parts_journal(local_ + "/journal" + std::to_string(mode), "f", 64000000, kPart,
+                                 3 * kPart);
+        ASSERT_TRUE(log);
+        Client c(server(*peer), "u", "p");
+        c.man.opts().set_conn_mode(mode);
+        ASSERT_TRUE(fetch_parts(c, *log, "f")) << dump(c);
+        EXPECT_EQ(c.pwd(), "/") << dump(c);
+        const std::vector<std::string> lines = peers::ftp_data_script_commands(*peer);
+        EXPECT_EQ(count_prefix(lines, "! ABOR with the data connection open"), 3u)
+            << commands(*peer);
+        EXPECT_EQ(count_prefix(lines, "! ABOR with the data connection closed"), 0u)
+            << commands(*peer);
+        EXPECT_EQ(count_prefix(lines, "RETR"), 3u) << commands(*peer);
+        EXPECT_EQ(count_prefix(lines, "USER "), 1u) << commands(*peer);
+    }
+}
+
+// A server that answers ABOR with a preliminary reply alone and never a final one: each piece cut
+// short waits a short while for the replies, then drops its data connection, its bytes kept, and
+// the control connection whose replies are out of step; the next piece logs in anew. No piece
+// waits for the command time-out: the download takes the time of its pieces one after another.
+TEST_F(FtpTransScript, AnAborAnsweredOnlyPreliminarilyCostsNoCommandTimeOut) {
+    PEER_START(peer, peers::ftp_data_script_spec(
+                         R"({"size": 8000000, "abor_reply": "150 Aborting the transfer."})"));
+    auto log = parts_journal(local_ + "/journal", "f", 8000000, 2000000);
+    ASSERT_TRUE(log);
+    Client c(server(*peer), "u", "p");
+    c.man.opts().set_conn_mode(KT_FTP_PASSIVE);
+    constexpr std::uint32_t kCmdTimeOutS = 20;
+    c.man.opts().set_tmout_cmd_resp(kCmdTimeOutS);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(fetch_parts(c, *log, "f", peer_pattern(8000000))) << dump(c);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took, std::chrono::seconds(kCmdTimeOutS)) << "a piece waited for the time-out";
+    const std::vector<std::string> lines = peers::ftp_data_script_commands(*peer);
+    EXPECT_EQ(count_prefix(lines, "RETR"), 4u) << commands(*peer);
+    EXPECT_EQ(count_prefix(lines, "ABOR"), 3u) << commands(*peer);
+    // Each piece cut short left a control connection whose answer to ABOR never ended.
+    EXPECT_EQ(count_prefix(lines, "USER "), 4u) << commands(*peer);
+    EXPECT_EQ(c.pwd(), "/") << dump(c);
 }
 
 // The transfer's 226, read by the worker while it waits for it: a late one within the
@@ -362,6 +401,71 @@ TEST_F(FtpTransScript, FixedModeDoesNotRetry) {
     EXPECT_EQ(count_prefix(sent(c), "PORT"), 0u);
     ASSERT_FALSE(c.errors.texts().empty());
     EXPECT_EQ(c.errors.texts().back(), "FTP: PASV not allowed.");
+}
+
+// In the automatic mode a transfer is tried once more in the other connection mode only when its
+// data connection failed (425). A refusal of the file itself (450: busy) is the server's word on
+// the file in any mode: one RETR an attempt, the retry rule of the request decides the next.
+TEST_F(FtpTransScript, AutomaticModeRetriesOnlyWhatTheDataConnectionFailed) {
+    struct Case {
+        const char* reply;
+        std::size_t retrs;
+        std::size_t ports;
+    };
+    const Case cases[] = {
+        {.reply = "450 File busy.", .retrs = 1, .ports = 0},
+        {.reply = "451 Local error.", .retrs = 1, .ports = 0},
+        {.reply = "425 Can't open data connection.", .retrs = 2, .ports = 1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.reply);
+        PEER_START(peer, peers::ftp_data_script_spec(R"({"size": 4000, "retr_refuse": )" +
+                                                     peers::json_text(k.reply) + "}"));
+        Client c(server(*peer), "u", "p");
+        ASSERT_EQ(c.man.opts().conn_mode(), KT_FTP_AUTO);
+        EXPECT_FALSE(download(c, "f", local_ + "/f"));
+        EXPECT_EQ(count_prefix(peers::ftp_data_script_commands(*peer), "RETR"), k.retrs)
+            << commands(*peer);
+        EXPECT_EQ(count_prefix(sent(c), "PORT"), k.ports) << dump(c);
+        ASSERT_FALSE(c.errors.texts().empty());
+        EXPECT_EQ(c.errors.texts().back(), "FTP: " + std::string(k.reply).substr(4));
+    }
+}
+
+// A server that refuses OPTS UTF8 ON (504), and SITE UTF8 after it, and lists its names as the
+// bytes they are on its disk:
+// a name that is valid UTF-8 is read as UTF-8 and goes back as such, one that is not is read as
+// 8-bit text and goes back as its bytes, and a name never listed (an upload's) goes as UTF-8, the
+// file-name encoding of this platform.
+TEST_F(FtpTransScript, NamesOfAServerWithoutUtf8GoBackAsTheyWereListed) {
+    // "\udcfc" is the byte 0xFC in the peer's listing.
+    PEER_START(peer, peers::ftp_data_script_spec(R"({
+        "feat": ["UTF8"], "opts_utf8": "504 Command not implemented for that parameter.",
+        "size": 1000, "files": {},
+        "listing": ["-rw-r--r-- 1 u g 1000 Mar 13 2005 z\u00fcrich access.log",
+                    "-rw-r--r-- 1 u g 1000 Mar 13 2005 \udcfc y.log"]})"));
+    Client c(server(*peer), "u", "p");
+    c.man.opts().set_conn_mode(KT_FTP_PASSIVE);
+    const Listed l = list(c);
+    ASSERT_TRUE(l.ok) << dump(c);
+    EXPECT_FALSE(c.man.utf8_mode());
+    ASSERT_EQ(l.names.size(), 2u) << dump(c);
+    EXPECT_EQ(l.names[0], "z\xc3\xbcrich access.log");
+    EXPECT_EQ(l.names[1], "\xc3\xbc y.log");
+    ASSERT_TRUE(download(c, l.names[0], local_ + "/" + l.names[0])) << dump(c);
+    ASSERT_TRUE(download(c, l.names[1], local_ + "/" + l.names[1])) << dump(c);
+    EXPECT_EQ(read_file(local_ + "/z\xc3\xbcrich access.log"), peer_pattern(1000));
+    EXPECT_EQ(read_file(local_ + "/\xc3\xbc y.log"), peer_pattern(1000));
+    const std::string up = local_ + "/\xc3\xbc new.log";
+    write_file(up, "uploaded\n");
+    ASSERT_TRUE(upload(c, up, "\xc3\xbc new.log")) << dump(c);
+    const std::vector<std::string> lines = peers::ftp_data_script_commands(*peer);
+    EXPECT_EQ(count_prefix(lines, "OPTS UTF8 ON"), 1u) << commands(*peer);
+    EXPECT_EQ(count_prefix(lines, "SITE UTF8"), 1u) << commands(*peer);
+    EXPECT_EQ(count_prefix(lines, "RETR z\xc3\xbcrich access.log"), 1u) << commands(*peer);
+    EXPECT_EQ(count_prefix(lines, "RETR \xfc y.log"), 1u) << commands(*peer);
+    EXPECT_EQ(count_prefix(lines, "STOR \xc3\xbc new.log"), 1u) << commands(*peer);
+    EXPECT_EQ(count_prefix(lines, "RETR"), 2u) << commands(*peer);
 }
 
 struct DialectCase {

@@ -3,9 +3,13 @@
 // a client sent.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -13,6 +17,7 @@
 #include "core/kt_file_list_store.h"
 #include "ftp/kt_ftp_trans.h"
 #include "ftp_test_client.h"
+#include "net/kt_session.h"
 #include "sftp_client.h"
 
 namespace ftptest {
@@ -45,6 +50,50 @@ inline bool upload(Client& c, const std::string& local, const std::string& remot
     c.exec(put);
     if (taken) *taken = put.resume_form();
     return put.success();
+}
+
+// The process-wide limit of the receiving speed (bytes per second, 0: none) for a scope, lifted
+// however the scope ends.
+struct InLimit {
+    explicit InLimit(double bytes_per_s) { KT_Session::set_bwt_speed_in(bytes_per_s); }
+    ~InLimit() { KT_Session::set_bwt_speed_in(0); }
+    InLimit(const InLimit&) = delete;
+    InLimit& operator=(const InLimit&) = delete;
+};
+
+// A sub-journal in parts, in the local file `journal`, of the remote file `name` of `size` bytes:
+// pending fragments of `part` bytes from 0 up to `upto` (the file's end when not given).
+inline std::unique_ptr<KT_TransLogCp> parts_journal(const std::string& journal,
+                                                    const std::string& name, std::int64_t size,
+                                                    std::int64_t part, std::int64_t upto = -1) {
+    KT_FileDataExt src(ku(name), KT_String(), size, KT_String(), KT_String(), KT_String(),
+                       KT_Time(), KT_String(), KT_String());
+    src.set_flags(KT_FD_SZ_EXACT);
+    auto log = KT_TransLogCp::kept(ku(journal), src, true);
+    for (std::int64_t at = 0; log && at < (upto < 0 ? size : upto); at += part)
+        if (!log->frags().add(KT_FRAG_PENDING, at, std::min(at + part, size))) return nullptr;
+    return log;
+}
+
+// Fetches the fragments of the sub-journal one after the other on the client's connection: each
+// must succeed and end complete, holding the bytes of `content` (the whole remote file) at its
+// place when that is given.
+inline ::testing::AssertionResult fetch_parts(Client& c, KT_TransLogCp& log,
+                                              const std::string& name,
+                                              const std::string& content = std::string()) {
+    for (KT_FileFrag* frag : log.frags().frags()) {
+        KT_FtpActGet get(frag, ku(name), &log);
+        c.exec(get);
+        if (!get.success() || !frag->complete())
+            return ::testing::AssertionFailure() << "the fragment at " << frag->start << " failed";
+        if (content.empty()) continue;
+        std::string got(static_cast<std::size_t>(frag->end - frag->start), '\0');
+        std::size_t n = got.size();
+        if (!log.read_frag_data(*frag, got.data(), 0, n) || n != got.size() ||
+            got != content.substr(static_cast<std::size_t>(frag->start), n))
+            return ::testing::AssertionFailure() << "the fragment at " << frag->start << " differs";
+    }
+    return ::testing::AssertionSuccess();
 }
 
 // The names of a listing of the current directory, in the order they came; the action for its

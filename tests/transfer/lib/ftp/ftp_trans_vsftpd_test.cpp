@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -273,37 +274,16 @@ TEST_F(FtpTransVsftpd, FragmentsThatEndBeforeTheFileAreAbortedOnOneLogin) {
                                            .key = vs().pki()->leaf_key,
                                            .extra = k.conf};
         PEER_START(peer, peers::vsftpd_spec(setup(), options));
-        KT_FileDataExt src(ku("parts.bin"), KT_String(), size, KT_String(), KT_String(),
-                           KT_String(), KT_Time(), KT_String(), KT_String());
-        src.set_flags(KT_FD_SZ_EXACT);
-        auto log = KT_TransLogCp::kept(ku(local_ + "/journal-" + std::to_string(&k - cases)), src,
-                                       true);
+        auto log = parts_journal(local_ + "/journal-" + std::to_string(&k - cases), "parts.bin",
+                                 size, part);
         ASSERT_TRUE(log);
-        for (std::int64_t at = 0; at < size; at += part)
-            ASSERT_TRUE(log->frags().add(KT_FRAG_PENDING, at, at + part));
         Client c(at(*peer), user(), pass());
         if (k.tls) {
             ASSERT_TRUE(c.use_tls(KT_FTP_TLS_AUTH_TLS, vs().pki()->ca_cert));
         }
         c.man.opts().set_conn_mode(k.mode);
-        // Process-wide: lifted however the loop ends.
-        struct Limit {
-            Limit() { KT_Session::set_bwt_speed_in(8e6); }
-            ~Limit() { KT_Session::set_bwt_speed_in(0); }
-        };
-        std::optional<Limit> limit(std::in_place);
-        for (KT_FileFrag* frag : log->frags().frags()) {
-            KT_FtpActGet get(frag, ku("parts.bin"), log.get());
-            c.exec(get);
-            ASSERT_TRUE(get.success()) << frag->start << "\n" << dump(c);
-            ASSERT_TRUE(frag->complete());
-            std::string got(static_cast<std::size_t>(part), '\0');
-            std::size_t n = got.size();
-            ASSERT_TRUE(log->read_frag_data(*frag, got.data(), 0, n));
-            EXPECT_TRUE(n == got.size() &&
-                        got == content.substr(static_cast<std::size_t>(frag->start), n))
-                << frag->start;
-        }
+        std::optional<InLimit> limit(std::in_place, 8e6);
+        ASSERT_TRUE(fetch_parts(c, *log, "parts.bin", content)) << dump(c);
         limit.reset();
         EXPECT_FALSE(c.pwd().empty()) << "the replies are out of step\n" << dump(c);
         const std::string text = peers::vsftpd_log(*peer);
@@ -322,6 +302,82 @@ TEST_F(FtpTransVsftpd, FragmentsThatEndBeforeTheFileAreAbortedOnOneLogin) {
         EXPECT_EQ(r.abor_replies.size(), 3u) << text;
         for (const std::string& reply : r.abor_replies)
             EXPECT_TRUE(reply.rfind("225 ", 0) == 0 || reply.rfind("226 ", 0) == 0) << reply;
+    }
+}
+
+// A fragment cut short against a server that acts on ABOR in the middle of a transfer (vsftpd
+// with async_abor_enable, which the urgent byte signals): ABOR ends the transfer while the data
+// connection is still open (426, then "226 ABOR successful."), the replies are read and the
+// next fragment goes on the same login; what vsftpd wrote past the fragment's end (its transfer
+// log) stays within the two socket buffers, however fast the fragment was read, though this side
+// holds the data connection open until the replies came. Over TLS, where no urgent byte goes,
+// vsftpd hears ABOR only once the data connection is dropped after the short wait: "225 No
+// transfer to ABOR.". (The scripted peer's test shows the order from the server's side.)
+TEST_F(FtpTransVsftpd, AFragmentCutShortIsAbortedBeforeItsDataConnectionCloses) {
+    struct Case {
+        const char* name;
+        KT_FTP_CONN_MODE mode;
+        bool tls;
+        double limit;  // bytes per second read, 0: none
+        const char* reply;
+    };
+    const Case cases[] = {
+        {.name = "passive", .mode = KT_FTP_PASSIVE, .tls = false, .limit = 0, .reply = "226 "},
+        {.name = "passive, slow reader",
+         .mode = KT_FTP_PASSIVE,
+         .tls = false,
+         .limit = 8e6,
+         .reply = "226 "},
+        {.name = "active", .mode = KT_FTP_ACTIVE, .tls = false, .limit = 0, .reply = "226 "},
+        {.name = "TLS", .mode = KT_FTP_PASSIVE, .tls = true, .limit = 0, .reply = "225 "},
+    };
+    std::string why;
+    ASSERT_TRUE(vs().plain(why)) << why;  // prepares the account and the certificates
+    const ChainTrust trust;
+    const std::int64_t size = 64 << 20, part = 8 << 20;
+    const std::string content = random_bytes(static_cast<std::size_t>(size), 43);
+    remote_file("cut.bin", content);
+    // What the server may write past a fragment's end: its send buffer and this side's receive
+    // buffer, each at most what the kernel lets them grow to.
+    const auto third = [](const char* file) {
+        std::ifstream in(file);
+        std::int64_t low = 0, def = 0, high = 0;
+        return in >> low >> def >> high ? high : std::int64_t{6} << 20;
+    };
+    const std::int64_t buffers =
+        third("/proc/sys/net/ipv4/tcp_wmem") + third("/proc/sys/net/ipv4/tcp_rmem");
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const peers::VsftpdOptions options{.tls = peers::VsftpdTls::kExplicit,
+                                           .cert = vs().pki()->leaf_cert,
+                                           .key = vs().pki()->leaf_key,
+                                           .extra = "async_abor_enable=YES\n"};
+        PEER_START(peer, peers::vsftpd_spec(setup(), options));
+        // Three fragments that end before the file does, each on the same login.
+        auto log = parts_journal(local_ + "/cut-" + std::to_string(&k - cases), "cut.bin", size,
+                                 part, 3 * part);
+        ASSERT_TRUE(log);
+        Client c(at(*peer), user(), pass());
+        if (k.tls) {
+            ASSERT_TRUE(c.use_tls(KT_FTP_TLS_AUTH_TLS, vs().pki()->ca_cert));
+        }
+        c.man.opts().set_conn_mode(k.mode);
+        const InLimit limit(k.limit);
+        ASSERT_TRUE(fetch_parts(c, *log, "cut.bin", content)) << dump(c);
+        EXPECT_FALSE(c.pwd().empty()) << "the replies are out of step\n" << dump(c);
+        const std::string text = peers::vsftpd_log(*peer);
+        const Retrieved r = retrieved(text);
+        EXPECT_EQ(r.logins, 1u) << text;
+        ASSERT_EQ(r.retr.size(), 3u) << text;
+        for (const auto& [offset, bytes] : r.retr) {
+            std::fprintf(stderr, "%s: RETR at %lld: %lld bytes past the fragment\n", k.name,
+                         static_cast<long long>(offset), static_cast<long long>(bytes - part));
+            EXPECT_GE(bytes, part);
+            EXPECT_LE(bytes - part, buffers) << offset;
+        }
+        ASSERT_EQ(r.abor_replies.size(), 3u) << text;
+        for (const std::string& reply : r.abor_replies)
+            EXPECT_EQ(reply.rfind(k.reply, 0), 0u) << reply << "\n" << text;
     }
 }
 

@@ -35,15 +35,27 @@ Every connection logs in with any USER and PASS and gets the same scenario, a JS
                                    # cutting the file without one), APPE at the file's end; LIST
                                    # shows them after the "listing" lines
     "stor_rest_from_0": false,     # STOR writes from 0 and cuts the file whatever the REST
-    "abor_reply": "225 ..."        # the reply to ABOR ("" none); a client that closes the
+    "abor_reply": "225 ...",       # the reply to ABOR ("" none; a 1xx alone is a server that
+                                   # never gives the final one); a client that closes the
                                    # data connection early gets "426" for the transfer first
+    "abor_async": false,           # RETR hears ABOR while it sends (as RFC 959 4.1.3 asks):
+                                   # it notes whether the client still held the data connection
+                                   # open a moment later ("! ABOR with the data connection
+                                   # open" or "... closed"), closes it itself and answers 426,
+                                   # then "226 ABOR successful."
+    "retr_refuse": "450 ...",      # the reply to every RETR
+    "opts_utf8": "504 ..."         # the reply to OPTS UTF8 ON and to SITE UTF8 (else 200)
   }
 
-Commands go to the log file, one per line ("PASS" included: test passwords are throw-away).
+Commands go to the log file, one per line ("PASS" included: test passwords are throw-away), as
+the bytes they came in (a name that is no UTF-8 is logged as it was sent). Listings and the names
+of kept files go out as the bytes they were given or received with: a JSON text's escape "udcXX"
+(backslash, u, dc and two hex digits) is the byte XX.
 """
 
 import argparse
 import json
+import queue
 import socket
 import sys
 import threading
@@ -81,6 +93,23 @@ class Conn:
         self.pasv = None
         self.active = None
         self.rest = 0
+        # With "abor_async" a thread of its own reads the control connection, so that a transfer
+        # hears commands while it sends.
+        self.lines = None
+        if scenario.get("abor_async"):
+            self.lines = queue.Queue()
+            threading.Thread(target=self.read_lines, daemon=True).start()
+
+    def read_lines(self):
+        try:
+            for raw in iter(self.file.readline, b""):
+                self.lines.put(raw)
+        except OSError:
+            pass
+        self.lines.put(b"")
+
+    def next_raw(self):
+        return self.lines.get() if self.lines else self.file.readline()
 
     def note(self, text):
         with self.lock:
@@ -158,6 +187,10 @@ class Conn:
                         pass
                     self.reply("426 Connection closed; transfer aborted.")
                     return
+                if self.lines is not None and faults:
+                    if self.send_hearing_abor(conn, send_bytes):
+                        return
+                    send_bytes = b""
                 try:
                     conn.sendall(send_bytes)
                 except OSError:
@@ -169,6 +202,44 @@ class Conn:
         if late:
             time.sleep(late)
         self.reply("226 Transfer complete.")
+
+    def send_hearing_abor(self, conn, data):
+        """Sends while it listens for ABOR; True when the transfer ended, answered."""
+        conn.settimeout(0.02)
+        pos = 0
+        while pos < len(data):
+            try:
+                raw = self.lines.get_nowait()
+            except queue.Empty:
+                raw = None
+            if raw is not None:
+                line = raw.rstrip(b"\r\n").lstrip(b"\xff\xf4\xf2").decode("utf-8",
+                                                                           "surrogateescape")
+                self.note(line)
+                if line.upper() != "ABOR":
+                    self.note("! unexpected during a transfer: " + line)
+                    continue
+                time.sleep(0.05)
+                conn.setblocking(False)
+                try:
+                    closed = conn.recv(1, socket.MSG_PEEK) == b""
+                except BlockingIOError:
+                    closed = False
+                except OSError:
+                    closed = True
+                self.note("! ABOR with the data connection " + ("closed" if closed else "open"))
+                conn.close()
+                self.reply("426 Connection closed; transfer aborted.")
+                self.reply("226 ABOR successful.")
+                return True
+            try:
+                pos += conn.send(data[pos:pos + 65536])
+            except socket.timeout:
+                continue
+            except OSError:
+                self.reply("426 Connection closed; transfer aborted.")
+                return True
+        return False
 
     def keeper(self, word, name, rest):
         if "files" not in self.sc:
@@ -188,7 +259,7 @@ class Conn:
     def run(self):
         self.reply("220 data peer ready")
         while True:
-            raw = self.file.readline()
+            raw = self.next_raw()
             if not raw:
                 return
             # The Telnet IP and Synch before an ABOR (IAC IP, IAC DM; the IAC sent as urgent
@@ -210,6 +281,9 @@ class Conn:
                                "\r\n211 End")
                 else:
                     self.reply("211 No features")
+            elif (word, arg.upper()) in (("OPTS", "UTF8 ON"), ("SITE", "UTF8")) and \
+                    "opts_utf8" in self.sc:
+                self.reply(self.sc["opts_utf8"])
             elif word in ("TYPE", "NOOP", "PRET", "OPTS", "CLNT", "SITE"):
                 self.reply("200 OK.")
             elif word == "PWD":
@@ -271,6 +345,9 @@ class Conn:
                 if oops:
                     self.reply("500 OOPS: vsf_sysutil_bind")
                     return
+                if "retr_refuse" in self.sc:
+                    self.reply(self.sc["retr_refuse"])
+                    continue
                 size = int(self.sc.get("size", 1024))
                 self.transfer(send_bytes=pattern(self.rest, size), faults=True)
                 self.rest = 0
@@ -307,7 +384,7 @@ def main():
         scenario = json.load(f)
     for name, text in scenario.get("files", {}).items():
         FILES[name] = text.encode("latin-1")
-    log = open(args.log, "a")
+    log = open(args.log, "a", encoding="utf-8", errors="surrogateescape")
     lock = threading.Lock()
     family = socket.AF_INET6 if ":" in args.host else socket.AF_INET
     srv = socket.socket(family, socket.SOCK_STREAM)
