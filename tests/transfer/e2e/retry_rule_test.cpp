@@ -3,7 +3,8 @@
 // nginx's 403 and 404) is asked for once, fails with the server's own answer in the warning, the
 // result file and the standard error, and the copy goes on with the other files (exit status 4);
 // a destination folder that cannot be made does not make the source be listed again and again;
-// a subfolder of an upload that the server will not make is skipped with what is below it;
+// a subfolder of an upload that the server will not make is skipped with what is below it, as
+// is a subfolder of a download whose listing the server refuses for good;
 // an HTTP server that does not listen or does not answer ends the copy in error after the
 // retries of its data source, with a pause between the attempts.
 #include <fcntl.h>
@@ -498,6 +499,65 @@ TEST_F(RetryRuleHttpTest, ARefusedFileIsAskedForOnceAndTheOthersAreCopied) {
             EXPECT_EQ(read_all(out_ + "/" + folder + "/" + (i < c.others / 2 ? "a" : "z") +
                                std::to_string(i) + ".log"),
                       std::to_string(i));
+    }
+}
+
+// ---- HTTP: folders read through their index pages (nginx's autoindex), beside WebDAV
+
+// Where the test's folders are served: "/plain/" reads them through their index pages (the page,
+// then a HEAD of every file it lists, then the files), "/" lists them with PROPFIND.
+struct Served {
+    const char* name;
+    const char* at;
+    bool pages;
+};
+constexpr Served kServed[] = {{"index pages", "/plain/", true}, {"WebDAV", "/", false}};
+
+class RetryRuleIndexTest : public RetryRuleHttpTest {
+protected:
+    void SetUp() override {
+        RetryRuleHttpTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        // A file that fails for the moment is tried twice, then skipped; the copy's own rounds
+        // are few, so that a folder failed for want of one file ends the copy soon.
+        fs::create_directories(user_dir());
+        std::ofstream(user_dir() + "/tarvex.ds")
+            << "NODE: TYPE = GROUP|DS NAME = Tarvex\nSET NRETRIES 4\nSET NFRETRIES 1\n";
+    }
+    // Files below the server's folder `folder` (a path of the site), each holding its name.
+    void serve(const std::string& folder, const std::vector<std::string>& names) const {
+        const std::string www = peer_->dir() + "/www" + folder;
+        for (const std::string& name : names) {
+            fs::create_directories(fs::path(www + "/" + name).parent_path());
+            std::ofstream(www + "/" + name) << name;
+        }
+        peers::open_for_web_user(*peer_);
+    }
+    std::string access() const { return read_all(peer_->dir() + "/access.log"); }
+    // A fresh destination folder for one case.
+    std::string into(const std::string& name) const {
+        const std::string dir = out_ + "/" + name;
+        fs::create_directories(dir);
+        return dir;
+    }
+};
+
+// A subfolder whose listing the server refuses for good (403): skipped with the server's answer
+// after one request for its listing, the rest of the folder copied; the copy's rounds do not ask
+// for it again.
+TEST_F(RetryRuleIndexTest, ASubfolderWhoseListingIsRefusedIsSkipped) {
+    for (const Served& s : kServed) {
+        SCOPED_TRACE(s.name);
+        const std::string folder = std::string(s.at) + "box";
+        serve(folder, {"ok.log", "in.shut/a.log"});
+        const std::size_t before = access().size();
+        const std::string dst = into(s.pages ? "pages" : "dav");
+        expect_skipped(cp(site_ + folder + "/", dst), "box/in.shut", "HTTP: 403 Forbidden");
+        EXPECT_EQ(read_all(dst + "/box/ok.log"), "ok.log");
+        EXPECT_FALSE(fs::exists(dst + "/box/in.shut/a.log"));
+        const std::string log = access().substr(before);
+        EXPECT_EQ(count(log, "\"PROPFIND " + folder + "/in.shut/ "), 1u) << log;
+        EXPECT_EQ(count(log, "\"GET " + folder + "/in.shut/ "), s.pages ? 1u : 0u) << log;
     }
 }
 
