@@ -792,7 +792,8 @@ TEST_F(CmdOutcomeHttpTest, AnUntrustedCertificateIsRefusedWithTheReason) {
         << output_;
     EXPECT_NE(output_.find("request 1 failed"), std::string::npos) << output_;
     EXPECT_EQ(output_.find("no reason was given"), std::string::npos) << output_;
-    EXPECT_NE(output_.find("  reason: SSL negotiation failed."), std::string::npos) << output_;
+    EXPECT_NE(output_.find("  reason: HTTP: SSL negotiation failed."), std::string::npos)
+        << output_;
     EXPECT_NE(output_.find("(SHA-256 fingerprint " + fingerprint + ")"), std::string::npos)
         << fingerprint << "\n" << output_;
     EXPECT_NE(output_.find("\"Always trust this server\""), std::string::npos) << output_;

@@ -98,10 +98,11 @@ PeerSpec nginx_spec(const TestPki& pki, std::uint16_t tls_port) {
                              "    }\n"
                              "    location /away/ { return 302 http://elsewhere.invalid/x; }\n"
                              // Files the server refuses for good, listed with their folder;
-                             // a folder whose listing it refuses.
+                             // a folder whose listing it refuses; files it cannot serve now.
                              "    location ~ \\.denied$ { deny all; }\n"
                              "    location ~ \\.shut/$ { deny all; }\n"
                              "    location ~ \\.gone$ { return 404; }\n"
+                             "    location ~ \\.busy$ { return 503; }\n"
                              // A catch-all route: every path below answers a listing with the
                              // same entries below itself, a GET with the same page.
                              "    location /every/ {\n"
