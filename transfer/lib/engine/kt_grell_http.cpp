@@ -276,9 +276,10 @@ constexpr std::size_t kHeadChain = 64;
 
 bool KT_GrellHttp::head_docs(KT_FileReq* req, const std::vector<KT_ScanPathDef>& entries,
                              Sink& sink) {
-    const bool chained = http_.can_chain();
     for (std::size_t at = 0; at < entries.size() && req->executed() && !req->stopped();) {
-        if (chained) {
+        // Asked each time: an authentication round may have chosen a scheme that chains cannot
+        // carry.
+        if (http_.can_chain()) {
             if (!head_chain(req, entries, at, sink)) return false;
         } else if (!head_doc(req, entries[at++], sink)) {
             return false;
