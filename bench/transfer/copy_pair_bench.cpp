@@ -6,9 +6,10 @@
 //
 // Cases, each way (download and upload): one file of MIB mebibytes; a folder of FILES files of
 // 1 to 64 KiB (curl given every name in one configuration, `sftp -r`); the same files spread over
-// 10 folders of 10 folders each (curl given every path and told to make the folders). Per case it
-// prints the
-// wall times, the processor times (user + system, the process and the children it waited for)
+// 10 folders of 10 folders each (curl given every path and told to make the folders). Over HTTP
+// the 10x10 folders are downloaded a second time from a place without WebDAV, read through
+// nginx's index pages (the page of each folder, a HEAD of every file it lists, then the files).
+// Per case it prints the wall times, the processor times (user + system, the process and the children it waited for)
 // and the peak resident memory of both, then the gates with PASS or FAIL:
 //   one file: tvx-run's throughput at least 90% of the reference's;
 //   folders:  at least 80%, and tvx-run's processor time at most twice the reference's;
@@ -21,7 +22,7 @@
 // defaults 5, 1024, 2000 and "ftp,http,sftp" (scripts/bench-copy-pair builds and runs it).
 // The environment variable TVX_RUN names another tvx-run than this build's; PAIR_CASES keeps only
 // the cases it names (any of "download-big,upload-big,download-tree,upload-tree,download-nested,
-// upload-nested"); REF_RUN names
+// upload-nested,download-nested-pages", the last over HTTP only); REF_RUN names
 // a program that runs the reference's command line (a profiler's wrapper, as TVX_RUN can be);
 // PAIR_EACH=1 prints every run's times as well as the best.
 #include <fcntl.h>
@@ -477,6 +478,23 @@ int main(int argc, char** argv) {
                              local, out, what, upload, tree);
         };
         server_cases("HTTP/WebDAV", nginx->dir() + "/www", url, 0, 0, theirs, "curl");
+        if (wanted_case("download-nested-pages")) {
+            // nginx's /plain/ lists its folders as index pages only.
+            const std::string pages = nginx->dir() + "/www/plain";
+            (void)make_tree(pages + "/nested", nfiles, 0, 0, true);
+            const Pair p{"HTTP index pages download " + std::to_string(nfiles) +
+                             " files in 10x10 folders",
+                         true,
+                         "curl",
+                         reset_out,
+                         tvx(url + "plain/nested/*", out + "/"),
+                         curl_case({"/usr/bin/curl", "-s", "-S", "-f"}, url + "plain/", work,
+                                   nested_names, local, out, "nested", false, true),
+                         out_bytes,
+                         tree_size};
+            gates.run(p, runs, log);
+            discard(pages + "/nested");
+        }
     }
 
     if (wanted("sftp")) {

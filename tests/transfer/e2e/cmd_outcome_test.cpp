@@ -792,7 +792,8 @@ TEST_F(CmdOutcomeHttpTest, AnUntrustedCertificateIsRefusedWithTheReason) {
         << output_;
     EXPECT_NE(output_.find("request 1 failed"), std::string::npos) << output_;
     EXPECT_EQ(output_.find("no reason was given"), std::string::npos) << output_;
-    EXPECT_NE(output_.find("  reason: SSL negotiation failed."), std::string::npos) << output_;
+    EXPECT_NE(output_.find("  reason: HTTP: SSL negotiation failed."), std::string::npos)
+        << output_;
     EXPECT_NE(output_.find("(SHA-256 fingerprint " + fingerprint + ")"), std::string::npos)
         << fingerprint << "\n" << output_;
     EXPECT_NE(output_.find("\"Always trust this server\""), std::string::npos) << output_;
@@ -922,8 +923,10 @@ TEST_F(CmdOutcomeHttpTest, AFolderOfFilesThatCameWholeIsListedOnce) {
 }
 
 // A site that answers every folder with the same page, whose relative links go on below it
-// (nginx's catch-all /every/): a folder that lists what a folder above it listed is not descended
-// into, so the copy ends, with the loop named; the files of the first folder come.
+// (nginx's catch-all /every/, listed with PROPFIND, and /pages/, read through its pages): a folder
+// that lists what a folder above it listed is not descended into, so the copy ends, with the loop
+// named on the standard error and in the program log. Only the folders of the copy are compared:
+// the files of the folder named on the line come, whatever its parent lists.
 TEST_F(CmdOutcomeHttpTest, ACatchAllSiteIsNotDescendedWithoutEnd) {
     fs::create_directories(peer_->dir() + "/www/every");
     std::ofstream(peer_->dir() + "/www/every.html")
@@ -931,17 +934,31 @@ TEST_F(CmdOutcomeHttpTest, ACatchAllSiteIsNotDescendedWithoutEnd) {
            "<a href=\"../\">up</a></body></html>\n";
     peers::open_for_web_user(*peer_);
     const std::string access = peer_->dir() + "/access.log";
-    // Ready, with the folder not descended into counted as an entry skipped.
-    EXPECT_EQ(cp(site_ + "/every/", out_), 4) << output_;
-    const std::string log = read_all(access);
-    const auto count = [&log](const std::string& text) { return occurrences(log, text); };
-    EXPECT_EQ(count(" /every/sub/sub/"), 0u) << log;
-    EXPECT_LE(count("\"GET /every/sub/ "), 1u) << log;
-    EXPECT_EQ(read_all(out_ + "/every/page.log"), read_all(peer_->dir() + "/www/every.html"));
-    EXPECT_NE(output_.find("sub lists the same entries as the folder 1 level(s) above it: a loop; "
-                           "it is not descended into."),
-              std::string::npos)
-        << output_;
+    const std::string page = read_all(peer_->dir() + "/www/every.html");
+    int n = 0;
+    for (const std::string top : {"/every/", "/every/sub/", "/pages/sub/"}) {
+        SCOPED_TRACE(top);
+        const std::string dst = out_ + "/" + std::to_string(++n);
+        fs::create_directories(dst);
+        fs::remove(dir_ + "/user/tarvex.log.1");
+        const std::size_t before = read_all(access).size();
+        // Ready, with the folder not descended into counted as an entry skipped.
+        EXPECT_EQ(cp(site_ + top, dst), 4) << output_;
+        const std::string log = read_all(access).substr(before);
+        const auto count = [&log](const std::string& text) { return occurrences(log, text); };
+        EXPECT_EQ(count(" " + top + "sub/sub/"), 0u) << log;
+        EXPECT_LE(count("\"GET " + top + "sub/ "), 1u) << log;
+        // The named folder's file comes; its subfolder is the loop.
+        const std::string name = fs::path(top).parent_path().filename().string();
+        EXPECT_EQ(read_all(dst + "/" + name + "/page.log"), page);
+        EXPECT_FALSE(fs::exists(dst + "/" + name + "/sub/page.log"));
+        const std::string loop = "The folder " + name +
+                                 "/sub lists the same entries as the folder 1 level(s) above it: "
+                                 "a loop; it is not descended into.";
+        EXPECT_NE(output_.find(loop), std::string::npos) << output_;
+        const std::string program = read_all(dir_ + "/user/tarvex.log.1");
+        EXPECT_NE(program.find("): " + loop), std::string::npos) << program;
+    }
 }
 
 // Folders made in one go with the same subfolders list alike (names and times) one level above

@@ -3,8 +3,11 @@
 // nginx's 403 and 404) is asked for once, fails with the server's own answer in the warning, the
 // result file and the standard error, and the copy goes on with the other files (exit status 4);
 // a destination folder that cannot be made does not make the source be listed again and again;
-// a subfolder of an upload that the server will not make is skipped with what is below it;
-// an HTTP server that does not listen or does not answer ends the copy in error after the
+// a subfolder of an upload that the server will not make is skipped with what is below it, as
+// is a subfolder of a download whose listing the server refuses for good; a folder read through
+// its index pages (a HEAD of every file, nginx's autoindex) is copied as the same folder listed
+// through WebDAV is: a file refused, not found or not served for the moment decides for itself
+// alone; an HTTP server that does not listen or does not answer ends the copy in error after the
 // retries of its data source, with a pause between the attempts.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -501,6 +504,184 @@ TEST_F(RetryRuleHttpTest, ARefusedFileIsAskedForOnceAndTheOthersAreCopied) {
     }
 }
 
+// ---- HTTP: folders read through their index pages (nginx's autoindex), beside WebDAV
+
+// Where the test's folders are served: "/plain/" reads them through their index pages (the page,
+// then a HEAD of every file it lists, then the files), "/" lists them with PROPFIND.
+struct Served {
+    const char* name;
+    const char* at;
+    bool pages;
+};
+constexpr Served kServed[] = {{"index pages", "/plain/", true}, {"WebDAV", "/", false}};
+
+class RetryRuleIndexTest : public RetryRuleHttpTest {
+protected:
+    void SetUp() override {
+        RetryRuleHttpTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        // A file that fails for the moment is tried twice, then skipped; the copy's own rounds
+        // are few, so that a folder failed for want of one file ends the copy soon.
+        fs::create_directories(user_dir());
+        std::ofstream(user_dir() + "/tarvex.ds")
+            << "NODE: TYPE = GROUP|DS NAME = Tarvex\nSET NRETRIES 4\nSET NFRETRIES 1\n";
+    }
+    // Files below the server's folder `folder` (a path of the site), each holding its name.
+    void serve(const std::string& folder, const std::vector<std::string>& names) const {
+        const std::string www = peer_->dir() + "/www" + folder;
+        for (const std::string& name : names) {
+            fs::create_directories(fs::path(www + "/" + name).parent_path());
+            std::ofstream(www + "/" + name) << name;
+        }
+        peers::open_for_web_user(*peer_);
+    }
+    std::string access() const { return read_all(peer_->dir() + "/access.log"); }
+    // A fresh destination folder for one case.
+    std::string into(const std::string& name) const {
+        const std::string dir = out_ + "/" + name;
+        fs::create_directories(dir);
+        return dir;
+    }
+};
+
+// A folder of four readable files and one the server refuses (403): its HEAD's refusal does not
+// fail the listing. Named by a mask, named as the folder, or one of the readable files named
+// alone: the refused file is asked for with one GET and skipped with the server's answer, the
+// others come with one GET each, a file named alone comes whatever its sibling answers; each
+// file's HEAD is sent once. As served through WebDAV.
+TEST_F(RetryRuleIndexTest, AFileTheServerRefusesDecidesForItselfAlone) {
+    const std::vector<std::string> ok = {"ok1.log", "ok2.log", "ok3.log", "ok4.log"};
+    struct Line {
+        const char* what;
+        std::string source;  // below the folder's parent
+        std::string skipped;  // the refused file as the warning names it; empty: exit 0
+        std::vector<std::string> copied;  // below the destination
+    };
+    for (const Served& s : kServed) {
+        const std::string folder = std::string(s.at) + "perm";
+        std::vector<std::string> names = ok;
+        names.push_back("locked.denied");
+        serve(folder, names);
+        const Line lines[] = {
+            {"a mask", "perm/*", "locked.denied", ok},
+            {"the folder", "perm/", "perm/locked.denied",
+             {"perm/ok1.log", "perm/ok2.log", "perm/ok3.log", "perm/ok4.log"}},
+            {"one file", "perm/ok1.log", "", {"ok1.log"}},
+        };
+        for (const Line& l : lines) {
+            SCOPED_TRACE(std::string(s.name) + ", " + l.what);
+            const std::size_t before = access().size();
+            const std::string dst = into(std::string(s.pages ? "pages-" : "dav-") + l.what);
+            const int status = cp(site_ + s.at + l.source, dst);
+            if (l.skipped.empty()) {
+                EXPECT_EQ(status, 0) << output_;
+            } else {
+                expect_skipped(status, l.skipped, "403 Forbidden");
+            }
+            for (const std::string& name : l.copied)
+                EXPECT_EQ(read_all(dst + "/" + name), fs::path(name).filename().string());
+            const std::string log = access().substr(before);
+            EXPECT_EQ(count(log, "\"GET " + folder + "/locked.denied "), l.skipped.empty() ? 0u : 1u)
+                << log;
+            for (const std::string& name : ok) {
+                const bool named = l.copied.size() == ok.size() || name == "ok1.log";
+                EXPECT_EQ(count(log, "\"GET " + folder + "/" + name + " "), named ? 1u : 0u)
+                    << name << "\n" << log;
+            }
+            for (const std::string& name : names)
+                EXPECT_EQ(count(log, "\"HEAD " + folder + "/" + name + " "), s.pages ? 1u : 0u)
+                    << name << "\n" << log;
+        }
+    }
+}
+
+// A file that answers 503 (not now) among three readable ones: the others come with one GET
+// each while it is tried again alone, its folder's listing is not asked for again at each pause,
+// and after its tries it is skipped with the reason.
+TEST_F(RetryRuleIndexTest, AFileTheServerCannotServeNowWaitsAlone) {
+    const std::vector<std::string> ok = {"a.log", "b.log", "c.log"};
+    for (const Served& s : kServed) {
+        SCOPED_TRACE(s.name);
+        const std::string folder = std::string(s.at) + "busy";
+        std::vector<std::string> names = ok;
+        names.push_back("x.busy");
+        serve(folder, names);
+        const std::size_t before = access().size();
+        const std::string dst = into(s.pages ? "pages" : "dav");
+        const int status = cp(site_ + folder + "/", dst);
+        EXPECT_EQ(status, 4) << output_;
+        EXPECT_NE(result_text_.find("busy/x.busy is skipped after 2 failed attempts"),
+                  std::string::npos)
+            << result_text_;
+        for (const std::string& name : ok) EXPECT_EQ(read_all(dst + "/busy/" + name), name);
+        EXPECT_FALSE(fs::exists(dst + "/busy/x.busy"));
+        const std::string log = access().substr(before);
+        EXPECT_EQ(count(log, "\"GET " + folder + "/x.busy "), 2u) << log;
+        for (const std::string& name : ok)
+            EXPECT_EQ(count(log, "\"GET " + folder + "/" + name + " "), 1u) << name << "\n" << log;
+        // Listed for each of its two tries, and checked after each.
+        EXPECT_LE(count(log, s.pages ? "\"GET " + folder + "/ " : "\"PROPFIND " + folder + "/ "),
+                  4u)
+            << log;
+    }
+}
+
+// A file its index page lists but the server does not find (404) leaves the listing, as the
+// site's documents, and the program log names it; the copy is a whole one.
+TEST_F(RetryRuleIndexTest, AListedFileTheServerDoesNotFindIsNamedInTheProgramLog) {
+    serve("/plain/gone", {"a.log", "lost.gone"});
+    const std::size_t before = access().size();
+    EXPECT_EQ(cp(site_ + "/plain/gone/", out_), 0) << output_;
+    EXPECT_EQ(read_all(out_ + "/gone/a.log"), "a.log");
+    const std::string log = access().substr(before);
+    EXPECT_EQ(count(log, "\"HEAD /plain/gone/lost.gone "), 1u) << log;
+    EXPECT_EQ(count(log, "\"GET /plain/gone/lost.gone "), 0u) << log;
+    const std::string program = read_all(user_dir() + "/tarvex.log.1");
+    EXPECT_NE(program.find("/plain/gone/lost.gone: 404 Not Found; it is left out of the listing."),
+              std::string::npos)
+        << program;
+}
+
+// A subfolder whose listing the server refuses for good (403): skipped with the server's answer
+// after one request for its listing, the rest of the folder copied; the copy's rounds do not ask
+// for it again.
+TEST_F(RetryRuleIndexTest, ASubfolderWhoseListingIsRefusedIsSkipped) {
+    for (const Served& s : kServed) {
+        SCOPED_TRACE(s.name);
+        const std::string folder = std::string(s.at) + "box";
+        serve(folder, {"ok.log", "in.shut/a.log"});
+        const std::size_t before = access().size();
+        const std::string dst = into(s.pages ? "pages" : "dav");
+        expect_skipped(cp(site_ + folder + "/", dst), "box/in.shut", "HTTP: 403 Forbidden");
+        EXPECT_EQ(read_all(dst + "/box/ok.log"), "ok.log");
+        EXPECT_FALSE(fs::exists(dst + "/box/in.shut/a.log"));
+        const std::string log = access().substr(before);
+        EXPECT_EQ(count(log, "\"PROPFIND " + folder + "/in.shut/ "), 1u) << log;
+        EXPECT_EQ(count(log, "\"GET " + folder + "/in.shut/ "), s.pages ? 1u : 0u) << log;
+    }
+}
+
+// 2,000 files in 20 folders read through their index pages, one of them refused: every file is
+// asked for with one HEAD and one GET, so the copy takes about the time of a clean tree; the
+// other 1,999 arrive and the one is skipped with the server's answer.
+TEST_F(RetryRuleIndexTest, ATreeOfIndexPagesWithOneRefusedFileCopiesTheOthersOnce) {
+    std::vector<std::string> names;
+    for (int d = 0; d < 20; ++d)
+        for (int f = 0; f < 100; ++f)
+            names.push_back("d" + std::to_string(d) + "/f" + std::to_string(f) +
+                            (d == 7 && f == 42 ? ".denied" : ".log"));
+    serve("/plain/tree", names);
+    const std::size_t before = access().size();
+    expect_skipped(cp(site_ + "/plain/tree", out_), "tree/d7/f42.denied", "403 Forbidden");
+    EXPECT_EQ(files_below(out_ + "/tree"), 1999u);
+    EXPECT_EQ(read_all(out_ + "/tree/d19/f99.log"), "d19/f99.log");
+    const std::string log = access().substr(before);
+    EXPECT_EQ(count(log, "\"GET /plain/tree/d7/f42.denied "), 1u);
+    EXPECT_EQ(count(log, "\"HEAD /plain/tree/"), 2000u);
+    // The files and the 21 pages.
+    EXPECT_EQ(count(log, "\"GET /plain/tree/"), 2021u);
+}
+
 // A folder marked immutable while it lives (FS_IMMUTABLE_FL): not even root may make an entry
 // in it. `held()` is false where the file system or the process cannot set the mark.
 class ImmutableFolder {
@@ -621,7 +802,7 @@ double log_seconds(const std::string& line) {
 TEST_F(RetryRuleTest, AnHttpServerThatDoesNotListenEndsTheCopyAfterItsRetries) {
     const std::string url = "http://127.0.0.1:" + std::to_string(peers::free_port());
     EXPECT_EQ(cp(url + "/logs/a.log", out_), 1) << output_;
-    EXPECT_NE(output_.find("reason: couldn't connect"), std::string::npos) << output_;
+    EXPECT_NE(output_.find("reason: HTTP: couldn't connect"), std::string::npos) << output_;
     EXPECT_EQ(result_text_.rfind("1.0\r\n0\r\nError\r\n", 0), 0u) << result_text_;
     // The attempts in the program log: more than one, fewer than a handful, a pause between.
     std::istringstream log(read_all(user_dir() + "/tarvex.log.1"));

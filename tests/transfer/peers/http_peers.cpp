@@ -97,9 +97,12 @@ PeerSpec nginx_spec(const TestPki& pki, std::uint16_t tls_port) {
                              "      }\n"
                              "    }\n"
                              "    location /away/ { return 302 http://elsewhere.invalid/x; }\n"
-                             // Files the server refuses for good, listed with their folder.
+                             // Files the server refuses for good, listed with their folder;
+                             // a folder whose listing it refuses; files it cannot serve now.
                              "    location ~ \\.denied$ { deny all; }\n"
+                             "    location ~ \\.shut/$ { deny all; }\n"
                              "    location ~ \\.gone$ { return 404; }\n"
+                             "    location ~ \\.busy$ { return 503; }\n"
                              // A catch-all route: every path below answers a listing with the
                              // same entries below itself, a GET with the same page.
                              "    location /every/ {\n"
@@ -115,6 +118,11 @@ PeerSpec nginx_spec(const TestPki& pki, std::uint16_t tls_port) {
                              every_props("<D:resourcetype/>") +
                              "</D:response></D:multistatus>';\n"
                              "      }\n"
+                             "      try_files /every.html =404;\n"
+                             "    }\n"
+                             // The same catch-all without WebDAV: read through its pages.
+                             "    location /pages/ {\n"
+                             "      default_type text/html;\n"
                              "      try_files /every.html =404;\n"
                              "    }\n"
                              "  }\n"

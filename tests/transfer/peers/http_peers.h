@@ -25,8 +25,10 @@ inline constexpr const char* kHttpRealm = "dav area";
 // file, "/plain/" autoindex without WebDAV, "/approx/" autoindex whose files' HEAD answers give
 // the length of another body than their GET sends, "/away/" redirects to another server, "/every/" a
 // catch-all: every path below it lists "sub/" and "page.log" below itself (PROPFIND) and reads as
-// the page "<dir>/www/every.html" (GET); a file whose name ends in ".denied" is refused (403), one
-// ending in ".gone" is not found (404).
+// the page "<dir>/www/every.html" (GET), "/pages/" the same page for every path below it without
+// WebDAV; a file whose name ends in ".denied" is refused (403), as is the listing of a folder
+// whose name ends in ".shut"; one ending in ".gone" is not found (404), one ending in ".busy"
+// cannot be served now (503).
 PeerSpec nginx_spec(const TestPki& pki, std::uint16_t tls_port);
 // Apache on {port} and `tls_port`. Locations: "/" WebDAV with autoindex, "/digest/" Digest.
 PeerSpec apache_spec(const TestPki& pki, std::uint16_t tls_port);

@@ -49,6 +49,70 @@ bool is_http(const KT_FileManParamsHttp& params) {
     return params.type() == KT_FILE_MAN_HTTP;
 }
 
+// Whether `text` begins with `prefix`, under the case rule.
+bool view_begins(std::u16string_view text, std::u16string_view prefix, bool cs) {
+    if (prefix.size() > text.size()) return false;
+    text = text.substr(0, prefix.size());
+    if (cs) return text == prefix;
+    return KT_String(text).compare(KT_String(prefix), false) == 0;
+}
+
+// The documents that a folder's listing or check looks at, found without splitting the others: a
+// site read through its index pages learns a document for every file it lists, and each of its
+// folders is listed and checked.
+class Near {
+public:
+    // `docs`: the data source's documents, sorted (KT_FileManParamsHttp keeps them so).
+    Near(const KT_PathMan& rules, const KT_PathDef& names, const std::vector<KT_String>& docs)
+        : docs_(docs), sep_(rules.dir_sep()), cs_(rules.case_sens()) {
+        // The folder's text with the separator at its end, as the documents name it; empty for
+        // the root or a folder whose text cannot be built, which every document is near.
+        if (names.entries() > 0 && rules.build_path(at_, names, false, 0) && !at_.empty())
+            at_ = rules.compl_dir(at_);
+        else
+            at_ = KT_String();
+    }
+
+    // Calls `take` with each document at or below the folder, in the list's order, and with
+    // `above` also with each that names a folder above it as a folder ("d/", "d/." or "d/*");
+    // others may be passed as well. False as soon as `take` answers false.
+    template <class Take>
+    bool each(bool above, Take&& take) const {
+        // The sorted list holds a folder's documents together only under an exact comparison.
+        if (at_.empty() || !cs_) {
+            for (const KT_String& doc : docs_)
+                if (near(doc, above) && !take(doc)) return false;
+            return true;
+        }
+        for (auto it = std::lower_bound(docs_.begin(), docs_.end(), at_);
+             it != docs_.end() && view_begins(it->view(), at_.view(), true); ++it)
+            if (!take(*it)) return false;
+        if (!above) return true;
+        const std::u16string_view at = at_.view();
+        for (std::size_t end = at.find(sep_); end + 1 < at.size(); end = at.find(sep_, end + 1)) {
+            const KT_String folder(at.substr(0, end + 1));
+            for (const KT_String& form : {folder, folder + u".", folder + u"*"})
+                if (std::binary_search(docs_.begin(), docs_.end(), form) && !take(form))
+                    return false;
+        }
+        return true;
+    }
+
+private:
+    bool near(const KT_String& doc, bool above) const {
+        if (at_.empty() || view_begins(doc.view(), at_.view(), cs_)) return true;
+        if (!above) return false;
+        const std::size_t last = doc.view().rfind(sep_);
+        return last == std::u16string_view::npos ||
+               view_begins(at_.view(), doc.view().substr(0, last + 1), cs_);
+    }
+
+    const std::vector<KT_String>& docs_;
+    KT_String at_;
+    char16_t sep_;
+    bool cs_;
+};
+
 }  // namespace
 
 KT_FileManHttp::KT_FileManHttp(const KT_FileManId& id)
@@ -175,25 +239,27 @@ bool KT_FileManHttp::path_allowed(const KT_PathDef& path, const KT_FileListStore
         const bool cs = p.opts_http().man_path().case_sens();
         unsigned lower = 0;
         unsigned found = 0;
-        for (const KT_String& text : p.list_docs()) {
-            Doc doc;
-            if (!split_doc(p, text, doc)) continue;
-            switch (doc.type) {
-                case KT_HTTP_DOC_FILE:
-                    // A file below the path: the path is a place of listed documents.
-                    if (within(doc.dir, dir, cs)) return false;
-                    break;
-                case KT_HTTP_DOC_DIR_SELF:
-                    if (within(dir, doc.dir, cs)) lower = std::max(lower, doc.dir.entries());
-                    break;
-                case KT_HTTP_DOC_DIR:
-                    if (within(dir, doc.dir, cs)) found = std::max(found, doc.dir.entries());
-                    break;
-                default:
-                    break;
-            }
-        }
-        return found != 0 && found >= lower;
+        // A file below the path stops the look: the path is a place of listed documents.
+        const bool no_file = Near(p.opts_http().man_path(), dir, p.list_docs())
+                                 .each(true, [&](const KT_String& text) {
+                                     Doc doc;
+                                     if (!split_doc(p, text, doc)) return true;
+                                     switch (doc.type) {
+                                         case KT_HTTP_DOC_FILE:
+                                             return !within(doc.dir, dir, cs);
+                                         case KT_HTTP_DOC_DIR_SELF:
+                                             if (within(dir, doc.dir, cs))
+                                                 lower = std::max(lower, doc.dir.entries());
+                                             return true;
+                                         case KT_HTTP_DOC_DIR:
+                                             if (within(dir, doc.dir, cs))
+                                                 found = std::max(found, doc.dir.entries());
+                                             return true;
+                                         default:
+                                             return true;
+                                     }
+                                 });
+        return no_file && found != 0 && found >= lower;
     });
 }
 
@@ -233,10 +299,10 @@ bool KT_FileManHttp::list_docs(std::vector<KT_ScanPathDef>& out, std::vector<KT_
         if (!is_http(p)) return false;
         const KT_PathMan& rules = p.opts_http().man_path();
         const bool cs = rules.case_sens();
-        for (const KT_String& text : p.list_docs()) {
+        return Near(rules, listed, p.list_docs()).each(false, [&](const KT_String& text) {
             Doc doc;
             if (!split_doc(p, text, doc)) return false;
-            if (!within(doc.dir, listed, cs)) continue;
+            if (!within(doc.dir, listed, cs)) return true;
             KT_ScanPathDef entry;
             if (doc.dir.entries() > listed.entries()) {
                 // A document deeper down: the listed directory holds the folder on its way.
@@ -246,18 +312,18 @@ bool KT_FileManHttp::list_docs(std::vector<KT_ScanPathDef>& out, std::vector<KT_
                 entry.name = doc.name;
                 entry.dir = doc.name.empty();
             }
-            if (entry.name.empty()) continue;
+            if (entry.name.empty()) return true;
             const bool dupl = std::any_of(seen.begin(), seen.end(), [&](const KT_String& s) {
                 return s.compare(entry.name, cs) == 0;
             });
-            if (dupl) continue;
+            if (dupl) return true;
             seen.push_back(entry.name);
-            if (store && !store->matches(entry.name)) continue;
+            if (store && !store->matches(entry.name)) return true;
             entry.doc = text;
             if (!entry.path.assign(listed)) return false;
             out.push_back(std::move(entry));
-        }
-        return true;
+            return true;
+        });
     });
 }
 

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "core/kt_err_handler.h"
+#include "core/kt_log.h"
 #include "core/kt_sess_msg.h"
 #include "core/kt_uri.h"
 #include "core/kt_utf8.h"
@@ -111,9 +112,10 @@ bool KT_GrellHttp::exec_req(KT_FileReq* req) {
     const bool ok = exec_op(req);
     const KT_String error = http_.last_err();
     // A failure nobody reported (a refused certificate, a lost connection) reaches the request's
-    // error handler, so the request that waits for this one can say why.
+    // error handler, so the request that waits for this one can say why, and which protocol
+    // said it, as every report of the protocol manager does.
     if ((!ok || !req->executed()) && !req->stopped() && seen.last().empty() && !error.empty())
-        req->eh().set_err(1, error);
+        req->eh().set_err(1, u"HTTP: %s", error);
     end_req(req, ok, error);
     return ok;
 }
@@ -218,14 +220,7 @@ bool KT_GrellHttp::propfind_list(KT_FileReq* req, const KT_String& dir, Sink& si
 
 namespace {
 
-// A HEAD that hands a redirection back instead of following it: the listing judges it.
-class KT_HttpActHeadHere : public KT_HttpActHead {
-public:
-    using KT_HttpActHead::KT_HttpActHead;
-    bool follows_redirects() const override { return false; }
-};
-
-// The same for the GET of a page.
+// A GET of a page that hands a redirection back instead of following it: the listing judges it.
 class KT_HttpActCrawlHere : public KT_HttpActCrawl {
 public:
     using KT_HttpActCrawl::KT_HttpActCrawl;
@@ -237,31 +232,101 @@ public:
 bool KT_GrellHttp::head_doc(KT_FileReq* req, const KT_ScanPathDef& entry, Sink& sink) {
     if (entry.dir) return sink.take(KT_FileData(entry.name, true));
     send_status(KT_String(u"HEAD ") + entry.doc, KT_String());
-    KT_HttpActHeadHere act(entry.doc);
-    // The entry is named after the document's last name, which is the entry's.
-    if (exec_act(req, act, false, true)) {
+    KT_HttpActHeadEntry act(entry.doc);
+    if (exec_act(req, act, false, true)) return head_ended(req, entry, act, sink);
+    // Without an answer (no connection, none in time, one that does not parse) the listing
+    // fails, and is tried again as the retry rule says.
+    if (http_.status() == 0 || http_.conn_failed()) {
+        req->set_executed(false);
+        return true;
+    }
+    // A login refused or not given: the file's own GET is refused for good as well.
+    return sink.take(KT_FileData(entry.name, false));
+}
+
+bool KT_GrellHttp::head_ended(KT_FileReq* req, const KT_ScanPathDef& entry,
+                              const KT_HttpActHeadEntry& act, Sink& sink) {
+    if (act.found()) {
         man_->note_ranges(entry.doc, (act.entry().flags() & KT_FD_MULTI_FRAG) != 0);
+        // The entry is named after the document's last name, which is the entry's.
         return sink.take(act.entry());
     }
-    switch (http_.outcome()) {
-        case KT_HTTP_OUT_NOT_FOUND:
-            // A document that is gone leaves the site's list; the listing goes on without it.
-            (void)man_->ntf_pool(KT_MAN_NTF_DOC_DEL, entry.doc);
-            return true;
-        case KT_HTTP_OUT_OTHER:
-            return head_moved(req, entry, sink);
-        default:
-            req->set_executed(false);
-            return true;
+    if (act.status() == 404) {
+        // A document that is gone leaves the site's list; the listing goes on without it.
+        (void)man_->ntf_pool(KT_MAN_NTF_DOC_DEL, entry.doc);
+        KT_LogMan::singleton().log_format(
+            KT_LOG_INFO, u"HTTP: %s%s: 404 Not Found; it is left out of the listing.",
+            http_.server(), entry.doc);
+        return true;
     }
+    if (act.status() < 400) return head_moved(req, entry, act.location(), sink);
+    // Refused, or not now: the file is listed without size and time, and its own GET decides
+    // under the retry rule (skipped with the server's answer, or tried again). One file's
+    // answer does not decide for its folder.
+    return sink.take(KT_FileData(entry.name, false));
+}
+
+namespace {
+
+// Files whose HEADs go in one chain at most: its requests are built before it starts, and a stop
+// early in it builds the rest again.
+constexpr std::size_t kHeadChain = 64;
+
+}  // namespace
+
+bool KT_GrellHttp::head_docs(KT_FileReq* req, const std::vector<KT_ScanPathDef>& entries,
+                             Sink& sink) {
+    for (std::size_t at = 0; at < entries.size() && req->executed() && !req->stopped();) {
+        // Asked each time: an authentication round may have chosen a scheme that chains cannot
+        // carry.
+        if (http_.can_chain()) {
+            if (!head_chain(req, entries, at, sink)) return false;
+        } else if (!head_doc(req, entries[at++], sink)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool KT_GrellHttp::head_chain(KT_FileReq* req, const std::vector<KT_ScanPathDef>& entries,
+                              std::size_t& at, Sink& sink) {
+    std::vector<std::unique_ptr<KT_HttpActHeadEntry>> heads;
+    std::vector<KT_HttpAct*> acts;
+    for (std::size_t i = at; i < entries.size() && heads.size() < kHeadChain; ++i) {
+        if (entries[i].dir) continue;
+        send_status(KT_String(u"HEAD ") + entries[i].doc, KT_String());
+        heads.push_back(std::make_unique<KT_HttpActHeadEntry>(entries[i].doc));
+        acts.push_back(heads.back().get());
+    }
+    const std::size_t ended =
+        acts.empty() ? 0 : http_.exec_chain(&req->eh(), acts, req, nullptr, true);
+    // The entries up to the file the chain stopped at, in order.
+    for (std::size_t file = 0; at < entries.size(); ++at) {
+        const KT_ScanPathDef& entry = entries[at];
+        if (entry.dir) {
+            if (!sink.take(KT_FileData(entry.name, true))) return false;
+            continue;
+        }
+        if (file == ended) break;
+        if (!head_ended(req, entry, *heads[file++], sink)) return false;
+    }
+    if (ended == heads.size() || req->stopped()) return true;
+    if (http_.conn_failed()) {
+        req->set_executed(false);
+        return true;
+    }
+    // The others go in a new chain; a file that no chain ends goes alone, as exec runs it (an
+    // authentication round, a connection the server closed on it).
+    if (ended > 0) return true;
+    return head_doc(req, entries[at++], sink);
 }
 
 // A document that answers with a redirection. Without a target there is no entry; to itself it
 // fails; to another protocol it fails with a message. "/dir" sent to "/dir/" on this server makes
 // the entry a folder (recorded as one whose subtree is used when its place cannot be listed);
 // any other target gives no entry.
-bool KT_GrellHttp::head_moved(KT_FileReq* req, const KT_ScanPathDef& entry, Sink& sink) {
-    const KT_String target = http_.location();
+bool KT_GrellHttp::head_moved(KT_FileReq* req, const KT_ScanPathDef& entry,
+                              const KT_String& target, Sink& sink) {
     if (target.empty()) return true;
     KT_String path;
     switch (on_server(target, KT_String(opts_.man_path().dir_sep()), path)) {
@@ -469,11 +534,7 @@ bool KT_GrellHttp::list_from_docs(KT_FileReqScan* req, const KT_String& text, Si
     std::vector<KT_ScanPathDef> entries;
     std::vector<KT_String> seen;
     if (!man_->list_docs(entries, seen, req->path(), req->store())) return false;
-    for (const KT_ScanPathDef& entry : entries) {
-        if (!req->executed()) break;
-        if (!head_doc(req, entry, sink)) return false;
-    }
-    return true;
+    return head_docs(req, entries, sink);
 }
 
 // ---- file operations -----------------------------------------------------------------------
@@ -661,7 +722,7 @@ bool KT_GrellHttp::copy_many(KT_FileReqCopy* req) {
         // this request's own file.
         KT_ErrSeen seen;
         if (copy_one(req, steps[i], get) && seen.last().empty())
-            steps[i].req->eh().set_err(1, steps[i].error);
+            steps[i].req->eh().set_err(1, u"HTTP: %s", steps[i].error);
     }
     (void)copy_one(req, steps[0], get);
     for (std::size_t i = 0; i < steps.size(); ++i) {

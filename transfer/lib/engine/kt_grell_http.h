@@ -114,8 +114,23 @@ private:
     // Lists a collection with PROPFIND, or takes the members of the probe's answer `probed`.
     bool propfind_list(KT_FileReq* req, const KT_String& dir, Sink& sink,
                        const KT_HttpActPropfind* probed = nullptr);
+    // One entry of a listing built from the documents: a folder as it is, a file with its HEAD.
+    // A file the server answers 404 is left out (and leaves the documents); one it refuses or
+    // cannot serve now is listed without size and time, for its own GET to decide. Only a HEAD
+    // without an answer fails the listing.
     bool head_doc(KT_FileReq* req, const KT_ScanPathDef& entry, Sink& sink);
-    bool head_moved(KT_FileReq* req, const KT_ScanPathDef& entry, Sink& sink);
+    // A file whose HEAD was answered: what the answer makes of its entry.
+    bool head_ended(KT_FileReq* req, const KT_ScanPathDef& entry, const KT_HttpActHeadEntry& act,
+                    Sink& sink);
+    // A file whose HEAD answered with a redirection to `target`.
+    bool head_moved(KT_FileReq* req, const KT_ScanPathDef& entry, const KT_String& target,
+                    Sink& sink);
+    // Every entry of the listing, in order, each file with one HEAD: pipelined in chains on the
+    // connection where it can carry them (KT_HttpMan::exec_chain), else one after the other.
+    bool head_docs(KT_FileReq* req, const std::vector<KT_ScanPathDef>& entries, Sink& sink);
+    // One chain of head_docs from the entry `at` on; `at` moves past the entries it ended.
+    bool head_chain(KT_FileReq* req, const std::vector<KT_ScanPathDef>& entries, std::size_t& at,
+                    Sink& sink);
     // The listing of a directory that is no collection: its index pages (by the list method)
     // and the documents below it, each file asked for with HEAD.
     bool list_from_docs(KT_FileReqScan* req, const KT_String& text, Sink& sink);

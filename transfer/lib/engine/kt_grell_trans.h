@@ -127,6 +127,9 @@ private:
     // of the two data sources, doubled with each further failure up to a cap; a stop ends it.
     void retry_pause(KT_FileReqTransCp& req, std::uint32_t failed);
     bool walk_round(KT_FileReqTransCp& req, Level& level);
+    // A folder that lists what the folder `above` levels above it listed: not descended into,
+    // and named in the request's warnings and in the program log; the warning's result.
+    static bool left_as_loop(KT_FileReqTransCp& req, const Level& level, unsigned above);
     // The names (or masks) of the top level's source list that select no listed entry and are
     // not recorded as done, joined with ", ".
     static KT_String unfound(KT_FileReqTransCp& req, const Level& level);
@@ -145,7 +148,8 @@ private:
     // Each subfolder is a child copy request with a journal of its own, linked to the folder's
     // record: a new one, or the one bound to the record (an earlier round, or rebuilt at start)
     // restarted. This worker then runs them (run_children) and waits for all; a folder whose
-    // child ended Ready is recorded as done, any other fails the level.
+    // child ended Ready is recorded as done, one whose child the server refused for good is
+    // skipped with its answer, any other fails the level.
     bool run_dirs(KT_FileReqTransCp& req, Level& level, const std::vector<KT_String>& dirs);
     // A new child for the folder `key` (`src` and `dst` in the child's constructed orientation),
     // recorded, linked and queued with `obs`; null on failure. `dst_made`: its destination

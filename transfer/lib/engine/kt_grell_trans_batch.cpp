@@ -200,8 +200,10 @@ struct KT_GrellTrans::BatchRun {
     // is checked by the bytes that arrived; the parts of a file each end at their own length,
     // so only a fresh listing tells whether the file changed meanwhile. A source side that
     // failed has the folder listed too: where the server was lost, the listing meets the lost
-    // connection and its failure is the one the request reports. A local folder is listed again
-    // whatever came, its listing costing no server a request.
+    // connection and its failure is the one the request reports; not one the server refused for
+    // good, which is not tried again (a listing would tell nothing of it, and on a site read
+    // through its index pages would cost the page and a HEAD of every file). A local folder is
+    // listed again whatever came, its listing costing no server a request.
     bool src_relist() const;
 
     KT_GrellTrans& grell;
@@ -320,7 +322,7 @@ void KT_GrellTrans::BatchRun::pass_one(FileStep& step) {
 bool KT_GrellTrans::BatchRun::src_relist() const {
     return kt_trans_cp::is_local(req.man_src()) ||
            std::any_of(started.begin(), started.end(), [](const FileStep* step) {
-               return !step->src_ok || (step->sub && step->sub->multi_frag());
+               return (!step->src_ok && !step->final) || (step->sub && step->sub->multi_frag());
            });
 }
 

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/kt_log.h"
 #include "core/kt_time.h"
 #include "engine/kt_file_man_sync.h"
 #include "engine/kt_grell_trans_common.h"
@@ -183,11 +184,10 @@ bool KT_GrellTrans::walk_round(KT_FileReqTransCp& req, Level& level) {
     // every folder with the same page) would lead down without end: it is not descended into.
     const std::uint64_t digest = listing_digest(level.src_list);
     if (const unsigned above = req.listed_above(digest); above > 0)
-        return req.warn_journal()->add_warn(
-            u"The folder %s lists the same entries as the folder %u level(s) above it: a loop; "
-            u"it is not descended into.",
-            kt_trans_cp::warn_name(req, level.src, false), above);
-    req.set_listing_digest(digest);
+        return left_as_loop(req, level, above);
+    // Only the folders of the copy are compared: the folder a top request picks the named
+    // entries from is none (the folder named on the line is copied, whatever its parent lists).
+    if (!level.top || !level.src_names) req.set_listing_digest(digest);
     // Forced execution answers questions; it does not make a source that is not there a
     // success, so the names are checked whatever it says.
     if (level.top && level.src_names) {
@@ -216,6 +216,20 @@ bool KT_GrellTrans::walk_round(KT_FileReqTransCp& req, Level& level) {
     }
     if (!run_dirs(req, level, dirs)) return false;
     return run_files(req, level, files);
+}
+
+bool KT_GrellTrans::left_as_loop(KT_FileReqTransCp& req, const Level& level, unsigned above) {
+    constexpr const char16_t* kLoop =
+        u"The folder %s lists the same entries as the folder %u level(s) above it: a loop; it is "
+        u"not descended into.";
+    const KT_String name = kt_trans_cp::warn_name(req, level.src, false);
+    // Named in the program log as well, under the number the user knows the copy by (its top
+    // request's): the log's count of entries not done alone does not say which.
+    auto* root = static_cast<KT_FileReqTransCp*>(req.req_root());
+    KT_LogMan::singleton().log_format(KT_LOG_INFO, u"Request (ID = %u): %s",
+                                      root ? root->log().label() : 0u,
+                                      KT_String::format_impl(kLoop, name, above));
+    return req.warn_journal()->add_warn(kLoop, name, above);
 }
 
 KT_String KT_GrellTrans::unfound(KT_FileReqTransCp& req, const Level& level) {
@@ -276,6 +290,18 @@ bool skip_unmade_dir(KT_FileReqTransCp& req, const KT_PathDefDir& key, const KT_
     return kt_trans_cp::set_rec(req.log(), key, dst, KT_CP_SKIP_ERRORS);
 }
 
+// A subfolder whose request the server refused for good: skipped with everything below it, with
+// the server's answer (the subfolder's last error).
+bool skip_refused_dir(KT_FileReqTransCp& req, const KT_PathDefDir& key, const KT_PathDef& dst) {
+    auto* child = dynamic_cast<KT_FileReqTransCp*>(req.log().req_cp(key));
+    KT_String why = child ? child->log().last_err() : KT_String();
+    if (why.empty()) why = KT_String(u"refused by the server");
+    if (!req.warn_journal()->add_warn(u"The folder %s is skipped: %s",
+                                      kt_trans_cp::warn_name(req, key.def(), false), why))
+        return false;
+    return kt_trans_cp::set_rec(req.log(), key, dst, KT_CP_SKIP_ERRORS);
+}
+
 // What became of a subfolder's destination: made or there (go on into it), not now (refused for
 // good and skipped, or to be tried in the level's next round), or the level failed.
 enum class DirMade { kGoOn, kNotNow, kFailed };
@@ -298,6 +324,26 @@ void take_reason(KT_FileReqTransCp& req, const KT_PathDefDir& key) {
     if (!child) return;
     const KT_String why = child->log().last_err();
     if (!why.empty() && req.log().last_err() != why) req.eh().set_err(1, why);
+}
+
+// What a subfolder's request that ended leaves to its level; false when a record could not be
+// written.
+bool child_ended(KT_FileReqTransCp& req, const KT_PathDefDir& key, const KT_PathDef& dst,
+                 KT_FileReqObs& obs, bool mirror) {
+    // A child that ended with a skip reason (its tries ran out, say) counts as done: the folder
+    // is recorded as skipped and the level goes on.
+    const KT_REQ_SKIP skip = obs.skipped();
+    if (obs.status() == KT_REQ_STAT_READY || skip != KT_REQ_SKIP_NONE)
+        return mirror || kt_trans_cp::set_rec(req.log(), key, dst, cp_state_of(skip));
+    // Refused for good (its listing, say): another round would only be refused again. The
+    // folder is skipped with the server's answer, as a refused file is, and the level goes on.
+    if (obs.final() && !req.stopped() && req.write_fault().empty())
+        return skip_refused_dir(req, key, dst);
+    if (!req.stopped()) {
+        req.set_executed(false);
+        take_reason(req, key);
+    }
+    return true;
 }
 
 }  // namespace
@@ -371,15 +417,7 @@ bool KT_GrellTrans::run_dirs(KT_FileReqTransCp& req, Level& level,
     if (!run_children(req)) ok = false;
     for (Started& s : started) {
         s.obs->wait();
-        // A child that ended with a skip reason (its tries ran out, say) counts as done: the
-        // folder is recorded as skipped and the level goes on.
-        const KT_REQ_SKIP skip = s.obs->skipped();
-        if (s.obs->status() == KT_REQ_STAT_READY || skip != KT_REQ_SKIP_NONE) {
-            if (!mirror && !kt_trans_cp::set_rec(log, s.key, s.dst, cp_state_of(skip))) ok = false;
-        } else if (!req.stopped()) {
-            req.set_executed(false);
-            take_reason(req, s.key);
-        }
+        if (!child_ended(req, s.key, s.dst, *s.obs, mirror)) ok = false;
     }
     return ok;
 }

@@ -221,6 +221,29 @@ bool KT_HttpActHead::on_head(const KT_HttpRespHead& head, bool& no_body) {
     return true;
 }
 
+bool KT_HttpActHeadEntry::prepare() {
+    status_ = 0;
+    found_ = false;
+    location_ = KT_String();
+    return KT_HttpActHead::prepare();
+}
+
+bool KT_HttpActHeadEntry::accept_status(std::uint32_t status, const std::string& reason) const {
+    // A 401 that asks for a login is the manager's round; one that says the resource is there
+    // describes it, as any 2xx does.
+    return KT_HttpActHead::accept_status(status, reason) ||
+           (status >= 300 && status != 401 && status != 407);
+}
+
+bool KT_HttpActHeadEntry::on_head(const KT_HttpRespHead& head, bool& no_body) {
+    status_ = head.status;
+    if (const std::string* loc = head.field("Location")) location_ = kt_http_text(*loc);
+    found_ = KT_HttpActHead::accept_status(head.status, head.reason);
+    if (found_) return KT_HttpActHead::on_head(head, no_body);
+    no_body = true;
+    return true;
+}
+
 // ---- PUT
 
 KT_HttpActPut::KT_HttpActPut(KT_TransLogCp* log, KT_TRANS_MODE mode, const KT_String& local,

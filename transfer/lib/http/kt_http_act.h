@@ -155,6 +155,30 @@ private:
     std::string ctype_;
 };
 
+// HEAD of one entry of a listing: every final answer ends it as it came (a redirection, which
+// is not followed, a refusal or "not found" as well as a success), so that a chain of them goes
+// on past it; only an authentication round is the manager's. The caller judges the answer.
+class KT_API KT_HttpActHeadEntry : public KT_HttpActHead {
+public:
+    using KT_HttpActHead::KT_HttpActHead;
+
+    bool prepare() override;
+    bool accept_status(std::uint32_t status, const std::string& reason) const override;
+    bool on_head(const KT_HttpRespHead& head, bool& no_body) override;
+    bool follows_redirects() const override { return false; }
+
+    // The answer's status (0 before one came), whether it describes the resource (entry()
+    // holds it then) and its Location field (empty without one).
+    std::uint32_t status() const { return status_; }
+    bool found() const { return found_; }
+    const KT_String& location() const { return location_; }
+
+private:
+    std::uint32_t status_ = 0;
+    bool found_ = false;
+    KT_String location_;
+};
+
 // PUT of a local file (or of the data a sub-journal keeps).
 class KT_API KT_HttpActPut : public KT_HttpAct {
 public:

@@ -147,6 +147,10 @@ std::uint8_t KT_HttpMan::tls_params(KT_String& host, KT_String& protocol) {
 }
 
 std::unique_ptr<KT_Session> KT_HttpMan::create_session(KT_Socket& socket, const KT_InetAddr& peer) {
+    {
+        std::lock_guard guard(l_act_);
+        kept_ = false;
+    }
     return std::make_unique<KT_HttpSess>(socket, this, peer, this);
 }
 
@@ -470,46 +474,81 @@ bool KT_HttpMan::sess_input(KT_Stream& in) {
         in.clear();
         return idle;
     }
-    const std::size_t used = resp_.feed(in.data(), in.length(), *this);
-    (void)in.remove(std::min(used, in.length()));
-    if (resp_.failed()) {
-        set_err(resp_.error());
-        if (resp_.error().rfind("Invalid content-length", 0) == 0) {
-            outcome_ = KT_HTTP_OUT_BAD_LENGTH;
-            result_ = KT_HTTP_RES_REJECTED;
-            post_log(KT_SESS_LOG_STATUS,
-                     KT_String(u"Invalid content-length responded by the server."), true);
+    for (;;) {
+        const std::size_t used = resp_.feed(in.data(), in.length(), *this);
+        (void)in.remove(std::min(used, in.length()));
+        if (resp_.failed()) {
+            set_err(resp_.error());
+            if (resp_.error().rfind("Invalid content-length", 0) == 0) {
+                outcome_ = KT_HTTP_OUT_BAD_LENGTH;
+                result_ = KT_HTTP_RES_REJECTED;
+                post_log(KT_SESS_LOG_STATUS,
+                         KT_String(u"Invalid content-length responded by the server."), true);
+            }
+            finished_ = true;
+            in.clear();
+            sent_ev_.set();
+            hdr_ev_.set();
+            done_ev_.set();
+            return false;
         }
-        finished_ = true;
-        in.clear();
-        sent_ev_.set();
-        hdr_ev_.set();
-        done_ev_.set();
-        return false;
+        if (!resp_.done()) break;
+        if (!response_ended(in)) return true;
     }
-    if (resp_.done()) {
-        reusable_ = resp_.reusable() && !body_pending_ && !body_cut_ && in.empty();
-        in.clear();
-        // The next request of a chain goes out with the session's next output (KT_HttpSess asks
-        // for it right after the input); the worker sleeps on.
-        if (chain_ && chain_next()) return true;
-        finished_ = true;
-        sent_ev_.set();
-        hdr_ev_.set();
-        done_ev_.set();
-    } else if (head_seen_) {
-        // Set once the input is taken, not from on_head: a response that ends in the same input
-        // (a small file) wakes the worker once, not for its header and again for its end.
-        hdr_ev_.set();
-    }
+    // Set once the input is taken, not from on_head: a response that ends in the same input (a
+    // small file) wakes the worker once, not for its header and again for its end.
+    if (head_seen_) hdr_ev_.set();
     return true;
+}
+
+bool KT_HttpMan::response_ended(KT_Stream& in) {
+    // Bytes after the answer are the next answer only when its request went out ahead.
+    const bool owed = answers_owed();
+    reusable_ = resp_.reusable() && !body_pending_ && !body_cut_ && (in.empty() || owed);
+    kept_ = reusable_;
+    // The next request of a chain goes out with the session's next output (KT_HttpSess asks for
+    // it right after the input); the worker sleeps on.
+    if (chain_ && chain_next()) return !in.empty();
+    // The answers still owed would reach the next request: the connection is not used again.
+    if (owed) reusable_ = kept_ = false;
+    in.clear();
+    finished_ = true;
+    sent_ev_.set();
+    hdr_ev_.set();
+    done_ev_.set();
+    return false;
+}
+
+bool KT_HttpMan::answers_owed() const {
+    return chain_ && chain_sent_ > chain_at_ + 1;
 }
 
 void KT_HttpMan::chain_start(std::size_t at) {
     ChainItem& item = (*chain_)[at];
     chain_at_ = at;
     for (const std::string& l : item.log) log_out(l);
-    start_locked(*item.act, std::move(item.bytes), item.expect);
+    // A request sent ahead of its turn is not sent again.
+    std::string bytes;
+    if (at >= chain_sent_) bytes = std::move(item.bytes);
+    start_locked(*item.act, std::move(bytes), item.expect);
+}
+
+bool KT_HttpMan::send_ahead(KT_Stream& out) {
+    // Only on a connection an answer has kept open, of this chain or before it (RFC 9112
+    // section 9.3.2: not right after connecting, where a first request that the server refuses
+    // by closing would take the others with it), and only after the current request is all out.
+    if (!chain_ || !chain_pipelined_ || (chain_ended_ == 0 && !chain_kept_) ||
+        !req_bytes_.empty() || body_pending_ || chain_sent_ <= chain_at_)
+        return true;
+    while (chain_sent_ < chain_->size() && chain_sent_ - chain_at_ < kPipelineDepth &&
+           out.length() < kFill) {
+        ChainItem& item = (*chain_)[chain_sent_];
+        if (item.act->has_body()) break;
+        if (!out.append(item.bytes.data(), item.bytes.size())) return false;
+        item.bytes.clear();
+        ++chain_sent_;
+    }
+    return true;
 }
 
 void KT_HttpMan::start_locked(KT_HttpAct& act, std::string bytes, bool expect) {
@@ -539,9 +578,10 @@ void KT_HttpMan::start_locked(KT_HttpAct& act, std::string bytes, bool expect) {
 }
 
 bool KT_HttpMan::chain_next() {
-    // Only a plain success ends here: anything else is answered by exec, with its rounds and
-    // reports, when the caller runs the file again.
-    if (result_ != KT_HTTP_RES_ACCEPTED || status_ < 200 || status_ >= 300 || body_refused_ ||
+    // Only an answer the action accepts ends here (a plain success, or any final answer to a
+    // HEAD of a listing): anything else is answered by exec, with its rounds and reports, when
+    // the caller runs the action again.
+    if (result_ != KT_HTTP_RES_ACCEPTED || status_ < 200 || body_refused_ ||
         !cur_->error().empty())
         return false;
     KT_HttpAct* act = cur_;
@@ -566,9 +606,11 @@ bool KT_HttpMan::sess_output(KT_Stream& out) {
     if (!req_bytes_.empty()) {
         if (!out.append(req_bytes_.data(), req_bytes_.size())) return false;
         req_bytes_.clear();
+        if (chain_) chain_sent_ = chain_at_ + 1;
         if (!body_pending_) sent_ev_.set();
         if (body_held_) held_since_ms_ = KT_Time::clock_ms();
     }
+    if (!send_ahead(out)) return false;
     if (body_held_) {
         // The session passes at least every 200 ms while it waits, so the wait ends in time.
         if (KT_Time::clock_ms() - held_since_ms_ < kExpectWaitMs) return true;
@@ -604,6 +646,7 @@ void KT_HttpMan::sess_closed() {
         finished_ = true;
     }
     reusable_ = false;
+    kept_ = false;
     sent_ev_.set();
     hdr_ev_.set();
     done_ev_.set();
@@ -942,7 +985,7 @@ bool KT_HttpMan::can_chain() {
 }
 
 std::size_t KT_HttpMan::exec_chain(KT_ErrHandler* err, const std::vector<KT_HttpAct*>& acts,
-                                   KT_Stoppable* caller, Refusal* refused) {
+                                   KT_Stoppable* caller, Refusal* refused, bool pipelined) {
     if (refused) *refused = Refusal();
     if (!err || acts.empty() || !can_chain()) return 0;
     begin_call(err, caller);
@@ -972,6 +1015,9 @@ std::size_t KT_HttpMan::exec_chain(KT_ErrHandler* err, const std::vector<KT_Http
             std::lock_guard guard(l_act_);
             chain_ = &items;
             chain_ended_ = 0;
+            chain_sent_ = 0;
+            chain_pipelined_ = pipelined;
+            chain_kept_ = kept_;
             chain_start(0);
         }
         if (KT_Session* s = first_session()) s->wake_up();
@@ -1007,40 +1053,52 @@ std::size_t KT_HttpMan::exec_chain(KT_ErrHandler* err, const std::vector<KT_Http
             }
             seen_at = head ? SIZE_MAX : chain_at_;
         }
-        KT_HttpAct* open = nullptr;
-        bool reusable = false;
-        bool done = false;
-        {
-            std::lock_guard guard(l_act_);
-            open = cur_;
-            ended = chain_ended_;
-            done = resp_.done() && !timed_out && !stopped();
-            // An answer exec would not ask again: the caller ends its action with it.
-            if (refused && open && done && status_ >= 400 && status_ != 401 && status_ != 407 &&
-                !retry_plain_ && open->error().empty()) {
-                refused->final = true;
-                refused->status = status_;
-                refused->reason = reason_;
-            }
-            finished_ = true;
-            cur_ = nullptr;
-            chain_ = nullptr;
-            body_pending_ = false;
-            req_bytes_.clear();
-            reusable = reusable_;
-        }
-        // The action the chain stopped at is run again by the caller with a new one, unless it
-        // was refused for good.
-        if (open) open->finish(false);
-        if (!done || !reusable) close_conn();
-        if (!auth_info_.empty()) {
-            std::lock_guard guard(l_login_);
-            kt_http_digest_info(login_, auth_info_);
-            auth_info_.clear();
-        }
+        ended = chain_end(timed_out, refused);
     }
     if (caller) caller->stop_unreg(this);
     err_ = nullptr;
+    return ended;
+}
+
+std::size_t KT_HttpMan::chain_end(bool timed_out, Refusal* refused) {
+    if (timed_out && !stopped()) {
+        // As exec says it: the caller tells a server that did not answer from a refusal.
+        set_err("The server did not answer in time.");
+        timed_out_ = true;
+    }
+    KT_HttpAct* open = nullptr;
+    bool reusable = false;
+    bool done = false;
+    std::size_t ended = 0;
+    {
+        std::lock_guard guard(l_act_);
+        open = cur_;
+        ended = chain_ended_;
+        done = resp_.done() && !timed_out && !stopped();
+        // An answer exec would not ask again: the caller ends its action with it.
+        if (refused && open && done && status_ >= 400 && status_ != 401 && status_ != 407 &&
+            !retry_plain_ && open->error().empty()) {
+            refused->final = true;
+            refused->status = status_;
+            refused->reason = reason_;
+        }
+        finished_ = true;
+        cur_ = nullptr;
+        chain_ = nullptr;
+        chain_pipelined_ = false;
+        body_pending_ = false;
+        req_bytes_.clear();
+        reusable = reusable_;
+    }
+    // The action the chain stopped at is run again by the caller with a new one, unless it
+    // was refused for good.
+    if (open) open->finish(false);
+    if (!done || !reusable) close_conn();
+    if (!auth_info_.empty()) {
+        std::lock_guard guard(l_login_);
+        kt_http_digest_info(login_, auth_info_);
+        auth_info_.clear();
+    }
     return ended;
 }
 

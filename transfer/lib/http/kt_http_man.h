@@ -14,6 +14,11 @@
 // connection: the session thread sends each next request (and its body) as soon as the response
 // before it has ended complete and accepted, so the worker is woken once for them all instead of
 // once or twice a request, and the requests follow each other without waiting for the worker.
+// A pipelined chain (HEADs of a listing) sends its requests without a body ahead of the answers
+// (RFC 9112 section 9.3.2): once an answer has shown that the connection stays open, never
+// right after connecting, at most kPipelineDepth unanswered at a time. The answers
+// come in the order of the requests; a chain that stops with answers still owed closes the
+// connection, and the caller asks again for what was not answered.
 //
 // A body of kExpectFrom bytes or more (HTTP/1.1, not during an NTLM handshake) is announced with
 // "Expect: 100-continue" and held until the server's "100 Continue": a refusal (a 401, a 413)
@@ -68,6 +73,8 @@ public:
     static constexpr unsigned kMaxRedirects = 5;
     // Bytes of a refused response's body read and dropped to keep the connection.
     static constexpr std::uint64_t kMaxDroppedBody = 1u << 20;
+    // Requests of a pipelined chain sent and not answered yet, at most.
+    static constexpr std::size_t kPipelineDepth = 32;
     // Bodies from this size on wait for the server's go-ahead (see above), at most this long.
     static constexpr std::int64_t kExpectFrom = 1 << 20;
     static constexpr std::int64_t kExpectWaitMs = 1000;
@@ -109,14 +116,17 @@ public:
     // A final refusal (a complete answer of 400 or more that exec would take as it is: no 401 or
     // 407 round, no request again without an expectation) is kept in `refused` when given: the
     // action it answered is finished, and the caller ends it with `refusal` instead of asking
-    // the server again.
+    // the server again. An answer the action accepts (a HEAD of a listing takes every final
+    // answer, KT_HttpActHeadEntry) ends it as a success does, and the chain goes on.
+    // With `pipelined`, requests without a body are sent ahead of the answers (see above).
     struct Refusal {
         bool final = false;
         std::uint32_t status = 0;
         std::string reason;
     };
     std::size_t exec_chain(KT_ErrHandler* err, const std::vector<KT_HttpAct*>& acts,
-                           KT_Stoppable* caller, Refusal* refused = nullptr);
+                           KT_Stoppable* caller, Refusal* refused = nullptr,
+                           bool pipelined = false);
     // Ends an action of a chain that was refused for good as exec ends a refused one: status()
     // and last_err() hold the answer, and with `report` it is reported as "HTTP: <status>
     // <reason>" unless the caller was stopped.
@@ -231,6 +241,17 @@ private:
     // Under the action lock, at the end of a response of a chain: whether the next request may
     // follow; the ended action is finished when it was accepted.
     bool chain_next();
+    // Under the action lock: the requests of a pipelined chain that go out ahead of their turn,
+    // appended to the output; false when the output took no more.
+    bool send_ahead(KT_Stream& out);
+    // Under the action lock: requests of the chain were sent whose answers have not begun.
+    bool answers_owed() const;
+    // Under the action lock: the end of the current response, in `in` what came after it.
+    // Whether the session takes the rest of `in` as the next answer of the chain.
+    bool response_ended(KT_Stream& in);
+    // exec_chain's end: what the chain stopped at, the connection closed unless it can be kept;
+    // how many actions the chain ended.
+    std::size_t chain_end(bool timed_out, Refusal* refused);
     std::string host_only() const;
 
     // settings
@@ -263,6 +284,12 @@ private:
     std::vector<ChainItem>* chain_ = nullptr;
     std::size_t chain_at_ = 0;     // the item being run
     std::size_t chain_ended_ = 0;  // items ended complete, accepted and finished
+    std::size_t chain_sent_ = 0;   // items whose requests went out, from the first
+    bool chain_pipelined_ = false;
+    // The connection had carried an answer that kept it open when the chain began.
+    bool chain_kept_ = false;
+    // The present connection has carried an answer that kept it open, the last it ended.
+    bool kept_ = false;
     bool head_seen_ = false;       // the current response's header arrived (hdr_ev_ is due)
     bool cookie_taken_ = false;    // the current response set a cookie
     std::string req_bytes_;

@@ -202,6 +202,7 @@ public:
     bool set_docs(const KT_String& text);
     // The documents joined with CR LF.
     KT_String docs() const;
+    // The documents, sorted by their texts (ordinal order of the units).
     const std::vector<KT_String>& list_docs() const { return docs_; }
 
 private:

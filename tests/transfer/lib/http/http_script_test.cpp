@@ -405,6 +405,89 @@ TEST_F(ScriptTest, AChainStopsWhereAResponseIsNotAPlainSuccess) {
     EXPECT_EQ(man_->exec_chain(&err_, one, nullptr), 0u);
 }
 
+// HEADs of a listing pipelined on one connection (RFC 9112 section 9.3.2): once an answer has
+// shown that the connection stays, the requests go out ahead of the answers, and each answer
+// ends its own HEAD, in order; a refusal, a "not found" and a redirection end theirs and the chain
+// goes on. Nothing goes ahead as the first request of a connection, nor in a chain that is not
+// pipelined. A server that ends the connection with answers owed, or answers out of shape, ends
+// the chain there: the HEADs answered before are ended, the count tells the rest, which the next
+// chain asks for on a new connection; nothing is reported.
+TEST_F(ScriptTest, PipelinedHeadsEachEndWithTheirOwnAnswerInOrder) {
+    const auto pipe_stats = [this] { return get(u"/pipe-stats"); };
+    (void)pipe_stats();
+    std::vector<std::u16string> kinds;
+    for (int i = 0; i < 80; ++i) {
+        const std::string n = i == 10 ? "denied" : i == 20 ? "gone" : i == 30 ? "moved"
+                                                                              : std::to_string(i);
+        kinds.push_back(u"/pipe/" + std::u16string(n.begin(), n.end()));
+    }
+    struct Row {
+        const char* name;
+        std::vector<std::u16string> paths;
+        bool pipelined;
+        std::size_t ended;
+        bool reconnects;  // the connection was dropped: the next request connects anew
+    };
+    const Row rows[] = {
+        {"answers of every kind", kinds, true, 80, false},
+        {"not pipelined", kinds, false, 80, false},
+        {"a connection ended with answers owed",
+         {u"/pipe/1", u"/pipe/2", u"/pipe/drop", u"/pipe/3", u"/pipe/4", u"/pipe/5"},
+         true,
+         3,
+         true},
+        {"an answer out of shape",
+         {u"/pipe/1", u"/pipe/2", u"/negative-length", u"/pipe/3", u"/pipe/4"},
+         true,
+         2,
+         true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        man_ = httptest::make_man(peer()->port());
+        std::vector<std::unique_ptr<KT_HttpActHeadEntry>> heads;
+        std::vector<KT_HttpAct*> acts;
+        for (const std::u16string& path : r.paths) {
+            heads.push_back(std::make_unique<KT_HttpActHeadEntry>(KT_String(path)));
+            acts.push_back(heads.back().get());
+        }
+        EXPECT_EQ(man_->exec_chain(&err_, acts, nullptr, nullptr, r.pipelined), r.ended);
+        for (std::size_t i = 0; i < r.paths.size(); ++i) {
+            SCOPED_TRACE(kt_http_utf8(KT_String(r.paths[i])));
+            const KT_HttpActHeadEntry& h = *heads[i];
+            EXPECT_EQ(h.success(), i < r.ended);
+            if (i >= r.ended) continue;
+            const std::u16string name = r.paths[i].substr(6);
+            const std::uint32_t want = name == u"denied" ? 403
+                                       : name == u"gone" ? 404
+                                       : name == u"moved" ? 302
+                                                          : 200;
+            EXPECT_EQ(h.status(), want);
+            EXPECT_EQ(h.found(), want == 200);
+            if (want == 200 && name != u"drop") {
+                EXPECT_EQ(h.entry().size(), std::stoll(kt_http_utf8(KT_String(name))));
+            }
+            EXPECT_EQ(kt_http_utf8(h.location()), want == 302 ? "/pipe/1" : "");
+        }
+        EXPECT_TRUE(err_.texts.empty());
+        EXPECT_EQ(man_->connects(), 1u);
+        // "ahead=N first=F": requests that found another behind them, F of them first ones.
+        const std::string stats = pipe_stats();
+        EXPECT_EQ(stats.rfind("ahead=0 ", 0) == 0, !r.pipelined) << stats;
+        EXPECT_NE(stats.find(" first=0"), std::string::npos) << stats;
+        EXPECT_EQ(man_->connects(), r.reconnects ? 2u : 1u);
+    }
+    // What a dropped connection left is asked for on the next.
+    std::vector<std::unique_ptr<KT_HttpActHeadEntry>> rest;
+    std::vector<KT_HttpAct*> acts;
+    for (const char16_t* path : {u"/pipe/3", u"/pipe/4", u"/pipe/5"}) {
+        rest.push_back(std::make_unique<KT_HttpActHeadEntry>(KT_String(path)));
+        acts.push_back(rest.back().get());
+    }
+    EXPECT_EQ(man_->exec_chain(&err_, acts, nullptr, nullptr, true), 3u);
+    EXPECT_EQ(rest.back()->entry().size(), 5);
+}
+
 // PUTs chained the same way: the session sends each next request and its body when the answer
 // before it ended a plain success. A refusal after the body, or a source that cannot be opened
 // (the chain is built up to it), ends the chain; the header's time limit counts from the end of

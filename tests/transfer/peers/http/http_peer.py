@@ -6,6 +6,11 @@ interim replies, hostile framing, redirection loops and redirections to another 
 Usage: http_peer.py PORT. One thread per connection; the connection stays open between requests
 unless the reply says otherwise. What each path does is in serve() below.
 
+Under /pipe/ the answers of pipelined HEADs and GETs: "/pipe/<n>" a resource of n bytes,
+"/pipe/denied" 403, "/pipe/gone" 404, "/pipe/moved" a redirection, "/pipe/drop" an answer after
+which the connection ends without a word; GET /pipe-stats tells how many requests had another
+one behind them when they were read ("ahead=N first=F", F of them the first of a connection).
+
 A request with "Expect: 100-continue" gets "100 Continue" before its body is read, except under
 /expect/<mode>/<name>, whose mode says what the server does with the expectation: "ok" as any
 path, "ignore" (no go-ahead: the body comes after the client's wait), "refuse" (417), "early"
@@ -27,6 +32,9 @@ USER = "user"
 PASSWORD = "pa ss"
 REALM = "peer, with a comma"
 
+# Requests read while another one had come behind them (pipelined), and among them the first
+# requests of their connections; GET /pipe-stats tells and clears them.
+PIPE = {"ahead": 0, "first": 0}
 # What /expect/<mode>/<name> uploads carried, by name (see the docstring).
 LAST = {}
 PUTS = {}
@@ -164,13 +172,13 @@ class Conn:
     def send(self, data):
         self.sock.sendall(data if isinstance(data, bytes) else data.encode("latin-1"))
 
-    def reply(self, status, body=b"", headers=(), reason=None):
-        reason = {200: "OK", 201: "Created", 302: "Found", 401: "Unauthorized", 404: "Not Found"}.get(status, "X") if reason is None else reason
+    def reply(self, status, body=b"", headers=(), reason=None, method="GET"):
+        reason = {200: "OK", 201: "Created", 302: "Found", 401: "Unauthorized", 403: "Forbidden", 404: "Not Found"}.get(status, "X") if reason is None else reason
         head = "HTTP/1.1 %d%s\r\n" % (status, (" " + reason) if reason else "")
         for name, value in headers:
             head += "%s: %s\r\n" % (name, value)
         head += "Content-Length: %d\r\n\r\n" % len(body)
-        self.send(head.encode("latin-1") + body)
+        self.send(head.encode("latin-1") + (b"" if method == "HEAD" else body))
 
 
 def parse_params(value):
@@ -258,8 +266,26 @@ def ntlm(conn, method, target, headers, body):
     conn.reply(401, b"", [("WWW-Authenticate", "NTLM")])
 
 
+def pipe(conn, method, path):
+    """The answers under /pipe/ (see the docstring); False when the connection ends."""
+    name = path[len("/pipe/"):]
+    if name == "denied":
+        conn.reply(403, b"denied", method=method)
+    elif name == "gone":
+        conn.reply(404, b"gone", method=method)
+    elif name == "moved":
+        conn.reply(302, b"", [("Location", "/pipe/1")], method=method)
+    elif name == "drop":
+        conn.reply(200, b"", method=method)
+        return False
+    else:
+        conn.reply(200, b"p" * int(name), method=method)
+    return True
+
+
 def serve(sock, port):
     conn = Conn(sock, port)
+    served = 0
     try:
         while True:
             req = conn.read_request()
@@ -267,7 +293,20 @@ def serve(sock, port):
                 return
             method, target, headers, body = req
             path = target.split("?")[0]
-            if path.startswith("/expect/"):
+            if conn.buf:
+                with LOCK:
+                    PIPE["ahead"] += 1
+                    PIPE["first"] += 1 if served == 0 else 0
+            served += 1
+            if path == "/pipe-stats":
+                with LOCK:
+                    text = "ahead=%d first=%d" % (PIPE["ahead"], PIPE["first"])
+                    PIPE["ahead"] = PIPE["first"] = 0
+                conn.reply(200, text.encode())
+            elif path.startswith("/pipe/"):
+                if not pipe(conn, method, path):
+                    return
+            elif path.startswith("/expect/"):
                 # Recorded before the answer: the client may ask for it on another connection
                 # as soon as the answer came.
                 name = path.split("/")[3]
