@@ -14,7 +14,9 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "core/kt_file_data.h"
 #include "core/kt_storage.h"
+#include "core/kt_time.h"
 #include "facade/kt_tvx.h"
 #include "platform/registry.h"
 #include "transfer/client/browse/browse_rules.h"
@@ -635,10 +637,16 @@ void CFileListView::ApplyColumns(const std::vector<int>* ids, const std::vector<
 int CFileListView::DefaultWidth(int id) const {
     const int width = kColumns[static_cast<std::size_t>(id)].width;
     if (kColumns[static_cast<std::size_t>(id)].key != KT_SORT_FD_TIME) return width;
-    // The widest letters and digits a time shows ("Wed May 20 16:48:37 2026"), with the margins
-    // of a cell.
+    // A time in the form the user chose for file lists, with the widest digits, before and after
+    // noon (a 12-hour clock adds its AM or PM), with the margins of a cell.
+    int text = 0;
+    for (const KT_Time& sample :
+         {KT_Time(28, 12, 2088, 8, 58, 58), KT_Time(28, 12, 2088, 20, 58, 58)}) {
+        KT_FileData entry;
+        entry.set_tm(sample);
+        text = std::max(text, fontMetrics().horizontalAdvance(ToQString(entry.tm_disp())));
+    }
     const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
-    const int text = fontMetrics().horizontalAdvance(QStringLiteral("Wed May 28 00:00:00 2026"));
     return std::max(width, text + 2 * margin + 8);
 }
 
