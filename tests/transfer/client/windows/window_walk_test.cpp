@@ -10,7 +10,9 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QPointer>
+#include <QStyleOptionViewItem>
 #include <QToolBar>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -238,42 +240,64 @@ TEST_F(Windows, TheMainWindowShowsItsMenusAtFirstStart) {
     EXPECT_TRUE(!folded || !folded->isVisible());
 }
 
-// The main window at its first size with requests listed, as a user sees it after a few copies:
-// every column title, status and time whole, and a request's text, which the stretched Request
-// column may cut, whole in its row's tooltip.
+// The main window at its first size with requests listed, as a user sees them after a copy from a
+// server, an edit of a server's file and the analyser's download of a log set: every column
+// title, status and time whole, and each request's text whole in the Request column, not only in
+// its tooltip. The window opens as wide as that needs, inside the screen.
 TEST_F(Windows, TheMainWindowShowsItsRequestsWhole) {
     using req_snapshots::Send;
     tarvex::MainFrameHooks hooks;
     tarvex::CMainFrame frame(tarvex::CTarvexApp::Get(), *tvx_, hooks);
     ShowAtFirstStart(frame);
-    // The first size: the columns' own widths side by side, no wider for the times.
     const QSize first = frame.size();
-    EXPECT_LE(first.width(), 640);
+    const QRect desk = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(desk.contains(frame.frameGeometry()));
     EXPECT_EQ(first.height(), 450);
     KT_FileReqInfoMan& model = tvx_->man_info();
     // Quiet requests: the box that announces a new one is not the subject here.
     const std::uint8_t quiet = tarvex::kReqFlagQuiet;
     const std::int64_t at = 1797492192;  // 2026-12-17
     ASSERT_TRUE(Send(model, KT_REQ_NTF_ADDED, 3,
-                     {.status = KT_REQ_STAT_READY, .flags = quiet, .started = at,
+                     {.status = KT_REQ_STAT_READY,
+                      .flags = quiet,
+                      .started = at,
                       .finished = at + 3725,
-                      .label = 3, .descr = u"access.log [My Computer #3 => My Computer #4]"}));
+                      .label = 3,
+                      .descr = u"access.log [127.0.0.1:21883 #1 => My Computer #1]"}));
     ASSERT_TRUE(Send(model, KT_REQ_NTF_ADDED, 4,
-                     {.status = KT_REQ_STAT_SUSPENDED, .flags = quiet, .started = at + 40000,
+                     {.status = KT_REQ_STAT_SUSPENDED,
+                      .flags = quiet,
+                      .started = at + 40000,
                       .label = 4,
                       .errors = 12,
-                      .descr = u"/var/log/apache2/other_vhosts_access.log.1 [ftp.example.org => "
-                               u"My Computer #2]"}));
+                      .descr = u"[LogSet1 #2 => My Computer #3]"}));
     ASSERT_TRUE(Send(model, KT_REQ_NTF_ADDED, 5,
-                     {.status = KT_REQ_STAT_RUNNING, .flags = quiet, .started = at + 50000,
+                     {.status = KT_REQ_STAT_RUNNING,
+                      .flags = quiet,
+                      .started = at + 50000,
                       .label = 5,
-                      .descr = u"error.log [My Computer #1 => My Computer #5]"}));
+                      .descr = u"access.log [127.0.0.1:21883 #4]",
+                      .operation = u"Edit",
+                      .prog = u"271.27 Kb, 45%"}));
     tarvex::CTransListView* list = frame.TransferWnd()->List();
     list->FlushPending();
     ASSERT_EQ(list->topLevelItemCount(), 3);
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
     const auto found = Breaches(frame);
     EXPECT_TRUE(found.empty()) << Lines(found);
+    QStyleOptionViewItem option;
+    option.initFrom(list->viewport());
+    option.font = list->font();
+    option.decorationSize = list->iconSize();
+    option.features = QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasDecoration;
+    for (int row = 0; row < list->topLevelItemCount(); ++row) {
+        const QModelIndex index =
+            static_cast<const QAbstractItemView*>(list)->model()->index(row, tarvex::kColRequest);
+        const int need = list->itemDelegateForIndex(index)->sizeHint(option, index).width();
+        EXPECT_GE(list->columnWidth(tarvex::kColRequest), need)
+            << index.data().toString().toStdString() << " cut";
+    }
+    EXPECT_LE(list->header()->length(), list->viewport()->width()) << "a column past the edge";
     EXPECT_EQ(frame.size(), first);
 }
 
