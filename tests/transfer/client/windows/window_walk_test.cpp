@@ -27,6 +27,7 @@
 #include "dstree/ds_rig.h"
 #include "req_snapshots.h"
 #include "transfer/client/browse/ui/browse_frm.h"
+#include "transfer/client/browse/ui/file_list_view.h"
 #include "transfer/client/dstree/ui/dlg_quick_conn.h"
 #include "transfer/client/dstree/ui/wizards.h"
 #include "transfer/client/dsprop/ui/ds_prop_ftp.h"
@@ -334,6 +335,59 @@ TEST_F(Windows, EveryBrowseWindowShowsItsWholeToolBar) {
         EXPECT_EQ(buttons, two ? 17 : 14) << "window " << windows.size();
     }
     windows.clear();
+}
+
+// A two-sided browse window on the small screen, one side in a folder of logs (the other in the
+// home folder): each list shows the names, sizes and times whole side by side, the trees giving
+// way to the lists; the type, which restates what the names say, steps aside where a list has no
+// room for it too.
+TEST_F(Windows, TheListsOfATwoSidedBrowseWindowShowNameSizeAndTime) {
+    ASSERT_TRUE(tvx_->start());
+    ASSERT_TRUE(lib_rig::SpinUntil([this] { return tvx_->running(); }, 5000));
+    const KT_DsTreeNode* local = Tree().find(KT_DS_NODE_STD, false);
+    ASSERT_NE(local, nullptr);
+    const KT_FileManId id(local->id(), 0);
+    const std::string logs = root_ + "/logs";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(logs)));
+    for (int i = 0; i <= 14; ++i) {
+        QFile file(QString::fromStdString(logs + "/access.log" +
+                                          (i == 0 ? std::string() : "." + std::to_string(i))));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(1000 * (i + 1) * (i + 1), 'x'));
+    }
+    const KT_String folder(QString::fromStdString(logs).toStdU16String());
+    tarvex::CBrowseSplt window(*tvx_, id, 0x0303, folder, KT_String(), id);
+    ASSERT_TRUE(window.CreateFrame(true));
+    const QList<tarvex::CFileListView*> lists = window.findChildren<tarvex::CFileListView*>();
+    ASSERT_EQ(lists.size(), 2);
+    // The library's messages handed back as the main window hands back those it has no use for.
+    ASSERT_TRUE(lib_rig::SpinUntil([&] {
+        while (KT_Msg* msg = tvx_->informer().pop()) {
+            (void)msg->process();
+            KT_Informer::destroy(msg);
+        }
+        const int most = std::max(lists[0]->ItemCount(), lists[1]->ItemCount());
+        return most >= 16 && std::min(lists[0]->ItemCount(), lists[1]->ItemCount()) >= 2;
+    }));
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    const auto cut = Breaches(window);
+    EXPECT_TRUE(cut.empty()) << Lines(cut);
+    for (tarvex::CFileListView* list : lists) {
+        const QHeaderView* header = list->header();
+        const int visible = list->viewport()->width();
+        for (const QString& title :
+             {QStringLiteral("Name"), QStringLiteral("Size"), QStringLiteral("Time")}) {
+            int section = -1;
+            for (int i = 0; i < header->count(); ++i)
+                if (header->model()->headerData(i, Qt::Horizontal).toString() == title) section = i;
+            ASSERT_GE(section, 0) << title.toStdString();
+            const int left = header->sectionViewportPosition(section);
+            EXPECT_TRUE(!header->isSectionHidden(section) && left >= 0 &&
+                        left + header->sectionSize(section) <= visible)
+                << title.toStdString() << " at " << left << ", " << header->sectionSize(section)
+                << " wide, in a list " << visible << " wide";
+        }
+    }
 }
 
 // The options sheet, page by page.
