@@ -149,7 +149,8 @@ void UcLogFiles::SetLogSets(ClsLogSets* log_sets) {
 }
 
 void UcLogFiles::UpdateUi() {
-    progress_main_->setValue(0);
+    progress_main_->setValue(log_sets_ != nullptr ? 100 : 0);
+    progress_main_->setToolTip(QString());
     ListLogs_Fill();
 }
 

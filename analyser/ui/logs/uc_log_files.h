@@ -75,7 +75,9 @@ public:
 
     void SetLogSets(ClsLogSets* log_sets);
     [[nodiscard]] ClsLogSets* LogSets() const { return log_sets_; }
-    // Progress 0, the list refilled, the buttons enabled as a site is open or not.
+    // The list refilled, the buttons enabled as a site is open or not, and the progress bar telling
+    // the list's state: full for an open site's log sets (the list holds what their last scan
+    // found), empty without a site.
     void UpdateUi();
     void ListLogs_Fill();
     // Rescans the log sets (the progress bar from 0 to 100, where it stays); a change refills the

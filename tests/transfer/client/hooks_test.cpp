@@ -15,12 +15,18 @@
 #include <QThread>
 #include <QTimer>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -28,6 +34,7 @@
 #include "core/kt_log.h"
 #include "core/kt_thread.h"
 #include "lib_rig.h"
+#include "tests/support/machine_needs.h"
 #include "transfer/client/shell/ui/app_sound.h"
 #include "transfer/client/shell/ui/dlg_ask.h"
 #include "transfer/client/shell/ui/kt_dialog.h"
@@ -473,6 +480,79 @@ TEST_F(Sounds, EachEventAsksForItsSoundAndTheUsersOwnFileWins) {
     ASSERT_EQ(asked.size(), std::size(events) + 1);
     EXPECT_EQ(asked.back().event_id.toStdString(), "complete");
     EXPECT_EQ(asked.back().file.toStdString(), root_ + "/user/sounds/reqdone.wav");
+}
+
+// A sound is heard through a sound server listening in the user's runtime folder or named in the
+// environment, or through an ALSA playback device; a capture device or an empty desktop has none.
+TEST(SoundOutput, AServerOrAPlaybackDeviceCanPlayASound) {
+    const std::filesystem::path top =
+        std::filesystem::temp_directory_path() / ("tarvex-sound-" + std::to_string(::getpid()));
+    const struct {
+        const char* what;
+        std::vector<std::string> files;  // under top, the device folder being "snd"
+        const char* pulse_server;
+        bool present;
+    } cases[] = {
+        {"nothing", {}, "", false},
+        {"capture and control devices only", {"snd/pcmC0D0c", "snd/controlC0"}, "", false},
+        {"a playback device", {"snd/controlC0", "snd/pcmC0D3p"}, "", true},
+        {"PulseAudio's socket", {"run/pulse/native"}, "", true},
+        {"PipeWire's socket", {"run/pipewire-0"}, "", true},
+        {"a named server", {}, "tcp:sound.lan", true},
+        {"a blank server name", {}, "  ", false},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(top);
+        std::filesystem::create_directories(top / "snd");
+        std::filesystem::create_directories(top / "run");
+        for (const std::string& file : c.files) {
+            std::filesystem::create_directories((top / file).parent_path());
+            std::ofstream(top / file) << "";
+        }
+        const SoundPlaces places{.device_folder = QString::fromStdString((top / "snd").string()),
+                                 .runtime_folder = QString::fromStdString((top / "run").string()),
+                                 .pulse_server = QString::fromLatin1(c.pulse_server)};
+        EXPECT_EQ(SoundOutputPresent(places), c.present) << c.what;
+    }
+    EXPECT_FALSE(SoundOutputPresent({}));
+    std::filesystem::remove_all(top);
+}
+
+// The desktop's player on a desktop with nowhere to play: silence, and not a line on the terminal
+// (the sound library's ALSA back end would print why it could not open the default device).
+TEST_F(Sounds, WithoutASoundDeviceNothingIsPrinted) {
+    LV_NEEDS(!SoundOutputPresent({.device_folder = QStringLiteral("/dev/snd"),
+                                  .runtime_folder = QString(),
+                                  .pulse_server = QString()}),
+             "this machine has a sound device");
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    const QByteArray server = qgetenv("PULSE_SERVER");
+    const std::string empty = root_ + "/runtime-without-sound";
+    std::filesystem::create_directories(empty);
+    qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(empty));
+    qunsetenv("PULSE_SERVER");
+    SetSoundPlayer(nullptr);
+    const std::string captured = root_ + "/stderr.txt";
+    std::fflush(stderr);
+    const int saved = ::dup(2);
+    const int file = ::open(captured.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(file, 0);
+    ::dup2(file, 2);
+    ::close(file);
+    PlayAppSound(kSoundReqError);
+    PlayAppSound(kSoundReqErrors);
+    std::fflush(stderr);
+    ::dup2(saved, 2);
+    ::close(saved);
+    qputenv("XDG_RUNTIME_DIR", runtime);
+    if (server.isNull()) {
+        qunsetenv("PULSE_SERVER");
+    } else {
+        qputenv("PULSE_SERVER", server);
+    }
+    std::ifstream in(captured);
+    const std::string printed{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_EQ(printed, "");
 }
 
 // A question of the library stays on top of every window until it is answered: asked under a box

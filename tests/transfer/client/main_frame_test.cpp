@@ -777,6 +777,30 @@ TEST_F(MainFrame, TheLayoutComesBackWithoutTransparencyWhenCtrlSaveIs2) {
     EXPECT_EQ(again.TransferWnd()->height(), 150);
 }
 
+// A window left partly past the screen's bottom right corner comes back with its whole frame,
+// title bar and borders included, inside the screen's available area, as the analyser's does.
+TEST_F(MainFrame, TheWindowComesBackInsideTheScreenWithItsFrame) {
+    const QRect desk = QGuiApplication::primaryScreen()->availableGeometry();
+    {
+        CMainFrame& frame = Make();
+        frame.show();
+        QApplication::processEvents();
+        frame.move(desk.right() - frame.frameGeometry().width() / 2,
+                   desk.bottom() - frame.frameGeometry().height() / 2);
+        QApplication::processEvents();
+        frame_.reset();
+    }
+    CMainFrame& again = Make();
+    again.show();
+    const bool inside = QTest::qWaitFor([&] { return desk.contains(again.frameGeometry()); }, 2000);
+    const QRect outer = again.frameGeometry();
+    EXPECT_TRUE(inside) << outer.x() << "," << outer.y() << " " << outer.width() << "x"
+                        << outer.height() << " outside the screen's " << desk.width() << "x"
+                        << desk.height();
+    EXPECT_EQ(outer.right(), desk.right()) << "moved in no further than needed";
+    EXPECT_EQ(outer.bottom(), desk.bottom());
+}
+
 TEST_F(MainFrame, DamagedLayoutsLeaveTheDefaults) {
     ASSERT_TRUE(platform::Registry::write(
         platform::Hive::CurrentUser, "Software\\Kestrum\\Tarvex\\LayoutWnd-Main", "",

@@ -20,6 +20,8 @@ public:
     ~SnapReq() override { set_term_status(); }
     const char16_t* op_word() override { return u"Copy"; }
     KT_REQ_TYPE type() const override { return type_; }
+    // The progress text a running request shows after its operation ("271.27 Kb, 45%").
+    void Progress(const char16_t* text) { set_prog(KT_String(std::u16string_view(text))); }
 
 private:
     KT_REQ_TYPE type_;
@@ -35,6 +37,8 @@ struct Snap {
     std::uint32_t label = 0;
     unsigned errors = 0;
     const char16_t* descr = u"/logs";
+    const char16_t* operation = u"Copy";
+    const char16_t* prog = u"";
 };
 
 inline KT_FileReqInfo Snapshot(const Snap& s) {
@@ -42,6 +46,7 @@ inline KT_FileReqInfo Snapshot(const Snap& s) {
     SnapReq req(eh, s.type);
     if (s.status != KT_REQ_STAT_QUEUED) (void)req.set_status(s.status, true);
     for (unsigned i = 0; i < s.errors; ++i) (void)req.can_retry();
+    if (*s.prog) req.Progress(s.prog);
     KT_FileReqInfo info;
     req.get_info(info);
     info.set_flags(s.flags, 0);
@@ -49,7 +54,7 @@ inline KT_FileReqInfo Snapshot(const Snap& s) {
     info.set_tm_started(KT_Time(s.started));
     info.set_tm_finished(KT_Time(s.finished));
     info.set_label(s.label);
-    info.set_operation(u"Copy");
+    info.set_operation(s.operation);
     info.set_descr(KT_String(std::u16string_view(s.descr)));
     return info;
 }

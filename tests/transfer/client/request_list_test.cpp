@@ -354,10 +354,13 @@ TEST_F(RequestList, TimesShowWholeAndACutRequestTextIsInTheTooltip) {
     const std::int64_t at = KT_Time(28, 12, 2026, 20, 58, 58).impl();
     ASSERT_TRUE(Send(model_, KT_REQ_NTF_ADDED, 1,
                      {.status = KT_REQ_STAT_READY, .started = at, .finished = at + 3600,
-                      .label = 1, .descr = u"/var/log/apache2/other_vhosts_access.log.1 "
-                                           u"[ftp.example.org => My Computer #2]"}));
+                      .label = 1,
+                      .descr = u"/var/log/apache2/sites/www.example.org/other_vhosts_access.log.1 "
+                               u"[ftp.example.org => My Computer #2]"}));
     ASSERT_TRUE(Send(model_, KT_REQ_NTF_ADDED, 2, {.label = 2, .descr = u"a.log"}));
     list_.FlushPending();
+    // As wide as its columns side by side, as the main window's first size makes it.
+    list_.resize(list_.ColumnsWidth() + 2 * list_.frameWidth(), list_.height());
     list_.show();
     QApplication::processEvents();
     const auto need = [this](std::uint32_t id, int column) {
@@ -389,7 +392,8 @@ TEST_F(RequestList, TimesShowWholeAndACutRequestTextIsInTheTooltip) {
     ASSERT_LT(list_.columnWidth(kColRequest), need(1, kColRequest));
     EXPECT_EQ(tip_of(1), Text(1, kColRequest) +
                              QStringLiteral("\nRequest #1\nCopy (Completed)\n") +
-                             QStringLiteral("/var/log/apache2/other_vhosts_access.log.1 "
+                             QStringLiteral("/var/log/apache2/sites/www.example.org/"
+                                            "other_vhosts_access.log.1 "
                                             "[ftp.example.org => My Computer #2]"));
     // A text the column shows whole is not repeated.
     EXPECT_EQ(tip_of(2), QStringLiteral("Request #2\nCopy (Queued)\na.log"));

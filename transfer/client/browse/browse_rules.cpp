@@ -80,6 +80,16 @@ BrowseSize BrowseWindowSize(int screen_width, int screen_height, std::uint16_t w
     return size;
 }
 
+BrowseSize NarrowBrowseSize(BrowseSize size, int width, std::uint16_t word, bool left_valid,
+                            bool right_valid, int least_tree) {
+    if (width >= size.width) return size;
+    const bool trees = (left_valid && Has(SideByte(word, 1), BrowsePane::kTree)) ||
+                       (right_valid && Has(SideByte(word, 2), BrowsePane::kTree));
+    if (trees) size.tree = std::min(size.tree, least_tree);
+    size.width = width;
+    return size;
+}
+
 BrowseCascade::Point BrowseCascade::Place(const WorkArea& area, int width, int height) {
     const bool inside =
         x_ >= area.left && y_ >= area.top && x_ + width <= area.right && y_ + height <= area.bottom;

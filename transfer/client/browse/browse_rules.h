@@ -55,6 +55,11 @@ struct BrowseSize {
 // the shown panes of the valid sides (at least twice the tree), the height (at least 550).
 [[nodiscard]] BrowseSize BrowseWindowSize(int screen_width, int screen_height, std::uint16_t word,
                                           bool left_valid, bool right_valid);
+// The size within `width` (the screen's free area) when that is less than the panes ask: the
+// trees give way first, each to `least_tree` (a narrower one keeps its width), so that the lists
+// keep what they ask for and show their columns; the panes share what there is in proportion.
+[[nodiscard]] BrowseSize NarrowBrowseSize(BrowseSize size, int width, std::uint16_t word,
+                                          bool left_valid, bool right_valid, int least_tree);
 
 // ---- the cascade of new windows
 

@@ -33,6 +33,29 @@ int FitFirstColumn(int room, const std::vector<int>& rest, int least) {
     return std::max(least, room - shown);
 }
 
+std::vector<int> FitColumnWidths(int room, const std::vector<int>& needs, int least,
+                                 std::size_t aside) {
+    std::vector<int> widths = needs;
+    if (needs.empty()) return widths;
+    const int names = std::min(least, needs[0]);
+    int others = 0;
+    for (std::size_t i = 1; i < needs.size(); ++i) others += needs[i];
+    if (names + others <= room) {
+        widths[0] = room - others;
+        return widths;
+    }
+    std::vector<int> rest;
+    for (std::size_t i = 1; i < needs.size(); ++i) {
+        if (i == aside) {
+            widths[i] = 0;
+            continue;
+        }
+        rest.push_back(needs[i]);
+    }
+    widths[0] = FitFirstColumn(room, rest, names);
+    return widths;
+}
+
 KT_String SizeText(const KT_FileData& entry, bool in_bytes) {
     if (!entry.valid_size(true)) return {};
     const std::int64_t size = entry.size(true);

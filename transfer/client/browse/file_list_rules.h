@@ -46,6 +46,15 @@ inline constexpr std::array<ListColumn, kColumnCount> kColumns{{
 // for even that keeps `least`.
 [[nodiscard]] int FitFirstColumn(int room, const std::vector<int>& rest, int least);
 
+// The widths of a list's columns at first size in a list `room` pixels wide, from what each holds
+// (`needs`, left to right, the names first): the names keep at least `least` pixels, or what they
+// need when that is less. Where every column shows whole, each has what it needs and the names
+// take the rest of the room. Where not, the column `aside` (an index, 0 for none), whose text
+// restates what a name says, steps aside (width 0: hidden) so that the ones after it show, and
+// the others are placed as FitFirstColumn places them.
+[[nodiscard]] std::vector<int> FitColumnWidths(int room, const std::vector<int>& needs, int least,
+                                               std::size_t aside);
+
 // The "UI" value of the stored column choice of a data-source type (1 local, 2 FTP, 3 HTTP,
 // 4 SFTP).
 [[nodiscard]] std::string ColumnChoiceName(std::uint32_t type);

@@ -102,7 +102,7 @@ void ReqInfoLog::Describe(const KT_FileReqLogElem& elem, ReqInfoRow& row) {
     row.cells[kColName] = name;
     row.cells[kColType] = word;
     row.cells[kColStatus] = elem.detail();
-    row.cells[kColTime] = elem.time().valid() ? elem.time().as_str(u"%c") : KT_String();
+    row.cells[kColTime] = elem.time().valid() ? elem.time().as_short_str() : KT_String();
     row.cells[kColSeq] = KT_String::format_impl(u"%u", elem.seq());
 }
 
@@ -138,7 +138,7 @@ void ReqInfoLog::Apply(const KT_FileReqLog& log, const KT_String& journal,
         man_ = info.id_src();
         path_ = info.path_info();
         type_ = info.operation() ? KT_String(info.operation()) : KT_String();
-        start_time_ = info.tm_started().valid() ? info.tm_started().as_str(u"%c") : KT_String();
+        start_time_ = info.tm_started().valid() ? info.tm_started().as_short_str() : KT_String();
     }
     if (flags & KT_FILE_REQ_LOG_SHOW) {
         if (info.operation()) caption_ = info.name_descr(false);

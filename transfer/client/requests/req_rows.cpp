@@ -7,10 +7,6 @@
 namespace tarvex {
 namespace req_rows {
 
-// The C library's "%c" spells the weekday and month out ("Thu Dec 17 07:43:12 2026"), too wide
-// for the time columns; the short date and time carry the same moment.
-constexpr const char16_t* kTimeFormat = u"%x %X";
-
 char16_t AsciiLower(char16_t c) {
     return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
 }
@@ -82,7 +78,7 @@ bool ReqRowHidden(KT_REQ_ADD add, std::uint32_t countdown) {
 }
 
 KT_String ReqTimeText(const KT_Time& time) {
-    return time.as_str(req_rows::kTimeFormat);
+    return time.as_short_str();
 }
 
 std::array<KT_String, kReqColumnCount> ReqColumnTexts(const KT_FileReqInfo& info) {

@@ -105,8 +105,8 @@ enum class OverlayMoment { Update, Tick, End };
     return static_cast<int>(light) + 1;
 }
 
-// The text of a start or finish time: the local date and time in the locale's short forms
-// ("12/17/26 07:43:12" in the C locale), which a narrow column shows whole; empty while unset.
+// The text of a start or finish time: the short representation every window shows
+// (KT_Time::as_short_str), which a narrow column shows whole; empty while unset.
 [[nodiscard]] KT_String ReqTimeText(const KT_Time& time);
 
 // The five texts: name (with progress), status word, error count, start and finish time.

@@ -62,9 +62,10 @@ KT_FileDataExt::KT_FileDataExt(const KT_String& name, const KT_String& tm_text, 
     accf_ = accf;
     owner_ = owner;
     group_ = group;
-    time_ = time;
     lnk_ = lnk;
     tag_ = tag;
+    // The display time in the form the user chose for file lists, as set_tm gives it.
+    set_tm(time);
 }
 
 namespace {
@@ -300,7 +301,7 @@ struct TmFormRow {
 };
 
 constexpr TmFormRow kTmFormRows[] = {
-    {u"%c", u"Short representation (OS specific)"},
+    {KT_Time::kShortForm, u"Short representation (OS specific)"},
     {u"%#c", u"Long representation (OS specific)"},
     {u"%H:%M:%S %d.%m.%y", u"23:59:59 31.12.06"},
     {u"%H:%M:%S %d.%m.%Y", u"23:59:59 31.12.2006"},

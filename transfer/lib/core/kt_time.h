@@ -73,6 +73,11 @@ public:
     // the local time through the C library's formatting ("%#c" stands for
     // "%A %d %B %Y %H:%M:%S"), at most 127 characters (a longer result gives the empty text).
     KT_String as_str(const char16_t* format) const;
+    // The short representation: the locale's date and time of day in their short forms
+    // ("12/17/26 07:43:12" in the C locale), the one form in which windows show a moment. The C
+    // library's "%c" spells the weekday and month out ("Thu Dec 17 07:43:12 2026").
+    static constexpr const char16_t* kShortForm = u"%x %X";
+    KT_String as_short_str() const { return as_str(kShortForm); }
     // Parses a date text of the given form. False (value unchanged) for a text of 512 characters
     // or more, a text of another form or a date that cannot be represented.
     [[nodiscard]] bool from_str(const KT_String& text, KT_STR_TM_CONV kind);

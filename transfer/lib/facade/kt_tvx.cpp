@@ -335,22 +335,15 @@ bool KT_Tvx::process_ntf(KT_Msg* msg) {
 void KT_Tvx::file_op_waits(std::uint32_t id) {
     const KT_FileReqInfo* info = man_info().at(id);
     if (!info) return;
-    std::vector<KT_MsgFileOp*> msgs;
+    FileOpFiles files;
     {
         std::lock_guard<std::mutex> g(l_fops_);
         const auto at = fops_.find(info->label());
         if (at == fops_.end() || at->second.announced) return;
-        FileOpFiles& files = at->second;
-        files.announced = true;
-        for (std::size_t i = 0; i < files.files.size(); ++i) {
-            std::int64_t size = -1;
-            KT_Time time;
-            (void)KT_File::props(files.files[i], size, time);
-            msgs.push_back(new KT_MsgFileOp(id, files.op, files.files[i], files.origins[i],
-                                            files.tmp, files.sel_app, size, time));
-        }
+        at->second.announced = true;
+        files = at->second;
     }
-    for (KT_MsgFileOp* m : msgs) informer().send(m);
+    hand_over(id, files);
 }
 
 void KT_Tvx::file_op_ended(std::uint32_t label, bool ready) {
@@ -363,11 +356,20 @@ void KT_Tvx::file_op_ended(std::uint32_t label, bool ready) {
         fops_.erase(at);
     }
     if (!ready || files.announced) return;
+    hand_over(label, files);
+}
+
+void KT_Tvx::hand_over(std::uint32_t id, const FileOpFiles& files) {
     for (std::size_t i = 0; i < files.files.size(); ++i) {
         std::int64_t size = -1;
         KT_Time time;
         (void)KT_File::props(files.files[i], size, time);
-        informer().send(new KT_MsgFileOp(label, files.op, files.files[i], files.origins[i],
-                                         files.tmp, files.sel_app, size, time));
+        informer().send(new KT_MsgFileOp(id, files.op, files.files[i], files.origins[i], files.tmp,
+                                         files.sel_app, size, time));
     }
+}
+
+bool KT_Tvx::on_desktop(KT_FILEOP fileop) {
+    return fileop == KT_FILEOP_OPEN || fileop == KT_FILEOP_VIEW || fileop == KT_FILEOP_EDIT ||
+           fileop == KT_FILEOP_PRINT;
 }

@@ -225,6 +225,8 @@ public:
     KT_PathDef path_scan(const KT_FileManId& id) const;
 
     // ---- copy, rename, delete and file operations ----
+    // What `fileop` returns when the host got local files without a request.
+    static constexpr std::uint32_t kFileOpHere = 0xFFFFFFFFu;
     std::uint32_t copy(const KT_FileManId& src, const KT_FileManId& dst,
                        const KT_TransFileSet& set_src, const KT_TransFileSet& set_dst,
                        const KT_FileReqTransParamsCp& params, KT_FILEOP fileop);
@@ -248,6 +250,11 @@ public:
                          const KT_FileReqTransParamsRm& params);
     std::uint32_t remove(const KT_FileManId& id, const KT_String& path,
                          const KT_FileReqTransParamsRm& params);
+    // A file operation on the files of a set, by a copy request whose id is returned: a server's
+    // files are fetched into the temporary folder first, and the host gets the files once the
+    // request has them (a `KT_MsgFileOp` each). Open, view, edit and print of files of the local
+    // file system need no request: the host gets the files where they are at once, with request
+    // id 0, and the result is `kFileOpHere`. 0 on failure.
     std::uint32_t fileop(const KT_FileManId& id, const KT_TransFileSet& set,
                          const KT_FileReqTransParamsCp& params, KT_FILEOP fileop);
     std::uint32_t fileop(const KT_FileManId& id, const KT_String& path,
@@ -350,6 +357,11 @@ private:
     // the waiting request, so that it can resume the request once the files were edited.
     void file_op_waits(std::uint32_t id);
     void file_op_ended(std::uint32_t label, bool ready);
+    // Hands the files to the host, a `KT_MsgFileOp` each with the request id (0: none), their
+    // size and time as they are now.
+    void hand_over(std::uint32_t id, const FileOpFiles& files);
+    // Whether a file operation ends on the desktop (open, view, edit, print).
+    static bool on_desktop(KT_FILEOP fileop);
     // Keeps the destination files of the copy `id` made with a file operation that ends on the
     // desktop (open, view, edit, print), so that the host gets them as for `fileop`; false when
     // their names cannot be built.

@@ -188,9 +188,7 @@ bool KT_Tvx::keep_file_op_files(std::uint32_t id, const KT_FileManCommon& man_sr
                                 const KT_FileManCommon& man_dst, const KT_TransFileSet& set_src,
                                 const KT_TransFileSet& set_dst,
                                 const KT_FileReqTransParamsCp& params, KT_FILEOP fileop) {
-    if (fileop != KT_FILEOP_OPEN && fileop != KT_FILEOP_VIEW && fileop != KT_FILEOP_EDIT &&
-        fileop != KT_FILEOP_PRINT)
-        return true;
+    if (!on_desktop(fileop)) return true;
     if (!man_dst.can(KT_PROTO_CAP_LOCAL)) return false;
     FileOpFiles files;
     files.op = fileop;
@@ -237,6 +235,13 @@ std::uint32_t KT_Tvx::fileop(const KT_FileManId& id, const KT_TransFileSet& set,
             files.origins.push_back(full);
         }
         if (!st) return 0;
+        if (on_desktop(fileop)) {
+            // Nothing to fetch and nothing to send back. A request would copy each file onto
+            // itself, touching its time, and its check after the copy would find the source
+            // changed and try again, for ever.
+            hand_over(0, files);
+            return kFileOpHere;
+        }
         id_req = copy(man->id(), man->id(), set, set_of(set.path(), KTTL::KT_ListVal<KT_String>()),
                       params, fileop);
     } else {

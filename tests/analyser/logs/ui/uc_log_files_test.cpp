@@ -147,11 +147,9 @@ TEST_F(LogFilesView, ProgressAndButtons) {
     sets_.LogSetsUpdateProgress.Raise("/logs/one", 5, 20, 0);
     EXPECT_EQ(view_.ProgressMain()->value(), 25);
     EXPECT_EQ(view_.ProgressMain()->toolTip(), QStringLiteral("/logs/one"));
-    // A finished scan leaves the bar full until the next one starts or another site opens.
+    // A finished scan leaves the bar full until the next one starts.
     view_.DoRefresh(false);
     EXPECT_EQ(view_.ProgressMain()->value(), 100);
-    view_.UpdateUi();
-    EXPECT_EQ(view_.ProgressMain()->value(), 0);
 
     EXPECT_TRUE(view_.ButRefresh()->isEnabled());
     view_.SetViewEnabled(false);
@@ -160,8 +158,23 @@ TEST_F(LogFilesView, ProgressAndButtons) {
     view_.SetLogSets(nullptr);
     view_.UpdateUi();
     EXPECT_EQ(view_.ListLogs()->topLevelItemCount(), 0);
+    EXPECT_EQ(view_.ProgressMain()->value(), 0) << "no site, no list";
     for (QPushButton* button : {view_.ButSelectFolder(), view_.ButDownload(), view_.ButRefresh()})
         EXPECT_FALSE(button->isEnabled()) << "no site open";
+}
+
+// A site opened again (its log sets bound, the list filled from what their last scan found) shows
+// a full bar under its full list, whatever a scan of the site before had left on it.
+TEST_F(LogFilesView, ASiteOpenedShowsTheListsStateOnTheBar) {
+    sets_.LogSetsUpdateProgress.Raise("/logs/one", 1, 4, 0);
+    ASSERT_EQ(view_.ProgressMain()->value(), 25);
+    view_.SetLogSets(nullptr);
+    view_.UpdateUi();
+    view_.SetLogSets(&sets_);
+    view_.UpdateUi();
+    EXPECT_EQ(view_.ListLogs()->topLevelItemCount(), 2);
+    EXPECT_EQ(view_.ProgressMain()->value(), 100);
+    EXPECT_TRUE(view_.ProgressMain()->toolTip().isEmpty()) << "no folder is being scanned";
 }
 
 TEST_F(LogFilesView, RescanWithoutLogSetsOnlyTellsTheUser) {

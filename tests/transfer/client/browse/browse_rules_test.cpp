@@ -74,6 +74,26 @@ TEST(BrowseRules, FirstSizeFollowsTheScreenAndTheShownPanes) {
     }
 }
 
+// A window the screen makes narrower than its panes ask: the trees give way to the lists; a window
+// that fits, or one without trees, keeps what it asked for.
+TEST(BrowseRules, OnANarrowScreenTheTreesGiveWayToTheLists) {
+    const BrowseSize asked = BrowseWindowSize(1024, 768, 0x0303, true, true);
+    ASSERT_EQ(asked.width, 1160);
+    const BrowseSize narrow = NarrowBrowseSize(asked, 980, 0x0303, true, true, 150);
+    EXPECT_EQ(narrow.tree, 150);
+    EXPECT_EQ(narrow.list, asked.list);
+    EXPECT_EQ(narrow.width, 980);
+    // In proportion, each list keeps more than two thirds of its side.
+    EXPECT_GT(3 * narrow.list, 2 * (narrow.tree + narrow.list));
+    const BrowseSize fits = NarrowBrowseSize(asked, 1200, 0x0303, true, true, 150);
+    EXPECT_EQ(fits.tree, asked.tree);
+    EXPECT_EQ(fits.width, asked.width);
+    const BrowseSize lists = BrowseWindowSize(1024, 768, 0x0202, true, true);
+    EXPECT_EQ(NarrowBrowseSize(lists, 600, 0x0202, true, true, 150).tree, lists.tree);
+    EXPECT_EQ(NarrowBrowseSize(asked, 980, 0x0303, true, true, 300).tree, asked.tree)
+        << "a tree narrower than the least keeps its width";
+}
+
 // ---- the cascade
 
 TEST(BrowseRules, CascadeStepsByTheCaptionAndStartsOverAfterTheLastWindow) {

@@ -89,6 +89,31 @@ TEST(FileListRules, TheFirstColumnGivesTheOthersRoomAtFirstSize) {
         EXPECT_EQ(file_list::FitFirstColumn(c.room, rest, 150), c.first) << c.room;
 }
 
+// What each column holds decides its width; where not every column shows whole, the type steps
+// aside so that the time after it shows, and the names keep their least (or what they need).
+TEST(FileListRules, ColumnsShareTheWidthByWhatTheyHold) {
+    const std::vector<int> needs{110, 60, 100, 120};  // Name, Size, Type, Time
+    const struct {
+        int room;
+        std::vector<int> widths;
+    } cases[] = {
+        {500, {220, 60, 100, 120}},  // every column whole, the names take the rest
+        {390, {110, 60, 100, 120}},  // exactly room for all
+        {389, {209, 60, 0, 120}},    // the type steps aside
+        {290, {110, 60, 0, 120}},    // names, sizes and times exactly
+        {289, {229, 60, 0, 120}},    // the time does not fit: it is scrolled to
+        {100, {110, 60, 0, 120}},    // narrower than the names' need
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(file_list::FitColumnWidths(c.room, needs, 150, 2), c.widths) << c.room;
+    // Names that need more than the least keep the least; without a column to step aside the
+    // others are placed as the first column's rule places them.
+    EXPECT_EQ(file_list::FitColumnWidths(300, {400, 60, 120}, 150, 0),
+              (std::vector<int>{240, 60, 120}));
+    EXPECT_EQ(file_list::FitColumnWidths(300, {400, 60, 100, 120}, 150, 0),
+              (std::vector<int>{240, 60, 100, 120}));
+}
+
 TEST(FileListRules, StoredColumnChoiceAndDefaults) {
     EXPECT_EQ(file_list::ColumnChoiceName(2), "FileListCols2");
     const struct {
@@ -390,12 +415,18 @@ TEST_F(FilePanes, ColumnsComeFromTheStoredChoice) {
     EXPECT_EQ(Headers(list),
               (std::vector<QString>{QStringLiteral("Name"), QStringLiteral("Size"),
                                     QStringLiteral("Type"), QStringLiteral("Time")}));
-    // Size and Type as the table has them, Time as wide as its text at least; the names take
-    // the room the others leave in the list.
-    EXPECT_EQ(list->header()->sectionSize(1), 80);
-    EXPECT_EQ(list->header()->sectionSize(2), 180);
-    EXPECT_GE(list->header()->sectionSize(3), 100);
-    EXPECT_GE(list->header()->sectionSize(0), 150);
+    // Before the listing, Size and Type as the table has them, Time as wide as its text at
+    // least; the names take the room the others leave in the list. Where the list has no room for
+    // them all whole, the type steps aside.
+    const QHeaderView* header = list->header();
+    EXPECT_EQ(header->sectionSize(1), 80);
+    EXPECT_GE(header->sectionSize(3), 100);
+    EXPECT_GE(header->sectionSize(0), 150);
+    const bool room = list->viewport()->width() >= 150 + 80 + 180 + header->sectionSize(3);
+    EXPECT_EQ(header->isSectionHidden(2), !room);
+    if (room) {
+        EXPECT_EQ(header->sectionSize(2), 180);
+    }
     ASSERT_TRUE(WaitFor([list] { return Lists(list, QStringLiteral("one.txt")); }));
     // Texts are those of the entry: one byte, a type name from the desktop's database.
     const int row = list->RowOf(QStringLiteral("one.txt"));

@@ -1,7 +1,8 @@
 // The file operations of the client: which program a file goes to by the editor rules, which
-// files the desktop may open, the mail's recipient and text; then, over the real library and
-// vsftpd, an edit whose editor saves the file uploads it, a downloaded desktop entry is not
-// opened, and a watch of a server that is down sends one mail through a sendmail of the test.
+// files the desktop may open, the mail's recipient and text; over the real library, Edit With on
+// a local file opens it in place without a request; then, with vsftpd, an edit whose editor saves
+// the file uploads it, a downloaded desktop entry is not opened, and a watch of a server that is
+// down sends one mail through a sendmail of the test.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -13,9 +14,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -354,24 +358,14 @@ TEST_F(OpenWith, TheChosenProgramGetsTheFileOrSaysWhyNot) {
 
 // ---- over the library
 
-class FileOpsFtp : public lib_rig::LibRig {
+// The library under the client's file operations, the main informer's messages handled as the
+// main window does.
+class FileOpsLib : public lib_rig::LibRig {
 protected:
     static void SetUpTestSuite() { (void)InstallFakeApps(); }
-    static void TearDownTestSuite() { peers::VsftpdPeers::release(); }
 
     void SetUp() override {
         LibRig::SetUp();
-        std::string why;
-        peer_ = peers::VsftpdPeers::get().plain(why);
-        if (!peer_) {
-            if (peers::in_ci()) FAIL() << "vsftpd did not start: " << why;
-            GTEST_SKIP() << "vsftpd did not start: " << why;
-        }
-        const auto& setup = peers::VsftpdPeers::get().setup();
-        dir_ = setup.work + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        Give(dir_);
         tvx_ = &StartFacade();
         ops_ = std::make_unique<CFileOps>(*tvx_);
         ConnectFileOps(hooks_, *ops_);
@@ -381,29 +375,6 @@ protected:
         LibRig::TearDown();
         (void)platform::Registry::delete_value(platform::Hive::CurrentUser,
                                                "Software\\Kestrum\\Tarvex\\UI", "FileEdit");
-        if (!dir_.empty()) fs::remove_all(dir_);
-    }
-    void Give(const std::string& path) const {
-        const auto& setup = peers::VsftpdPeers::get().setup();
-        EXPECT_EQ(::lchown(path.c_str(), setup.uid, setup.gid), 0) << path;
-    }
-    std::string RemoteFile(const std::string& name, const std::string& content) const {
-        const std::string path = dir_ + "/" + name;
-        Write(path, content);
-        Give(path);
-        return path;
-    }
-    KT_FileManId AddFtp(const std::string& name, int port) {
-        const auto& setup = peers::VsftpdPeers::get().setup();
-        KT_DsTreeNodeFtp node;
-        node.set_name(ku(name));
-        node.params_ftp().set_addr_dst(ku("127.0.0.1:" + std::to_string(port)));
-        node.params_ftp().ldata_ftp().set_user(ku(setup.user));
-        node.params_ftp().ldata_ftp().set_pass(ku(setup.password));
-        KT_DsTreeNode* made =
-            tvx_->tree().create(tvx_->tree().find(KT_DS_NODE_FTP, true), &node, 0, true);
-        EXPECT_NE(made, nullptr);
-        return made ? made->id() : KT_FileManId();
     }
     // The main informer's messages, handled as the main window does through its hooks.
     void Dispatch() {
@@ -449,14 +420,102 @@ protected:
         Dispatch();
     }
 
-    peers::Peer* peer_ = nullptr;
-    std::string dir_;
     KT_Tvx* tvx_ = nullptr;
     MainFrameHooks hooks_;
     std::unique_ptr<CFileOps> ops_;
     int file_ops_ = 0;
     std::string last_file_;
     std::uint32_t last_id_ = 0;
+};
+
+// Edit With on a file of the local file system (My Computer): the user picks the program as for a
+// server's file, and it opens the file where it is. No request copies the file onto itself, so
+// nothing finds the file changed and tries again, and a file the user did not change keeps its
+// time.
+TEST_F(FileOpsLib, EditWithOnALocalFileOpensItInPlaceWithTheChosenProgram) {
+    const FakeApps& apps = InstallFakeApps();
+    fake_desktop_app::ClearRecord(apps.editor);
+    fs::create_directories(root_ + "/logs");
+    const std::string file = root_ + "/logs/access.log";
+    const std::string content =
+        "127.0.0.1 - - [17/Dec/2026:07:43:12 +0000] \"GET / HTTP/1.1\" 200 5\n";
+    Write(file, content);
+    const fs::file_time_type stamped = fs::last_write_time(file) - std::chrono::hours(30);
+    fs::last_write_time(file, stamped);
+    std::vector<QString> asked;
+    ops_->choose_program = [&](const QString& chosen_for) {
+        asked.push_back(chosen_for);
+        return std::optional(OpenWithChoice{.app_id = QString::fromStdString(apps.editor.id)});
+    };
+    std::vector<QString> told;
+    ops_->report = [&told](const QString& why) { told.push_back(why); };
+    KT_FileReqTransParamsCp params;
+    params.set_sel_app(true);
+    const KT_DsTreeNode* local = tvx_->tree().find(KT_DS_NODE_STD, false);
+    ASSERT_NE(local, nullptr);
+    ASSERT_EQ(tvx_->fileop(KT_FileManId(local->id(), 0), ku(file), params, KT_FILEOP_EDIT, nullptr),
+              KT_Tvx::kFileOpHere);
+    ASSERT_TRUE(Until([&] { return file_ops_ > 0; })) << "the file was never handed over";
+    EXPECT_EQ(last_file_, file);
+    EXPECT_EQ(last_id_, 0u) << "no request waits for it";
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].toStdString(), file);
+    EXPECT_TRUE(told.empty()) << told.front().toStdString();
+    EXPECT_EQ(fake_desktop_app::WaitForRecord(apps.editor), file + "\n");
+    EXPECT_TRUE(tvx_->man_info().map().empty()) << "a request was queued";
+    EXPECT_EQ(ops_->observer().count(), 0u);
+    EXPECT_EQ(Slurp(file), content);
+    EXPECT_TRUE(fs::last_write_time(file) == stamped) << "the file's time was touched";
+    Stop();
+}
+
+class FileOpsFtp : public FileOpsLib {
+protected:
+    static void TearDownTestSuite() { peers::VsftpdPeers::release(); }
+
+    void SetUp() override {
+        FileOpsLib::SetUp();
+        std::string why;
+        peer_ = peers::VsftpdPeers::get().plain(why);
+        if (!peer_) {
+            if (peers::in_ci()) FAIL() << "vsftpd did not start: " << why;
+            GTEST_SKIP() << "vsftpd did not start: " << why;
+        }
+        const auto& setup = peers::VsftpdPeers::get().setup();
+        dir_ = setup.work + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        Give(dir_);
+    }
+    void TearDown() override {
+        FileOpsLib::TearDown();
+        if (!dir_.empty()) fs::remove_all(dir_);
+    }
+    void Give(const std::string& path) const {
+        const auto& setup = peers::VsftpdPeers::get().setup();
+        EXPECT_EQ(::lchown(path.c_str(), setup.uid, setup.gid), 0) << path;
+    }
+    std::string RemoteFile(const std::string& name, const std::string& content) const {
+        const std::string path = dir_ + "/" + name;
+        Write(path, content);
+        Give(path);
+        return path;
+    }
+    KT_FileManId AddFtp(const std::string& name, int port) {
+        const auto& setup = peers::VsftpdPeers::get().setup();
+        KT_DsTreeNodeFtp node;
+        node.set_name(ku(name));
+        node.params_ftp().set_addr_dst(ku("127.0.0.1:" + std::to_string(port)));
+        node.params_ftp().ldata_ftp().set_user(ku(setup.user));
+        node.params_ftp().ldata_ftp().set_pass(ku(setup.password));
+        KT_DsTreeNode* made =
+            tvx_->tree().create(tvx_->tree().find(KT_DS_NODE_FTP, true), &node, 0, true);
+        EXPECT_NE(made, nullptr);
+        return made ? made->id() : KT_FileManId();
+    }
+
+    peers::Peer* peer_ = nullptr;
+    std::string dir_;
 };
 
 // The editor of the rule appends a line to the file it is given and ends; the request, resumed by

@@ -3,6 +3,7 @@
 // error row, the names for a clone and the TAB-separated export.
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <string>
 #include <vector>
 
@@ -214,6 +215,25 @@ TEST(ReqInfoLog, ErrorRowIsTheLatestWithTheErrorText) {
     EXPECT_EQ(Cell(log, row, kColSeq), "3") << "latest time, first of equal ones, errors only";
     log.Reset();
     EXPECT_EQ(log.ErrorRow(), -1);
+}
+
+// A row's time and the request's start time in the one short form every window of the client
+// shows (the request list's, the file lists' default), not the C library's "%c" that spells the
+// weekday and month out.
+TEST(ReqInfoLog, TimesAreInTheShortFormOfEveryWindow) {
+    const std::string saved = std::setlocale(LC_TIME, nullptr);
+    ASSERT_NE(std::setlocale(LC_TIME, "C"), nullptr);
+    const KT_Time at(17, 12, 2026, 7, 43, 12);
+    KT_FileReqLog log = Lines(E{.seq = 1, .name = u"access.log", .time = at.impl()});
+    log.set_flags(KT_FILE_REQ_LOG_LINES | KT_FILE_REQ_LOG_INFO);
+    log.info().set_tm_started(at);
+    ReqInfoLog shown;
+    shown.Apply(log, u"j", u"", 0);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(Cell(shown, 0, kColTime), "12/17/26 07:43:12");
+    EXPECT_EQ(u8(shown.start_time()), "12/17/26 07:43:12");
+    EXPECT_EQ(u8(at.as_short_str()), "12/17/26 07:43:12");
+    std::setlocale(LC_TIME, saved.c_str());
 }
 
 TEST(ReqInfoLog, ExportWritesTheHeaderAndALinePerRowInTreeOrder) {

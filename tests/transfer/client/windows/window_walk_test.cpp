@@ -10,7 +10,9 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QPointer>
+#include <QStyleOptionViewItem>
 #include <QToolBar>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -25,6 +27,7 @@
 #include "dstree/ds_rig.h"
 #include "req_snapshots.h"
 #include "transfer/client/browse/ui/browse_frm.h"
+#include "transfer/client/browse/ui/file_list_view.h"
 #include "transfer/client/dstree/ui/dlg_quick_conn.h"
 #include "transfer/client/dstree/ui/wizards.h"
 #include "transfer/client/dsprop/ui/ds_prop_ftp.h"
@@ -238,42 +241,64 @@ TEST_F(Windows, TheMainWindowShowsItsMenusAtFirstStart) {
     EXPECT_TRUE(!folded || !folded->isVisible());
 }
 
-// The main window at its first size with requests listed, as a user sees it after a few copies:
-// every column title, status and time whole, and a request's text, which the stretched Request
-// column may cut, whole in its row's tooltip.
+// The main window at its first size with requests listed, as a user sees them after a copy from a
+// server, an edit of a server's file and the analyser's download of a log set: every column
+// title, status and time whole, and each request's text whole in the Request column, not only in
+// its tooltip. The window opens as wide as that needs, inside the screen.
 TEST_F(Windows, TheMainWindowShowsItsRequestsWhole) {
     using req_snapshots::Send;
     tarvex::MainFrameHooks hooks;
     tarvex::CMainFrame frame(tarvex::CTarvexApp::Get(), *tvx_, hooks);
     ShowAtFirstStart(frame);
-    // The first size: the columns' own widths side by side, no wider for the times.
     const QSize first = frame.size();
-    EXPECT_LE(first.width(), 640);
+    const QRect desk = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(desk.contains(frame.frameGeometry()));
     EXPECT_EQ(first.height(), 450);
     KT_FileReqInfoMan& model = tvx_->man_info();
     // Quiet requests: the box that announces a new one is not the subject here.
     const std::uint8_t quiet = tarvex::kReqFlagQuiet;
     const std::int64_t at = 1797492192;  // 2026-12-17
     ASSERT_TRUE(Send(model, KT_REQ_NTF_ADDED, 3,
-                     {.status = KT_REQ_STAT_READY, .flags = quiet, .started = at,
+                     {.status = KT_REQ_STAT_READY,
+                      .flags = quiet,
+                      .started = at,
                       .finished = at + 3725,
-                      .label = 3, .descr = u"access.log [My Computer #3 => My Computer #4]"}));
+                      .label = 3,
+                      .descr = u"access.log [127.0.0.1:21883 #1 => My Computer #1]"}));
     ASSERT_TRUE(Send(model, KT_REQ_NTF_ADDED, 4,
-                     {.status = KT_REQ_STAT_SUSPENDED, .flags = quiet, .started = at + 40000,
+                     {.status = KT_REQ_STAT_SUSPENDED,
+                      .flags = quiet,
+                      .started = at + 40000,
                       .label = 4,
                       .errors = 12,
-                      .descr = u"/var/log/apache2/other_vhosts_access.log.1 [ftp.example.org => "
-                               u"My Computer #2]"}));
+                      .descr = u"[LogSet1 #2 => My Computer #3]"}));
     ASSERT_TRUE(Send(model, KT_REQ_NTF_ADDED, 5,
-                     {.status = KT_REQ_STAT_RUNNING, .flags = quiet, .started = at + 50000,
+                     {.status = KT_REQ_STAT_RUNNING,
+                      .flags = quiet,
+                      .started = at + 50000,
                       .label = 5,
-                      .descr = u"error.log [My Computer #1 => My Computer #5]"}));
+                      .descr = u"access.log [127.0.0.1:21883 #4]",
+                      .operation = u"Edit",
+                      .prog = u"271.27 Kb, 45%"}));
     tarvex::CTransListView* list = frame.TransferWnd()->List();
     list->FlushPending();
     ASSERT_EQ(list->topLevelItemCount(), 3);
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
     const auto found = Breaches(frame);
     EXPECT_TRUE(found.empty()) << Lines(found);
+    QStyleOptionViewItem option;
+    option.initFrom(list->viewport());
+    option.font = list->font();
+    option.decorationSize = list->iconSize();
+    option.features = QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasDecoration;
+    for (int row = 0; row < list->topLevelItemCount(); ++row) {
+        const QModelIndex index =
+            static_cast<const QAbstractItemView*>(list)->model()->index(row, tarvex::kColRequest);
+        const int need = list->itemDelegateForIndex(index)->sizeHint(option, index).width();
+        EXPECT_GE(list->columnWidth(tarvex::kColRequest), need)
+            << index.data().toString().toStdString() << " cut";
+    }
+    EXPECT_LE(list->header()->length(), list->viewport()->width()) << "a column past the edge";
     EXPECT_EQ(frame.size(), first);
 }
 
@@ -310,6 +335,59 @@ TEST_F(Windows, EveryBrowseWindowShowsItsWholeToolBar) {
         EXPECT_EQ(buttons, two ? 17 : 14) << "window " << windows.size();
     }
     windows.clear();
+}
+
+// A two-sided browse window on the small screen, one side in a folder of logs (the other in the
+// home folder): each list shows the names, sizes and times whole side by side, the trees giving
+// way to the lists; the type, which restates what the names say, steps aside where a list has no
+// room for it too.
+TEST_F(Windows, TheListsOfATwoSidedBrowseWindowShowNameSizeAndTime) {
+    ASSERT_TRUE(tvx_->start());
+    ASSERT_TRUE(lib_rig::SpinUntil([this] { return tvx_->running(); }, 5000));
+    const KT_DsTreeNode* local = Tree().find(KT_DS_NODE_STD, false);
+    ASSERT_NE(local, nullptr);
+    const KT_FileManId id(local->id(), 0);
+    const std::string logs = root_ + "/logs";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(logs)));
+    for (int i = 0; i <= 14; ++i) {
+        QFile file(QString::fromStdString(logs + "/access.log" +
+                                          (i == 0 ? std::string() : "." + std::to_string(i))));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(1000 * (i + 1) * (i + 1), 'x'));
+    }
+    const KT_String folder(QString::fromStdString(logs).toStdU16String());
+    tarvex::CBrowseSplt window(*tvx_, id, 0x0303, folder, KT_String(), id);
+    ASSERT_TRUE(window.CreateFrame(true));
+    const QList<tarvex::CFileListView*> lists = window.findChildren<tarvex::CFileListView*>();
+    ASSERT_EQ(lists.size(), 2);
+    // The library's messages handed back as the main window hands back those it has no use for.
+    ASSERT_TRUE(lib_rig::SpinUntil([&] {
+        while (KT_Msg* msg = tvx_->informer().pop()) {
+            (void)msg->process();
+            KT_Informer::destroy(msg);
+        }
+        const int most = std::max(lists[0]->ItemCount(), lists[1]->ItemCount());
+        return most >= 16 && std::min(lists[0]->ItemCount(), lists[1]->ItemCount()) >= 2;
+    }));
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    const auto cut = Breaches(window);
+    EXPECT_TRUE(cut.empty()) << Lines(cut);
+    for (tarvex::CFileListView* list : lists) {
+        const QHeaderView* header = list->header();
+        const int visible = list->viewport()->width();
+        for (const QString& title :
+             {QStringLiteral("Name"), QStringLiteral("Size"), QStringLiteral("Time")}) {
+            int section = -1;
+            for (int i = 0; i < header->count(); ++i)
+                if (header->model()->headerData(i, Qt::Horizontal).toString() == title) section = i;
+            ASSERT_GE(section, 0) << title.toStdString();
+            const int left = header->sectionViewportPosition(section);
+            EXPECT_TRUE(!header->isSectionHidden(section) && left >= 0 &&
+                        left + header->sectionSize(section) <= visible)
+                << title.toStdString() << " at " << left << ", " << header->sectionSize(section)
+                << " wide, in a list " << visible << " wide";
+        }
+    }
 }
 
 // The options sheet, page by page.

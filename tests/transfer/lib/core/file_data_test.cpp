@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <clocale>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -87,6 +88,24 @@ TEST(FileData, OneUnknownTimeComparesTheTimeTexts) {
     EXPECT_FALSE(a.cmp_tm(b));
     EXPECT_TRUE(a.cmp_tm(b, false)) << "b's time is not marked valid";
     EXPECT_FALSE(a.cmp_tm(b, true));
+}
+
+// A listed entry shows its time in the form chosen for file lists, at first the short
+// representation (the locale's short date and time, as every window shows a moment), not the
+// C library's "%c" that spells the weekday and month out; without a time, its time text.
+TEST(FileData, AListedEntryShowsItsTimeInTheChosenForm) {
+    const std::string saved = std::setlocale(LC_TIME, nullptr);
+    ASSERT_NE(std::setlocale(LC_TIME, "C"), nullptr);
+    const unsigned form = KT_FileData::tm_form_sel();
+    KT_FileData::set_tm_form_sel(0);
+    const KT_Time at(17, 12, 2026, 7, 43, 12);
+    EXPECT_EQ(u8(ext(u"access.log", false, 5, at.impl()).tm_disp()), "12/17/26 07:43:12");
+    EXPECT_EQ(u8(ext(u"access.log", false, 5, at.impl()).tm_disp()), u8(at.as_short_str()));
+    KT_FileData::set_tm_form_sel(3);  // "%H:%M:%S %d.%m.%Y"
+    EXPECT_EQ(u8(ext(u"access.log", false, 5, at.impl()).tm_disp()), "07:43:12 17.12.2026");
+    EXPECT_EQ(u8(ext(u"access.log", false).tm_disp()), "text") << "no time: the listing's text";
+    KT_FileData::set_tm_form_sel(form);
+    std::setlocale(LC_TIME, saved.c_str());
 }
 
 TEST(FileData, PermissionSortsNeedTwoEntriesThatCarryThem) {

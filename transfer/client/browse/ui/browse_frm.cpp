@@ -195,8 +195,16 @@ bool CBrowseSplt::CreateFrame(bool show) {
         BrowseWindowSize(screen.width(), screen.height(), layout_, left_.valid(), right_.valid());
     const QRect area = browse_frm::ScreenRect(parentWidget(), true);
     // Two sides with their trees ask for more than a small screen has (1160 pixels on a 1024
-    // one): the first size stays inside the free area, the panes share what there is.
-    size.width = std::min(size.width, area.width() - kFrameAllowance);
+    // one): the first size stays inside the free area, the trees giving way to the lists.
+    const int room = area.width() - kFrameAllowance;
+    if (size.width > room) {
+        // The transfer bar between two sides takes its part of the room too.
+        const int bar =
+            right_.valid() ? CFileTreeFrm::kBarWidth + CFileTreeFrm::kSeparatorWidth : 0;
+        size = NarrowBrowseSize(size, room - bar, layout_, left_.valid(), right_.valid(),
+                                kLeastTreeWidth);
+        size.width = room;
+    }
     size.height = std::min(size.height, area.height());
     const BrowseCascade::Point at = Cascade().Place({.left = area.left(),
                                                      .top = area.top(),
@@ -210,6 +218,7 @@ bool CBrowseSplt::CreateFrame(bool show) {
 
     // Side 1 first, with the first pane its byte asks for; then side 2's panes and side 1's.
     CFileTreeFrm::SetNewPaneSizes(size.tree, size.list);
+    first_size_ = size;
     const std::uint8_t left_mask = SideByte(layout_, 1);
     (void)splitter().AddPane(
         {.class_name = browse_panes::ClassOf(FirstPaneOfMask(left_mask)), .side = 1});
@@ -753,6 +762,10 @@ void CBrowseSplt::showEvent(QShowEvent* event) {
         if (const CBrowseFrm* frame = Side(side)) SetSideShown(frame, true);
     if (panes_placed_) return;
     panes_placed_ = true;
+    if (pending_panes_.empty()) {
+        for (CFileTreeFrm* frame : findChildren<CFileTreeFrm*>())
+            frame->ShareWidth(first_size_.tree, first_size_.list, kLeastTreeWidth);
+    }
     splitter().LoadLayout(pending_panes_);
     pending_panes_.clear();
 }

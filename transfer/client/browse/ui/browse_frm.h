@@ -69,6 +69,8 @@ public:
     static constexpr int kDefaultMinHeight = 320;
     // Room kept right of a window widened for its tool bar for a frame not known yet.
     static constexpr int kFrameAllowance = 8;
+    // What a tree keeps at least where a small screen makes it give way to its list.
+    static constexpr int kLeastTreeWidth = 150;
 
     CBrowseSplt(KT_Tvx& tvx, const KT_FileManId& left, std::uint16_t layout,
                 const KT_String& left_path, const KT_String& right_path, const KT_FileManId& right,
@@ -210,6 +212,7 @@ private:
     // have their sizes.
     std::vector<PaneRecord> pending_panes_;
     bool panes_placed_ = false;
+    BrowseSize first_size_;  // the panes' widths a new window asks for
     bool created_ = false;
     bool destroying_ = false;
 };

@@ -153,6 +153,26 @@ void CFileTreeFrm::LoadPaneState(KT_Stream& stream) {
     if (stream.read_le(visible)) ShowTransferBar(visible != 0);
 }
 
+void CFileTreeFrm::ShareWidth(int tree, int list, int least_tree) {
+    FileSplitter& panes = splitter();
+    if (panes.count() != 2 || tree <= 0 || list <= 0) return;
+    const auto is_tree = [](const QWidget* pane) {
+        return QString::fromLatin1(pane->metaObject()->className()) == browse_panes::kTree;
+    };
+    const bool tree_first = is_tree(panes.widget(0));
+    if (!tree_first && !is_tree(panes.widget(1))) return;
+    const auto* files = qobject_cast<const CFileListView*>(panes.widget(tree_first ? 1 : 0));
+    const QList<int> now = panes.sizes();
+    const int room = now[0] + now[1];
+    int list_width =
+        room - static_cast<int>(static_cast<std::int64_t>(room) * tree / (tree + list));
+    if (files && list_width < files->ColumnsNeed())
+        list_width = std::max(list_width, std::min(files->ColumnsNeed(), room - least_tree));
+    const int tree_width = room - list_width;
+    panes.setSizes(tree_first ? QList<int>{tree_width, list_width}
+                              : QList<int>{list_width, tree_width});
+}
+
 bool CFileTreeFrm::IsPaneFirst(const PaneId& id) {
     return id.class_name == browse_panes::kTree;
 }

@@ -60,6 +60,11 @@ public:
     // The pane sizes of the frames made from now on: the tree's (kept when the frame is resized)
     // and the list's, as a new window of one or two sides gives them.
     static void SetNewPaneSizes(int tree, int list);
+    // The tree and the list share the frame's width as `tree` to `list` (a new window's sizes,
+    // SetNewPaneSizes), given once the window is laid out, as the panes are made before the frame
+    // has its width and would split it in halves. A list that would not show its columns then
+    // takes what it needs from the tree, which keeps `least_tree`.
+    void ShareWidth(int tree, int list, int least_tree);
     [[nodiscard]] bool IsPaneFirst(const PaneId& id) override;
     void OnPaneCreated(QWidget* pane) override;
 

@@ -9,12 +9,15 @@
 #include <QKeyEvent>
 #include <QMimeDatabase>
 #include <QStyle>
+#include <QStyleOptionHeader>
 #include <QTimer>
 
 #include <algorithm>
 #include <unordered_set>
 
+#include "core/kt_file_data.h"
 #include "core/kt_storage.h"
+#include "core/kt_time.h"
 #include "facade/kt_tvx.h"
 #include "platform/registry.h"
 #include "transfer/client/browse/browse_rules.h"
@@ -327,7 +330,9 @@ CFileListView::CFileListView(QWidget* parent)
     // The header's own stretch of its last section is not the user's.
     connect(header(), &QHeaderView::sectionResized, this, [this](int section) {
         const bool stretched = header()->stretchLastSection() && section == header()->count() - 1;
-        if (!fitting_ && !stretched) fit_columns_ = false;
+        if (fitting_ || stretched || !fit_columns_) return;
+        fit_columns_ = false;
+        ShowEveryColumn();
     });
     model_->SetColumns(file_list::ParseColumnChoice({}));
     fitting_ = true;
@@ -604,6 +609,7 @@ void CFileListView::ReadColumns() {
 void CFileListView::ApplyColumns(const std::vector<int>* ids, const std::vector<int>* widths) {
     RemoveAll();
     if (ids) {
+        ShowEveryColumn();
         model_->SetColumns(*ids);
         // Widths are given per position of the new set, invalid ids included.
         fitting_ = true;
@@ -635,11 +641,62 @@ void CFileListView::ApplyColumns(const std::vector<int>* ids, const std::vector<
 int CFileListView::DefaultWidth(int id) const {
     const int width = kColumns[static_cast<std::size_t>(id)].width;
     if (kColumns[static_cast<std::size_t>(id)].key != KT_SORT_FD_TIME) return width;
-    // The widest letters and digits a time shows ("Wed May 20 16:48:37 2026"), with the margins
-    // of a cell.
+    // A time in the form the user chose for file lists, with the widest digits, before and after
+    // noon (a 12-hour clock adds its AM or PM), with the margins of a cell.
+    int text = 0;
+    for (const KT_Time& sample :
+         {KT_Time(28, 12, 2088, 8, 58, 58), KT_Time(28, 12, 2088, 20, 58, 58)}) {
+        KT_FileData entry;
+        entry.set_tm(sample);
+        text = std::max(text, fontMetrics().horizontalAdvance(ToQString(entry.tm_disp())));
+    }
     const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
-    const int text = fontMetrics().horizontalAdvance(QStringLiteral("Wed May 28 00:00:00 2026"));
     return std::max(width, text + 2 * margin + 8);
+}
+
+int CFileListView::NeedOf(int column) const {
+    const int id = model_->columns()[static_cast<std::size_t>(column)];
+    // Without rows the defaults; the sizes on show would not do, as the header stretches its last
+    // section.
+    if (model_->rowCount() == 0) return DefaultWidth(id);
+    // The title, with room for the sort arrow where it stands.
+    QStyleOptionHeader title;
+    title.initFrom(header());
+    title.section = column;
+    title.text = model_->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+    if (header()->isSortIndicatorShown() && header()->sortIndicatorSection() == column)
+        title.sortIndicator = QStyleOptionHeader::SortDown;
+    const int texts =
+        std::max(sizeHintForColumn(column),
+                 header()
+                     ->style()
+                     ->sizeFromContents(QStyle::CT_HeaderSection, &title, QSize(), header())
+                     .width());
+    // A name is never cut for want of its own width; a long text of another column is, and its
+    // tip shows it whole.
+    return column == 0 ? texts : std::min(texts, DefaultWidth(id));
+}
+
+std::size_t CFileListView::AsideColumn() const {
+    const auto& ids = model_->columns();
+    // The type restates what the name's extension says: it gives way to the time.
+    for (std::size_t c = 1; c < ids.size(); ++c)
+        if (file_list::ValidColumn(ids[c]) &&
+            kColumns[static_cast<std::size_t>(ids[c])].key == KT_SORT_FD_EXT)
+            return c;
+    return 0;
+}
+
+int CFileListView::ColumnsNeed() const {
+    const int count = std::min(header()->count(), static_cast<int>(model_->columns().size()));
+    const std::size_t aside = AsideColumn();
+    int need = 0;
+    for (int c = 0; c < count; ++c) {
+        if (c > 0 && static_cast<std::size_t>(c) == aside) continue;
+        need += c == 0 ? std::min(NeedOf(c), file_list_view::kLeastFirstWidth) : NeedOf(c);
+    }
+    return need + 2 * frameWidth() +
+           style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
 }
 
 void CFileListView::FitColumns() {
@@ -647,13 +704,23 @@ void CFileListView::FitColumns() {
     if (!fit_columns_ || count < 2) return;
     const int room = viewport()->width();
     if (room <= 0) return;
-    // The defaults, not the sizes on show: the header stretches the last section.
-    std::vector<int> rest;
-    for (int c = 1; c < count; ++c) rest.push_back(DefaultWidth(model_->columns()[c]));
-    const int first = file_list::FitFirstColumn(room, rest, file_list_view::kLeastFirstWidth);
-    if (first == header()->sectionSize(0)) return;
+    std::vector<int> needs;
+    for (int c = 0; c < count; ++c) needs.push_back(NeedOf(c));
+    const std::vector<int> widths =
+        file_list::FitColumnWidths(room, needs, file_list_view::kLeastFirstWidth, AsideColumn());
     fitting_ = true;
-    header()->resizeSection(0, first);
+    for (int c = 0; c < count; ++c) {
+        const int width = widths[static_cast<std::size_t>(c)];
+        header()->setSectionHidden(c, width == 0);
+        if (width > 0 && width != header()->sectionSize(c)) header()->resizeSection(c, width);
+    }
+    fitting_ = false;
+}
+
+void CFileListView::ShowEveryColumn() {
+    fitting_ = true;
+    for (int c = 0; c < header()->count(); ++c)
+        if (header()->isSectionHidden(c)) header()->setSectionHidden(c, false);
     fitting_ = false;
 }
 

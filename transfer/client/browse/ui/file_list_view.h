@@ -169,6 +169,9 @@ public:
     void ArrangeIcons() override;
     void SetColumns(const std::vector<int>& order) override;
     [[nodiscard]] int ItemCount() override;
+    // The width the list needs to show its columns whole with the type put aside, the names at
+    // their least, its frame and a vertical scroll bar included.
+    [[nodiscard]] int ColumnsNeed() const;
     [[nodiscard]] ListStyle GetListStyle() override { return style_; }
 
     // ---- PaneState: the columns, their widths and the order
@@ -210,8 +213,16 @@ private:
     void ReadColumns();
     // A column's width until the user sets one: the table's, the time's as wide as its text.
     [[nodiscard]] int DefaultWidth(int id) const;
-    // While the widths are the defaults, the first column gives the others room (FitFirstColumn).
+    // What a column holds: the widest of its title and its texts, the default width while the list
+    // is empty; another column than the names never more than its default width.
+    [[nodiscard]] int NeedOf(int column) const;
+    // Fits the columns to the list's width while they have their defaults (FitColumnWidths): the
+    // type column steps aside where not every column shows whole.
     void FitColumns();
+    // The type column, which may step aside (0: none).
+    [[nodiscard]] std::size_t AsideColumn() const;
+    // Shows the columns a fit put aside (the user takes the widths in hand, or the set changes).
+    void ShowEveryColumn();
     void UpdateSortArrow();
     // The current folder as the side knows it; false when it cannot be written as text.
     [[nodiscard]] bool CurrentDir(KT_PathDef& dir) const;

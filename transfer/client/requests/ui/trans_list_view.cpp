@@ -30,6 +30,15 @@ constexpr int kPicturesWidth = kLightWidth + kPictureGap + kKindWidth;
 // Room between a time and the next column's text.
 constexpr int kColumnGap = 8;
 
+// A request as a user usually sees one, a file copied between two data sources: the Request
+// column's width at first size holds its text whole.
+constexpr const char16_t* kUsualRequest =
+    u"Copy: access.log [ftp.example.org:2121 #1 => My Computer #1]";
+// The longest status words, which the Status column holds from the start, so that a request's
+// status never takes room from the Request column.
+constexpr const char16_t* kLongStatusWords[] = {u"Completed", u"Suspended", u"Restarting",
+                                                u"Cancelled"};
+
 constexpr const char* kInfoReqAdd =
     "Your request has been successfully registered by Tarvex. You can now close the browse "
     "window(s). The status of the request processing will be displayed in this small control "
@@ -365,6 +374,11 @@ void CTransListView::SortRows() {
 
 void CTransListView::FitColumns() {
     header()->setStretchLastSection(false);
+    int status = TitleWidth(kColStatus);
+    for (const char16_t* word : trans_list_view::kLongStatusWords)
+        status =
+            std::max(status, CellWidth(QString::fromUtf16(word)) + trans_list_view::kColumnGap);
+    setColumnWidth(kColStatus, std::max(status, columnWidth(kColStatus)));
     // Two moments with the widest digits, one before and one after noon (a 12-hour clock adds
     // its AM or PM).
     const std::array<KT_Time, 2> samples = {KT_Time(28, 12, 2088, 8, 58, 58),
@@ -386,9 +400,13 @@ int CTransListView::FixedWidth() const {
 }
 
 void CTransListView::StretchRequest() {
-    const int fixed = FixedWidth();
-    // Never below its own width: a narrower list scrolls sideways (the transfer window's bar).
-    setColumnWidth(kColRequest, std::max(ColumnsWidth() - fixed, viewport()->width() - fixed));
+    // Never below its least width: a narrower list scrolls sideways (the transfer window's bar).
+    setColumnWidth(kColRequest, std::max(LeastRequestWidth(), viewport()->width() - FixedWidth()));
+}
+
+int CTransListView::LeastRequestWidth() const {
+    return std::max(kReqColumns[kColRequest].width,
+                    TitleWidth(kColRequest) + trans_list_view::kPicturesWidth);
 }
 
 void CTransListView::resizeEvent(QResizeEvent* event) {
@@ -415,10 +433,14 @@ int CTransListView::TitleWidth(int column) const {
 }
 
 int CTransListView::ColumnsWidth() const {
-    const int fixed = FixedWidth();
-    int own = 0;
-    for (const ReqColumnInfo& column : kReqColumns) own += column.width;
-    return std::max(own, fixed + TitleWidth(kColRequest) + trans_list_view::kPicturesWidth);
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.features |= QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasDecoration;
+    option.decorationSize = iconSize();
+    option.text = QString::fromUtf16(trans_list_view::kUsualRequest);
+    const int usual =
+        style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this).width();
+    return FixedWidth() + std::max(LeastRequestWidth(), usual);
 }
 
 bool CTransListView::RequestCut(QTreeWidgetItem* row) const {

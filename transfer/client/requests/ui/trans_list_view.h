@@ -86,8 +86,10 @@ public:
     [[nodiscard]] CTlMenu& tl_menu() const { return *tl_menu_; }
 
     // The width the columns want side by side: the fixed columns as sized plus the Request
-    // column's own, which the window's first size gives it; the Request column stretches over
-    // whatever width the list has beyond that, and a narrower list scrolls sideways.
+    // column's own, which holds a usual request's text whole (a file copied between two data
+    // sources) and which the window's first size gives it where the screen has room; the Request
+    // column stretches over whatever width the list has, never below its least width
+    // (LeastRequestWidth), under which a narrower list scrolls sideways.
     [[nodiscard]] int ColumnsWidth() const;
 
     // The number of row updates applied (rows painted again) since creation.
@@ -118,10 +120,13 @@ private:
     [[nodiscard]] bool HitsPictures(const QPoint& point, QTreeWidgetItem** row) const;
     void SelectRow(QTreeWidgetItem* row);
     [[nodiscard]] std::uint32_t InfoWindowRequest() const;
-    // Sizes the columns: the time columns to their texts, the Request column stretched.
+    // Sizes the columns: the status column to its longest words, the time columns to their
+    // texts, the Request column stretched.
     void FitColumns();
-    // The Request column takes the width the others leave, at least its own.
+    // The Request column takes the width the others leave, at least its least width: the table's
+    // and its title's beside the pictures.
     void StretchRequest();
+    [[nodiscard]] int LeastRequestWidth() const;
     [[nodiscard]] int FixedWidth() const;
     // The width a cell needs for the text, and a column for its title (the sort arrow included).
     [[nodiscard]] int CellWidth(const QString& text) const;

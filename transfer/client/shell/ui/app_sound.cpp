@@ -1,9 +1,12 @@
 #include "transfer/client/shell/ui/app_sound.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <canberra.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <mutex>
@@ -42,15 +45,16 @@ constexpr std::array<EventOf, 5> kEvents{{
     {kSoundReqErrors, "dialog-error", "Request finished with errors"},
 }};
 
-// The desktop's player: one libcanberra context for the program, made on first use. Playing
-// never waits for the sound; without a sound device nothing is heard.
+// The desktop's player: one libcanberra context for the program, made on first use where the
+// desktop can play a sound at all. Playing never waits for the sound.
 class Canberra {
 public:
     void Play(const AppSound& sound) {
         std::lock_guard guard(lock_);
         if (!tried_) {
             tried_ = true;
-            if (ca_context_create(&context_) != CA_SUCCESS) {
+            if (!SoundOutputPresent(DesktopSoundPlaces()) ||
+                ca_context_create(&context_) != CA_SUCCESS) {
                 context_ = nullptr;
             } else {
                 (void)ca_context_change_props(context_, CA_PROP_APPLICATION_NAME, "Tarvex",
@@ -122,6 +126,27 @@ void PlayAppSound(std::string_view name) {
     } else {
         app_sound::DesktopPlayer(sound);
     }
+}
+
+SoundPlaces DesktopSoundPlaces() {
+    return {.device_folder = QStringLiteral("/dev/snd"),
+            .runtime_folder = qEnvironmentVariable("XDG_RUNTIME_DIR"),
+            .pulse_server = qEnvironmentVariable("PULSE_SERVER")};
+}
+
+bool SoundOutputPresent(const SoundPlaces& places) {
+    if (!places.pulse_server.trimmed().isEmpty()) return true;
+    if (!places.runtime_folder.isEmpty()) {
+        const QDir runtime(places.runtime_folder);
+        for (const char* socket : {"pulse/native", "pipewire-0"})
+            if (QFileInfo::exists(runtime.filePath(QString::fromLatin1(socket)))) return true;
+    }
+    if (places.device_folder.isEmpty()) return false;
+    // ALSA names a playback device pcmC<card>D<device>p, a capture device ...c.
+    static const QRegularExpression playback(QStringLiteral("^pcmC[0-9]+D[0-9]+p$"));
+    const QStringList devices = QDir(places.device_folder).entryList(QDir::System | QDir::Files);
+    return std::any_of(devices.begin(), devices.end(),
+                       [](const QString& name) { return playback.match(name).hasMatch(); });
 }
 
 void SetSoundPlayer(SoundPlayer player) {

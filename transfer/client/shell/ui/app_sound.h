@@ -5,7 +5,9 @@
 // (the freedesktop sound theme through libcanberra: "window-question", "service-logout",
 // "complete", "dialog-warning", "dialog-error"). UI "Sounds" = 0 silences them all; the same
 // sound does not start again within a second of its last start, while a different one starts at
-// once. A sound that cannot be played (no sound device, no theme) is silent and reported nowhere.
+// once. A sound that cannot be played (no sound device, no theme) is silent and reported nowhere;
+// where the desktop has nowhere to play one, the sound library is not even started, since its
+// ALSA back end prints its failure to open the default device on the terminal for every sound.
 #pragma once
 
 #include <QString>
@@ -33,6 +35,19 @@ struct AppSound {
 
 // Plays the sound by its name (see above).
 void PlayAppSound(std::string_view name);
+
+// Where a desktop plays sounds: its ALSA device folder, the user's runtime folder (which holds
+// the sockets of PulseAudio and PipeWire) and a named PulseAudio server (PULSE_SERVER).
+struct SoundPlaces {
+    QString device_folder;
+    QString runtime_folder;
+    QString pulse_server;
+};
+// The places of this desktop: /dev/snd, $XDG_RUNTIME_DIR and $PULSE_SERVER.
+[[nodiscard]] SoundPlaces DesktopSoundPlaces();
+// Whether a sound can be heard: a sound server named or listening in the runtime folder, or an
+// ALSA playback device ("pcmC0D0p").
+[[nodiscard]] bool SoundOutputPresent(const SoundPlaces& places);
 
 // Replaces what plays a sound (tests); null restores the desktop's player (libcanberra).
 using SoundPlayer = std::function<void(const AppSound& sound)>;

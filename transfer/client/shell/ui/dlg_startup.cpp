@@ -1,7 +1,6 @@
 #include "transfer/client/shell/ui/dlg_startup.h"
 
 #include <QCheckBox>
-#include <QDateTime>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -260,9 +259,7 @@ CDlgReqAsk::CDlgReqAsk(KT_Tvx& facade, QWidget* parent)
         item->setText(0,
                       QStringLiteral("%1: %2").arg(ToQString(req.op_word), ToQString(req.descr)));
         if (req.trans && req.tm_started.valid())
-            item->setText(
-                1, QLocale::system().toString(QDateTime::fromSecsSinceEpoch(req.tm_started.impl()),
-                                              QLocale::ShortFormat));
+            item->setText(1, ToQString(req.tm_started.as_short_str()));
         item->setData(0, Qt::UserRole, QVariant::fromValue<quint32>(req.id));
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(0, req.resume_default ? Qt::Checked : Qt::Unchecked);

@@ -1,11 +1,14 @@
 #include "transfer/client/shell/ui/window_placement.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 
 #include "core/kt_storage.h"
 #include "platform/registry.h"
+#include "qtshared/window_fit.h"
 #include "transfer/client/panes/layout_blob.h"
 #include "transfer/client/panes/ui/file_splitter.h"
 #include "transfer/client/shell/ui/inner_frm.h"
@@ -14,6 +17,34 @@ namespace tarvex {
 namespace window_placement {
 
 constexpr std::string_view kNames[] = {"X1", "Y1", "X2", "Y2"};
+
+// Time a window manager takes to report the frame it added to a window just mapped.
+constexpr int kFrameKnownMs = 200;
+
+// Before a window is first shown its frame is unknown (its frame is its own rectangle), so a
+// placement counts the window alone: one stored partly off screen came back with its title bar
+// and borders past the screen's edge. The window manager adds them once the window is mapped; the
+// frame is put back inside the screen then, and once more when a window manager reports it late.
+class FrameInsideOnShow : public QObject {
+public:
+    static constexpr const char* kName = "frameInsideOnShow";
+    explicit FrameInsideOnShow(QWidget* window) : QObject(window) {
+        setObjectName(QString::fromLatin1(kName));
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Show || watched != parent()) return false;
+        auto* window = static_cast<QWidget*>(watched);
+        window->removeEventFilter(this);
+        QtShared::MoveFormOntoMonitor(window, window);
+        QTimer::singleShot(kFrameKnownMs, window,
+                           [window] { QtShared::MoveFormOntoMonitor(window, window); });
+        deleteLater();
+        return false;
+    }
+};
 
 }  // namespace window_placement
 
@@ -66,6 +97,12 @@ bool RestoreWindowPlacement(QWidget* window, std::string_view key) {
     window->setAttribute(Qt::WA_ShowWithoutActivating, true);
     window->setGeometry(rect->left, rect->top, std::max(1, width - 1), std::max(1, height - 1));
     window->setGeometry(rect->left, rect->top, width, height);
+    using window_placement::FrameInsideOnShow;
+    if (window->isVisible())
+        QtShared::MoveFormOntoMonitor(window, window);
+    else if (!window->findChild<QObject*>(QString::fromLatin1(FrameInsideOnShow::kName),
+                                          Qt::FindDirectChildrenOnly))
+        new FrameInsideOnShow(window);
     return true;
 }
 

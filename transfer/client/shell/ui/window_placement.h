@@ -24,8 +24,8 @@ bool SaveWindowPlacement(const QWidget* window, std::string_view key);
                                                          int height);
 // Reads the rectangle for the window's screen, brings it wholly inside the screen's available
 // area (moved, and shrunk where larger) and places the window there without activating it
-// (first one pixel smaller, then at the full size, so it lays itself out); false when nothing
-// is stored.
+// (first one pixel smaller, then at the full size, so it lays itself out); once the window is
+// shown and its frame known, the frame is brought inside too. False when nothing is stored.
 bool RestoreWindowPlacement(QWidget* window, std::string_view key);
 
 // A frame's layout blob: whether its tool bar and status bar are shown (a missing bar counts as
