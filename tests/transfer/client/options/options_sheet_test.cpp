@@ -27,6 +27,7 @@
 #include "transfer/client/fileops/file_op_rules.h"
 #include "transfer/client/options/own_cert.h"
 #include "transfer/client/dsprop/ui/check_combo.h"
+#include "transfer/client/dsprop/ui/ds_proto_sheet.h"
 #include "transfer/client/options/ui/ds_prop_grp_ds.h"
 #include "transfer/client/options/ui/grp_ds_main_pages.h"
 #include "transfer/client/options/ui/grp_ds_req_pages.h"
@@ -132,7 +133,7 @@ TEST_F(OptionsSheet, PagesNestInTheTreeAndTheRootGroupOpensThisSheet) {
     });
     EXPECT_TRUE(EditDsProperties(tree().root(), nullptr, nullptr, false, tvx_.get()));
     ClientServices::Replace(&ClientServices::ds_sheet_runner, nullptr);
-    RegisterDsSheet(DsSheetKind::GrpDs, nullptr);
+    RegisterDsSheet(kDsOptionsSheet, nullptr);
     EXPECT_TRUE(opened);
 }
 

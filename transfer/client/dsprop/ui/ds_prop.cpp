@@ -255,6 +255,11 @@ CDsProp::CDsProp(KT_DsTreeNode* node, const QString& page_key, QWidget* parent, 
     CTarvexApp::Get().open_ds_sheet = this;
 }
 
+CDsProp::CDsProp(KT_DsTreeNode* node, const DsSheetForm& form, QWidget* parent)
+    : CDsProp(node, QString::fromUtf8(form.page_key), parent) {
+    SetHelpTopic(QString::fromUtf8(form.help_topic));
+}
+
 CDsProp::~CDsProp() {
     if (last_page_ != -1 && !page_key_.isEmpty()) {
         (void)platform::Registry::write(
