@@ -134,7 +134,7 @@ TEST_F(BrowsePick, OkWritesTheServerAndTheSelectedOrCurrentFolder) {
     EXPECT_TRUE(bar->ok_button()->isVisible());
     EXPECT_TRUE(bar->cancel_button()->isVisible());
     EXPECT_EQ(window->Side(2), nullptr) << "one side";
-    EXPECT_EQ(SideKindOfDs(window->left_id()), SideKind::kFtp);
+    EXPECT_EQ(browse_window_test::SideType(window->left_id()), KT_DS_NODE_FTP);
     EXPECT_TRUE(window->windowTitle().startsWith(QStringLiteral("Pick a Folder - ")));
     EXPECT_FALSE(HasResult()) << "nothing before the user answers";
 

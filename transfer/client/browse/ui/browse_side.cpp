@@ -52,11 +52,6 @@ QString browse_panes::ClassOf(BrowsePane pane) {
     return {};
 }
 
-QString browse_panes::SideClassOf(SideKind kind) {
-    const BrowseProtocol* protocol = BrowseProtocolOf(kind);
-    return protocol ? QString::fromLatin1(protocol->side_class) : QString();
-}
-
 // ---- the tree frame
 
 namespace {
@@ -263,6 +258,16 @@ bool CBrowseFrm::Init(CBrowseSplt* window, KT_Tvx& tvx) {
 
 std::unique_ptr<CFileManData> CBrowseFrm::NewFileManData(KT_Tvx& /*tvx*/) const {
     return nullptr;
+}
+
+const char* CBrowseFrm::GetConnMenuName() const {
+    const BrowseProtocol* protocol = data_ ? BrowseProtocolOf(data_->GetId()) : nullptr;
+    return protocol ? protocol->conn_menu.title : nullptr;
+}
+
+const char* CBrowseFrm::GetDsMenuName() const {
+    const BrowseProtocol* protocol = data_ ? BrowseProtocolOf(data_->GetId()) : nullptr;
+    return protocol ? protocol->ds_menu.title : nullptr;
 }
 
 std::unique_ptr<CFileManData> CBrowseFtp::NewFileManData(KT_Tvx& tvx) const {
