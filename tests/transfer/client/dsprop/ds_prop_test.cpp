@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "core/kt_fman_opts.h"
+#include "core/kt_protocol.h"
 #include "ds_rig.h"
 #include "platform/registry.h"
 #include "transfer/client/dsprop/ds_prop_rules.h"
@@ -84,6 +85,20 @@ TEST(DsPropRules, EachNodeKindGetsItsSheetPageKeyAndHelpTopic) {
         EXPECT_EQ(sheet, row.sheet) << row.key;
         EXPECT_EQ(sheet ? sheet->page_key : std::string_view(), row.key);
         EXPECT_EQ(sheet ? sheet->help_topic : std::string_view(), row.topic) << row.key;
+    }
+}
+
+// Every protocol of the library has its sheets row: a sheet of its data sources, and one of its
+// groups exactly when it has groups.
+TEST(DsPropRules, EveryProtocolHasItsSheetsRow) {
+    for (const KT_Protocol& protocol : KT_Protocols::all()) {
+        const DsProtoSheet* row = DsProtoSheetOf(&protocol);
+        ASSERT_NE(row, nullptr) << protocol.type;
+        EXPECT_EQ(row->type, protocol.type);
+        ASSERT_NE(row->source, nullptr) << protocol.type;
+        EXPECT_NE(row->make_source, nullptr) << protocol.type;
+        EXPECT_EQ(row->group != nullptr, protocol.new_group != nullptr) << protocol.type;
+        EXPECT_EQ(row->proxy != nullptr, protocol.new_group != nullptr) << protocol.type;
     }
 }
 
