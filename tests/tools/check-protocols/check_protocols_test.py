@@ -62,6 +62,10 @@ const char* side_class(SideKind k) {
     switch (k) { case SideKind::kFtp: return "CBrowseFtp"; case SideKind::kNone: return ""; }
 }
 """,
+    "transfer/client/shell/ui/client_proto.cpp": """#include "shell/ui/client_proto.h"
+constexpr Row kRows[] = {{.type = KT_DS_NODE_FTP, .icon = CImageStore::kFtp}};
+bool ftp(const Row& r) { return r.type == KT_DS_NODE_FTP; }
+""",
     "transfer/client/browse/ui/browse_menus.cpp": """#include "browse/ui/browse_menus.h"
 int pick(Mode m) { switch (m) { case Mode::kStandard: return 1; case Mode::kLocalized: return 2; } }
 """,

@@ -25,9 +25,11 @@
 #include <fstream>
 
 #include "core/kt_informer.h"
+#include "model/kt_protocol.h"
 #include "platform/registry.h"
 #include "qt_app.h"
 #include "tests/analyser/common/test_env.h"
+#include "transfer/client/shell/ui/client_proto.h"
 #include "transfer/client/shell/ui/dlg_app_info.h"
 #include "transfer/client/shell/ui/dlg_ask.h"
 #include "transfer/client/shell/ui/dlg_transparency.h"
@@ -470,17 +472,28 @@ TEST(ImageStore, IconsOfManagersAndLogEntries) {
     EXPECT_TRUE(store.Load());
     EXPECT_EQ(store.ds_icons().size(), static_cast<std::size_t>(CImageStore::kDsIconCount));
     EXPECT_EQ(store.log_icons().size(), static_cast<std::size_t>(CImageStore::kLogIconCount));
-    EXPECT_EQ(CImageStore::ManagerIcon(1), CImageStore::kComputer);
-    EXPECT_EQ(CImageStore::ManagerIcon(2), CImageStore::kFtp);
-    EXPECT_EQ(CImageStore::ManagerIcon(3), CImageStore::kHttp);
-    EXPECT_EQ(CImageStore::ManagerIcon(4), CImageStore::kSftp);
-    EXPECT_EQ(CImageStore::ManagerIcon(9), -1);
+    EXPECT_EQ(ManagerIcon(1), CImageStore::kComputer);
+    EXPECT_EQ(ManagerIcon(2), CImageStore::kFtp);
+    EXPECT_EQ(ManagerIcon(3), CImageStore::kHttp);
+    EXPECT_EQ(ManagerIcon(4), CImageStore::kSftp);
+    EXPECT_EQ(ManagerIcon(9), -1);
     EXPECT_EQ(CImageStore::LogEntryIcon(2, 1, false), CImageStore::kLogLevel1);
     EXPECT_EQ(CImageStore::LogEntryIcon(2, 3, false), -1);
     EXPECT_EQ(CImageStore::LogEntryIcon(4, 0, true), CImageStore::kLogFolder);
     EXPECT_EQ(CImageStore::LogEntryIcon(5, 0, false), CImageStore::kLogFile);
     EXPECT_EQ(CImageStore::LogEntryIcon(7, 0, false), CImageStore::kLogType7);
     EXPECT_EQ(CImageStore::LogEntryIcon(3, 0, false), -1);
+}
+
+// Every protocol of the library has the client's row: its picture, and a "new data source"
+// command exactly when a user makes data sources of it.
+TEST(ImageStore, EveryProtocolHasItsClientRow) {
+    for (const KT_Protocol& protocol : KT_Protocols::all()) {
+        const ClientProtocol* row = ClientProtocolOf(&protocol);
+        ASSERT_NE(row, nullptr) << protocol.type;
+        EXPECT_EQ(row->type, protocol.type);
+        EXPECT_EQ(row->new_command != 0, protocol.new_user_source != nullptr) << protocol.type;
+    }
 }
 
 TEST(ImageStore, NodeIconsFollowTheNodeAndWhatAFavouriteRefersTo) {
@@ -505,11 +518,11 @@ TEST(ImageStore, NodeIconsFollowTheNodeAndWhatAFavouriteRefersTo) {
         {{.type = 9}, -1, -1},
     };
     for (const Case& c : cases) {
-        const auto images = CImageStore::NodeIcons(&c.node);
+        const auto images = NodeIcons(&c.node);
         EXPECT_EQ(images.image, c.image) << c.node.type << " " << c.node.group_kind;
         EXPECT_EQ(images.selected, c.selected) << c.node.type << " " << c.node.group_kind;
     }
-    EXPECT_EQ(CImageStore::NodeIcons(nullptr).selected, CImageStore::kOpenFolder);
+    EXPECT_EQ(NodeIcons(nullptr).selected, CImageStore::kOpenFolder);
 }
 
 TEST(Application, VersionTextIsEmptyWithoutAVersion) {

@@ -320,6 +320,13 @@ std::string Narrow(const std::u16string& text) {
     return std::string(text.begin(), text.end());
 }
 
+// The wizard's protocol of a scheme word.
+WizardProtocol Wizard(const char16_t* word) {
+    const std::optional<WizardProtocol> protocol = WizardProtocolOf(KT_String(word));
+    EXPECT_TRUE(protocol.has_value()) << Narrow(word);
+    return protocol.value_or(WizardProtocolAt(0));
+}
+
 TEST(WizardUri, SchemeAndPortComeFromThePageOnlyWhereTheAddressHasNone) {
     struct Case {
         const char16_t* address;
@@ -329,21 +336,21 @@ TEST(WizardUri, SchemeAndPortComeFromThePageOnlyWhereTheAddressHasNone) {
         const char* uri;
     };
     const Case cases[] = {
-        {u"example.com", WizardProtocol::Sftp, u"22", false, "sftp://example.com"},
-        {u"example.com", WizardProtocol::Sftp, u" 2222 ", false, "sftp://example.com:2222"},
-        {u"ftp://example.com:2121/logs", WizardProtocol::Sftp, u"22", false,
+        {u"example.com", Wizard(u"SFTP"), u"22", false, "sftp://example.com"},
+        {u"example.com", Wizard(u"SFTP"), u" 2222 ", false, "sftp://example.com:2222"},
+        {u"ftp://example.com:2121/logs", Wizard(u"SFTP"), u"22", false,
          "ftp://example.com:2121/logs"},
-        {u"example.com/dav", WizardProtocol::Https, u"443", false, "https://example.com/dav"},
-        {u"anna:pw@example.com", WizardProtocol::Ftp, u"21", true, "ftp://anna:pw@example.com"},
-        {u"anna:pw@example.com", WizardProtocol::Ftp, u"21", false, "ftp://example.com"},
+        {u"example.com/dav", Wizard(u"HTTPS"), u"443", false, "https://example.com/dav"},
+        {u"anna:pw@example.com", Wizard(u"FTP"), u"21", true, "ftp://anna:pw@example.com"},
+        {u"anna:pw@example.com", Wizard(u"FTP"), u"21", false, "ftp://example.com"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Narrow(WizardUri(c.address, c.protocol, c.port, c.with_login)), c.uri)
             << Narrow(c.address);
 }
 
-// The wizard's row of each protocol: its place in the list, its word and port, and what its
-// login page offers.
+// The wizard's row of each protocol, from the library's table: its place in the list, its word
+// and port, and what its login page offers.
 TEST(WizardUri, EachProtocolRowAnswersForItsLoginPage) {
     const struct {
         WizardProtocol protocol;
@@ -352,16 +359,16 @@ TEST(WizardUri, EachProtocolRowAnswersForItsLoginPage) {
         bool anonymous;
         bool login_optional;
     } rows[] = {
-        {WizardProtocol::Ftp, "FTP", "21", true, false},
-        {WizardProtocol::Ftps, "FTPS", "990", true, false},
-        {WizardProtocol::Http, "HTTP", "80", false, true},
-        {WizardProtocol::Https, "HTTPS", "443", false, true},
-        {WizardProtocol::Sftp, "SFTP", "22", false, false},
+        {Wizard(u"FTP"), "FTP", "21", true, false},
+        {Wizard(u"FTPS"), "FTPS", "990", true, false},
+        {Wizard(u"HTTP"), "HTTP", "80", false, true},
+        {Wizard(u"HTTPS"), "HTTPS", "443", false, true},
+        {Wizard(u"SFTP"), "SFTP", "22", false, false},
     };
-    // The list shows every row, in the enumeration's order.
+    // The list shows every row, in the table's order.
     ASSERT_EQ(WizardProtocolCount(), static_cast<int>(std::size(rows)));
     for (int i = 0; i < WizardProtocolCount(); ++i)
-        EXPECT_EQ(static_cast<int>(rows[i].protocol), i);
+        EXPECT_EQ(WizardProtocolIndex(rows[i].protocol), i);
     for (const auto& row : rows) {
         EXPECT_EQ(Narrow(WizardScheme(row.protocol)), row.scheme);
         EXPECT_EQ(Narrow(WizardDefaultPort(row.protocol)), row.port) << row.scheme;

@@ -44,24 +44,6 @@ bool IsListHidden(std::uint16_t word, int side) {
     return !Has(SideByte(word, side), BrowsePane::kList);
 }
 
-SideKind SideKindOfDs(const KT_DsId& id) {
-    // The data-source kinds of the protocols (KT_DS_NODE_STD, _FTP, _SFTP, _HTTP).
-    constexpr struct {
-        std::uint16_t type;
-        SideKind side;
-    } kSides[] = {
-        {1, SideKind::kLocal},
-        {2, SideKind::kFtp},
-        {3, SideKind::kSftp},
-        {4, SideKind::kHttp},
-    };
-    if (!id.valid()) return SideKind::kNone;
-    for (const auto& row : kSides) {
-        if (row.type == id.type()) return row.side;
-    }
-    return SideKind::kNone;
-}
-
 BrowseSize BrowseWindowSize(int screen_width, int screen_height, std::uint16_t word,
                             bool left_valid, bool right_valid) {
     const bool single = !right_valid;

@@ -35,13 +35,6 @@ inline constexpr std::uint16_t kLayoutSwapSides = 0x8000;
 // True when the side's byte has no list pane; false for side numbers other than 1 and 2.
 [[nodiscard]] bool IsListHidden(std::uint16_t word, int side);
 
-// ---- the side of a data source
-
-enum class SideKind { kNone, kLocal, kFtp, kSftp, kHttp };
-
-// By the data-source node type (1 local, 2 FTP, 3 SFTP, 4 HTTP); an invalid id gives none.
-[[nodiscard]] SideKind SideKindOfDs(const KT_DsId& id);
-
 // ---- the first size of a window
 
 struct BrowseSize {

@@ -347,34 +347,18 @@ bool PlainAuthority(const KT_String& address) {
     });
 }
 
-// The schemes a desktop file manager (GVfs) fetches a server's entries with: a file's and a
-// folder's, plain, with implicit TLS and with AUTH TLS. A folder of HTTP can only be listed
-// through WebDAV; a file is fetched by any web server.
-struct ServerSchemes {
-    ServerKind kind;
-    std::array<const char*, 3> file;  // by ServerTls
-    std::array<const char*, 3> dir;
-};
-constexpr ServerSchemes kServerSchemes[] = {
-    {ServerKind::kFtp, {"ftp", "ftpis", "ftps"}, {"ftp", "ftpis", "ftps"}},
-    {ServerKind::kSftp, {"sftp", "sftp", "sftp"}, {"sftp", "sftp", "sftp"}},
-    {ServerKind::kHttp, {"http", "https", "https"}, {"dav", "davs", "davs"}},
-};
-
+// The scheme of the entry: a file's or a folder's, by the TLS mode.
 const char* ServerScheme(const ServerOrigin& origin, bool is_dir) {
     const auto tls = static_cast<std::size_t>(origin.tls);
-    for (const ServerSchemes& row : kServerSchemes) {
-        if (row.kind != origin.kind) continue;
-        return tls < row.file.size() ? (is_dir ? row.dir : row.file)[tls] : nullptr;
-    }
-    return nullptr;
+    if (origin.schemes == nullptr || tls >= origin.schemes->file.size()) return nullptr;
+    return (is_dir ? origin.schemes->dir : origin.schemes->file)[tls];
 }
 
-// The login named in the URI: none for no user and for FTP's anonymous login, which a URI
-// without a user stands for (RFC 1738, 3.2.1).
+// The login named in the URI: none for no user and for the anonymous login that a URI without a
+// user stands for.
 bool NamesUser(const ServerOrigin& origin) {
     if (origin.user.empty()) return false;
-    return origin.kind != ServerKind::kFtp || !(origin.user.upper() == u"ANONYMOUS");
+    return !origin.schemes->anonymous_implied || !(origin.user.upper() == u"ANONYMOUS");
 }
 
 }  // namespace clip_rules

@@ -15,6 +15,7 @@
 // application/x-kde-cutselection ("1" for a cut, "0" for a copy).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -69,22 +70,31 @@ struct ClipLocalFiles {
 // "file://" and the absolute path, its bytes outside RFC 3986's unreserved set and "/"
 // percent-encoded; nullopt when the path is not absolute or not valid UTF-16.
 [[nodiscard]] std::optional<std::string> FileUri(const KT_String& path);
-// The server a remote side's entries come from, as a desktop file manager reaches it.
-enum class ServerKind : std::uint8_t { kFtp, kSftp, kHttp };
+// How a server's connections are secured: not, TLS from the start, or TLS asked for (AUTH).
 enum class ServerTls : std::uint8_t { kNone, kImplicit, kExplicit };
+// The schemes of the desktop's virtual file system (GVfs) that reach a protocol's server, by
+// ServerTls: a file's, and a folder's (a folder of HTTP only through WebDAV: "dav", "davs").
+struct DesktopSchemes {
+    std::array<const char*, 3> file{};
+    std::array<const char*, 3> dir{};
+    // A URL without a user stands for the anonymous login (FTP, RFC 1738 3.2.1), which is not
+    // named.
+    bool anonymous_implied = false;
+};
+// The server a remote side's entries come from, as a desktop file manager reaches it.
 struct ServerOrigin {
-    ServerKind kind = ServerKind::kFtp;
+    const DesktopSchemes* schemes = nullptr;  // its protocol's
     ServerTls tls = ServerTls::kNone;
     KT_String address;  // host or host:port, as the data source names the server
     KT_String user;     // empty: none
 };
-// The URL of a server's entry in the schemes of the desktop's virtual file system (GVfs):
-// "ftp://", "ftps://" (AUTH TLS or AUTH SSL), "ftpis://" (implicit TLS), "sftp://"; for HTTP a
-// file as "http://" or "https://", a folder as "dav://" or "davs://" (only WebDAV lists one).
-// The user is named (percent-encoded) unless it is empty or FTP's anonymous login; a password
-// never is. The path is percent-encoded UTF-8 with "/" kept, a folder's ends in "/". nullopt for
-// an empty path, a server address that does not fit a URI's authority (a blank, "/", "@", "?",
-// "#", "\", "%" or a control character in it) or text that is not valid UTF-16.
+// The URL of a server's entry in its protocol's desktop schemes ("ftp://", "ftps://" for AUTH
+// TLS or AUTH SSL, "ftpis://" for implicit TLS, "sftp://", "http://" and "https://" for a file,
+// "dav://" and "davs://" for a folder). The user is named (percent-encoded) unless it is empty or
+// the anonymous login a URL without a user stands for; a password never is. The path is
+// percent-encoded UTF-8 with "/" kept, a folder's ends in "/". nullopt without schemes, for an
+// empty path, a server address that does not fit a URI's authority (a blank, "/", "@", "?", "#",
+// "\", "%" or a control character in it) or text that is not valid UTF-16.
 [[nodiscard]] std::optional<std::string> ServerEntryUri(const ServerOrigin& origin,
                                                         const KT_String& path, bool is_dir);
 // One URI a line, each ended by CR LF.

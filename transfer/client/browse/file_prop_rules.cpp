@@ -53,31 +53,23 @@ std::uint32_t UnixBits(std::u16string_view text) {
 
 }  // namespace
 
-std::vector<PermBox> PermBoxesOf(PermPageKind kind) {
-    // FTP's page has the set-id and sticky boxes, SFTP's the nine Unix bits alone.
-    const struct {
-        PermPageKind kind;
-        std::span<const PermBox> boxes;
-    } pages[] = {
-        {PermPageKind::kFtp, kUnixBoxes},
-        {PermPageKind::kSftp, std::span<const PermBox>(kUnixBoxes).first(9)},
-        {PermPageKind::kLocal, kLocalBoxes},
-    };
-    for (const auto& page : pages) {
-        if (page.kind == kind) return {page.boxes.begin(), page.boxes.end()};
-    }
-    return {};
+const PermPage kUnixModePage{.boxes = kUnixBoxes};
+const PermPage kUnixPermPage{.boxes = std::span<const PermBox>(kUnixBoxes).first(9)};
+const PermPage kAttributePage{.boxes = kLocalBoxes, .attributes = true};
+
+std::vector<PermBox> PermBoxesOf(const PermPage& page) {
+    return {page.boxes.begin(), page.boxes.end()};
 }
 
-std::uint32_t AllPermBits(PermPageKind kind) {
+std::uint32_t AllPermBits(const PermPage& page) {
     std::uint32_t all = 0;
-    for (const PermBox& b : PermBoxesOf(kind)) all |= b.bit;
+    for (const PermBox& b : page.boxes) all |= b.bit;
     return all;
 }
 
-std::optional<std::uint32_t> PermBitsOfAccessText(PermPageKind kind, std::u16string_view text,
+std::optional<std::uint32_t> PermBitsOfAccessText(const PermPage& page, std::u16string_view text,
                                                   std::u16string_view name) {
-    if (kind == PermPageKind::kLocal) {
+    if (page.attributes) {
         std::uint32_t bits = 0;
         if (text.size() >= 10) {
             // The mode text a local listing carries: read-only when the owner may not write.
@@ -92,15 +84,15 @@ std::optional<std::uint32_t> PermBitsOfAccessText(PermPageKind kind, std::u16str
         return bits;
     }
     if (text.size() < 10) return std::nullopt;
-    return UnixBits(text.substr(0, 10)) & AllPermBits(kind);
+    return UnixBits(text.substr(0, 10)) & AllPermBits(page);
 }
 
-PermStates::PermStates(PermPageKind kind) : kind_(kind), boxes_(PermBoxesOf(kind)) {
+PermStates::PermStates(const PermPage& page) : page_(&page), boxes_(PermBoxesOf(page)) {
     states_.fill(PermBoxState::kUndecided);
 }
 
 bool PermStates::Merge(std::u16string_view access_text, std::u16string_view name) {
-    const std::optional<std::uint32_t> bits = PermBitsOfAccessText(kind_, access_text, name);
+    const std::optional<std::uint32_t> bits = PermBitsOfAccessText(*page_, access_text, name);
     if (!bits) return false;
     for (std::size_t i = 0; i < boxes_.size(); ++i) {
         const PermBoxState mine =

@@ -7,17 +7,14 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace tarvex {
 
-// The permission page of a protocol: Unix bits with set-id and sticky (FTP), the nine Unix
-// bits (SFTP), or the local file attributes.
-enum class PermPageKind { kFtp, kSftp, kLocal };
-
-// The attribute bits of the local page.
+// The attribute bits of the local file attributes' page.
 inline constexpr std::uint32_t kLocalReadOnly = 0x01;
 inline constexpr std::uint32_t kLocalHidden = 0x02;
 
@@ -29,32 +26,57 @@ struct PermBox {
     const char* name;
 };
 
+// A permission page of the file properties sheet: its boxes in screen order (owner, group and
+// others read/write/execute, then the special bits; or the attributes), and whether they are the
+// local file attributes (read-only and hidden, read from a mode text or a short attribute text and
+// the name) rather than mode bits.
+struct PermPage {
+    std::span<const PermBox> boxes;
+    bool attributes = false;
+};
+
+// The pages a protocol's row names: the Unix bits with set-UID, set-GID and sticky, the nine
+// Unix bits alone, and the local file attributes (read-only, hidden).
+extern const PermPage kUnixModePage;
+extern const PermPage kUnixPermPage;
+extern const PermPage kAttributePage;
+
+// What the file properties sheet of a protocol's entries shows besides their name, folder, type,
+// time and size: the server's name, the owner and group its listings give, and on the second page
+// the permission boxes (its caption "Attributes" for the local file attributes, else
+// "Permissions"), shown when some selected entry carries an access text or none is selected; no
+// page of boxes: the locks its listings reported (WebDAV), always shown.
+struct FilePropForm {
+    bool server = false;
+    bool owner = false;
+    const PermPage* permissions = nullptr;
+};
+
 // A box's state: not decided yet (no entry contributed), cleared, set, or mixed.
 enum class PermBoxState : std::int8_t { kUndecided = -1, kCleared = 0, kSet = 1, kMixed = 2 };
 
 inline constexpr std::size_t kMaxPermBoxes = 12;
 
-// The boxes of a page in screen order: owner, group and others read/write/execute, then
-// set-UID, set-GID and sticky on FTP; read-only and hidden on the local page.
-[[nodiscard]] std::vector<PermBox> PermBoxesOf(PermPageKind kind);
+// The boxes of a page in screen order.
+[[nodiscard]] std::vector<PermBox> PermBoxesOf(const PermPage& page);
 // Every bit of a page OR-ed together (07777, 0777, 03).
-[[nodiscard]] std::uint32_t AllPermBits(PermPageKind kind);
+[[nodiscard]] std::uint32_t AllPermBits(const PermPage& page);
 
 // The bits an access text sets on a page, or nothing when the text does not describe the
 // entry: a Unix text needs at least 10 characters and only its first 10 are read (listings
 // append "." or "+" for security contexts and ACLs). A local entry is read-only when its mode
 // text denies the owner writing (a short attribute text such as "RH--" is searched for R and
 // H) and hidden when its name starts with a dot.
-[[nodiscard]] std::optional<std::uint32_t> PermBitsOfAccessText(PermPageKind kind,
+[[nodiscard]] std::optional<std::uint32_t> PermBitsOfAccessText(const PermPage& page,
                                                                 std::u16string_view text,
                                                                 std::u16string_view name = {});
 
 // The boxes of a page over a selection.
 class PermStates {
 public:
-    explicit PermStates(PermPageKind kind);
+    explicit PermStates(const PermPage& page);
 
-    PermPageKind kind() const { return kind_; }
+    const PermPage& page() const { return *page_; }
     std::size_t size() const { return boxes_.size(); }
     const PermBox& box(std::size_t i) const { return boxes_[i]; }
     PermBoxState state(std::size_t i) const { return states_[i]; }
@@ -71,7 +93,7 @@ public:
     void SetFromValueMask(std::uint32_t value, std::uint32_t mask);
 
 private:
-    PermPageKind kind_;
+    const PermPage* page_;
     std::vector<PermBox> boxes_;
     std::array<PermBoxState, kMaxPermBoxes> states_{};
 };

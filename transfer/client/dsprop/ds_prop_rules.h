@@ -1,6 +1,5 @@
-// The rules shared by the data-source property sheets, without windows: the sheet kind of a node
-// (and the profile value its remembered page is kept under), which record a page shows, and the
-// range check of numeric fields.
+// The rules shared by the data-source property sheets, without windows: which record a page
+// shows, the default record of a node's kind, and the range check of numeric fields.
 #pragma once
 
 #include <cstdint>
@@ -13,27 +12,6 @@ class KT_DsTreeNode;
 class KT_FileManOpts;
 
 namespace tarvex {
-
-// The property sheets, one per node kind (groups by their group kind).
-enum class DsSheetKind : std::uint8_t {
-    None,     // no sheet: favourites, running instances, a node whose class does not fit its type
-    Std,      // local data source
-    Ftp,      // FTP data source
-    Sftp,     // SFTP data source
-    Http,     // HTTP data source
-    GrpFtp,   // FTP group
-    GrpSftp,  // SFTP group
-    GrpHttp,  // HTTP group
-    GrpDs,    // the root group: the application options
-};
-
-// The sheet of a node; None when the node has none or its class does not match its type.
-[[nodiscard]] DsSheetKind SheetKindOf(const KT_DsTreeNode* node);
-// The "UI" profile value that keeps the page a sheet of that kind was left on
-// ("DsTreePg(Ftp)"...); empty for None.
-[[nodiscard]] std::string_view PageKeyOf(DsSheetKind kind);
-// The sheet's help topic ("html\dspropftp.htm"...); empty for None.
-[[nodiscard]] std::string_view HelpTopicOf(DsSheetKind kind);
 
 // The record a page shows and saves into.
 enum class DsRecordInView : std::uint8_t { Own, Parent, Default };

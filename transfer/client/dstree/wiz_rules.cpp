@@ -41,14 +41,6 @@ std::vector<KT_String> SplitAtBlanks(const KT_String& text) {
 
 }  // namespace wiz_rules
 
-std::optional<WizardProtocol> WizardProtocolOf(const KT_String& scheme) {
-    for (int i = 0; i < WizardProtocolCount(); ++i) {
-        const auto protocol = static_cast<WizardProtocol>(i);
-        if (scheme.compare(KT_String(WizardScheme(protocol)), false) == 0) return protocol;
-    }
-    return std::nullopt;
-}
-
 KT_String WizardSuggestedName(const KT_String& host) {
     std::u16string_view text = host.trim().view();
     if (!text.empty() && text.front() == u':') text.remove_prefix(1);

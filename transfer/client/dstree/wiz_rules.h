@@ -12,13 +12,11 @@
 namespace tarvex {
 
 // ---- connection wizard (the protocols' words and default ports: wizard_uri.h)
-// The protocol of a scheme word (case ignored); nullopt for an empty or unknown word.
-[[nodiscard]] std::optional<WizardProtocol> WizardProtocolOf(const KT_String& scheme);
 
 // The server page's address and port after an edit of one of its fields.
 struct WizardServer {
     KT_String address;
-    WizardProtocol protocol = WizardProtocol::Ftp;
+    WizardProtocol protocol = WizardProtocolAt(0);
     KT_String port;
 
     // The address was typed: a known scheme selects its protocol; the port shows the address's

@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 
+#include "model/kt_protocol.h"
 #include "model/kt_req_params.h"
 #include "model/kt_req_types.h"
 
@@ -164,12 +165,19 @@ std::string RangeMessage(FieldRange range) {
 }
 
 CpMainOptions CpOptions(std::uint16_t src_type, std::uint16_t dst_type, bool running) {
+    const auto src = [src_type](KT_PROTO_CAP cap) {
+        return KT_Protocols::can(static_cast<KT_DS_NODE_TYPE>(src_type), cap);
+    };
+    const auto dst = [dst_type](KT_PROTO_CAP cap) {
+        return KT_Protocols::can(static_cast<KT_DS_NODE_TYPE>(dst_type), cap);
+    };
     return {
-        .dtrans = src_type == kDsFtp && dst_type == kDsFtp && !running,
-        .preserve_tm = dst_type == kDsLocal || dst_type == kDsSftp,
-        .mfrag = src_type != kDsLocal,
-        .tmode = !(src_type == kDsLocal && dst_type == kDsLocal),
-        .ascii_emulated = dst_type != kDsFtp && !(src_type == kDsFtp && dst_type == kDsLocal),
+        .dtrans = src(KT_PROTO_CAP_SERVER_COPY) && dst(KT_PROTO_CAP_SERVER_COPY) && !running,
+        .preserve_tm = dst(KT_PROTO_CAP_KEEP_TIMES),
+        .mfrag = !src(KT_PROTO_CAP_LOCAL),
+        .tmode = !(src(KT_PROTO_CAP_LOCAL) && dst(KT_PROTO_CAP_LOCAL)),
+        .ascii_emulated = !dst(KT_PROTO_CAP_ASCII_TYPE) &&
+                          !(src(KT_PROTO_CAP_ASCII_TYPE) && dst(KT_PROTO_CAP_LOCAL)),
     };
 }
 

@@ -28,12 +28,6 @@ namespace tarvex {
 // A sheet opens on its fixed page only for a new request (status 0) or a finished one.
 [[nodiscard]] bool OpensOnFixedPage(KT_REQ_STAT status);
 
-// Data-source types of KT_DsId::type.
-inline constexpr std::uint16_t kDsLocal = 1;
-inline constexpr std::uint16_t kDsFtp = 2;
-inline constexpr std::uint16_t kDsSftp = 3;
-inline constexpr std::uint16_t kDsHttp = 4;
-
 // Where a sheet opens.
 enum class SheetOpens : std::uint8_t { kRemembered, kFilterPage, kMainPage };
 
@@ -79,13 +73,15 @@ inline constexpr int kExportPathMax = 256;
 
 // ---- copy pages
 
-// The options of the copy main page a copy between these data-source types allows.
+// The options of the copy main page a copy between data sources of these kinds (KT_DsId::type)
+// allows, by what their protocols can (KT_PROTO_CAP).
 struct CpMainOptions {
-    bool dtrans;          // direct server-to-server transfer: FTP to FTP, request not active
-    bool preserve_tm;     // destination local or SFTP
-    bool mfrag;           // source not local
+    bool dtrans;          // direct server-to-server transfer: both copy so, request not active
+    bool preserve_tm;     // the destination keeps file times
+    bool mfrag;           // the source is no local file system
     bool tmode;           // not local to local
-    bool ascii_emulated;  // the destination is not FTP and the copy is not FTP to local
+    bool ascii_emulated;  // the destination converts no text itself, and the copy is no download
+                          // from a server that does
 };
 [[nodiscard]] CpMainOptions CpOptions(std::uint16_t src_type, std::uint16_t dst_type, bool running);
 

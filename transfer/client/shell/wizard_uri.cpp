@@ -1,69 +1,79 @@
 #include "transfer/client/shell/wizard_uri.h"
 
-#include <iterator>
+#include <vector>
 
-#include "core/kt_string.h"
 #include "core/kt_uri.h"
+#include "model/kt_protocol.h"
 
 namespace tarvex {
 namespace wizard_uri {
 
-struct ProtocolRow {
-    WizardProtocol protocol;
-    const char16_t* scheme;
-    const char16_t* default_port;
-    bool anonymous = false;
-    bool login_optional = false;
-};
+// The list: each server protocol's plain scheme, then its secured one when it has one of its own.
+const std::vector<WizardProtocol>& List() {
+    static const std::vector<WizardProtocol> list = [] {
+        std::vector<WizardProtocol> rows;
+        for (const KT_Protocol& protocol : KT_Protocols::all()) {
+            if (!protocol.can(KT_PROTO_CAP_SERVER)) continue;
+            rows.push_back({.protocol = &protocol, .secured = false});
+            if (protocol.secure.name != nullptr)
+                rows.push_back({.protocol = &protocol, .secured = true});
+        }
+        return rows;
+    }();
+    return list;
+}
 
-constexpr ProtocolRow kProtocols[] = {
-    {.protocol = WizardProtocol::Ftp, .scheme = u"FTP", .default_port = u"21", .anonymous = true},
-    {.protocol = WizardProtocol::Ftps,
-     .scheme = u"FTPS",
-     .default_port = u"990",
-     .anonymous = true},
-    {.protocol = WizardProtocol::Http,
-     .scheme = u"HTTP",
-     .default_port = u"80",
-     .login_optional = true},
-    {.protocol = WizardProtocol::Https,
-     .scheme = u"HTTPS",
-     .default_port = u"443",
-     .login_optional = true},
-    {.protocol = WizardProtocol::Sftp, .scheme = u"SFTP", .default_port = u"22"},
-};
-
-const ProtocolRow& RowOf(WizardProtocol protocol) {
-    for (const ProtocolRow& row : kProtocols)
-        if (row.protocol == protocol) return row;
-    return kProtocols[0];
+const KT_ProtocolScheme& SchemeOf(const WizardProtocol& protocol) {
+    return protocol.secured ? protocol.protocol->secure : protocol.protocol->plain;
 }
 
 }  // namespace wizard_uri
 
-const char16_t* WizardScheme(WizardProtocol protocol) {
-    return wizard_uri::RowOf(protocol).scheme;
-}
-
 int WizardProtocolCount() {
-    return static_cast<int>(std::size(wizard_uri::kProtocols));
+    return static_cast<int>(wizard_uri::List().size());
 }
 
-bool WizardOffersAnonymous(WizardProtocol protocol) {
-    return wizard_uri::RowOf(protocol).anonymous;
+WizardProtocol WizardProtocolAt(int index) {
+    const std::vector<WizardProtocol>& list = wizard_uri::List();
+    return index >= 0 && index < static_cast<int>(list.size())
+               ? list[static_cast<std::size_t>(index)]
+               : list.front();
 }
 
-bool WizardLoginOptional(WizardProtocol protocol) {
-    return wizard_uri::RowOf(protocol).login_optional;
+int WizardProtocolIndex(const WizardProtocol& protocol) {
+    const std::vector<WizardProtocol>& list = wizard_uri::List();
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (list[i] == protocol) return static_cast<int>(i);
+    return -1;
 }
 
-const char16_t* WizardDefaultPort(WizardProtocol protocol) {
-    return wizard_uri::RowOf(protocol).default_port;
+std::optional<WizardProtocol> WizardProtocolOf(const KT_String& scheme) {
+    for (const WizardProtocol& protocol : wizard_uri::List()) {
+        if (scheme.compare(KT_String(wizard_uri::SchemeOf(protocol).name), false) == 0)
+            return protocol;
+    }
+    return std::nullopt;
 }
 
-std::u16string WizardUri(std::u16string_view address, WizardProtocol protocol,
+std::u16string WizardScheme(const WizardProtocol& protocol) {
+    return wizard_uri::SchemeOf(protocol).name;
+}
+
+std::u16string WizardDefaultPort(const WizardProtocol& protocol) {
+    const std::string port = std::to_string(wizard_uri::SchemeOf(protocol).port);
+    return {port.begin(), port.end()};
+}
+
+bool WizardOffersAnonymous(const WizardProtocol& protocol) {
+    return protocol.protocol->can(KT_PROTO_CAP_ANONYMOUS);
+}
+
+bool WizardLoginOptional(const WizardProtocol& protocol) {
+    return protocol.protocol->can(KT_PROTO_CAP_LOGIN_OPTIONAL);
+}
+
+std::u16string WizardUri(std::u16string_view address, const WizardProtocol& protocol,
                          std::u16string_view port_text, bool with_login) {
-    const wizard_uri::ProtocolRow& row = wizard_uri::RowOf(protocol);
     KT_String scheme;
     KT_String host;
     KT_String path;
@@ -71,10 +81,10 @@ std::u16string WizardUri(std::u16string_view address, WizardProtocol protocol,
     KT_String user;
     KT_String password;
     KT_UriMan::split_uri(KT_String(address), scheme, host, path, &port, &user, &password);
-    if (scheme.empty()) scheme = row.scheme;
+    if (scheme.empty()) scheme = KT_String(WizardScheme(protocol));
     if (port.empty()) {
         const KT_String typed = KT_String(port_text).trim();
-        if (typed.view() != std::u16string_view(row.default_port)) port = typed;
+        if (typed.view() != std::u16string_view(WizardDefaultPort(protocol))) port = typed;
     }
     const KT_String uri = KT_UriMan::build_uri(
         scheme, host, path, &port, with_login ? &user : nullptr, with_login ? &password : nullptr);

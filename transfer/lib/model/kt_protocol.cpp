@@ -41,7 +41,8 @@ constexpr KT_Protocol kProtocolRows[] = {
      .name = u"Local computer",
      .plain = {},
      .secure = {},
-     .caps = KT_PROTO_CAP_LOCAL | KT_PROTO_CAP_DELETE_TREE | KT_PROTO_CAP_SCHEDULED_WATCH,
+     .caps = KT_PROTO_CAP_LOCAL | KT_PROTO_CAP_DELETE_TREE | KT_PROTO_CAP_SCHEDULED_WATCH |
+             KT_PROTO_CAP_KEEP_TIMES,
      .new_source = make_as<KT_DsTreeNodeStd, KT_DsTreeNode>,
      .new_opts = make_as<KT_FileManStdOpts, KT_FileManOpts>,
      .is_source = is_a<KT_DsTreeNodeStd>},
@@ -53,7 +54,8 @@ constexpr KT_Protocol kProtocolRows[] = {
      .plain = {.name = u"FTP", .port = 21},
      .secure = {.name = u"FTPS", .port = 990},
      .caps = KT_PROTO_CAP_SERVER | KT_PROTO_CAP_ANONYMOUS | KT_PROTO_CAP_SERVER_COPY |
-             KT_PROTO_CAP_FOLDER_PICK | KT_PROTO_CAP_SCHEDULED_WATCH | KT_PROTO_CAP_SECURE_ID,
+             KT_PROTO_CAP_FOLDER_PICK | KT_PROTO_CAP_SCHEDULED_WATCH | KT_PROTO_CAP_SECURE_ID |
+             KT_PROTO_CAP_ASCII_TYPE,
      .new_source = make_as<KT_DsTreeNodeFtp, KT_DsTreeNode>,
      .new_user_source = make_as<KT_DsTreeNodeFtp, KT_DsTreeNode>,
      .new_group = new_group_of<KT_DsTreeNodeGrpFtp>,
@@ -68,7 +70,7 @@ constexpr KT_Protocol kProtocolRows[] = {
      .plain = {.name = u"HTTP", .port = 80},
      .secure = {.name = u"HTTPS", .port = 443},
      .caps = KT_PROTO_CAP_SERVER | KT_PROTO_CAP_LOGIN_OPTIONAL | KT_PROTO_CAP_DELETE_TREE |
-             KT_PROTO_CAP_ENTRY_RANGES,
+             KT_PROTO_CAP_ENTRY_RANGES | KT_PROTO_CAP_STATELESS,
      .new_source = make_as<KT_DsTreeNodeHttp, KT_DsTreeNode>,
      .new_user_source = new_http_source,
      .new_group = new_group_of<KT_DsTreeNodeGrpHttp>,
@@ -83,7 +85,8 @@ constexpr KT_Protocol kProtocolRows[] = {
      .plain = {.name = u"SFTP", .port = 22},
      .secure = {},
      .plain_is_secure = true,
-     .caps = KT_PROTO_CAP_SERVER | KT_PROTO_CAP_FOLDER_PICK | KT_PROTO_CAP_SCHEDULED_WATCH,
+     .caps = KT_PROTO_CAP_SERVER | KT_PROTO_CAP_FOLDER_PICK | KT_PROTO_CAP_SCHEDULED_WATCH |
+             KT_PROTO_CAP_KEEP_TIMES,
      .new_source = make_as<KT_DsTreeNodeSftp, KT_DsTreeNode>,
      .new_user_source = make_as<KT_DsTreeNodeSftp, KT_DsTreeNode>,
      .new_group = new_group_of<KT_DsTreeNodeGrpSftp>,

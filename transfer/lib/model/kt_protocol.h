@@ -35,6 +35,10 @@ enum KT_PROTO_CAP : std::uint32_t {
     KT_PROTO_CAP_SCHEDULED_WATCH = 0x80,// a watch of the server may be scheduled
     KT_PROTO_CAP_LOCAL = 0x100,         // the local file system, reached without a connection
     KT_PROTO_CAP_SECURE_ID = 0x200,     // a data source's identity tells a secured one apart
+    KT_PROTO_CAP_KEEP_TIMES = 0x400,    // a file written keeps its source's modification time
+    KT_PROTO_CAP_ASCII_TYPE = 0x800,    // the server converts text itself (FTP's TYPE A)
+    KT_PROTO_CAP_STATELESS = 0x1000,    // no session between requests: no current folder to ask
+                                        // for (HTTP, RFC 9110 3.3)
 };
 
 // One URI scheme of a protocol. A null name: the protocol has no such scheme.

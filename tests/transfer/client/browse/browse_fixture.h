@@ -42,6 +42,7 @@
 #include "test_text.h"
 #include "transfer/client/browse/browse_rules.h"
 #include "transfer/client/browse/ui/browse_frm.h"
+#include "transfer/client/browse/ui/browse_proto.h"
 #include "transfer/client/browse/ui/browse_side.h"
 #include "transfer/client/browse/ui/file_list_view.h"
 #include "transfer/client/browse/ui/file_man_data.h"
@@ -66,6 +67,12 @@ using platform::Registry;
 // Informers that announce their messages wake their window with an event, as in the program.
 inline void Notify(void* target, unsigned /*msg*/) {
     QCoreApplication::postEvent(static_cast<QObject*>(target), new QEvent(InformerEventType()));
+}
+
+// The protocol kind of a data source's side (its browse row's); none for an id without a side.
+inline KT_DS_NODE_TYPE SideType(const KT_DsId& id) {
+    const BrowseProtocol* side = BrowseProtocolOf(id);
+    return side ? side->type : KT_DS_NODE_NONE;
 }
 
 // sshd for the binary, started on first use, with the account's work folder.

@@ -37,9 +37,9 @@
 #include "transfer/client/browse/ui/browse_frm.h"
 #include "transfer/client/browse/ui/browse_pick.h"
 #include "transfer/client/browse/ui/browse_side.h"
-#include "transfer/client/panes/ui/file_splitter.h"
 #include "transfer/client/cmd/cmd_host_gui.h"
 #include "transfer/client/cmd/ui/cmd_ui_dialogs.h"
+#include "transfer/client/panes/ui/file_splitter.h"
 #include "transfer/client/shell/ui/lib_hooks.h"
 #include "vsftpd_peer.h"
 
@@ -134,7 +134,7 @@ TEST_F(BrowsePick, OkWritesTheServerAndTheSelectedOrCurrentFolder) {
     EXPECT_TRUE(bar->ok_button()->isVisible());
     EXPECT_TRUE(bar->cancel_button()->isVisible());
     EXPECT_EQ(window->Side(2), nullptr) << "one side";
-    EXPECT_EQ(SideKindOfDs(window->left_id()), SideKind::kFtp);
+    EXPECT_EQ(browse_window_test::SideType(window->left_id()), KT_DS_NODE_FTP);
     EXPECT_TRUE(window->windowTitle().startsWith(QStringLiteral("Pick a Folder - ")));
     EXPECT_FALSE(HasResult()) << "nothing before the user answers";
 

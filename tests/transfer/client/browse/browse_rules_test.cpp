@@ -1,6 +1,6 @@
 // The browse windows' rules without windows: first sizes, the cascade, layout keys, the
-// "BrowseSave" modes, the layout word's panes, synchronised browsing, the saved windows' stored
-// form and the texts a side shows.
+// "BrowseSave" modes, the layout word's panes, the side of a data source, synchronised browsing,
+// the saved windows' stored form and the texts a side shows.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "core/kt_utf8.h"
+#include "model/kt_protocol.h"
 #include "test_text.h"
 #include "transfer/client/browse/browse_rules.h"
 #include "transfer/client/browse/saved_windows.h"
 #include "transfer/client/browse/sync_browse.h"
+#include "transfer/client/browse/ui/browse_proto.h"
 
 namespace browse_rules_test {
 
@@ -210,13 +212,31 @@ TEST(BrowseRules, PanesOfTheLayoutWord) {
     EXPECT_FALSE(IsListHidden(word, 3));
 }
 
-TEST(BrowseRules, SideOfADataSource) {
-    EXPECT_EQ(SideKindOfDs(KT_DsId()), SideKind::kNone);
-    EXPECT_EQ(SideKindOfDs(KT_DsId(1, ku("STD"), {}, {})), SideKind::kLocal);
-    EXPECT_EQ(SideKindOfDs(KT_DsId(2, ku("a"), {}, {})), SideKind::kFtp);
-    EXPECT_EQ(SideKindOfDs(KT_DsId(3, ku("a"), {}, {})), SideKind::kSftp);
-    EXPECT_EQ(SideKindOfDs(KT_DsId(4, ku("a"), {}, {})), SideKind::kHttp);
-    EXPECT_EQ(SideKindOfDs(KT_DsId(5, ku("a"), {}, {})), SideKind::kNone);
+// A data source's side is its protocol's browse row, found by the kind of its id: the side class
+// layouts store; every protocol of the library has one, and no other kind gives a side.
+TEST(BrowseRules, SideOfADataSourceIsItsProtocolsRow) {
+    const struct {
+        KT_DS_NODE_TYPE type;
+        const char* side_class;
+    } rows[] = {
+        {KT_DS_NODE_STD, "tarvex::CBrowseStd"},
+        {KT_DS_NODE_FTP, "tarvex::CBrowseFtp"},
+        {KT_DS_NODE_SFTP, "tarvex::CBrowseSftp"},
+        {KT_DS_NODE_HTTP, "tarvex::CBrowseHttp"},
+    };
+    for (const auto& row : rows) {
+        const BrowseProtocol* side = BrowseProtocolOf(KT_DsId(row.type, ku("a"), {}, {}));
+        ASSERT_NE(side, nullptr) << row.side_class;
+        EXPECT_EQ(side->type, row.type);
+        EXPECT_STREQ(side->side_class, row.side_class);
+    }
+    EXPECT_EQ(BrowseProtocolOf(KT_DsId()), nullptr);
+    EXPECT_EQ(BrowseProtocolOf(KT_DsId(KT_DS_NODE_GRP, ku("a"), {}, {})), nullptr);
+    for (const KT_Protocol& protocol : KT_Protocols::all()) {
+        const BrowseProtocol* side = BrowseProtocolOf(&protocol);
+        ASSERT_NE(side, nullptr) << protocol.type;
+        EXPECT_EQ(side->type, protocol.type);
+    }
 }
 
 // ---- synchronised browsing

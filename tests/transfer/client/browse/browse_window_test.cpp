@@ -91,7 +91,7 @@ TEST_F(BrowseWindow, BrowseVerbOpensAWindowOnTheServerThatListsAndEntersFolders)
     CBrowseSplt* window = BrowseVerb(FtpUri(server, "/x"));
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(SideKindOfDs(window->left_id()), SideKind::kFtp);
+    EXPECT_EQ(SideType(window->left_id()), KT_DS_NODE_FTP);
     CFileListView* list = List(window, 1);
     ASSERT_NE(list, nullptr);
     ASSERT_TRUE(WaitFor([list] { return Lists(list, QStringLiteral("file.log")); }))
@@ -117,7 +117,7 @@ TEST_F(BrowseWindow, BrowseVerbOpensAWindowOnAnSftpServer) {
     CBrowseSplt* window = BrowseVerb("sftp://" + setup.user + ":" + setup.password + "@127.0.0.1:" +
                                      std::to_string(server->port()) + setup.work + "/y");
     ASSERT_NE(window, nullptr);
-    EXPECT_EQ(SideKindOfDs(window->left_id()), SideKind::kSftp);
+    EXPECT_EQ(SideType(window->left_id()), KT_DS_NODE_SFTP);
     CFileListView* list = List(window, 1);
     ASSERT_NE(list, nullptr);
     ASSERT_TRUE(WaitFor([list] { return Lists(list, QStringLiteral("sftp.log")); }));
@@ -901,6 +901,67 @@ TEST_F(BrowseWindow, BrowseSaveTwoAppliesPanesButNotTransparency) {
     window->close();
     ASSERT_TRUE(WaitFor([] { return CBrowseSplt::Count() == 0; }, 10));
     EXPECT_TRUE(Registry::subkeys(Hive::CurrentUser, kBrowseLayoutRoot).empty());
+}
+
+// A layout the window of the local computer and an FTP server stored, its tool bar hidden, as the
+// client wrote it before the protocols had their rows: its sides are made of the classes it names,
+// it applies, and the window stores back the same panes.
+TEST_F(BrowseWindow, ALayoutStoredEarlierReadsBackTheSame) {
+    peers::Peer* server = Ftp();
+    if (!server) GTEST_SKIP() << "vsftpd did not start";
+    CBrowseSplt* ftp_window = BrowseVerb(FtpUri(server, "/x"));
+    ASSERT_NE(ftp_window, nullptr);
+    const KT_FileManId ftp(ftp_window->left_id(), 0);
+    ftp_window->close();
+    ASSERT_TRUE(WaitFor([] { return CBrowseSplt::Count() == 0; }, 10));
+    const std::string stored =
+        QByteArray::fromHex(
+            "070000005400560058003a0032002e00360000010000000000280000000100000005000000890100"
+            "00120000007400610072007600650078003a003a004300420072006f007700730065005300740064"
+            "00010000000100000000f0010000140000007400610072007600650078003a003a00430046006900"
+            "6c0065005400720065006500460072006d00010000000100000001b0000000150000007400610072"
+            "007600650078003a003a004300460069006c00650054007200650065005600690065007700010000"
+            "0000000000af000000150000007400610072007600650078003a003a004300460069006c0065004c"
+            "00690073007400560069006500770001000000290000000400000000000000ad0000000100000050"
+            "00000002000000b400000003000000b4000000000000000189010000120000007400610072007600"
+            "650078003a003a004300420072006f00770073006500460074007000020000000100000000f00100"
+            "00140000007400610072007600650078003a003a004300460069006c006500540072006500650046"
+            "0072006d00020000000100000001c2000000150000007400610072007600650078003a003a004300"
+            "460069006c006500540072006500650056006900650077000200000000000000c100000015000000"
+            "7400610072007600650078003a003a004300460069006c0065004c00690073007400560069006500"
+            "770002000000290000000400000000000000bf000000010000005000000002000000b40000000300"
+            "0000b40000000000000001")
+            .toStdString();
+    const std::string key = BrowseLayoutRegKey(BrowseLayoutKey(LocalId(), ftp));
+    ASSERT_TRUE(Registry::write(Hive::CurrentUser, key, "", platform::RegValue::binary(stored)));
+
+    auto* window = new CBrowseSplt(*tvx_, LocalId(), 0x0303, KT_String(), KT_String(), ftp);
+    ASSERT_TRUE(window->CreateFrame(true));
+    EXPECT_TRUE(window->tool_bar()->isHidden());
+    ASSERT_NE(window->Side(1), nullptr);
+    ASSERT_NE(window->Side(2), nullptr);
+    EXPECT_STREQ(window->Side(1)->metaObject()->className(), "tarvex::CBrowseStd");
+    EXPECT_STREQ(window->Side(2)->metaObject()->className(), "tarvex::CBrowseFtp");
+    EXPECT_TRUE(CBrowseFrm::HasPanes(1, window->Side(1), 0x03));
+    EXPECT_TRUE(CBrowseFrm::HasPanes(2, window->Side(2), 0x03));
+    window->close();
+    ASSERT_TRUE(WaitFor([] { return CBrowseSplt::Count() == 0; }, 10));
+    const auto saved = Registry::read(Hive::CurrentUser, key, "");
+    ASSERT_TRUE(saved.has_value());
+    const std::optional<LayoutBlob> before = ReadLayoutBlob(stored);
+    const std::optional<LayoutBlob> after = ReadLayoutBlob(saved->data);
+    ASSERT_TRUE(before.has_value());
+    ASSERT_TRUE(after.has_value());
+    EXPECT_EQ(after->toolbar_visible, before->toolbar_visible);
+    EXPECT_EQ(after->status_bar_visible, before->status_bar_visible);
+    EXPECT_EQ(after->frame, before->frame);
+    // The same panes of the same classes with their own states; their sizes follow the window.
+    ASSERT_EQ(after->panes.size(), before->panes.size());
+    for (std::size_t i = 0; i < before->panes.size(); ++i) {
+        EXPECT_EQ(after->panes[i].class_name, before->panes[i].class_name) << i;
+        EXPECT_EQ(after->panes[i].side, before->panes[i].side) << i;
+        EXPECT_EQ(after->panes[i].data, before->panes[i].data) << i;
+    }
 }
 
 TEST_F(BrowseWindow, DamagedLayoutsAreIgnoredButThePlaceApplies) {

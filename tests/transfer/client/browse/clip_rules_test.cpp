@@ -10,8 +10,10 @@
 
 #include "core/kt_storage.h"
 #include "core/kt_utf8.h"
+#include "model/kt_protocol.h"
 #include "test_text.h"
 #include "transfer/client/browse/clip_rules.h"
+#include "transfer/client/browse/ui/browse_proto.h"
 
 namespace clip_rules_test {
 
@@ -236,10 +238,17 @@ TEST(UriList, WrittenListsReadBackToTheSameNames) {
 }
 
 // A server's entries leave for the desktop as URLs of the desktop's virtual file system: the scheme
-// by protocol, TLS mode and (HTTP) entry kind, the login name but no password, the path encoded.
+// by protocol (its browse row's), TLS mode and (HTTP) entry kind, the login name but no password,
+// the path encoded.
 TEST(ServerUris, EachServerKindGetsTheSchemeADesktopFileManagerFetchesWith) {
+    const auto schemes = [](KT_DS_NODE_TYPE type) {
+        return &BrowseProtocolOf(KT_Protocols::find(type))->desktop;
+    };
+    const DesktopSchemes* ftp = schemes(KT_DS_NODE_FTP);
+    const DesktopSchemes* sftp = schemes(KT_DS_NODE_SFTP);
+    const DesktopSchemes* http = schemes(KT_DS_NODE_HTTP);
     struct Case {
-        ServerKind kind;
+        const DesktopSchemes* schemes;
         ServerTls tls;
         std::string address;
         std::string user;
@@ -247,47 +256,46 @@ TEST(ServerUris, EachServerKindGetsTheSchemeADesktopFileManagerFetchesWith) {
         bool dir;
         std::optional<std::string> uri;
     };
-    using K = ServerKind;
     using T = ServerTls;
     const Case cases[] = {
-        {K::kFtp, T::kNone, "ftp.example.org", "anna", "/srv/logs/access.log", false,
+        {ftp, T::kNone, "ftp.example.org", "anna", "/srv/logs/access.log", false,
          "ftp://anna@ftp.example.org/srv/logs/access.log"},
-        {K::kFtp, T::kNone, "127.0.0.1:2121", "anna", "/srv/logs", true,
+        {ftp, T::kNone, "127.0.0.1:2121", "anna", "/srv/logs", true,
          "ftp://anna@127.0.0.1:2121/srv/logs/"},
         // Anonymous FTP is what a URL without a user means.
-        {K::kFtp, T::kNone, "ftp.example.org", "Anonymous", "/pub/a", false,
+        {ftp, T::kNone, "ftp.example.org", "Anonymous", "/pub/a", false,
          "ftp://ftp.example.org/pub/a"},
-        {K::kFtp, T::kNone, "ftp.example.org", "", "/pub/a", false, "ftp://ftp.example.org/pub/a"},
-        {K::kFtp, T::kExplicit, "ftp.example.org", "anna", "/a", false,
+        {ftp, T::kNone, "ftp.example.org", "", "/pub/a", false, "ftp://ftp.example.org/pub/a"},
+        {ftp, T::kExplicit, "ftp.example.org", "anna", "/a", false,
          "ftps://anna@ftp.example.org/a"},
-        {K::kFtp, T::kImplicit, "ftp.example.org:990", "anna", "/a", false,
+        {ftp, T::kImplicit, "ftp.example.org:990", "anna", "/a", false,
          "ftpis://anna@ftp.example.org:990/a"},
-        {K::kSftp, T::kNone, "[::1]:2222", "root", "/", true, "sftp://root@[::1]:2222/"},
+        {sftp, T::kNone, "[::1]:2222", "root", "/", true, "sftp://root@[::1]:2222/"},
         // A user with characters of the authority, names with blanks, "#", "?", "%" and UTF-8.
-        {K::kSftp, T::kNone, "h", "a@b:c", "/d i r/x#y?z%.txt", false,
+        {sftp, T::kNone, "h", "a@b:c", "/d i r/x#y?z%.txt", false,
          "sftp://a%40b%3Ac@h/d%20i%20r/x%23y%3Fz%25.txt"},
-        {K::kFtp, T::kNone, "h", "u", "/\xC3\xA9t\xC3\xA9", false, "ftp://u@h/%C3%A9t%C3%A9"},
+        {ftp, T::kNone, "h", "u", "/\xC3\xA9t\xC3\xA9", false, "ftp://u@h/%C3%A9t%C3%A9"},
         // A server path without its leading "/" (some servers name the home folder so).
-        {K::kFtp, T::kNone, "h", "u", "logs/a", false, "ftp://u@h/logs/a"},
+        {ftp, T::kNone, "h", "u", "logs/a", false, "ftp://u@h/logs/a"},
         // HTTP: files over HTTP, folders over WebDAV (only WebDAV lists a folder).
-        {K::kHttp, T::kNone, "web.example.org", "", "/docs/a.html", false,
+        {http, T::kNone, "web.example.org", "", "/docs/a.html", false,
          "http://web.example.org/docs/a.html"},
-        {K::kHttp, T::kImplicit, "web.example.org", "ed", "/docs/a.html", false,
+        {http, T::kImplicit, "web.example.org", "ed", "/docs/a.html", false,
          "https://ed@web.example.org/docs/a.html"},
-        {K::kHttp, T::kNone, "web.example.org:8080", "", "/docs", true,
+        {http, T::kNone, "web.example.org:8080", "", "/docs", true,
          "dav://web.example.org:8080/docs/"},
-        {K::kHttp, T::kImplicit, "web.example.org", "ed", "/docs/", true,
+        {http, T::kImplicit, "web.example.org", "ed", "/docs/", true,
          "davs://ed@web.example.org/docs/"},
         // Addresses that do not fit an authority, and an empty path: no URL.
-        {K::kFtp, T::kNone, "", "u", "/a", false, std::nullopt},
-        {K::kFtp, T::kNone, "evil.example/x", "u", "/a", false, std::nullopt},
-        {K::kFtp, T::kNone, "u@h", "u", "/a", false, std::nullopt},
-        {K::kFtp, T::kNone, "h h", "u", "/a", false, std::nullopt},
-        {K::kFtp, T::kNone, "h", "u", "", false, std::nullopt},
+        {ftp, T::kNone, "", "u", "/a", false, std::nullopt},
+        {ftp, T::kNone, "evil.example/x", "u", "/a", false, std::nullopt},
+        {ftp, T::kNone, "u@h", "u", "/a", false, std::nullopt},
+        {ftp, T::kNone, "h h", "u", "/a", false, std::nullopt},
+        {ftp, T::kNone, "h", "u", "", false, std::nullopt},
     };
     for (const Case& c : cases) {
         const ServerOrigin origin{
-            .kind = c.kind, .tls = c.tls, .address = ku(c.address), .user = ku(c.user)};
+            .schemes = c.schemes, .tls = c.tls, .address = ku(c.address), .user = ku(c.user)};
         EXPECT_EQ(ServerEntryUri(origin, ku(c.path), c.dir), c.uri) << c.address << c.path;
     }
 }

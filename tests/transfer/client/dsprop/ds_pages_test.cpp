@@ -17,9 +17,11 @@
 #include "transfer/client/dsprop/ui/ds_prop_main.h"
 #include "transfer/client/dsprop/ui/ds_prop_pages.h"
 #include "transfer/client/dsprop/ui/ds_prop_proxy.h"
+#include "transfer/client/dsprop/ui/ds_prop_sftp.h"
+#include "transfer/client/dsprop/ui/ds_prop_std.h"
 #include "transfer/client/dsprop/ui/ds_sheets.h"
-#include "transfer/client/shell/ui/kt_text.h"
 #include "transfer/client/shell/ui/client_services.h"
+#include "transfer/client/shell/ui/kt_text.h"
 
 namespace ds_pages_test {
 
@@ -327,7 +329,7 @@ TEST_F(DsPages, RegisteredProtocolPagesComeBeforeTheProxyAndSheetsRegisterByKind
     // The FTP data-source sheet lives elsewhere: without it, there is nothing to edit.
     EXPECT_FALSE(EditDsProperties(source, nullptr, nullptr, false, tvx_.get()));
 
-    RegisterDsGroupPages(DsSheetKind::GrpSftp, [](CDsProp& sheet, const DsSheetArgs& args) {
+    RegisterDsGroupPages(kSftpGroupSheet, [](CDsProp& sheet, const DsSheetArgs& args) {
         auto* page = new CDsPropPage(KT_OPT_PROTOCOL, args.clone, args.tree_node, args.tree,
                                      QStringLiteral("SFTP Protocol"));
         sheet.AddPage(page);
@@ -338,19 +340,19 @@ TEST_F(DsPages, RegisteredProtocolPagesComeBeforeTheProxyAndSheetsRegisterByKind
         return 0;
     });
     EXPECT_TRUE(EditDsProperties(group(KT_DS_NODE_SFTP), nullptr, nullptr, false, tvx_.get()));
-    RegisterDsGroupPages(DsSheetKind::GrpSftp, nullptr);
+    RegisterDsGroupPages(kSftpGroupSheet, nullptr);
     ASSERT_GE(captions.size(), 2);
     EXPECT_EQ(captions[captions.size() - 2], QStringLiteral("SFTP Protocol"));
     EXPECT_EQ(captions.back(), QStringLiteral("Proxy"));
 
     int made = 0;
-    RegisterDsSheet(DsSheetKind::Ftp, [&made](const DsSheetArgs& args) {
+    RegisterDsSheet(kFtpSheet, [&made](const DsSheetArgs& args) {
         ++made;
-        return std::make_unique<CDsProp>(args.clone, QString::fromUtf8(PageKeyOf(DsSheetKind::Ftp)),
+        return std::make_unique<CDsProp>(args.clone, QString::fromUtf8(kFtpSheet.page_key),
                                          args.parent);
     });
     EXPECT_TRUE(EditDsProperties(source, nullptr, nullptr, false, tvx_.get()));
-    RegisterDsSheet(DsSheetKind::Ftp, nullptr);
+    RegisterDsSheet(kFtpSheet, nullptr);
     EXPECT_EQ(made, 1);
 }
 

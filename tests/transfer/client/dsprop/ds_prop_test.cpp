@@ -10,10 +10,12 @@
 
 #include "ds_rig.h"
 #include "model/kt_fman_opts.h"
+#include "model/kt_protocol.h"
 #include "platform/registry.h"
 #include "transfer/client/dsprop/ds_prop_rules.h"
 #include "transfer/client/dsprop/ui/ds_ops.h"
 #include "transfer/client/dsprop/ui/ds_prop.h"
+#include "transfer/client/dsprop/ui/ds_proto_sheet.h"
 #include "transfer/client/shell/ui/client_services.h"
 #include "transfer/client/shell/ui/kt_text.h"
 #include "transfer/client/shell/ui/tarvex_app.h"
@@ -36,51 +38,67 @@ TEST(DsPropRules, EachNodeKindGetsItsSheetPageKeyAndHelpTopic) {
     KT_DsTreeNodeGrpSftp grp_sftp;
     KT_DsTreeNodeGrpDs grp_ds;
     KT_DsTreeNodeGrpFvrt grp_fvrt;
+    const DsSheetForm* none = nullptr;
     const struct {
         const KT_DsTreeNode* node;
-        DsSheetKind kind;
+        const DsSheetForm* sheet;
         std::string_view key;
         std::string_view topic;
     } rows[] = {
         {.node = &local,
-         .kind = DsSheetKind::Std,
+         .sheet = DsProtoSheetOf(KT_DS_NODE_STD)->source,
          .key = "DsTreePg(Std)",
          .topic = "html\\dspropstd.htm"},
         {.node = &ftp,
-         .kind = DsSheetKind::Ftp,
+         .sheet = DsProtoSheetOf(KT_DS_NODE_FTP)->source,
          .key = "DsTreePg(Ftp)",
          .topic = "html\\dspropftp.htm"},
         {.node = &sftp,
-         .kind = DsSheetKind::Sftp,
+         .sheet = DsProtoSheetOf(KT_DS_NODE_SFTP)->source,
          .key = "DsTreePg(Sftp)",
          .topic = "html\\dspropsftp.htm"},
         {.node = &http,
-         .kind = DsSheetKind::Http,
+         .sheet = DsProtoSheetOf(KT_DS_NODE_HTTP)->source,
          .key = "DsTreePg(Http)",
          .topic = "html\\dsprophttp.htm"},
         {.node = &grp_ftp,
-         .kind = DsSheetKind::GrpFtp,
+         .sheet = DsProtoSheetOf(KT_DS_NODE_FTP)->group,
          .key = "DsTreePg(GrpFtp)",
          .topic = "html\\dspropftp.htm"},
         {.node = &grp_http,
-         .kind = DsSheetKind::GrpHttp,
+         .sheet = DsProtoSheetOf(KT_DS_NODE_HTTP)->group,
          .key = "DsTreePg(GrpHttp)",
          .topic = "html\\dsprophttp.htm"},
         {.node = &grp_sftp,
-         .kind = DsSheetKind::GrpSftp,
+         .sheet = DsProtoSheetOf(KT_DS_NODE_SFTP)->group,
          .key = "DsTreePg(GrpSftp)",
          .topic = "html\\dspropsftp.htm"},
         {.node = &grp_ds,
-         .kind = DsSheetKind::GrpDs,
+         .sheet = &kDsOptionsSheet,
          .key = "DsTreePg(GrpDs)",
          .topic = "html\\dspropmain.htm"},
-        {.node = &grp_fvrt, .kind = DsSheetKind::None, .key = "", .topic = ""},
-        {.node = nullptr, .kind = DsSheetKind::None, .key = "", .topic = ""},
+        {.node = &grp_fvrt, .sheet = none, .key = "", .topic = ""},
+        {.node = nullptr, .sheet = none, .key = "", .topic = ""},
     };
     for (const auto& row : rows) {
-        EXPECT_EQ(SheetKindOf(row.node), row.kind) << row.key;
-        EXPECT_EQ(PageKeyOf(SheetKindOf(row.node)), row.key);
-        EXPECT_EQ(HelpTopicOf(SheetKindOf(row.node)), row.topic) << row.key;
+        const DsSheetForm* sheet = DsSheetOf(row.node);
+        EXPECT_EQ(sheet, row.sheet) << row.key;
+        EXPECT_EQ(sheet ? sheet->page_key : std::string_view(), row.key);
+        EXPECT_EQ(sheet ? sheet->help_topic : std::string_view(), row.topic) << row.key;
+    }
+}
+
+// Every protocol of the library has its sheets row: a sheet of its data sources, and one of its
+// groups exactly when it has groups.
+TEST(DsPropRules, EveryProtocolHasItsSheetsRow) {
+    for (const KT_Protocol& protocol : KT_Protocols::all()) {
+        const DsProtoSheet* row = DsProtoSheetOf(&protocol);
+        ASSERT_NE(row, nullptr) << protocol.type;
+        EXPECT_EQ(row->type, protocol.type);
+        ASSERT_NE(row->source, nullptr) << protocol.type;
+        EXPECT_NE(row->make_source, nullptr) << protocol.type;
+        EXPECT_EQ(row->group != nullptr, protocol.new_group != nullptr) << protocol.type;
+        EXPECT_EQ(row->proxy != nullptr, protocol.new_group != nullptr) << protocol.type;
     }
 }
 

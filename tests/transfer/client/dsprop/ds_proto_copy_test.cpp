@@ -22,7 +22,6 @@
 #include "transfer/client/dsprop/ui/ds_prop_ftp.h"
 #include "transfer/client/dsprop/ui/ds_prop_http.h"
 #include "transfer/client/dsprop/ui/ds_prop_sftp.h"
-#include "transfer/client/dsprop/ui/ds_proto_sheet.h"
 #include "transfer/client/shell/ui/client_services.h"
 #include "vsftpd_peer.h"
 

@@ -21,12 +21,12 @@
 #include "transfer/client/dsprop/ds_server_addr.h"
 #include "transfer/client/dsprop/ds_site_map.h"
 #include "transfer/client/dsprop/ds_ssh_ciphers.h"
+#include "transfer/client/dsprop/ui/ds_ops.h"
 #include "transfer/client/dsprop/ui/ds_prop_ftp.h"
 #include "transfer/client/dsprop/ui/ds_prop_http.h"
 #include "transfer/client/dsprop/ui/ds_prop_sftp.h"
-#include "transfer/client/dsprop/ui/ds_proto_sheet.h"
-#include "transfer/client/shell/ui/kt_text.h"
 #include "transfer/client/shell/ui/client_services.h"
+#include "transfer/client/shell/ui/kt_text.h"
 
 namespace ds_proto_sheets_test {
 

@@ -319,7 +319,8 @@ TEST_F(Wizards, ConnectionWizardWalksToAnFtpDataSource) {
     wizard.show();
     EXPECT_FALSE(wizard.button(QWizard::NextButton)->isEnabled());
     QTest::keyClicks(wizard.address, QStringLiteral("sftp://files.example.org"));
-    EXPECT_EQ(wizard.protocols->checkedId(), static_cast<int>(tarvex::WizardProtocol::Sftp));
+    EXPECT_EQ(wizard.protocols->checkedId(),
+              tarvex::WizardProtocolIndex(*tarvex::WizardProtocolOf(KT_String(u"SFTP"))));
     EXPECT_EQ(wizard.port->text(), QStringLiteral("22"));
     // FTP chosen: the scheme is rewritten, the port follows.
     wizard.protocols->button(0)->click();
@@ -378,7 +379,9 @@ TEST_F(Wizards, AnAddressWithAPortAloneDoesNotGoOnAndAHostIsOfferedAsTheName) {
 TEST_F(Wizards, AnHttpDataSourceNeedsNoUserAndKeepsItsPort) {
     CWizConn wizard;
     wizard.show();
-    wizard.protocols->button(static_cast<int>(tarvex::WizardProtocol::Http))->click();
+    wizard.protocols
+        ->button(tarvex::WizardProtocolIndex(*tarvex::WizardProtocolOf(KT_String(u"HTTP"))))
+        ->click();
     QTest::keyClicks(wizard.address, QStringLiteral("web.example.org"));
     wizard.port->setText(QStringLiteral("8080"));
     wizard.next();

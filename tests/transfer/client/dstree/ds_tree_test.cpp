@@ -20,6 +20,7 @@
 #include "transfer/client/browse/ui/browse_frm.h"
 #include "transfer/client/dsprop/ui/ds_ops.h"
 #include "transfer/client/dsprop/ui/ds_prop.h"
+#include "transfer/client/dsprop/ui/ds_prop_ftp.h"
 #include "transfer/client/dstree/tree_state.h"
 #include "transfer/client/dstree/ui/ds_tree_view.h"
 #include "transfer/client/shell/ui/client_services.h"
@@ -527,14 +528,14 @@ class DsTreeSheets : public DsRig {
 protected:
     void TearDown() override {
         tarvex::ClientServices::Replace(&tarvex::ClientServices::ds_sheet_runner, nullptr);
-        tarvex::RegisterDsSheet(tarvex::DsSheetKind::Ftp, nullptr);
+        tarvex::RegisterDsSheet(tarvex::kFtpSheet, nullptr);
         DsRig::TearDown();
     }
 };
 
 TEST_F(DsTreeSheets, ANewlyNamedDataSourceOpensItsSheetMarkedNew) {
     std::vector<bool> flags;
-    tarvex::RegisterDsSheet(tarvex::DsSheetKind::Ftp, [&](const tarvex::DsSheetArgs& args) {
+    tarvex::RegisterDsSheet(tarvex::kFtpSheet, [&](const tarvex::DsSheetArgs& args) {
         flags.push_back(args.sheet_flag);
         return std::make_unique<tarvex::CDsProp>(args.clone, QStringLiteral("DsTreePg(Test)"),
                                                  args.parent);

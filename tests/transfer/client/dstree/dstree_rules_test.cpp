@@ -25,6 +25,11 @@ std::string S(const KT_String& s) {
     return kt_utf8_from_utf16(s.data(), s.length());
 }
 
+// The connection wizard's protocol of a scheme word.
+WizardProtocol Wizard(const char16_t* word) {
+    return tarvex::WizardProtocolOf(KT_String(word)).value_or(WizardProtocol());
+}
+
 KT_FileManId Id(const char16_t* name, std::uint32_t impl = 0) {
     return {KT_DsId(2, KT_String(name), KT_String(u"HOST"), KT_String()), impl};
 }
@@ -225,18 +230,18 @@ TEST(WizardRules, ServerPageFollowsAddressProtocolAndPort) {
     tarvex::WizardServer page;
     page.address = KT_String(u"sftp://files.example.org");
     page.AddressEdited();
-    EXPECT_EQ(page.protocol, WizardProtocol::Sftp);
+    EXPECT_EQ(page.protocol, Wizard(u"SFTP"));
     EXPECT_EQ(S(page.port), "22");
 
-    page.protocol = WizardProtocol::Ftp;
+    page.protocol = Wizard(u"FTP");
     page.port = KT_String(u"21");
     page.address = KT_String(u"host.example.org:2121");
     page.AddressEdited();
-    EXPECT_EQ(page.protocol, WizardProtocol::Ftp);
+    EXPECT_EQ(page.protocol, Wizard(u"FTP"));
     EXPECT_EQ(S(page.port), "2121");
 
     page.address = KT_String(u"ftp://u:p@host.example.org:2121/pub/dir");
-    page.ProtocolChosen(WizardProtocol::Https);
+    page.ProtocolChosen(Wizard(u"HTTPS"));
     EXPECT_EQ(S(page.address), "https://host.example.org:2121/pub/dir");
     EXPECT_EQ(S(page.port), "2121");
 
@@ -246,7 +251,7 @@ TEST(WizardRules, ServerPageFollowsAddressProtocolAndPort) {
 
     tarvex::WizardServer plain;
     plain.address = KT_String(u"plain.example.org");
-    plain.ProtocolChosen(WizardProtocol::Http);
+    plain.ProtocolChosen(Wizard(u"HTTP"));
     EXPECT_EQ(S(plain.port), "80");
     EXPECT_EQ(S(plain.Uri(false)), "http://plain.example.org");
 }

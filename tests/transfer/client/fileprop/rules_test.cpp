@@ -6,14 +6,21 @@
 #include <string>
 #include <vector>
 
+#include "model/kt_protocol.h"
 #include "transfer/client/browse/file_prop_rules.h"
+#include "transfer/client/browse/ui/browse_proto.h"
 
 namespace fileprop_rules_test {
 
 using namespace tarvex;
 
+// The permission page of a protocol's file properties sheet, as its browse row names it.
+const PermPage& PageOf(KT_DS_NODE_TYPE type) {
+    return *BrowseProtocolOf(KT_Protocols::find(type))->file_prop.permissions;
+}
+
 struct SelectionCase {
-    PermPageKind kind;
+    KT_DS_NODE_TYPE type;
     std::vector<std::u16string> texts;
     std::uint32_t value;
     std::uint32_t mask;
@@ -24,7 +31,7 @@ class SelectionTable : public ::testing::TestWithParam<SelectionCase> {};
 
 TEST_P(SelectionTable, ValueAndMaskOfTheMergedBoxes) {
     const SelectionCase& c = GetParam();
-    PermStates states(c.kind);
+    PermStates states(PageOf(c.type));
     for (std::size_t i = 0; i < c.texts.size(); ++i)
         (void)states.Merge(c.texts[i], i < c.names.size() ? c.names[i] : std::u16string());
     EXPECT_EQ(OctalText(states.value()), OctalText(c.value));
@@ -35,32 +42,32 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, SelectionTable,
     ::testing::Values(
         // Owner execute and group/others execute differ: mixed, out of the mask.
-        SelectionCase{PermPageKind::kSftp, {u"-rwxr-xr-x", u"-rw-r--r--"}, 0644, 0666},
+        SelectionCase{KT_DS_NODE_SFTP, {u"-rwxr-xr-x", u"-rw-r--r--"}, 0644, 0666},
         // FTP decides set-UID, set-GID and sticky as cleared.
-        SelectionCase{PermPageKind::kFtp, {u"-rwxr-xr-x", u"-rw-r--r--"}, 0644, 07666},
+        SelectionCase{KT_DS_NODE_FTP, {u"-rwxr-xr-x", u"-rw-r--r--"}, 0644, 07666},
         // A lower-case s sets execute and set-UID; an upper-case S only set-UID.
-        SelectionCase{PermPageKind::kFtp, {u"-rwsr-xr-x"}, 04755, 07777},
-        SelectionCase{PermPageKind::kFtp, {u"-rwSr--r--"}, 04644, 07777},
-        SelectionCase{PermPageKind::kFtp, {u"drwxrwxrwt"}, 01777, 07777},
-        SelectionCase{PermPageKind::kSftp, {u"drwxrwxrwt"}, 0777, 0777},
-        SelectionCase{PermPageKind::kFtp, {u"-rwxr-s---"}, 02750, 07777},
+        SelectionCase{KT_DS_NODE_FTP, {u"-rwsr-xr-x"}, 04755, 07777},
+        SelectionCase{KT_DS_NODE_FTP, {u"-rwSr--r--"}, 04644, 07777},
+        SelectionCase{KT_DS_NODE_FTP, {u"drwxrwxrwt"}, 01777, 07777},
+        SelectionCase{KT_DS_NODE_SFTP, {u"drwxrwxrwt"}, 0777, 0777},
+        SelectionCase{KT_DS_NODE_FTP, {u"-rwxr-s---"}, 02750, 07777},
         // Longer texts (security context ".", ACL "+") are read by their first ten characters.
-        SelectionCase{PermPageKind::kSftp, {u"-rw-r--r--."}, 0644, 0777},
-        SelectionCase{PermPageKind::kFtp, {u"drwxr-x---+", u"drwxr-x---"}, 0750, 07777},
+        SelectionCase{KT_DS_NODE_SFTP, {u"-rw-r--r--."}, 0644, 0777},
+        SelectionCase{KT_DS_NODE_FTP, {u"drwxr-x---+", u"drwxr-x---"}, 0750, 07777},
         // Too short a text contributes nothing: no box decided, nothing in the mask.
-        SelectionCase{PermPageKind::kFtp, {u"-rw-r--r-"}, 0, 0},
-        SelectionCase{PermPageKind::kSftp, {u"", u"rw"}, 0, 0},
-        SelectionCase{PermPageKind::kSftp, {u"-rw-r--r-", u"-rw-------"}, 0600, 0777},
+        SelectionCase{KT_DS_NODE_FTP, {u"-rw-r--r-"}, 0, 0},
+        SelectionCase{KT_DS_NODE_SFTP, {u"", u"rw"}, 0, 0},
+        SelectionCase{KT_DS_NODE_SFTP, {u"-rw-r--r-", u"-rw-------"}, 0600, 0777},
         // Local files: read-only is the owner's missing write permission, whatever group and
         // others may do; hidden is a leading dot.
-        SelectionCase{PermPageKind::kLocal, {u"-rw-r--r--"}, 0, 03, {u"a.txt"}},
-        SelectionCase{PermPageKind::kLocal, {u"-r--rw-rw-"}, 01, 03, {u"a.txt"}},
-        SelectionCase{PermPageKind::kLocal, {u"dr-xr-xr-x"}, 03, 03, {u".cache"}},
-        SelectionCase{PermPageKind::kLocal, {u"-rw-------", u"-r--------"}, 02, 02, {u".a", u".b"}},
+        SelectionCase{KT_DS_NODE_STD, {u"-rw-r--r--"}, 0, 03, {u"a.txt"}},
+        SelectionCase{KT_DS_NODE_STD, {u"-r--rw-rw-"}, 01, 03, {u"a.txt"}},
+        SelectionCase{KT_DS_NODE_STD, {u"dr-xr-xr-x"}, 03, 03, {u".cache"}},
+        SelectionCase{KT_DS_NODE_STD, {u"-rw-------", u"-r--------"}, 02, 02, {u".a", u".b"}},
         // "." and ".." are not hidden names; the short text of a file search carries R and H.
-        SelectionCase{PermPageKind::kLocal, {u"drwxr-xr-x", u"drwxr-xr-x"}, 0, 03, {u".", u".."}},
-        SelectionCase{PermPageKind::kLocal, {u"RH--"}, 03, 03, {u"x"}},
-        SelectionCase{PermPageKind::kLocal, {u"----"}, 0, 03, {u"x"}}));
+        SelectionCase{KT_DS_NODE_STD, {u"drwxr-xr-x", u"drwxr-xr-x"}, 0, 03, {u".", u".."}},
+        SelectionCase{KT_DS_NODE_STD, {u"RH--"}, 03, 03, {u"x"}},
+        SelectionCase{KT_DS_NODE_STD, {u"----"}, 0, 03, {u"x"}}));
 
 TEST(LocalAttributes, OnlyTheOwnersWritePermissionChanges) {
     struct Case {
@@ -78,7 +85,7 @@ TEST(LocalAttributes, OnlyTheOwnersWritePermissionChanges) {
 }
 
 TEST(PermStates, UndecidedBoxesStayOutOfTheMask) {
-    PermStates s(PermPageKind::kFtp);
+    PermStates s(PageOf(KT_DS_NODE_FTP));
     EXPECT_EQ(s.value(), 0u);
     EXPECT_EQ(s.mask(), 0u);
     s.set_state(0, PermBoxState::kCleared);
@@ -88,7 +95,7 @@ TEST(PermStates, UndecidedBoxesStayOutOfTheMask) {
 }
 
 TEST(PermStates, ValueAndMaskSetTheBoxesAndComeBackTheSame) {
-    PermStates s(PermPageKind::kSftp);
+    PermStates s(PageOf(KT_DS_NODE_SFTP));
     s.SetFromValueMask(0755, 0777);
     EXPECT_EQ(s.state(0), PermBoxState::kSet);
     EXPECT_EQ(s.state(4), PermBoxState::kCleared);  // group write
@@ -105,12 +112,12 @@ TEST(PermStates, ValueAndMaskSetTheBoxesAndComeBackTheSame) {
 }
 
 TEST(PermStates, BoxesFollowTheScreenOrderOfEachPage) {
-    EXPECT_EQ(PermBoxesOf(PermPageKind::kFtp).size(), 12u);
-    EXPECT_EQ(PermBoxesOf(PermPageKind::kSftp).size(), 9u);
-    EXPECT_EQ(PermBoxesOf(PermPageKind::kLocal).size(), 2u);
-    EXPECT_EQ(AllPermBits(PermPageKind::kFtp), 07777u);
-    EXPECT_EQ(AllPermBits(PermPageKind::kSftp), 0777u);
-    EXPECT_EQ(AllPermBits(PermPageKind::kLocal), 03u);
+    EXPECT_EQ(PermBoxesOf(PageOf(KT_DS_NODE_FTP)).size(), 12u);
+    EXPECT_EQ(PermBoxesOf(PageOf(KT_DS_NODE_SFTP)).size(), 9u);
+    EXPECT_EQ(PermBoxesOf(PageOf(KT_DS_NODE_STD)).size(), 2u);
+    EXPECT_EQ(AllPermBits(PageOf(KT_DS_NODE_FTP)), 07777u);
+    EXPECT_EQ(AllPermBits(PageOf(KT_DS_NODE_SFTP)), 0777u);
+    EXPECT_EQ(AllPermBits(PageOf(KT_DS_NODE_STD)), 03u);
 }
 
 TEST(OctalFields, ParseTheOctalPrefixAndWriteWithoutALeadingZero) {

@@ -12,6 +12,8 @@
 
 #include "lib_rig.h"
 #include "model/kt_ds_tree.h"
+#include "model/kt_protocol.h"
+#include "transfer/client/browse/ui/browse_proto.h"
 #include "transfer/client/browse/ui/file_prop.h"
 #include "transfer/client/shell/ui/kt_text.h"
 
@@ -23,7 +25,14 @@ using lib_rig::ku;
 KT_FileManId Ds(std::uint16_t type) {
     return KT_FileManId(KT_DsId(type, KT_String(u"host"), KT_String(), KT_String()), 0);
 }
-constexpr std::uint16_t kLocal = 1, kFtp = 2, kSftp = 3, kHttp = 4;
+constexpr std::uint16_t kLocal = KT_DS_NODE_STD, kFtp = KT_DS_NODE_FTP, kSftp = KT_DS_NODE_SFTP,
+                        kHttp = KT_DS_NODE_HTTP;
+
+// The permission page of a protocol's sheet, as its browse row names it.
+const PermPage& PageOf(std::uint16_t type) {
+    return *BrowseProtocolOf(KT_Protocols::find(static_cast<KT_DS_NODE_TYPE>(type)))
+                ->file_prop.permissions;
+}
 
 template <class W>
 W* Control(const QWidget& parent, const char* name) {
@@ -71,19 +80,17 @@ protected:
         if (sheet) sheet->show();
         return sheet;
     }
-    static QCheckBox* Box(const CFileProp& sheet, PermPageKind kind, std::size_t i) {
-        return Control<QCheckBox>(*sheet.perm_page(), CFilePropPermBoxes::BoxName(kind, i));
+    static QCheckBox* Box(const CFileProp& sheet, std::uint16_t type, std::size_t i) {
+        return Control<QCheckBox>(*sheet.perm_page(), CFilePropPermBoxes::BoxName(PageOf(type), i));
     }
 };
 
 TEST_F(FileSheets, MixedExecuteGivesValue644AndAMaskOfTheDecidedBoxes) {
     struct Case {
         std::uint16_t type;
-        PermPageKind kind;
         const char* mask;
     };
-    for (const Case& c :
-         {Case{kSftp, PermPageKind::kSftp, "666"}, Case{kFtp, PermPageKind::kFtp, "7666"}}) {
+    for (const Case& c : {Case{kSftp, "666"}, Case{kFtp, "7666"}}) {
         SCOPED_TRACE(c.mask);
         const FilePropSelection sel = Sel(Two("-rwxr-xr-x", "-rw-r--r--"));
         auto sheet = Sheet(c.type, sel);
@@ -96,11 +103,11 @@ TEST_F(FileSheets, MixedExecuteGivesValue644AndAMaskOfTheDecidedBoxes) {
                   QStringLiteral("644"));
         EXPECT_EQ(Control<QLineEdit>(*sheet->perm_page(), CFilePropPermBoxes::kMask)->text(),
                   QString::fromUtf8(c.mask));
-        EXPECT_EQ(Box(*sheet, c.kind, 0)->checkState(), Qt::Checked);           // owner read
-        EXPECT_EQ(Box(*sheet, c.kind, 2)->checkState(), Qt::PartiallyChecked);  // owner execute
-        EXPECT_EQ(Box(*sheet, c.kind, 4)->checkState(), Qt::Unchecked);         // group write
-        if (c.kind == PermPageKind::kFtp)
-            EXPECT_EQ(Box(*sheet, c.kind, 9)->checkState(), Qt::Unchecked);  // set UID
+        EXPECT_EQ(Box(*sheet, c.type, 0)->checkState(), Qt::Checked);           // owner read
+        EXPECT_EQ(Box(*sheet, c.type, 2)->checkState(), Qt::PartiallyChecked);  // owner execute
+        EXPECT_EQ(Box(*sheet, c.type, 4)->checkState(), Qt::Unchecked);         // group write
+        if (c.type == kFtp)
+            EXPECT_EQ(Box(*sheet, c.type, 9)->checkState(), Qt::Unchecked);  // set UID
         else
             EXPECT_EQ(sheet->perm_page()->findChild<QCheckBox*>(QStringLiteral("setUid")), nullptr);
     }
@@ -114,18 +121,18 @@ TEST_F(FileSheets, FieldsAndBoxesFollowEachOther) {
     auto* mask = Control<QLineEdit>(*sheet->perm_page(), CFilePropPermBoxes::kMask);
     mask->setText(QStringLiteral("777"));
     value->setText(QStringLiteral("755"));
-    EXPECT_EQ(Box(*sheet, PermPageKind::kSftp, 2)->checkState(), Qt::Checked);
-    EXPECT_EQ(Box(*sheet, PermPageKind::kSftp, 4)->checkState(), Qt::Unchecked);
-    EXPECT_EQ(Box(*sheet, PermPageKind::kSftp, 5)->checkState(), Qt::Checked);
+    EXPECT_EQ(Box(*sheet, kSftp, 2)->checkState(), Qt::Checked);
+    EXPECT_EQ(Box(*sheet, kSftp, 4)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(Box(*sheet, kSftp, 5)->checkState(), Qt::Checked);
     mask->setText(QStringLiteral("0"));
     for (std::size_t i = 0; i < 9; ++i)
-        EXPECT_EQ(Box(*sheet, PermPageKind::kSftp, i)->checkState(), Qt::PartiallyChecked) << i;
+        EXPECT_EQ(Box(*sheet, kSftp, i)->checkState(), Qt::PartiallyChecked) << i;
     // A click writes both fields at once, without a leading zero: grayed, then cleared, then set.
-    Box(*sheet, PermPageKind::kSftp, 0)->click();
+    Box(*sheet, kSftp, 0)->click();
     EXPECT_EQ(mask->text(), QStringLiteral("400"));
     EXPECT_EQ(value->text(), QStringLiteral("0"));
-    Box(*sheet, PermPageKind::kSftp, 1)->click();
-    Box(*sheet, PermPageKind::kSftp, 1)->click();
+    Box(*sheet, kSftp, 1)->click();
+    Box(*sheet, kSftp, 1)->click();
     EXPECT_EQ(mask->text(), QStringLiteral("600"));
     EXPECT_EQ(value->text(), QStringLiteral("200"));
     ASSERT_TRUE(sheet->PressOk());
@@ -145,7 +152,7 @@ TEST_F(FileSheets, LocalAttributesAndTheConditionalSecondPage) {
     EXPECT_EQ(sheet->perm_page()->caption(), QStringLiteral("Attributes"));
     ASSERT_TRUE(sheet->SetActivePage(sheet->perm_page()));
     // Hidden is the name's leading dot; there is no System or Archive.
-    EXPECT_EQ(Box(*sheet, PermPageKind::kLocal, 1)->checkState(), Qt::Checked);
+    EXPECT_EQ(Box(*sheet, kLocal, 1)->checkState(), Qt::Checked);
     EXPECT_EQ(sheet->perm_page()->findChild<QCheckBox*>(QStringLiteral("system")), nullptr);
     EXPECT_EQ(sheet->perm_page()->findChild<QCheckBox*>(QStringLiteral("archive")), nullptr);
     EXPECT_EQ(

@@ -24,6 +24,7 @@
 #include "shot_path.h"
 #include "test_client_services.h"
 #include "transfer/client/dsprop/ui/check_combo.h"
+#include "transfer/client/dsprop/ui/ds_proto_sheet.h"
 #include "transfer/client/fileops/file_op_rules.h"
 #include "transfer/client/options/app_options.h"
 #include "transfer/client/options/own_cert.h"
@@ -132,7 +133,7 @@ TEST_F(OptionsSheet, PagesNestInTheTreeAndTheRootGroupOpensThisSheet) {
     });
     EXPECT_TRUE(EditDsProperties(tree().root(), nullptr, nullptr, false, tvx_.get()));
     ClientServices::Replace(&ClientServices::ds_sheet_runner, nullptr);
-    RegisterDsSheet(DsSheetKind::GrpDs, nullptr);
+    RegisterDsSheet(kDsOptionsSheet, nullptr);
     EXPECT_TRUE(opened);
 }
 

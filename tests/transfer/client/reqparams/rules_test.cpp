@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "model/kt_ds_node.h"
 #include "model/kt_trans_log_params.h"
 #include "transfer/client/reqparams/trans_par_rules.h"
 
@@ -85,18 +86,57 @@ TEST(ReqParamsRules, MailAddress) {
 }
 
 TEST(ReqParamsRules, CopyOptionsByDataSourceTypes) {
-    const CpMainOptions local = CpOptions(kDsLocal, kDsLocal, false);
+    const CpMainOptions local = CpOptions(KT_DS_NODE_STD, KT_DS_NODE_STD, false);
     EXPECT_FALSE(local.tmode);
     EXPECT_FALSE(local.mfrag);
     EXPECT_FALSE(local.dtrans);
     EXPECT_TRUE(local.preserve_tm);
-    EXPECT_TRUE(CpOptions(kDsFtp, kDsFtp, false).dtrans);
-    EXPECT_FALSE(CpOptions(kDsFtp, kDsFtp, true).dtrans);             // a running request
-    EXPECT_FALSE(CpOptions(kDsLocal, kDsFtp, false).ascii_emulated);  // upload to FTP: "ASCII"
-    EXPECT_TRUE(CpOptions(kDsSftp, kDsLocal, false).ascii_emulated);
-    EXPECT_FALSE(CpOptions(kDsFtp, kDsLocal, false).ascii_emulated);
-    EXPECT_TRUE(CpOptions(kDsFtp, kDsSftp, false).preserve_tm);
-    EXPECT_FALSE(CpOptions(kDsLocal, kDsHttp, false).preserve_tm);
+    EXPECT_TRUE(CpOptions(KT_DS_NODE_FTP, KT_DS_NODE_FTP, false).dtrans);
+    EXPECT_FALSE(CpOptions(KT_DS_NODE_FTP, KT_DS_NODE_FTP, true).dtrans);  // a running request
+    EXPECT_FALSE(
+        CpOptions(KT_DS_NODE_STD, KT_DS_NODE_FTP, false).ascii_emulated);  // upload to FTP: "ASCII"
+    EXPECT_TRUE(CpOptions(KT_DS_NODE_SFTP, KT_DS_NODE_STD, false).ascii_emulated);
+    EXPECT_FALSE(CpOptions(KT_DS_NODE_FTP, KT_DS_NODE_STD, false).ascii_emulated);
+    EXPECT_TRUE(CpOptions(KT_DS_NODE_FTP, KT_DS_NODE_SFTP, false).preserve_tm);
+    EXPECT_FALSE(CpOptions(KT_DS_NODE_STD, KT_DS_NODE_HTTP, false).preserve_tm);
+}
+
+// Every pair of protocols, by what each can: server to server between two FTP servers, file
+// times kept on the local computer and SFTP, parts from any server, a transfer mode unless both
+// are local, and ASCII emulated unless FTP's server converts the text (an upload to it, or a
+// download from it to the local computer).
+TEST(ReqParamsRules, CopyOptionsOfEveryPairOfProtocols) {
+    const struct {
+        KT_DS_NODE_TYPE src;
+        KT_DS_NODE_TYPE dst;
+        CpMainOptions options;  // dtrans, preserve_tm, mfrag, tmode, ascii_emulated
+    } rows[] = {
+        {KT_DS_NODE_STD, KT_DS_NODE_STD, {false, true, false, false, true}},
+        {KT_DS_NODE_STD, KT_DS_NODE_FTP, {false, false, false, true, false}},
+        {KT_DS_NODE_STD, KT_DS_NODE_SFTP, {false, true, false, true, true}},
+        {KT_DS_NODE_STD, KT_DS_NODE_HTTP, {false, false, false, true, true}},
+        {KT_DS_NODE_FTP, KT_DS_NODE_STD, {false, true, true, true, false}},
+        {KT_DS_NODE_FTP, KT_DS_NODE_FTP, {true, false, true, true, false}},
+        {KT_DS_NODE_FTP, KT_DS_NODE_SFTP, {false, true, true, true, true}},
+        {KT_DS_NODE_FTP, KT_DS_NODE_HTTP, {false, false, true, true, true}},
+        {KT_DS_NODE_SFTP, KT_DS_NODE_STD, {false, true, true, true, true}},
+        {KT_DS_NODE_SFTP, KT_DS_NODE_FTP, {false, false, true, true, false}},
+        {KT_DS_NODE_SFTP, KT_DS_NODE_SFTP, {false, true, true, true, true}},
+        {KT_DS_NODE_SFTP, KT_DS_NODE_HTTP, {false, false, true, true, true}},
+        {KT_DS_NODE_HTTP, KT_DS_NODE_STD, {false, true, true, true, true}},
+        {KT_DS_NODE_HTTP, KT_DS_NODE_FTP, {false, false, true, true, false}},
+        {KT_DS_NODE_HTTP, KT_DS_NODE_SFTP, {false, true, true, true, true}},
+        {KT_DS_NODE_HTTP, KT_DS_NODE_HTTP, {false, false, true, true, true}},
+    };
+    for (const auto& row : rows) {
+        const CpMainOptions got = CpOptions(row.src, row.dst, false);
+        const std::string pair = std::to_string(row.src) + " to " + std::to_string(row.dst);
+        EXPECT_EQ(got.dtrans, row.options.dtrans) << pair;
+        EXPECT_EQ(got.preserve_tm, row.options.preserve_tm) << pair;
+        EXPECT_EQ(got.mfrag, row.options.mfrag) << pair;
+        EXPECT_EQ(got.tmode, row.options.tmode) << pair;
+        EXPECT_EQ(got.ascii_emulated, row.options.ascii_emulated) << pair;
+    }
 }
 
 TEST(ReqParamsRules, DeleteSourceAndForcedExecution) {

@@ -87,10 +87,8 @@ std::optional<CFileClipData> SelectionRecord(CFileView& pane, bool cut, bool ext
 
 // The server of a remote side as the desktop reaches it; nullopt for a local side.
 std::optional<ServerOrigin> OriginOf(const CFileManData& data) {
-    const BrowseProtocol* protocol = BrowseProtocolOf(SideKindOfDs(data.GetId()));
-    if (protocol == nullptr || protocol->origin == nullptr) return std::nullopt;
     const std::unique_ptr<KT_FileManParams> params = data.CloneParams();
-    return params ? protocol->origin(*params) : std::nullopt;
+    return params ? DesktopOriginOf(*params) : std::nullopt;
 }
 
 // The server URLs of a remote side's selection, for a desktop file manager to fetch; empty for a

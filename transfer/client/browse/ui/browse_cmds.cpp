@@ -172,8 +172,8 @@ std::optional<UnlockTokens> ChooseUnlockTokens(QWidget* parent,
                                                const std::vector<const KT_FileData*>& entries) {
     std::vector<std::vector<KT_FileDavLock>> per_entry;
     for (const KT_FileData* entry : entries) {
-        if (!entry || entry->type() != KT_FD_TYPE_DAV) continue;
-        per_entry.push_back(static_cast<const KT_FileDataDav*>(entry)->list());
+        const std::vector<KT_FileDavLock>* locks = entry ? entry->locks() : nullptr;
+        if (locks != nullptr) per_entry.push_back(*locks);
     }
     const std::vector<KT_FileDavLock> locks = MergeLocks(per_entry);
     UnlockTokens tokens{.all = JoinAllTokens(locks), .chosen = {}};
@@ -900,10 +900,8 @@ void CBrowseCmds::Unlock(bool extended) {
         // Every lock of the selection, in selection order, offered on the sheet.
         std::vector<KT_FileDavLock> locks;
         for (const KT_FileData* entry : entries)
-            if (entry->type() == KT_FD_TYPE_DAV) {
-                const auto& list = static_cast<const KT_FileDataDav*>(entry)->list();
-                locks.insert(locks.end(), list.begin(), list.end());
-            }
+            if (const std::vector<KT_FileDavLock>* listed = entry->locks())
+                locks.insert(locks.end(), listed->begin(), listed->end());
         params.set_tkns(JoinAllTokens(locks), KT_String());
         const auto edited = Sheet(&window_, tvx, params, data->GetId(), KT_FILEOP_UNLOCK);
         if (const auto* p = dynamic_cast<const KT_FileReqTransParamsSetPerm*>(edited.get()))

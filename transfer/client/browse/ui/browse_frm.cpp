@@ -33,6 +33,7 @@
 #include "platform/registry.h"
 #include "transfer/client/browse/sync_browse.h"
 #include "transfer/client/browse/ui/browse_cmds.h"
+#include "transfer/client/browse/ui/browse_proto.h"
 #include "transfer/client/browse/ui/browse_side.h"
 #include "transfer/client/browse/ui/file_man_data.h"
 #include "transfer/client/browse/ui/file_view.h"
@@ -90,10 +91,16 @@ std::vector<PaneInfo> Catalogue(const KT_FileManId& left, const KT_FileManId& ri
         return std::max(w, size.tree);
     };
     std::vector<PaneInfo> catalogue;
-    if (const QString c = browse_panes::SideClassOf(SideKindOfDs(left)); !c.isEmpty())
-        catalogue.push_back({.class_name = c, .side = 1, .size = width(SideByte(layout, 1))});
-    if (const QString c = browse_panes::SideClassOf(SideKindOfDs(right)); !c.isEmpty())
-        catalogue.push_back({.class_name = c, .side = 2, .size = width(SideByte(layout, 2))});
+    if (const BrowseProtocol* protocol = BrowseProtocolOf(left)) {
+        catalogue.push_back({.class_name = QString::fromLatin1(protocol->side_class),
+                             .side = 1,
+                             .size = width(SideByte(layout, 1))});
+    }
+    if (const BrowseProtocol* protocol = BrowseProtocolOf(right)) {
+        catalogue.push_back({.class_name = QString::fromLatin1(protocol->side_class),
+                             .side = 2,
+                             .size = width(SideByte(layout, 2))});
+    }
     return catalogue;
 }
 
@@ -189,7 +196,7 @@ void CBrowseSplt::TakeStartPaths(KT_String& left, KT_String& right) {
 
 bool CBrowseSplt::CreateFrame(bool show) {
     if (created_) return false;
-    if (SideKindOfDs(left_) == SideKind::kNone) return false;
+    if (BrowseProtocolOf(left_) == nullptr) return false;
     const QRect screen = browse_frm::ScreenRect(parentWidget(), false);
     BrowseSize size =
         BrowseWindowSize(screen.width(), screen.height(), layout_, left_.valid(), right_.valid());
@@ -225,7 +232,7 @@ bool CBrowseSplt::CreateFrame(bool show) {
     CBrowseFrm* first = Side(1);
     if (!first || !first->data()) return false;
     CreateCommands();
-    if (SideKindOfDs(right_) != SideKind::kNone) CreateSidePanes(2, SideByte(layout_, 2));
+    if (BrowseProtocolOf(right_) != nullptr) CreateSidePanes(2, SideByte(layout_, 2));
     CreateSidePanes(1, left_mask);
     if (layout_ & kLayoutSwapSides) splitter().SwapFirstPanes();
     UpdateTransferBar();
@@ -333,7 +340,7 @@ bool CBrowseSplt::RunCommand(int id) {
 
 void CBrowseSplt::CreateCommands() {
     commands_ = new CBrowseCmds(*this);
-    const bool two = SideKindOfDs(right_) != SideKind::kNone;
+    const bool two = BrowseProtocolOf(right_) != nullptr;
     QMenuBar* bar = commands_->BuildMenuBar(two);
     auto* box = qobject_cast<QVBoxLayout*>(layout());
     if (box) box->setMenuBar(bar);
@@ -393,7 +400,7 @@ KT_FileManId CBrowseSplt::GetRightManId(CFileManData** data) const {
 }
 
 bool CBrowseSplt::HasTwoSides() const {
-    return SideKindOfDs(left_) != SideKind::kNone && SideKindOfDs(right_) != SideKind::kNone;
+    return BrowseProtocolOf(left_) != nullptr && BrowseProtocolOf(right_) != nullptr;
 }
 
 bool CBrowseSplt::IsListHidden(int side) const {
@@ -408,7 +415,7 @@ CFileManData* CBrowseSplt::FocusData() const {
 
 void CBrowseSplt::TogglePane(int side, BrowsePane pane) {
     const KT_DsId& id = side == 1 ? left_ : right_;
-    if (SideKindOfDs(id) == SideKind::kNone) return;
+    if (BrowseProtocolOf(id) == nullptr) return;
     (void)splitter().TogglePane({.class_name = browse_panes::ClassOf(pane), .side = side});
 }
 

@@ -8,7 +8,9 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "facade/kt_view_ds.h"
 #include "transfer/client/browse/browse_cmd_rules.h"
+#include "transfer/client/browse/ui/browse_proto.h"
 #include "transfer/client/shell/ui/gui_helpers.h"
 #include "transfer/client/shell/ui/inner_frm.h"
 
@@ -193,27 +195,32 @@ void BrowseMenus::BuildContextMenus() {
     Add(sub("Ext. Copy"), {kBcCopy, kBcExtCopy});
     Add(sub("Ext. Paste"), {kBcPaste, kBcExtPaste});
     Add(sub("Ext. Delete"), {kBcDelete, kBcExtDelete});
-    const auto protocol = [&](const char* title, int custom, bool with_custom) {
-        QMenu* menu = sub(title);
+    // Each protocol's pop-ups: a server's data source with the connection, transfer-mode and
+    // watch commands, its connections, and the local computer's data source with its terminal.
+    for (const BrowseProtocol& protocol : BrowseProtocols()) {
+        if (KT_Protocols::can(protocol.type, KT_PROTO_CAP_LOCAL)) continue;
+        QMenu* menu = sub(protocol.ds_menu.title);
         Add(menu, {kBcConnect, kBcDisconnect, kBcDisconnectAll, 0});
         QMenu* mode = menu->addMenu(QObject::tr("&Transfer Mode"));
         Add(mode, {kBcModeAuto, kBcModeAscii, kBcModeBinary, 0, kBcMultiPart});
         auto* group = new QActionGroup(mode);
         for (int id : {kBcModeAuto, kBcModeAscii, kBcModeBinary}) group->addAction(action(id));
         menu->addSeparator();
-        if (with_custom) Add(menu, {custom});
+        if (protocol.ds_menu.extra != 0) Add(menu, {protocol.ds_menu.extra});
         Add(menu, {kBcWatchServer, kBcRawListings, 0, kBcFindInControlWindow,
                    kBcSetDefaultDirectory, 0, kBcDsProperties});
-    };
-    protocol("FTP", kBcCustomCommand, true);
-    protocol("HTTP", kBcCreateSiteMap, true);
-    protocol("SFTP", 0, false);
-    Add(sub("FTP Connection"),
-        {kBcConnect, kBcDisconnect, 0, kBcDisconnectAll, 0, kBcCustomCommand});
-    Add(sub("HTTP Connection"), {kBcConnect, kBcDisconnect, 0, kBcDisconnectAll});
-    Add(sub("SFTP Connection"), {kBcConnect, kBcDisconnect, 0, kBcDisconnectAll});
-    Add(sub("STD"),
-        {kBcFindInControlWindow, kBcSetDefaultDirectory, kBcTerminal, 0, kBcDsProperties});
+    }
+    for (const BrowseProtocol& protocol : BrowseProtocols()) {
+        if (protocol.conn_menu.title == nullptr) continue;
+        QMenu* menu = sub(protocol.conn_menu.title);
+        Add(menu, {kBcConnect, kBcDisconnect, 0, kBcDisconnectAll});
+        if (protocol.conn_menu.extra != 0) Add(menu, {0, protocol.conn_menu.extra});
+    }
+    for (const BrowseProtocol& protocol : BrowseProtocols()) {
+        if (!KT_Protocols::can(protocol.type, KT_PROTO_CAP_LOCAL)) continue;
+        Add(sub(protocol.ds_menu.title),
+            {kBcFindInControlWindow, kBcSetDefaultDirectory, kBcTerminal, 0, kBcDsProperties});
+    }
     Add(sub("Filter"), {kBcFilterParameters});
 }
 

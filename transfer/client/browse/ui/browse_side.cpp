@@ -16,9 +16,9 @@
 #include "transfer/client/browse/ui/browse_proto.h"
 #include "transfer/client/browse/ui/caption_bar.h"
 #include "transfer/client/browse/ui/detail_frm.h"
+#include "transfer/client/browse/ui/file_list_view.h"
 #include "transfer/client/browse/ui/file_man_data.h"
 #include "transfer/client/browse/ui/file_view.h"
-#include "transfer/client/browse/ui/file_list_view.h"
 #include "transfer/client/panes/ui/file_splitter.h"
 #include "transfer/client/panes/ui/pane_factory.h"
 #include "transfer/client/shell/ui/kt_text.h"
@@ -50,11 +50,6 @@ QString browse_panes::ClassOf(BrowsePane pane) {
             return kSubrequests;
     }
     return {};
-}
-
-QString browse_panes::SideClassOf(SideKind kind) {
-    const BrowseProtocol* protocol = BrowseProtocolOf(kind);
-    return protocol ? QString::fromLatin1(protocol->side_class) : QString();
 }
 
 // ---- the tree frame
@@ -283,6 +278,16 @@ bool CBrowseFrm::Init(CBrowseSplt* window, KT_Tvx& tvx) {
 
 std::unique_ptr<CFileManData> CBrowseFrm::NewFileManData(KT_Tvx& /*tvx*/) const {
     return nullptr;
+}
+
+const char* CBrowseFrm::GetConnMenuName() const {
+    const BrowseProtocol* protocol = data_ ? BrowseProtocolOf(data_->GetId()) : nullptr;
+    return protocol ? protocol->conn_menu.title : nullptr;
+}
+
+const char* CBrowseFrm::GetDsMenuName() const {
+    const BrowseProtocol* protocol = data_ ? BrowseProtocolOf(data_->GetId()) : nullptr;
+    return protocol ? protocol->ds_menu.title : nullptr;
 }
 
 std::unique_ptr<CFileManData> CBrowseFtp::NewFileManData(KT_Tvx& tvx) const {

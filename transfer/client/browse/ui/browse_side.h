@@ -2,8 +2,9 @@
 // data. It holds the side's panes (the folder tree and list in the tree frame, the details frame
 // below), shows the side's caption, drains its manager's informer on the user-interface thread
 // (on the informer's wake-up event: the side listens to it) and turns the library's messages into
-// screen updates. The protocol subclasses answer which file-manager data to make, which menus
-// to show and how to name an entry.
+// screen updates. The protocol subclasses, whose class names layouts store, answer which
+// file-manager data to make and how to name an entry; the side's menus are its protocol's
+// (browse_proto.h).
 #pragma once
 
 #include <QPointer>
@@ -40,8 +41,6 @@ inline const QString kProtocolLog = QStringLiteral("tarvex::CFileGrellLog");
 inline const QString kSubrequests = QStringLiteral("tarvex::CFileReqView");
 // The pane class of a pane of the layout word.
 [[nodiscard]] QString ClassOf(BrowsePane pane);
-// The side frame class of a kind of side; empty for none.
-[[nodiscard]] QString SideClassOf(SideKind kind);
 }  // namespace browse_panes
 
 // The frame of the folder tree and the list of a side. On the first side of a two-sided window
@@ -108,8 +107,10 @@ public:
 
     // ---- per protocol
     [[nodiscard]] virtual std::unique_ptr<CFileManData> NewFileManData(KT_Tvx& tvx) const;
-    [[nodiscard]] virtual const char* GetConnMenuName() const { return nullptr; }
-    [[nodiscard]] virtual const char* GetDsMenuName() const { return nullptr; }
+    // The titles of the pop-ups of its protocol's data source and connections; null before the
+    // side is bound, and for none.
+    [[nodiscard]] virtual const char* GetConnMenuName() const;
+    [[nodiscard]] virtual const char* GetDsMenuName() const;
     // The name shown for an entry (control characters made inert).
     [[nodiscard]] virtual KT_String GetDisplayName(const KT_FileTreeItem& item) const;
     [[nodiscard]] bool IsPaneFirst(const PaneId& id) override;
@@ -171,8 +172,6 @@ class CBrowseFtp : public CBrowseFrm {
 public:
     using CBrowseFrm::CBrowseFrm;
     [[nodiscard]] std::unique_ptr<CFileManData> NewFileManData(KT_Tvx& tvx) const override;
-    [[nodiscard]] const char* GetConnMenuName() const override { return "FTP Connection"; }
-    [[nodiscard]] const char* GetDsMenuName() const override { return "FTP"; }
 };
 
 class CBrowseSftp : public CBrowseFrm {
@@ -181,8 +180,6 @@ class CBrowseSftp : public CBrowseFrm {
 public:
     using CBrowseFrm::CBrowseFrm;
     [[nodiscard]] std::unique_ptr<CFileManData> NewFileManData(KT_Tvx& tvx) const override;
-    [[nodiscard]] const char* GetConnMenuName() const override { return "SFTP Connection"; }
-    [[nodiscard]] const char* GetDsMenuName() const override { return "SFTP"; }
 };
 
 class CBrowseHttp : public CBrowseFrm {
@@ -191,8 +188,6 @@ class CBrowseHttp : public CBrowseFrm {
 public:
     using CBrowseFrm::CBrowseFrm;
     [[nodiscard]] std::unique_ptr<CFileManData> NewFileManData(KT_Tvx& tvx) const override;
-    [[nodiscard]] const char* GetConnMenuName() const override { return "HTTP Connection"; }
-    [[nodiscard]] const char* GetDsMenuName() const override { return "HTTP"; }
 };
 
 // The local side: no connection menu; shortcuts are shown without their ".lnk".
@@ -202,7 +197,6 @@ class CBrowseStd : public CBrowseFrm {
 public:
     using CBrowseFrm::CBrowseFrm;
     [[nodiscard]] std::unique_ptr<CFileManData> NewFileManData(KT_Tvx& tvx) const override;
-    [[nodiscard]] const char* GetDsMenuName() const override { return "STD"; }
     [[nodiscard]] KT_String GetDisplayName(const KT_FileTreeItem& item) const override;
 };
 

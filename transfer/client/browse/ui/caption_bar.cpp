@@ -18,6 +18,7 @@
 #include "transfer/client/browse/ui/file_man_data.h"
 #include "transfer/client/panes/ui/file_splitter.h"
 #include "transfer/client/requests/ui/tl_menu.h"
+#include "transfer/client/shell/ui/client_proto.h"
 #include "transfer/client/shell/ui/kt_text.h"
 #include "transfer/client/shell/ui/tarvex_app.h"
 
@@ -151,7 +152,7 @@ void CBrowserBar::paintEvent(QPaintEvent* /*event*/) {
     // Type icon and caption.
     int x = 1;
     const std::vector<QIcon>& icons = CTarvexApp::Get().images.ds_icons();
-    const int icon = CImageStore::ManagerIcon(static_cast<int>(data->GetType()));
+    const int icon = ManagerIcon(static_cast<int>(data->GetType()));
     if (icon >= 0 && static_cast<std::size_t>(icon) < icons.size()) {
         icons[static_cast<std::size_t>(icon)].paint(&painter, x, 2, caption_bar::kImageSize,
                                                     caption_bar::kImageSize);

@@ -18,6 +18,7 @@
 #include "model/kt_req_types.h"
 #include "model/kt_trans_file_set.h"
 #include "transfer/client/browse/browse_rules.h"
+#include "transfer/client/browse/ui/browse_proto.h"
 #include "transfer/client/shell/ui/kt_text.h"
 
 namespace tarvex {
@@ -135,10 +136,10 @@ void CFilePropBasePerm::Store() {
     if (subdirs_first_) perm_params()->set_subdirs_first(subdirs_first_->isChecked());
 }
 
-CFilePropPermBoxes::CFilePropPermBoxes(const QString& caption, PermPageKind kind,
-                                       KT_FileReqTransParamsSetPerm* params,
+CFilePropPermBoxes::CFilePropPermBoxes(const PermPage& page, KT_FileReqTransParamsSetPerm* params,
                                        const FilePropSelection& selection)
-    : CFilePropBasePerm(caption, params, selection), states_(kind) {
+    : CFilePropBasePerm(page.attributes ? tr("Attributes") : tr("Permissions"), params, selection),
+      states_(page) {
     for (const auto& e : selection.entries)
         if (e && e->type() == KT_FD_TYPE_EXT)
             (void)states_.Merge(e->accf().view(), e->name().view());
@@ -148,9 +149,8 @@ CFilePropPermBoxes::CFilePropPermBoxes(const QString& caption, PermPageKind kind
     }
 }
 
-const char* CFilePropPermBoxes::BoxName(PermPageKind kind, std::size_t index) {
-    const std::vector<PermBox> boxes = PermBoxesOf(kind);
-    return index < boxes.size() ? boxes[index].name : "";
+const char* CFilePropPermBoxes::BoxName(const PermPage& page, std::size_t index) {
+    return index < page.boxes.size() ? page.boxes[index].name : "";
 }
 
 void CFilePropPermBoxes::OnInitDialog() {
@@ -170,7 +170,7 @@ void CFilePropPermBoxes::OnInitDialog() {
         boxes_.push_back(b);
         return b;
     };
-    if (states_.kind() == PermPageKind::kLocal) {
+    if (states_.page().attributes) {
         auto* group = new QGroupBox(tr("Attributes"));
         auto* g = new QVBoxLayout(group);
         for (std::size_t i = 0; i < states_.size(); ++i) g->addWidget(box(i));
@@ -247,23 +247,12 @@ void CFilePropPermBoxes::Store() {
     CFilePropBasePerm::Store();
 }
 
-CFilePropFtpPerm::CFilePropFtpPerm(KT_FileReqTransParamsSetPerm* params,
-                                   const FilePropSelection& selection)
-    : CFilePropPermBoxes(tr("Permissions"), PermPageKind::kFtp, params, selection) {}
-CFilePropSftpPerm::CFilePropSftpPerm(KT_FileReqTransParamsSetPerm* params,
-                                     const FilePropSelection& selection)
-    : CFilePropPermBoxes(tr("Permissions"), PermPageKind::kSftp, params, selection) {}
-CFilePropStdPerm::CFilePropStdPerm(KT_FileReqTransParamsSetPerm* params,
-                                   const FilePropSelection& selection)
-    : CFilePropPermBoxes(tr("Attributes"), PermPageKind::kLocal, params, selection) {}
-
 CFilePropHttpLock::CFilePropHttpLock(KT_FileReqTransParamsSetPerm* params,
                                      const FilePropSelection& selection)
     : CFilePropBasePerm(tr("Active Lock(s)"), params, selection) {
     for (const auto& e : selection.entries) {
-        if (!e || e->type() != KT_FD_TYPE_DAV) continue;
-        const auto& dav = static_cast<const KT_FileDataDav&>(*e);
-        locks_.insert(locks_.end(), dav.list().begin(), dav.list().end());
+        const std::vector<KT_FileDavLock>* locks = e ? e->locks() : nullptr;
+        if (locks != nullptr) locks_.insert(locks_.end(), locks->begin(), locks->end());
     }
     std::stable_sort(locks_.begin(), locks_.end(),
                      [](const KT_FileDavLock& a, const KT_FileDavLock& b) {
@@ -298,8 +287,19 @@ void CFilePropHttpLock::OnInitDialog() {
 
 // ---- sheets
 
-CFileProp::CFileProp(QWidget* parent, const KT_FileReqTransParamsSetPerm& params, KT_DsTree* tree)
-    : CTransPar(parent, tr("File Properties"), tree), params_(params) {}
+CFileProp::CFileProp(QWidget* parent, const FilePropForm& form,
+                     const KT_FileReqTransParamsSetPerm& params, const FilePropSelection& selection,
+                     const KT_FileManId& id, KT_TransFileSet* set, const FilePropTexts& texts,
+                     KT_DsTree* tree)
+    : CTransPar(parent, tr("File Properties"), tree), form_(form), params_(params) {
+    main_ =
+        std::make_unique<CFilePropBaseMain>(&params_, selection, texts, form.server, form.owner);
+    if (form.permissions == nullptr)
+        perm_ = std::make_unique<CFilePropHttpLock>(&params_, selection);
+    else if (WantsPermPage(selection))
+        perm_ = std::make_unique<CFilePropPermBoxes>(*form.permissions, &params_, selection);
+    AddPages(id, set);
+}
 
 CFileProp::~CFileProp() = default;
 
@@ -322,11 +322,7 @@ bool CFileProp::WantsPermPage(const FilePropSelection& selection) {
                        [](const auto& e) { return e && e->valid_accf(); });
 }
 
-void CFileProp::AddPages(std::unique_ptr<CFilePropBaseMain> main,
-                         std::unique_ptr<CFilePropBasePerm> perm, const KT_FileManId& id,
-                         KT_TransFileSet* set) {
-    main_ = std::move(main);
-    perm_ = std::move(perm);
+void CFileProp::AddPages(const KT_FileManId& id, KT_TransFileSet* set) {
     AddPage(main_.get());
     if (perm_) AddPage(perm_.get());
     if (id.valid() && set) {
@@ -339,39 +335,15 @@ void CFileProp::AddPages(std::unique_ptr<CFilePropBaseMain> main,
     AddPage(filter_.get());
 }
 
-namespace {
-
-// The Properties sheet of each kind of side.
-template <class Sheet>
-std::unique_ptr<CFileProp> MakeSheet(QWidget* parent, const KT_FileReqTransParamsSetPerm& params,
-                                     const FilePropSelection& selection, const KT_FileManId& id,
-                                     KT_TransFileSet* set, const FilePropTexts& texts,
-                                     KT_DsTree* tree) {
-    return std::make_unique<Sheet>(parent, params, selection, id, set, texts, tree);
-}
-
-constexpr struct {
-    SideKind side;
-    decltype(&MakeSheet<CFilePropStd>) make;
-} kSheets[] = {
-    {SideKind::kFtp, MakeSheet<CFilePropFtp>},
-    {SideKind::kSftp, MakeSheet<CFilePropSftp>},
-    {SideKind::kHttp, MakeSheet<CFilePropHttp>},
-    {SideKind::kLocal, MakeSheet<CFilePropStd>},
-};
-
-}  // namespace
-
 std::unique_ptr<CFileProp> NewFilePropSheet(QWidget* parent,
                                             const KT_FileReqTransParamsSetPerm& params,
                                             const FilePropSelection& selection,
                                             const KT_FileManId& id, KT_TransFileSet* set,
                                             const FilePropTexts& texts, KT_DsTree* tree) {
-    const SideKind side = SideKindOfDs(id);
-    for (const auto& row : kSheets) {
-        if (row.side == side) return row.make(parent, params, selection, id, set, texts, tree);
-    }
-    return nullptr;
+    const BrowseProtocol* protocol = BrowseProtocolOf(id);
+    if (protocol == nullptr) return nullptr;
+    return std::make_unique<CFileProp>(parent, protocol->file_prop, params, selection, id, set,
+                                       texts, tree);
 }
 
 // ---- the Properties command
@@ -418,7 +390,7 @@ FilePropResult ShowFileProperties(QWidget* parent, KT_Tvx& tvx, const KT_FileMan
     result.perm_value = value;
     result.perm_mask = mask;
     result.perm_changed = PermissionsChanged(start_value, start_mask, value, mask);
-    const bool local = SideKindOfDs(id) == SideKind::kLocal;
+    const bool local = sheet->form().permissions && sheet->form().permissions->attributes;
     if (result.perm_changed && set.list_files().list_count() > 0) {
         if (local) {
             // The attributes become the owner's write permission, never a bit of group or others;

@@ -1,10 +1,10 @@
-// The file properties sheets: what the listing knows about the entries selected in a browse
-// side's pane (name, folder, type, server, time, size, owner and group), with the name of a
-// single entry editable and the permission bits (FTP, SFTP) or file attributes (local) of all of
-// them; for WebDAV the locks held on them. Each sheet is a request parameter sheet over a
-// set-permission record, so the permission request that follows also carries the options of the
-// selected-files and filter pages. The sheets queue nothing: ShowFileProperties reads their
-// results and makes the requests.
+// The file properties sheet: what the listing knows about the entries selected in a browse side's
+// pane (name, folder, type, server, time, size, owner and group), with the name of a single entry
+// editable and the permission bits or file attributes of all of them, or the locks held on them;
+// what it shows of these is the form of the side's protocol (its browse row). The sheet is a
+// request parameter sheet over a set-permission record, so the permission request that follows
+// also carries the options of the selected-files and filter pages. It queues nothing:
+// ShowFileProperties reads its results and makes the requests.
 #pragma once
 
 #include <QString>
@@ -99,39 +99,6 @@ private:
     QLineEdit* file_ = nullptr;
 };
 
-class CFilePropFtpMain : public CFilePropBaseMain {
-    Q_OBJECT
-
-public:
-    CFilePropFtpMain(KT_FileReqTransParamsSetPerm* params, const FilePropSelection& selection,
-                     const FilePropTexts& texts)
-        : CFilePropBaseMain(params, selection, texts, true, true) {}
-};
-class CFilePropSftpMain : public CFilePropBaseMain {
-    Q_OBJECT
-
-public:
-    CFilePropSftpMain(KT_FileReqTransParamsSetPerm* params, const FilePropSelection& selection,
-                      const FilePropTexts& texts)
-        : CFilePropBaseMain(params, selection, texts, true, true) {}
-};
-class CFilePropHttpMain : public CFilePropBaseMain {
-    Q_OBJECT
-
-public:
-    CFilePropHttpMain(KT_FileReqTransParamsSetPerm* params, const FilePropSelection& selection,
-                      const FilePropTexts& texts)
-        : CFilePropBaseMain(params, selection, texts, true, false) {}
-};
-class CFilePropStdMain : public CFilePropBaseMain {
-    Q_OBJECT
-
-public:
-    CFilePropStdMain(KT_FileReqTransParamsSetPerm* params, const FilePropSelection& selection,
-                     const FilePropTexts& texts)
-        : CFilePropBaseMain(params, selection, texts, false, false) {}
-};
-
 // The second page: its OK stores the value, the mask and "Process subdirectories first".
 class CFilePropBasePerm : public CFilePropPage {
     Q_OBJECT
@@ -162,15 +129,16 @@ public:
     static constexpr const char* kValue = "value";
     static constexpr const char* kMask = "mask";
 
-    CFilePropPermBoxes(const QString& caption, PermPageKind kind,
-                       KT_FileReqTransParamsSetPerm* params, const FilePropSelection& selection);
+    // Captioned "Attributes" for the local file attributes, else "Permissions".
+    CFilePropPermBoxes(const PermPage& page, KT_FileReqTransParamsSetPerm* params,
+                       const FilePropSelection& selection);
 
     void OnInitDialog() override;
     void GetPermMask(std::uint32_t& value, std::uint32_t& mask) const override;
 
     [[nodiscard]] const PermStates& states() const { return states_; }
     // The object name of a box in the page's order (the permission-box table's name).
-    [[nodiscard]] static const char* BoxName(PermPageKind kind, std::size_t index);
+    [[nodiscard]] static const char* BoxName(const PermPage& page, std::size_t index);
 
 protected:
     void Store() override;
@@ -190,26 +158,8 @@ private:
     std::vector<QCheckBox*> boxes_;
 };
 
-class CFilePropFtpPerm : public CFilePropPermBoxes {
-    Q_OBJECT
-
-public:
-    CFilePropFtpPerm(KT_FileReqTransParamsSetPerm* params, const FilePropSelection& selection);
-};
-class CFilePropSftpPerm : public CFilePropPermBoxes {
-    Q_OBJECT
-
-public:
-    CFilePropSftpPerm(KT_FileReqTransParamsSetPerm* params, const FilePropSelection& selection);
-};
-class CFilePropStdPerm : public CFilePropPermBoxes {
-    Q_OBJECT
-
-public:
-    CFilePropStdPerm(KT_FileReqTransParamsSetPerm* params, const FilePropSelection& selection);
-};
-
-// The WebDAV locks held on the selected entries, ordered by token (equal tokens all listed).
+// The locks a listing reported on the selected entries (WebDAV's), ordered by token (equal tokens
+// all listed).
 class CFilePropHttpLock : public CFilePropBasePerm {
     Q_OBJECT
 
@@ -231,13 +181,20 @@ class CFileProp : public CTransPar {
     Q_OBJECT
 
 public:
+    // The sheet the form asks for. Arguments: the set-permission defaults (copied), the selection
+    // (kept alive by the caller until the sheet is gone), the side's manager, the selection's
+    // file set (may be null), the opener's texts.
+    CFileProp(QWidget* parent, const FilePropForm& form, const KT_FileReqTransParamsSetPerm& params,
+              const FilePropSelection& selection, const KT_FileManId& id, KT_TransFileSet* set,
+              const FilePropTexts& texts, KT_DsTree* tree = nullptr);
     ~CFileProp() override;
 
-    // The File text of the Main page as last exchanged; empty in the base.
-    [[nodiscard]] virtual QString GetNewName() const;
-    // Value and mask of the second page's boxes; the base leaves both as the caller set them.
-    virtual void GetPermMask(std::uint32_t& value, std::uint32_t& mask) const;
+    // The File text of the Main page as last exchanged.
+    [[nodiscard]] QString GetNewName() const;
+    // Value and mask of the second page's boxes; left as the caller set them without boxes.
+    void GetPermMask(std::uint32_t& value, std::uint32_t& mask) const;
 
+    [[nodiscard]] const FilePropForm& form() const { return form_; }
     [[nodiscard]] KT_FileReqTransParamsSetPerm& params() { return params_; }
     [[nodiscard]] CFilePropBaseMain* main_page() const { return main_.get(); }
     // The second page, or null when the selection carries no access texts.
@@ -246,57 +203,22 @@ public:
     [[nodiscard]] CTransParFilter* filter_page() const { return filter_.get(); }
 
 protected:
-    CFileProp(QWidget* parent, const KT_FileReqTransParamsSetPerm& params, KT_DsTree* tree);
     void OnInitDialog() override;
-    // Adds the pages in their order: Main, the second page (may be null), selected files and
-    // filter.
-    void AddPages(std::unique_ptr<CFilePropBaseMain> main, std::unique_ptr<CFilePropBasePerm> perm,
-                  const KT_FileManId& id, KT_TransFileSet* set);
-    // The second page is shown for no entries, or when some entry carries an access text.
-    [[nodiscard]] static bool WantsPermPage(const FilePropSelection& selection);
-
-    KT_FileReqTransParamsSetPerm params_;
 
 private:
+    // Adds the pages in their order: Main, the second page (may be null), selected files and
+    // filter.
+    void AddPages(const KT_FileManId& id, KT_TransFileSet* set);
+    // The second page of permission boxes is shown for no entries, or when some entry carries an
+    // access text.
+    [[nodiscard]] static bool WantsPermPage(const FilePropSelection& selection);
+
+    FilePropForm form_;
+    KT_FileReqTransParamsSetPerm params_;
     std::unique_ptr<CFilePropBaseMain> main_;
     std::unique_ptr<CFilePropBasePerm> perm_;
     std::unique_ptr<CTransParFileSet> set_;
     std::unique_ptr<CTransParFilter> filter_;
-};
-
-// The sheet of each protocol. Arguments: the set-permission defaults (copied), the selection
-// (kept alive by the caller until the sheet is gone), the side's manager, the selection's file
-// set (may be null), the opener's texts.
-template <class Main, class Perm, bool kPermAlways>
-class CFilePropOf : public CFileProp {
-public:
-    CFilePropOf(QWidget* parent, const KT_FileReqTransParamsSetPerm& params,
-                const FilePropSelection& selection, const KT_FileManId& id, KT_TransFileSet* set,
-                const FilePropTexts& texts, KT_DsTree* tree = nullptr)
-        : CFileProp(parent, params, tree) {
-        std::unique_ptr<CFilePropBasePerm> perm;
-        if (kPermAlways || WantsPermPage(selection))
-            perm = std::make_unique<Perm>(&params_, selection);
-        AddPages(std::make_unique<Main>(&params_, selection, texts), std::move(perm), id, set);
-    }
-};
-
-class CFilePropFtp : public CFilePropOf<CFilePropFtpMain, CFilePropFtpPerm, false> {
-public:
-    using CFilePropOf::CFilePropOf;
-};
-class CFilePropSftp : public CFilePropOf<CFilePropSftpMain, CFilePropSftpPerm, false> {
-public:
-    using CFilePropOf::CFilePropOf;
-};
-// WebDAV always lists the locks.
-class CFilePropHttp : public CFilePropOf<CFilePropHttpMain, CFilePropHttpLock, true> {
-public:
-    using CFilePropOf::CFilePropOf;
-};
-class CFilePropStd : public CFilePropOf<CFilePropStdMain, CFilePropStdPerm, false> {
-public:
-    using CFilePropOf::CFilePropOf;
 };
 
 // The sheet of the manager's protocol; null for an id of no known protocol.

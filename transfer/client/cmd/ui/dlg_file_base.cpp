@@ -17,6 +17,7 @@
 #include "facade/kt_view_ds.h"
 #include "model/kt_req_params.h"
 #include "transfer/client/cmd/cmd_dlg_rules.h"
+#include "transfer/client/shell/ui/client_proto.h"
 #include "transfer/client/shell/ui/kt_file_dlg.h"
 #include "transfer/client/shell/ui/kt_text.h"
 #include "transfer/client/shell/ui/tarvex_app.h"
@@ -121,7 +122,7 @@ void CDlgFileBase::Fill(QComboBox* combo, const KT_DsTreeInfo& info) {
         if (const KT_DsTreeNode* node = entry->orig()) {
             const CImageStore::Node look{
                 .type = node->type(), .referred_type = 0, .inside_folder = false, .group_kind = 0};
-            const int at = CImageStore::NodeIcons(&look).image;
+            const int at = NodeIcons(&look).image;
             const auto& icons = app.images.ds_icons();
             if (at >= 0 && static_cast<std::size_t>(at) < icons.size())
                 icon = icons[static_cast<std::size_t>(at)];

@@ -7,6 +7,7 @@
 #include "facade/kt_tvx.h"
 #include "facade/kt_view_ds.h"
 #include "transfer/client/dsprop/ui/ds_prop.h"
+#include "transfer/client/dsprop/ui/ds_proto_sheet.h"
 #include "transfer/client/dsprop/ui/ds_sheets.h"
 #include "transfer/client/shell/ui/client_services.h"
 #include "transfer/client/shell/ui/tarvex_app.h"
@@ -15,13 +16,13 @@ namespace tarvex {
 
 namespace {
 
-std::map<DsSheetKind, DsSheetFactory>& Sheets() {
-    static std::map<DsSheetKind, DsSheetFactory> sheets;
+std::map<const DsSheetForm*, DsSheetFactory>& Sheets() {
+    static std::map<const DsSheetForm*, DsSheetFactory> sheets;
     return sheets;
 }
 
-std::map<DsSheetKind, DsGroupPagesFactory>& GroupPages() {
-    static std::map<DsSheetKind, DsGroupPagesFactory> pages;
+std::map<const DsSheetForm*, DsGroupPagesFactory>& GroupPages() {
+    static std::map<const DsSheetForm*, DsGroupPagesFactory> pages;
     return pages;
 }
 
@@ -36,33 +37,49 @@ KT_Tvx* FacadeOr(KT_Tvx* tvx) {
 
 }  // namespace
 
-void RegisterDsSheet(DsSheetKind kind, DsSheetFactory factory) {
+void RegisterDsSheet(const DsSheetForm& sheet, DsSheetFactory factory) {
     if (factory) {
-        Sheets()[kind] = std::move(factory);
+        Sheets()[&sheet] = std::move(factory);
     } else {
-        Sheets().erase(kind);
+        Sheets().erase(&sheet);
+    }
+}
+
+void RegisterDsGroupPages(const DsSheetForm& group_sheet, DsGroupPagesFactory factory) {
+    if (factory) {
+        GroupPages()[&group_sheet] = std::move(factory);
+    } else {
+        GroupPages().erase(&group_sheet);
+    }
+}
+
+void RegisterDsProtoSheets(bool on) {
+    for (const DsProtoSheet& row : DsProtoSheets()) {
+        if (!KT_Protocols::can(row.type, KT_PROTO_CAP_SERVER)) continue;
+        RegisterDsSheet(*row.source, on ? DsSheetFactory(row.make_source) : nullptr);
+        if (row.group != nullptr && row.add_protocol_pages != nullptr) {
+            RegisterDsGroupPages(*row.group,
+                                 on ? DsGroupPagesFactory(row.add_protocol_pages) : nullptr);
+        }
     }
 }
 
 std::unique_ptr<CDsProp> MakeDsSheet(const DsSheetArgs& args) {
-    const DsSheetKind kind = SheetKindOf(args.clone);
-    if (kind == DsSheetKind::None) return nullptr;
-    if (const auto found = Sheets().find(kind); found != Sheets().end()) return found->second(args);
-    return MakeBuiltInDsSheet(kind, args);
-}
-
-void RegisterDsGroupPages(DsSheetKind group_kind, DsGroupPagesFactory factory) {
-    if (factory) {
-        GroupPages()[group_kind] = std::move(factory);
-    } else {
-        GroupPages().erase(group_kind);
+    const DsSheetForm* sheet = DsSheetOf(args.clone);
+    if (sheet == nullptr) return nullptr;
+    if (const auto found = Sheets().find(sheet); found != Sheets().end())
+        return found->second(args);
+    bool group = false;
+    const DsProtoSheet* row = DsProtoSheetOfNode(args.clone, &group);
+    if (row == nullptr) return nullptr;
+    if (group) {
+        const auto pages = GroupPages().find(sheet);
+        return std::make_unique<CDsPropGrp>(
+            *row, args, pages != GroupPages().end() ? pages->second : DsGroupPagesFactory());
     }
-}
-
-void AddDsGroupPages(DsSheetKind group_kind, CDsProp& sheet, const DsSheetArgs& args) {
-    if (const auto found = GroupPages().find(group_kind); found != GroupPages().end()) {
-        found->second(sheet, args);
-    }
+    // A server's sheet is registered; the local computer's is built in.
+    if (KT_Protocols::can(row->type, KT_PROTO_CAP_SERVER)) return nullptr;
+    return row->make_source(args);
 }
 
 bool EditDsProperties(KT_DsTreeNode* node, KT_DsTreeNode* target, QWidget* parent, bool sheet_flag,

@@ -13,10 +13,10 @@
 
 #include "facade/kt_view_ds.h"
 #include "platform/registry.h"
+#include "transfer/client/shell/ui/client_services.h"
 #include "transfer/client/shell/ui/help_window.h"
 #include "transfer/client/shell/ui/image_store.h"
 #include "transfer/client/shell/ui/kt_text.h"
-#include "transfer/client/shell/ui/client_services.h"
 #include "transfer/client/shell/ui/lib_hooks.h"
 #include "transfer/client/shell/ui/tarvex_app.h"
 #include "transfer/client/start/program_folders.h"
@@ -253,6 +253,11 @@ CDsProp::CDsProp(KT_DsTreeNode* node, const QString& page_key, QWidget* parent, 
     connect(this, &CTreePropSheet::helpRequested, this,
             [](const QString& topic) { (void)HelpWindow::ShowHelpTopic(topic); });
     CTarvexApp::Get().open_ds_sheet = this;
+}
+
+CDsProp::CDsProp(KT_DsTreeNode* node, const DsSheetForm& form, QWidget* parent)
+    : CDsProp(node, QString::fromUtf8(form.page_key), parent) {
+    SetHelpTopic(QString::fromUtf8(form.help_topic));
 }
 
 CDsProp::~CDsProp() {

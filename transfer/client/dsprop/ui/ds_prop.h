@@ -38,6 +38,29 @@ namespace tarvex {
 
 class CDsProp;
 
+// One sheet of the data-source tree: the "UI" profile value that keeps the page it was left on
+// ("DsTreePg(Ftp)") and its help topic ("html\dspropftp.htm").
+struct DsSheetForm {
+    std::string_view page_key;
+    std::string_view help_topic;
+};
+
+// What a sheet is built from.
+struct DsSheetArgs {
+    QWidget* parent = nullptr;
+    // The clone the sheet edits (owned by the caller of the sheet).
+    KT_DsTreeNode* clone = nullptr;
+    // The original in the live tree (the supplying groups are found from it); null for none.
+    const KT_DsTreeNode* tree_node = nullptr;
+    const KT_DsTree* tree = nullptr;
+    // The tree does not report the node as read-only.
+    bool editable = true;
+    // Requests use the data source.
+    bool in_use = false;
+    // A server's sheet opens on its server page.
+    bool sheet_flag = false;
+};
+
 // The names of the controls the base knows (the pages' own names are theirs). A control's name
 // is its object name, unique within its page: the enabling, the error reports and tests find the
 // control by it.
@@ -176,6 +199,8 @@ public:
     // remembered and none is a default page.
     CDsProp(KT_DsTreeNode* node, const QString& page_key, QWidget* parent = nullptr,
             int select_page = 0);
+    // The sheet with the page key and help topic of its form.
+    CDsProp(KT_DsTreeNode* node, const DsSheetForm& form, QWidget* parent = nullptr);
     ~CDsProp() override;
 
     // A document of the edited data source was added or removed (the tree's change receiver

@@ -15,7 +15,6 @@
 
 #include "facade/kt_view_ds.h"
 #include "transfer/client/dsprop/ds_ftp_rules.h"
-#include "transfer/client/dsprop/ui/ds_proto_sheet.h"
 #include "transfer/client/shell/ui/dlg_app_info.h"
 #include "transfer/client/shell/ui/kt_text.h"
 
@@ -63,26 +62,30 @@ QStringList ProxyKindTexts() {
 
 }  // namespace prop_ftp
 
+template <>
+KT_FtpManOpts* ProtoRecordOfGroup<KT_FtpManOpts>(KT_DsTreeNode* group) {
+    auto* ftp = dynamic_cast<KT_DsTreeNodeGrpFtp*>(group);
+    return ftp != nullptr ? &ftp->opts_ftp().ftp() : nullptr;
+}
+
 // ---- server page ---------------------------------------------------------------------------
 
 CDsPropFtpMain::CDsPropFtpMain(bool server_editable, KT_DsTreeNodeFtp* node,
                                const KT_DsTreeNode* tree_node, const KT_DsTree* tree)
-    : CDsPropServerPage(server_editable, node, tree_node, tree, QStringLiteral("Server")),
-      ftp_node_(node) {}
+    : CDsPropServerPage(server_editable, node, tree_node, tree), ftp_node_(node) {}
 
 bool CDsPropFtpMain::IsControlEnabled(std::string_view id) const {
     const bool anonymous = anonymous_ != nullptr && anonymous_->isChecked();
     if (id == kIdcUser || id == kIdcAccount) return server_editable() && !anonymous;
-    if (id == kIdcAnonymous || id == kIdcSecurity || id == kIdcAddress) return server_editable();
-    if (id == kIdcPassword) return user_edit() != nullptr && !user_edit()->text().isEmpty();
-    return true;
+    if (id == kIdcAnonymous || id == kIdcSecurity) return server_editable();
+    return CDsPropServerPage::IsControlEnabled(id);
 }
 
 void CDsPropFtpMain::OnInitDialog() {
     SetHelpAnchor(QStringLiteral("#main_ds"));
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
-    MakeAddressRow(form, 21);
+    MakeAddressRow(form);
     security_ = MakeComboBox(
         *this, kIdcSecurity,
         {QStringLiteral("None"), QStringLiteral("Implicit SSL"),
@@ -114,12 +117,10 @@ void CDsPropFtpMain::OnInitDialog() {
 
 void CDsPropFtpMain::Load() {
     const KT_FileManParamsFtp& params = ftp_node_->params_ftp();
-    address_edit()->setText(ToQString(params.addr_dst()));
+    LoadServer(params);
     security_->setCurrentIndex(static_cast<int>(params.security()));
     type_->setCurrentIndex(static_cast<int>(params.srv_type()));
     anonymous_->setChecked(params.anonymous());
-    user_edit()->setText(ToQString(params.ldata_ftp().user()));
-    password_edit()->setText(ToQString(params.ldata_ftp().pass()));
     account_->setText(ToQString(params.ldata_ftp().acct()));
     CDsPropPage::Load();
 }
@@ -136,9 +137,8 @@ void CDsPropFtpMain::Save() {
     }
     params.set_addr_dst(StoredAddress());
     params.set_anonymous(anonymous_->isChecked());
-    params.ldata_ftp().set_user(ToKtString(user_edit()->text()));
+    SaveLogin(params);
     params.ldata_ftp().set_acct(ToKtString(account_->text()));
-    params.ldata_ftp().set_pass(ToKtString(password_edit()->text()));
 }
 
 bool CDsPropFtpMain::OnApply() {
@@ -419,45 +419,42 @@ void CDsPropFtpPorts::Save() {
 
 // ---- advanced ----------------------------------------------------------------------------
 
+namespace prop_ftp {
+
+template <unsigned (KT_FtpManOpts::*kMillis)() const>
+std::uint32_t Seconds(const KT_FtpManOpts& r) {
+    return (r.*kMillis)() / 1000;
+}
+
+constexpr CDsPropFtpLowL::Timeout kTimeouts[] = {
+    {"Command response:", CDsPropFtpLowL::kIdcCmdResp, kTimeout,
+     Seconds<&KT_FtpManOpts::tmout_cmd_resp>, &KT_FtpManOpts::set_tmout_cmd_resp},
+    {"Transfer begin:", CDsPropFtpLowL::kIdcTransBeg, kTimeout,
+     Seconds<&KT_FtpManOpts::tmout_trans_beg>, &KT_FtpManOpts::set_tmout_trans_beg},
+    {"Welcome message:", CDsPropFtpLowL::kIdcWelcome, kWelcomeTimeout,
+     Seconds<&KT_FtpManOpts::tmout_welcome>, &KT_FtpManOpts::set_tmout_welcome},
+    {"Transfer ack.:", CDsPropFtpLowL::kIdcTransAck, kTimeout,
+     Seconds<&KT_FtpManOpts::tmout_trans_ack>, &KT_FtpManOpts::set_tmout_trans_ack},
+};
+
+}  // namespace prop_ftp
+
 CDsPropFtpLowL::CDsPropFtpLowL(KT_FtpManOpts* own, KT_DsTreeNode* node,
                                const KT_DsTreeNode* tree_node, const KT_DsTree* tree)
-    : CDsPropRecPage(KT_OPT_LOW_LEVEL, own, node, tree_node, tree,
-                     QStringLiteral("FTP Protocol::Advanced")) {}
+    : CDsPropAdvanced(own, node, tree_node, tree, QStringLiteral("FTP Protocol::Advanced"),
+                      QStringLiteral("Timeout settings (in secs.)"), prop_ftp::kTimeouts) {}
 
-void CDsPropFtpLowL::OnInitDialog() {
-    SetHelpAnchor(QStringLiteral("#advanced"));
-    QVBoxLayout* layout = sess_.MakePage(
-        *this, QStringLiteral("Timeout settings (in secs.)"),
-        {{QStringLiteral("Command response:"), kIdcCmdResp, prop_ftp::kTimeout},
-         {QStringLiteral("Transfer begin:"), kIdcTransBeg, prop_ftp::kTimeout},
-         {QStringLiteral("Welcome message:"), kIdcWelcome, prop_ftp::kWelcomeTimeout},
-         {QStringLiteral("Transfer ack.:"), kIdcTransAck, prop_ftp::kTimeout}});
+void CDsPropFtpLowL::AddRows(QVBoxLayout* layout) {
     no_delay_ = MakeCheckBox(*this, kIdcNoDelay, QStringLiteral("No delay (control conn. only)"));
     layout->addWidget(no_delay_);
-    FinishProtoPage(*this, layout);
-    CDsPropPage::OnInitDialog();
 }
 
-void CDsPropFtpLowL::Load() {
-    const KT_FtpManOpts& r = *rec();
-    SetNumber(kIdcCmdResp, r.tmout_cmd_resp() / 1000);
-    SetNumber(kIdcTransBeg, r.tmout_trans_beg() / 1000);
-    SetNumber(kIdcWelcome, r.tmout_welcome() / 1000);
-    SetNumber(kIdcTransAck, r.tmout_trans_ack() / 1000);
-    sess_.Load(*this, r);
-    no_delay_->setChecked(r.no_delay());
-    CDsPropPage::Load();
+void CDsPropFtpLowL::LoadRows(const KT_FtpManOpts& record) {
+    no_delay_->setChecked(record.no_delay());
 }
 
-void CDsPropFtpLowL::Save() {
-    CDsPropPage::Save();
-    KT_FtpManOpts& r = *rec();
-    r.set_tmout_cmd_resp(static_cast<std::uint32_t>(NumberOf(kIdcCmdResp)));
-    r.set_tmout_trans_beg(static_cast<std::uint32_t>(NumberOf(kIdcTransBeg)));
-    r.set_tmout_welcome(static_cast<std::uint32_t>(NumberOf(kIdcWelcome)));
-    r.set_tmout_trans_ack(static_cast<std::uint32_t>(NumberOf(kIdcTransAck)));
-    sess_.Save(*this, r);
-    r.set_no_delay(no_delay_->isChecked());
+void CDsPropFtpLowL::SaveRows(KT_FtpManOpts& record) {
+    record.set_no_delay(no_delay_->isChecked());
 }
 
 // ---- the sheet ---------------------------------------------------------------------------
@@ -470,21 +467,28 @@ void AddFtpProtocolPages(CDsProp& sheet, KT_FtpManOpts* own, KT_DsTreeNode* node
     sheet.AddPage(new CDsPropFtpLowL(own, node, tree_node, tree));
 }
 
+void AddFtpGroupPages(CDsProp& sheet, const DsSheetArgs& args) {
+    auto* group = static_cast<KT_DsTreeNodeGrpFtp*>(args.clone);
+    AddFtpProtocolPages(sheet, &group->opts_ftp().ftp(), args.clone, args.tree_node, args.tree);
+}
+
+void AddFtpAnonymousPage(CDsProp& sheet, const DsSheetArgs& args) {
+    sheet.AddPage(new CDsPropGrpFtpAPass(args.clone, args.tree_node, args.tree));
+}
+
 const DsProxyAccess& FtpProxyAccess() {
     static constexpr DsProxyAccess access =
         ProxyAccessOf<KT_DsTreeNodeGrpFtp>(prop_ftp::ProxyKindTexts, false);
     return access;
 }
 
-CDsPropFtp::CDsPropFtp(const DsSheetArgs& args)
-    : CDsProp(args.clone, QStringLiteral("DsTreePg(Ftp)"), args.parent) {
-    SetHelpTopic(QStringLiteral("html\\dspropftp.htm"));
+CDsPropFtp::CDsPropFtp(const DsSheetArgs& args) : CDsPropServerSheet(args, kFtpSheet) {
     auto* node = static_cast<KT_DsTreeNodeFtp*>(args.clone);
-    server_ = new CDsPropFtpMain(args.editable || !args.in_use, node, args.tree_node, args.tree);
-    KT_FileManFtpOpts& opts = node->params_ftp().opts_ftp();
-    AddProtoSheetPages(*this, args, {server_});
-    AddFtpProtocolPages(*this, &opts.ftp(), node, args.tree_node, args.tree);
-    FinishProtoSheet(*this, args, server_);
+    server_ = new CDsPropFtpMain(server_editable(), node, args.tree_node, args.tree);
+    AddSharedPages({server_});
+    AddFtpProtocolPages(*this, &node->params_ftp().opts_ftp().ftp(), node, args.tree_node,
+                        args.tree);
+    FinishPages(server_);
 }
 
 // ---- CDsPropGrpFtpAPass ------------------------------------------------------------------------

@@ -1,6 +1,6 @@
 // The property sheet of an FTP data source and its FTP pages: the server page and the four
 // protocol pages (protocol, data connection, port ranges, advanced). The FTP group sheet reuses
-// the protocol pages on the group's own FTP record.
+// the protocol pages on the group's own FTP record and adds the anonymous password.
 #pragma once
 
 #include <memory>
@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "facade/kt_view_options.h"
-#include "transfer/client/dsprop/ui/ds_ops.h"
 #include "transfer/client/dsprop/ui/ds_prop_proxy.h"
 #include "transfer/client/dsprop/ui/ds_proto_page.h"
 #include "transfer/client/dsprop/ui/ds_server_page.h"
@@ -22,6 +21,16 @@ class QRadioButton;
 class QTreeWidget;
 
 namespace tarvex {
+
+// The page keys and help topics of the FTP data sources' sheet and of the FTP groups' sheet.
+inline constexpr DsSheetForm kFtpSheet{.page_key = "DsTreePg(Ftp)",
+                                       .help_topic = "html\\dspropftp.htm"};
+inline constexpr DsSheetForm kFtpGroupSheet{.page_key = "DsTreePg(GrpFtp)",
+                                            .help_topic = "html\\dspropftp.htm"};
+
+// The FTP record an FTP group supplies.
+template <>
+KT_FtpManOpts* ProtoRecordOfGroup<KT_FtpManOpts>(KT_DsTreeNode* group);
 
 class CDsPropFtpMain : public CDsPropServerPage {
     Q_OBJECT
@@ -142,7 +151,7 @@ private:
     QLineEdit* new_max_ = nullptr;
 };
 
-class CDsPropFtpLowL : public CDsPropRecPage<KT_FtpManOpts> {
+class CDsPropFtpLowL : public CDsPropAdvanced<KT_FtpManOpts> {
     Q_OBJECT
 
 public:
@@ -155,12 +164,12 @@ public:
     CDsPropFtpLowL(KT_FtpManOpts* own, KT_DsTreeNode* node, const KT_DsTreeNode* tree_node,
                    const KT_DsTree* tree);
 
-    void Load() override;
-    void Save() override;
-    void OnInitDialog() override;
+protected:
+    void AddRows(QVBoxLayout* layout) override;
+    void LoadRows(const KT_FtpManOpts& record) override;
+    void SaveRows(KT_FtpManOpts& record) override;
 
 private:
-    SessRows sess_;
     QCheckBox* no_delay_ = nullptr;
 };
 
@@ -188,10 +197,14 @@ private:
     QLineEdit* pass_ = nullptr;
 };
 
-// The proxy record of the FTP groups, with the FTP proxies' own kinds and the PASV switch.
+// The FTP group sheet's part: the protocol pages over the group's FTP record, its own page (the
+// anonymous password), and the proxy record of the FTP groups, with the FTP proxies' own kinds
+// and the PASV switch.
+void AddFtpGroupPages(CDsProp& sheet, const DsSheetArgs& args);
+void AddFtpAnonymousPage(CDsProp& sheet, const DsSheetArgs& args);
 [[nodiscard]] const DsProxyAccess& FtpProxyAccess();
 
-class CDsPropFtp : public CDsProp {
+class CDsPropFtp : public CDsPropServerSheet {
     Q_OBJECT
 
 public:

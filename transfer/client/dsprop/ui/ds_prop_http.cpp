@@ -15,7 +15,6 @@
 #include <QVBoxLayout>
 
 #include "facade/kt_view_ds.h"
-#include "transfer/client/dsprop/ui/ds_proto_sheet.h"
 #include "transfer/client/shell/ui/client_services.h"
 #include "transfer/client/shell/ui/dlg_app_info.h"
 #include "transfer/client/shell/ui/kt_text.h"
@@ -41,24 +40,29 @@ CDsPropHttpDoc::Exporter ExporterSlot() {
 
 }  // namespace prop_http
 
+template <>
+KT_HttpManOpts* ProtoRecordOfGroup<KT_HttpManOpts>(KT_DsTreeNode* group) {
+    auto* http = dynamic_cast<KT_DsTreeNodeGrpHttp*>(group);
+    return http != nullptr ? &http->opts_http().http() : nullptr;
+}
+
+template <>
+KT_FileManHttpOpts* ProtoRecordOfGroup<KT_FileManHttpOpts>(KT_DsTreeNode* group) {
+    auto* http = dynamic_cast<KT_DsTreeNodeGrpHttp*>(group);
+    return http != nullptr ? &http->opts_http() : nullptr;
+}
+
 // ---- server page ---------------------------------------------------------------------------
 
 CDsPropHttpMain::CDsPropHttpMain(bool server_editable, KT_DsTreeNodeHttp* node,
                                  const KT_DsTreeNode* tree_node, const KT_DsTree* tree)
-    : CDsPropServerPage(server_editable, node, tree_node, tree, QStringLiteral("Server")),
-      http_node_(node) {}
-
-bool CDsPropHttpMain::IsControlEnabled(std::string_view id) const {
-    if (id == kIdcPassword) return user_edit() != nullptr && !user_edit()->text().isEmpty();
-    if (id == kIdcAddress || id == kIdcUser) return server_editable();
-    return true;
-}
+    : CDsPropServerPage(server_editable, node, tree_node, tree), http_node_(node) {}
 
 void CDsPropHttpMain::OnInitDialog() {
     SetHelpAnchor(QStringLiteral("#main"));
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
-    MakeAddressRow(form, 80);
+    MakeAddressRow(form);
     security_ = MakeComboBox(*this, kIdcSecurity, {QStringLiteral("None"), QStringLiteral("SSL")});
     form->addRow(QStringLiteral("Security:"), security_);
     layout->addLayout(form);
@@ -75,10 +79,8 @@ void CDsPropHttpMain::OnInitDialog() {
 
 void CDsPropHttpMain::Load() {
     const KT_FileManParamsHttp& params = http_node_->params_http();
-    address_edit()->setText(ToQString(params.addr_dst()));
+    LoadServer(params);
     security_->setCurrentIndex(params.security() == 1 ? 1 : 0);
-    user_edit()->setText(ToQString(params.ldata_http().user()));
-    password_edit()->setText(ToQString(params.ldata_http().pass()));
     CDsPropPage::Load();
 }
 
@@ -87,8 +89,7 @@ void CDsPropHttpMain::Save() {
     KT_FileManParamsHttp& params = http_node_->params_http();
     params.set_security(security_->currentIndex() > 0 ? 1 : 0);
     params.set_addr_dst(StoredAddress());
-    params.ldata_http().set_user(ToKtString(user_edit()->text()));
-    params.ldata_http().set_pass(ToKtString(password_edit()->text()));
+    SaveLogin(params);
 }
 
 bool CDsPropHttpMain::OnApply() {
@@ -397,33 +398,20 @@ void CDsPropHttpDet::Save() {
 
 // ---- advanced ----------------------------------------------------------------------------
 
+namespace prop_http {
+
+constexpr CDsPropHttpLowL::Timeout kTimeouts[] = {
+    {"Request header response:", CDsPropHttpLowL::kIdcHdrResp, kTimeout,
+     [](const KT_HttpManOpts& r) -> std::uint32_t { return r.tmout_hdr_resp() / 1000; },
+     &KT_HttpManOpts::set_tmout_hdr_resp},
+};
+
+}  // namespace prop_http
+
 CDsPropHttpLowL::CDsPropHttpLowL(KT_HttpManOpts* own, KT_DsTreeNode* node,
                                  const KT_DsTreeNode* tree_node, const KT_DsTree* tree)
-    : CDsPropRecPage(KT_OPT_LOW_LEVEL, own, node, tree_node, tree,
-                     QStringLiteral("HTTP Protocol::Advanced")) {}
-
-void CDsPropHttpLowL::OnInitDialog() {
-    SetHelpAnchor(QStringLiteral("#advanced"));
-    QVBoxLayout* layout = sess_.MakePage(
-        *this, QStringLiteral("Timeout settings (secs.)"),
-        {{QStringLiteral("Request header response:"), kIdcHdrResp, prop_http::kTimeout}});
-    FinishProtoPage(*this, layout);
-    CDsPropPage::OnInitDialog();
-}
-
-void CDsPropHttpLowL::Load() {
-    const KT_HttpManOpts& r = *rec();
-    SetNumber(kIdcHdrResp, r.tmout_hdr_resp() / 1000);
-    sess_.Load(*this, r);
-    CDsPropPage::Load();
-}
-
-void CDsPropHttpLowL::Save() {
-    CDsPropPage::Save();
-    KT_HttpManOpts& r = *rec();
-    r.set_tmout_hdr_resp(static_cast<std::uint32_t>(NumberOf(kIdcHdrResp)));
-    sess_.Save(*this, r);
-}
+    : CDsPropAdvanced(own, node, tree_node, tree, QStringLiteral("HTTP Protocol::Advanced"),
+                      QStringLiteral("Timeout settings (secs.)"), prop_http::kTimeouts) {}
 
 // ---- WebDAV ------------------------------------------------------------------------------
 
@@ -502,6 +490,11 @@ QStringList ProxyKindTexts() {
 
 }  // namespace prop_http
 
+void AddHttpGroupPages(CDsProp& sheet, const DsSheetArgs& args) {
+    auto* group = static_cast<KT_DsTreeNodeGrpHttp*>(args.clone);
+    AddHttpProtocolPages(sheet, &group->opts_http(), args.clone, args.tree_node, args.tree);
+}
+
 const DsProxyAccess& HttpProxyAccess() {
     static constexpr DsProxyAccess access =
         ProxyAccessOf<KT_DsTreeNodeGrpHttp>(prop_http::ProxyKindTexts, true);
@@ -515,16 +508,13 @@ void AddHttpProtocolPages(CDsProp& sheet, KT_FileManHttpOpts* own, KT_DsTreeNode
     sheet.AddPage(new CDsPropHttpDav(own, node, tree_node, tree));
 }
 
-CDsPropHttp::CDsPropHttp(const DsSheetArgs& args)
-    : CDsProp(args.clone, QStringLiteral("DsTreePg(Http)"), args.parent) {
-    SetHelpTopic(QStringLiteral("html\\dsprophttp.htm"));
+CDsPropHttp::CDsPropHttp(const DsSheetArgs& args) : CDsPropServerSheet(args, kHttpSheet) {
     auto* node = static_cast<KT_DsTreeNodeHttp*>(args.clone);
-    server_ = new CDsPropHttpMain(args.editable || !args.in_use, node, args.tree_node, args.tree);
+    server_ = new CDsPropHttpMain(server_editable(), node, args.tree_node, args.tree);
     docs_ = new CDsPropHttpDoc(node, args.tree_node, args.tree);
-    KT_FileManHttpOpts& opts = node->params_http().opts_http();
-    AddProtoSheetPages(*this, args, {server_, docs_});
-    AddHttpProtocolPages(*this, &opts, node, args.tree_node, args.tree);
-    FinishProtoSheet(*this, args, server_);
+    AddSharedPages({server_, docs_});
+    AddHttpProtocolPages(*this, &node->params_http().opts_http(), node, args.tree_node, args.tree);
+    FinishPages(server_);
 }
 
 void CDsPropHttp::OnDocAdded(const KT_String& path) {

@@ -8,7 +8,6 @@
 
 #include "facade/kt_view_options.h"
 #include "transfer/client/dsprop/ds_site_map.h"
-#include "transfer/client/dsprop/ui/ds_ops.h"
 #include "transfer/client/dsprop/ui/ds_prop_proxy.h"
 #include "transfer/client/dsprop/ui/ds_proto_page.h"
 #include "transfer/client/dsprop/ui/ds_server_page.h"
@@ -23,6 +22,18 @@ class QTreeWidget;
 
 namespace tarvex {
 
+// The page keys and help topics of the HTTP data sources' sheet and of the HTTP groups' sheet.
+inline constexpr DsSheetForm kHttpSheet{.page_key = "DsTreePg(Http)",
+                                        .help_topic = "html\\dsprophttp.htm"};
+inline constexpr DsSheetForm kHttpGroupSheet{.page_key = "DsTreePg(GrpHttp)",
+                                             .help_topic = "html\\dsprophttp.htm"};
+
+// The HTTP records an HTTP group supplies: its protocol record and its whole option record.
+template <>
+KT_HttpManOpts* ProtoRecordOfGroup<KT_HttpManOpts>(KT_DsTreeNode* group);
+template <>
+KT_FileManHttpOpts* ProtoRecordOfGroup<KT_FileManHttpOpts>(KT_DsTreeNode* group);
+
 class CDsPropHttpMain : public CDsPropServerPage {
     Q_OBJECT
 
@@ -32,7 +43,6 @@ public:
     CDsPropHttpMain(bool server_editable, KT_DsTreeNodeHttp* node, const KT_DsTreeNode* tree_node,
                     const KT_DsTree* tree);
 
-    [[nodiscard]] bool IsControlEnabled(std::string_view id) const override;
     void Load() override;
     void Save() override;
     void OnInitDialog() override;
@@ -136,7 +146,7 @@ private:
     QComboBox* list_method_ = nullptr;
 };
 
-class CDsPropHttpLowL : public CDsPropRecPage<KT_HttpManOpts> {
+class CDsPropHttpLowL : public CDsPropAdvanced<KT_HttpManOpts> {
     Q_OBJECT
 
 public:
@@ -144,13 +154,6 @@ public:
 
     CDsPropHttpLowL(KT_HttpManOpts* own, KT_DsTreeNode* node, const KT_DsTreeNode* tree_node,
                     const KT_DsTree* tree);
-
-    void Load() override;
-    void Save() override;
-    void OnInitDialog() override;
-
-private:
-    SessRows sess_;
 };
 
 class CDsPropHttpDav : public CDsPropRecPage<KT_FileManHttpOpts> {
@@ -175,15 +178,16 @@ private:
     QCheckBox* del_at_once_ = nullptr;
 };
 
-// The proxy record of the HTTP groups, with the HTTP proxies' own kinds and the environment's HTTP
-// proxy.
+// The HTTP group sheet's part: the protocol pages over the group's HTTP record, and the proxy
+// record of the HTTP groups, with the HTTP proxies' own kinds and the environment's HTTP proxy.
+void AddHttpGroupPages(CDsProp& sheet, const DsSheetArgs& args);
 [[nodiscard]] const DsProxyAccess& HttpProxyAccess();
 
 // The three protocol pages over one HTTP record, for a data-source or a group sheet.
 void AddHttpProtocolPages(CDsProp& sheet, KT_FileManHttpOpts* own, KT_DsTreeNode* node,
                           const KT_DsTreeNode* tree_node, const KT_DsTree* tree);
 
-class CDsPropHttp : public CDsProp {
+class CDsPropHttp : public CDsPropServerSheet {
     Q_OBJECT
 
 public:

@@ -16,7 +16,6 @@
 
 #include "facade/kt_view_ds.h"
 #include "transfer/client/dsprop/ds_ssh_ciphers.h"
-#include "transfer/client/dsprop/ui/ds_proto_sheet.h"
 #include "transfer/client/shell/ui/kt_file_dlg.h"
 #include "transfer/client/shell/ui/kt_text.h"
 
@@ -31,30 +30,33 @@ QStandardItemModel* ModelOf(const QComboBox* combo) {
 
 }  // namespace prop_sftp
 
+template <>
+KT_SftpManOpts* ProtoRecordOfGroup<KT_SftpManOpts>(KT_DsTreeNode* group) {
+    auto* sftp = dynamic_cast<KT_DsTreeNodeGrpSftp*>(group);
+    return sftp != nullptr ? &sftp->opts_sftp().sftp() : nullptr;
+}
+
 // ---- server page ---------------------------------------------------------------------------
 
 CDsPropSftpMain::CDsPropSftpMain(bool server_editable, KT_DsTreeNodeSftp* node,
                                  const KT_DsTreeNode* tree_node, const KT_DsTree* tree)
-    : CDsPropServerPage(server_editable, node, tree_node, tree, QStringLiteral("Server")),
-      sftp_node_(node) {}
+    : CDsPropServerPage(server_editable, node, tree_node, tree), sftp_node_(node) {}
 
 bool CDsPropSftpMain::IsControlEnabled(std::string_view id) const {
-    const bool has_user = user_edit() != nullptr && !user_edit()->text().isEmpty();
-    if (id == kIdcAddress || id == kIdcUser) return server_editable();
     if (id == kIdcPassword) {
-        return has_user && auth_password_ != nullptr && auth_password_->isChecked();
+        return HasUser() && auth_password_ != nullptr && auth_password_->isChecked();
     }
     if (id == kIdcKeyFile || id == kIdcKeyBrowse || id == kIdcKeyPass) {
-        return has_user && auth_key_ != nullptr && auth_key_->isChecked();
+        return HasUser() && auth_key_ != nullptr && auth_key_->isChecked();
     }
-    return true;
+    return CDsPropServerPage::IsControlEnabled(id);
 }
 
 void CDsPropSftpMain::OnInitDialog() {
     SetHelpAnchor(QStringLiteral("#main"));
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
-    MakeAddressRow(form, 22);
+    MakeAddressRow(form);
     layout->addLayout(form);
 
     auto* auth = new QGroupBox(QStringLiteral("Authentication"), this);
@@ -93,10 +95,8 @@ void CDsPropSftpMain::OnInitDialog() {
 void CDsPropSftpMain::Load() {
     const KT_FileManParamsSftp& params = sftp_node_->params_sftp();
     const KT_SshLoginData& login = params.ldata_sftp();
-    address_edit()->setText(ToQString(params.addr_dst()));
+    LoadServer(params);
     (login.auth() == KT_SSH_AUTH_PASSWORD ? auth_password_ : auth_key_)->setChecked(true);
-    user_edit()->setText(ToQString(login.user()));
-    password_edit()->setText(ToQString(login.pass()));
     key_file_->setText(ToQString(login.pk_fname()));
     key_pass_->setText(ToQString(login.pk_pass()));
     CDsPropPage::Load();
@@ -108,8 +108,7 @@ void CDsPropSftpMain::Save() {
     KT_SshLoginData& login = params.ldata_sftp();
     params.set_addr_dst(StoredAddress());
     login.set_auth(auth_key_->isChecked() ? KT_SSH_AUTH_PUBLIC_KEY : KT_SSH_AUTH_PASSWORD);
-    login.set_user(ToKtString(user_edit()->text()));
-    login.set_pass(ToKtString(password_edit()->text()));
+    SaveLogin(params);
     login.set_pk_fname(ToKtString(key_file_->text()));
     login.set_pk_pass(ToKtString(key_pass_->text()));
 }
@@ -220,35 +219,27 @@ bool CDsPropSftpDet::OnApply() {
 
 // ---- advanced ----------------------------------------------------------------------------
 
+namespace prop_sftp {
+
+constexpr CDsPropSftpLowL::Timeout kTimeouts[] = {
+    {"SFTP message response:", CDsPropSftpLowL::kIdcMsgResp, kTimeout,
+     [](const KT_SftpManOpts& r) { return r.tmout_msg_resp_s(); },
+     &KT_SftpManOpts::set_tmout_msg_resp},
+};
+
+}  // namespace prop_sftp
+
 CDsPropSftpLowL::CDsPropSftpLowL(KT_SftpManOpts* own, KT_DsTreeNode* node,
                                  const KT_DsTreeNode* tree_node, const KT_DsTree* tree)
-    : CDsPropRecPage(KT_OPT_LOW_LEVEL, own, node, tree_node, tree,
-                     QStringLiteral("SSH/SFTP Protocol::Advanced")) {}
-
-void CDsPropSftpLowL::OnInitDialog() {
-    SetHelpAnchor(QStringLiteral("#advanced"));
-    QVBoxLayout* layout = sess_.MakePage(
-        *this, QStringLiteral("Timeout settings (secs.)"),
-        {{QStringLiteral("SFTP message response:"), kIdcMsgResp, prop_sftp::kTimeout}});
-    FinishProtoPage(*this, layout);
-    CDsPropPage::OnInitDialog();
-}
-
-void CDsPropSftpLowL::Load() {
-    const KT_SftpManOpts& r = *rec();
-    SetNumber(kIdcMsgResp, r.tmout_msg_resp_s());
-    sess_.Load(*this, r);
-    CDsPropPage::Load();
-}
-
-void CDsPropSftpLowL::Save() {
-    CDsPropPage::Save();
-    KT_SftpManOpts& r = *rec();
-    r.set_tmout_msg_resp(static_cast<std::uint32_t>(NumberOf(kIdcMsgResp)));
-    sess_.Save(*this, r);
-}
+    : CDsPropAdvanced(own, node, tree_node, tree, QStringLiteral("SSH/SFTP Protocol::Advanced"),
+                      QStringLiteral("Timeout settings (secs.)"), prop_sftp::kTimeouts) {}
 
 // ---- the sheet ---------------------------------------------------------------------------
+
+void AddSftpGroupPages(CDsProp& sheet, const DsSheetArgs& args) {
+    auto* group = static_cast<KT_DsTreeNodeGrpSftp*>(args.clone);
+    AddSftpProtocolPages(sheet, &group->opts_sftp().sftp(), args.clone, args.tree_node, args.tree);
+}
 
 const DsProxyAccess& SftpProxyAccess() {
     static constexpr DsProxyAccess access =
@@ -262,15 +253,13 @@ void AddSftpProtocolPages(CDsProp& sheet, KT_SftpManOpts* own, KT_DsTreeNode* no
     sheet.AddPage(new CDsPropSftpLowL(own, node, tree_node, tree));
 }
 
-CDsPropSftp::CDsPropSftp(const DsSheetArgs& args)
-    : CDsProp(args.clone, QStringLiteral("DsTreePg(Sftp)"), args.parent) {
-    SetHelpTopic(QStringLiteral("html\\dspropsftp.htm"));
+CDsPropSftp::CDsPropSftp(const DsSheetArgs& args) : CDsPropServerSheet(args, kSftpSheet) {
     auto* node = static_cast<KT_DsTreeNodeSftp*>(args.clone);
-    server_ = new CDsPropSftpMain(args.editable || !args.in_use, node, args.tree_node, args.tree);
-    KT_FileManSftpOpts& opts = node->params_sftp().opts_sftp();
-    AddProtoSheetPages(*this, args, {server_});
-    AddSftpProtocolPages(*this, &opts.sftp(), node, args.tree_node, args.tree);
-    FinishProtoSheet(*this, args, server_);
+    server_ = new CDsPropSftpMain(server_editable(), node, args.tree_node, args.tree);
+    AddSharedPages({server_});
+    AddSftpProtocolPages(*this, &node->params_sftp().opts_sftp().sftp(), node, args.tree_node,
+                         args.tree);
+    FinishPages(server_);
 }
 
 }  // namespace tarvex

@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "facade/kt_view_options.h"
-#include "transfer/client/dsprop/ui/ds_ops.h"
 #include "transfer/client/dsprop/ui/ds_prop_proxy.h"
 #include "transfer/client/dsprop/ui/ds_proto_page.h"
 #include "transfer/client/dsprop/ui/ds_server_page.h"
@@ -18,6 +17,16 @@ class QLineEdit;
 class QRadioButton;
 
 namespace tarvex {
+
+// The page keys and help topics of the SFTP data sources' sheet and of the SFTP groups' sheet.
+inline constexpr DsSheetForm kSftpSheet{.page_key = "DsTreePg(Sftp)",
+                                        .help_topic = "html\\dspropsftp.htm"};
+inline constexpr DsSheetForm kSftpGroupSheet{.page_key = "DsTreePg(GrpSftp)",
+                                             .help_topic = "html\\dspropsftp.htm"};
+
+// The SFTP record an SFTP group supplies.
+template <>
+KT_SftpManOpts* ProtoRecordOfGroup<KT_SftpManOpts>(KT_DsTreeNode* group);
 
 class CDsPropSftpMain : public CDsPropServerPage {
     Q_OBJECT
@@ -87,7 +96,7 @@ private:
     QCheckBox* utf8_ = nullptr;
 };
 
-class CDsPropSftpLowL : public CDsPropRecPage<KT_SftpManOpts> {
+class CDsPropSftpLowL : public CDsPropAdvanced<KT_SftpManOpts> {
     Q_OBJECT
 
 public:
@@ -95,23 +104,18 @@ public:
 
     CDsPropSftpLowL(KT_SftpManOpts* own, KT_DsTreeNode* node, const KT_DsTreeNode* tree_node,
                     const KT_DsTree* tree);
-
-    void Load() override;
-    void Save() override;
-    void OnInitDialog() override;
-
-private:
-    SessRows sess_;
 };
 
-// The proxy record of the SFTP groups, with the kinds every proxy has.
+// The SFTP group sheet's part: the protocol pages over the group's SFTP record, and the proxy
+// record of the SFTP groups, with the kinds every proxy has.
+void AddSftpGroupPages(CDsProp& sheet, const DsSheetArgs& args);
 [[nodiscard]] const DsProxyAccess& SftpProxyAccess();
 
 // The two SSH/SFTP pages over one record, for a data-source or a group sheet.
 void AddSftpProtocolPages(CDsProp& sheet, KT_SftpManOpts* own, KT_DsTreeNode* node,
                           const KT_DsTreeNode* tree_node, const KT_DsTree* tree);
 
-class CDsPropSftp : public CDsProp {
+class CDsPropSftp : public CDsPropServerSheet {
     Q_OBJECT
 
 public:

@@ -6,6 +6,9 @@
 #include <QVBoxLayout>
 
 #include "facade/kt_view_ds.h"
+#include "transfer/client/dsprop/ui/ds_prop_layout.h"
+#include "transfer/client/dsprop/ui/ds_prop_main.h"
+#include "transfer/client/dsprop/ui/ds_prop_pages.h"
 
 namespace tarvex {
 
@@ -73,6 +76,19 @@ void CDsPropStdMain::Save() {
     opts->set_recycle(recycle_->isChecked());
     opts->set_preserve_tm(preserve_tm_->isChecked());
     opts->set_can_resume_put(resume_->isChecked());
+}
+
+// ---- CDsPropStd ---------------------------------------------------------------------------------
+
+CDsPropStd::CDsPropStd(const DsSheetArgs& args) : CDsPropOwned(args.clone, kStdSheet, args.parent) {
+    KT_DsTreeNode* node = args.clone;
+    // Local data sources belong to no group: no page has a supplying group.
+    Add<CDsPropMain>(CDsPropMain::Kind::Local, args.editable, node, nullptr, args.tree);
+    Add<CDsPropLayout>(node, nullptr, args.tree);
+    Add<CDsPropStdMain>(node, args.tree);
+    Add<CDsPropTransRules>(node, nullptr, args.tree);
+    Add<CDsPropTransConvName>(node, nullptr, args.tree);
+    Add<CDsPropAMode>(true, node, nullptr, args.tree);
 }
 
 }  // namespace tarvex

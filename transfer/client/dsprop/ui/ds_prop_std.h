@@ -1,11 +1,12 @@
-// "Advanced", the local data-source sheet's own page: threads, recycle bin, file times,
-// resumption, on the local computer's option record.
+// The sheet of the local computer's data source and its own page, "Advanced": threads, recycle
+// bin, file times, resumption, on the local computer's option record.
 #pragma once
 
 #include <memory>
 #include <string_view>
 
 #include "transfer/client/dsprop/ui/ds_prop.h"
+#include "transfer/client/dsprop/ui/ds_sheets.h"
 
 class KT_DsTreeNodeStd;
 class KT_FileManStdOpts;
@@ -35,6 +36,16 @@ private:
     QCheckBox* recycle_ = nullptr;
     QCheckBox* preserve_tm_ = nullptr;
     QCheckBox* resume_ = nullptr;
+};
+
+// The sheet of a local data source: its page key and help topic, and the sheet.
+inline constexpr DsSheetForm kStdSheet{.page_key = "DsTreePg(Std)",
+                                       .help_topic = "html\\dspropstd.htm"};
+class CDsPropStd : public CDsPropOwned {
+    Q_OBJECT
+
+public:
+    explicit CDsPropStd(const DsSheetArgs& args);
 };
 
 }  // namespace tarvex

@@ -10,45 +10,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "facade/kt_view_ds.h"
 #include "facade/kt_view_options.h"
 
 namespace tarvex {
-namespace proto_page {
-
-// The group as a protocol group of that kind, or null.
-template <class G>
-G* GroupOfKind(KT_DsTreeNode* group, KT_DS_NODE_TYPE kind) {
-    const KT_DsTreeNodeGrp* grp = KT_DsTreeNodeGrp::of(group);
-    if (grp == nullptr || grp->type_grp() != kind) return nullptr;
-    return static_cast<G*>(group);
-}
-
-}  // namespace proto_page
-
-template <>
-KT_FtpManOpts* ProtoRecordOfGroup<KT_FtpManOpts>(KT_DsTreeNode* group) {
-    auto* g = proto_page::GroupOfKind<KT_DsTreeNodeGrpFtp>(group, KT_DS_NODE_FTP);
-    return g ? &g->opts_ftp().ftp() : nullptr;
-}
-
-template <>
-KT_HttpManOpts* ProtoRecordOfGroup<KT_HttpManOpts>(KT_DsTreeNode* group) {
-    auto* g = proto_page::GroupOfKind<KT_DsTreeNodeGrpHttp>(group, KT_DS_NODE_HTTP);
-    return g ? &g->opts_http().http() : nullptr;
-}
-
-template <>
-KT_FileManHttpOpts* ProtoRecordOfGroup<KT_FileManHttpOpts>(KT_DsTreeNode* group) {
-    auto* g = proto_page::GroupOfKind<KT_DsTreeNodeGrpHttp>(group, KT_DS_NODE_HTTP);
-    return g ? &g->opts_http() : nullptr;
-}
-
-template <>
-KT_SftpManOpts* ProtoRecordOfGroup<KT_SftpManOpts>(KT_DsTreeNode* group) {
-    auto* g = proto_page::GroupOfKind<KT_DsTreeNodeGrpSftp>(group, KT_DS_NODE_SFTP);
-    return g ? &g->opts_sftp().sftp() : nullptr;
-}
 
 QCheckBox* MakeCheckBox(CDsPropPage& page, std::string_view id, const QString& text,
                         bool tristate) {
@@ -74,7 +38,7 @@ void FinishProtoPage(CDsPropPage& page, QVBoxLayout* layout) {
 }
 
 QVBoxLayout* SessRows::MakePage(CDsPropPage& page, const QString& timeout_title,
-                                std::initializer_list<TimeoutRow> timeouts) {
+                                std::span<const TimeoutRow> timeouts) {
     auto* layout = new QVBoxLayout(&page);
     auto* timeout_group = new QGroupBox(timeout_title, &page);
     auto* timeout_form = new QFormLayout(timeout_group);

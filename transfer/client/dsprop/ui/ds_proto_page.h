@@ -1,22 +1,21 @@
 // The base of the protocol pages of the FTP, HTTP and SFTP sheets (and of the group sheets that
 // reuse them): a page over one record type R with the three records of the base's rules: the
 // node's own, the supplying group's (when that group is of the same protocol) and a newly
-// constructed one for "Reset to Defaults". Also the rows every advanced page shares: the socket
-// buffers and the preferred IP protocol.
+// constructed one for "Reset to Defaults". Also the advanced page every protocol has: its
+// time-outs, the socket buffers and the preferred IP protocol.
 #pragma once
 
 #include <QString>
-#include <initializer_list>
+#include <cstdint>
 #include <memory>
+#include <span>
 #include <string_view>
+#include <vector>
 
+#include "core/kt_opts.h"
 #include "transfer/client/dsprop/ui/ds_prop.h"
 
-class KT_FileManHttpOpts;
-class KT_FtpManOpts;
-class KT_HttpManOpts;
 class KT_SessOpts;
-class KT_SftpManOpts;
 class QCheckBox;
 class QComboBox;
 class QFormLayout;
@@ -24,17 +23,10 @@ class QVBoxLayout;
 
 namespace tarvex {
 
-// The record of type R that a group supplies, or null when the group is not of R's protocol.
+// The record of type R that a group supplies, or null when the group is not of R's protocol:
+// each protocol's page file names the records of its groups.
 template <class R>
 R* ProtoRecordOfGroup(KT_DsTreeNode* group);
-template <>
-KT_FtpManOpts* ProtoRecordOfGroup<KT_FtpManOpts>(KT_DsTreeNode* group);
-template <>
-KT_HttpManOpts* ProtoRecordOfGroup<KT_HttpManOpts>(KT_DsTreeNode* group);
-template <>
-KT_FileManHttpOpts* ProtoRecordOfGroup<KT_FileManHttpOpts>(KT_DsTreeNode* group);
-template <>
-KT_SftpManOpts* ProtoRecordOfGroup<KT_SftpManOpts>(KT_DsTreeNode* group);
 
 template <class R>
 class CDsPropRecPage : public CDsPropPage {
@@ -84,12 +76,72 @@ public:
 
     // Lays the page out; the caller may add rows to the layout it returns, then finishes it.
     QVBoxLayout* MakePage(CDsPropPage& page, const QString& timeout_title,
-                          std::initializer_list<TimeoutRow> timeouts);
+                          std::span<const TimeoutRow> timeouts);
     void Load(CDsPropPage& page, const KT_SessOpts& opts);
     void Save(const CDsPropPage& page, KT_SessOpts& opts) const;
 
 private:
     QComboBox* ip_ = nullptr;
+};
+
+// The advanced page of a protocol over its record R (a KT_SessOpts): the protocol's time-outs
+// in seconds, the socket buffers and the preferred IP protocol, then rows of the protocol's own
+// (AddRows, LoadRows, SaveRows).
+template <class R>
+class CDsPropAdvanced : public CDsPropRecPage<R> {
+public:
+    // One time-out field: its row, and the record's value in seconds.
+    struct Timeout {
+        const char* label;
+        std::string_view id;
+        DsFieldRange range;
+        std::uint32_t (*seconds)(const R& record);
+        void (R::*set)(std::uint32_t seconds);
+    };
+
+    CDsPropAdvanced(R* own, KT_DsTreeNode* node, const KT_DsTreeNode* tree_node,
+                    const KT_DsTree* tree, const QString& caption, const QString& timeout_title,
+                    std::span<const Timeout> timeouts)
+        : CDsPropRecPage<R>(KT_OPT_LOW_LEVEL, own, node, tree_node, tree, caption),
+          timeout_title_(timeout_title),
+          timeouts_(timeouts) {}
+
+    void OnInitDialog() override {
+        this->SetHelpAnchor(QStringLiteral("#advanced"));
+        std::vector<TimeoutRow> rows;
+        for (const Timeout& t : timeouts_)
+            rows.push_back({.label = QString::fromLatin1(t.label), .id = t.id, .range = t.range});
+        QVBoxLayout* layout = sess_.MakePage(*this, timeout_title_, rows);
+        AddRows(layout);
+        FinishProtoPage(*this, layout);
+        CDsPropPage::OnInitDialog();
+    }
+    void Load() override {
+        const R& r = *this->rec();
+        for (const Timeout& t : timeouts_) this->SetNumber(t.id, t.seconds(r));
+        sess_.Load(*this, r);
+        LoadRows(r);
+        CDsPropPage::Load();
+    }
+    void Save() override {
+        CDsPropPage::Save();
+        R& r = *this->rec();
+        for (const Timeout& t : timeouts_)
+            (r.*t.set)(static_cast<std::uint32_t>(this->NumberOf(t.id)));
+        sess_.Save(*this, r);
+        SaveRows(r);
+    }
+
+protected:
+    // The protocol's own rows below the shared ones.
+    virtual void AddRows(QVBoxLayout* layout) { (void)layout; }
+    virtual void LoadRows(const R& record) { (void)record; }
+    virtual void SaveRows(R& record) { (void)record; }
+
+private:
+    QString timeout_title_;
+    std::span<const Timeout> timeouts_;
+    SessRows sess_;
 };
 
 }  // namespace tarvex

@@ -1,94 +1,83 @@
 #include "transfer/client/dsprop/ui/ds_proto_sheet.h"
 
-#include <memory>
-
 #include "facade/kt_view_ds.h"
-#include "facade/kt_view_options.h"
 #include "transfer/client/dsprop/ui/ds_prop_ftp.h"
 #include "transfer/client/dsprop/ui/ds_prop_http.h"
-#include "transfer/client/dsprop/ui/ds_prop_layout.h"
-#include "transfer/client/dsprop/ui/ds_prop_main.h"
-#include "transfer/client/dsprop/ui/ds_prop_pages.h"
 #include "transfer/client/dsprop/ui/ds_prop_sftp.h"
-#include "transfer/client/shell/ui/dlg_app_info.h"
+#include "transfer/client/dsprop/ui/ds_prop_std.h"
 
 namespace tarvex {
 
-void AddProtoSheetPages(CDsProp& sheet, const DsSheetArgs& args,
-                        std::initializer_list<CDsPropPage*> server_pages) {
-    KT_DsTreeNode* node = args.clone;
-    const KT_DsTreeNode* original = args.tree_node;
-    sheet.AddPage(
-        new CDsPropMain(CDsPropMain::Kind::Network, args.editable, node, original, args.tree));
-    sheet.AddPage(new CDsPropLayout(node, original, args.tree));
-    for (CDsPropPage* page : server_pages) sheet.AddPage(page);
-    sheet.AddPage(new CDsPropConn(node, original, args.tree));
-    sheet.AddPage(new CDsPropTrans(node, original, args.tree));
-    sheet.AddPage(new CDsPropTransRules(node, original, args.tree));
-    sheet.AddPage(new CDsPropTransConvName(node, original, args.tree));
-    sheet.AddPage(new CDsPropAMode(false, node, original, args.tree));
-}
-
-void FinishProtoSheet(CDsProp& sheet, const DsSheetArgs& args, CDsPropPage* server) {
-    if (args.sheet_flag) sheet.SetStartPage(server);
-    // String 256: the data source is involved in requests, some properties stay as they are.
-    if (!args.editable && args.in_use) CDlgAppInfo::ShowBox(256, args.parent);
-}
-
 namespace {
 
-void AddFtpGroupPages(CDsProp& sheet, const DsSheetArgs& args) {
-    sheet.AddPage(new CDsPropGrpFtpAPass(args.clone, args.tree_node, args.tree));
+template <class Sheet>
+std::unique_ptr<CDsProp> MakeSheet(const DsSheetArgs& args) {
+    return std::make_unique<Sheet>(args);
 }
 
-constexpr DsGroupSheetRow kGroupSheets[] = {
-    {.kind = DsSheetKind::GrpFtp, .proxy = FtpProxyAccess, .add_pages = AddFtpGroupPages},
-    {.kind = DsSheetKind::GrpHttp, .proxy = HttpProxyAccess},
-    {.kind = DsSheetKind::GrpSftp, .proxy = SftpProxyAccess},
+constexpr DsProtoSheet kRows[] = {
+    {.type = KT_DS_NODE_STD, .source = &kStdSheet, .make_source = MakeSheet<CDsPropStd>},
+    {.type = KT_DS_NODE_FTP,
+     .source = &kFtpSheet,
+     .make_source = MakeSheet<CDsPropFtp>,
+     .group = &kFtpGroupSheet,
+     .add_protocol_pages = AddFtpGroupPages,
+     .add_own_pages = AddFtpAnonymousPage,
+     .proxy = FtpProxyAccess},
+    {.type = KT_DS_NODE_HTTP,
+     .source = &kHttpSheet,
+     .make_source = MakeSheet<CDsPropHttp>,
+     .group = &kHttpGroupSheet,
+     .add_protocol_pages = AddHttpGroupPages,
+     .proxy = HttpProxyAccess},
+    {.type = KT_DS_NODE_SFTP,
+     .source = &kSftpSheet,
+     .make_source = MakeSheet<CDsPropSftp>,
+     .group = &kSftpGroupSheet,
+     .add_protocol_pages = AddSftpGroupPages,
+     .proxy = SftpProxyAccess},
 };
 
 }  // namespace
 
-const DsGroupSheetRow* DsGroupSheetOf(DsSheetKind kind) {
-    for (const DsGroupSheetRow& row : kGroupSheets) {
-        if (row.kind == kind) return &row;
+std::span<const DsProtoSheet> DsProtoSheets() {
+    return kRows;
+}
+
+const DsProtoSheet* DsProtoSheetOf(KT_DS_NODE_TYPE type) {
+    for (const DsProtoSheet& row : kRows) {
+        if (row.type == type) return &row;
     }
     return nullptr;
 }
 
-void RegisterDsProtoSheets(bool on) {
-    if (!on) {
-        for (const DsSheetKind kind : {DsSheetKind::Ftp, DsSheetKind::Http, DsSheetKind::Sftp}) {
-            RegisterDsSheet(kind, nullptr);
-        }
-        for (const DsSheetKind kind :
-             {DsSheetKind::GrpFtp, DsSheetKind::GrpHttp, DsSheetKind::GrpSftp}) {
-            RegisterDsGroupPages(kind, nullptr);
-        }
-        return;
+const DsProtoSheet* DsProtoSheetOf(const KT_Protocol* protocol) {
+    return protocol != nullptr ? DsProtoSheetOf(protocol->type) : nullptr;
+}
+
+const DsProtoSheet* DsProtoSheetOfNode(const KT_DsTreeNode* node, bool* group) {
+    if (node == nullptr) return nullptr;
+    const KT_DsTreeNodeGrp* grp = KT_DsTreeNodeGrp::of(node);
+    const KT_Protocol* protocol = KT_Protocols::find(grp ? grp->type_grp() : node->type());
+    if (protocol == nullptr) return nullptr;
+    // The descriptor tells whether the node is of the protocol's class.
+    const auto fits = grp ? protocol->is_group : protocol->is_source;
+    if (fits == nullptr || !fits(node)) return nullptr;
+    if (group != nullptr) *group = grp != nullptr;
+    return DsProtoSheetOf(protocol);
+}
+
+const DsSheetForm* DsSheetOf(const KT_DsTreeNode* node) {
+    if (node == nullptr) return nullptr;
+    const KT_DsTreeNodeGrp* grp = KT_DsTreeNodeGrp::of(node);
+    if (grp != nullptr && grp->type_grp() == KT_DS_NODE_GRP_DS) {
+        return dynamic_cast<const KT_DsTreeNodeGrpDs*>(node) != nullptr ? &kDsOptionsSheet
+                                                                        : nullptr;
     }
-    RegisterDsSheet(DsSheetKind::Ftp, [](const DsSheetArgs& args) -> std::unique_ptr<CDsProp> {
-        return std::make_unique<CDsPropFtp>(args);
-    });
-    RegisterDsSheet(DsSheetKind::Http, [](const DsSheetArgs& args) -> std::unique_ptr<CDsProp> {
-        return std::make_unique<CDsPropHttp>(args);
-    });
-    RegisterDsSheet(DsSheetKind::Sftp, [](const DsSheetArgs& args) -> std::unique_ptr<CDsProp> {
-        return std::make_unique<CDsPropSftp>(args);
-    });
-    RegisterDsGroupPages(DsSheetKind::GrpFtp, [](CDsProp& sheet, const DsSheetArgs& args) {
-        auto* group = static_cast<KT_DsTreeNodeGrpFtp*>(args.clone);
-        AddFtpProtocolPages(sheet, &group->opts_ftp().ftp(), args.clone, args.tree_node, args.tree);
-    });
-    RegisterDsGroupPages(DsSheetKind::GrpHttp, [](CDsProp& sheet, const DsSheetArgs& args) {
-        auto* group = static_cast<KT_DsTreeNodeGrpHttp*>(args.clone);
-        AddHttpProtocolPages(sheet, &group->opts_http(), args.clone, args.tree_node, args.tree);
-    });
-    RegisterDsGroupPages(DsSheetKind::GrpSftp, [](CDsProp& sheet, const DsSheetArgs& args) {
-        auto* group = static_cast<KT_DsTreeNodeGrpSftp*>(args.clone);
-        AddSftpProtocolPages(sheet, &group->opts_sftp().sftp(), args.clone, args.tree_node,
-                             args.tree);
-    });
+    bool group = false;
+    const DsProtoSheet* row = DsProtoSheetOfNode(node, &group);
+    if (row == nullptr) return nullptr;
+    return group ? row->group : row->source;
 }
 
 }  // namespace tarvex

@@ -1,14 +1,18 @@
-// The common part of the FTP, HTTP and SFTP server pages: the server address with a login typed
-// into it, the user and the password. A login typed into the address fills the user and password
-// fields; an edit of the user (or of the password, when the address holds one) is written back
-// into the address. Only the host with its port is stored.
+// What the FTP, HTTP and SFTP sheets share. Their server page: the server address with a login
+// typed into it, the user and the password. A login typed into the address fills the user and
+// password fields; an edit of the user (or of the password, when the address holds one) is
+// written back into the address. Only the host with its port is stored. Their sheet: the shared
+// pages around the server pages, the protocol's own after them, the start on the server page and
+// the notice for a data source that requests use.
 #pragma once
 
 #include <QString>
+#include <initializer_list>
 #include <string_view>
 
 #include "transfer/client/dsprop/ui/ds_prop.h"
 
+class KT_FileManParams;
 class QFormLayout;
 class QLineEdit;
 
@@ -33,21 +37,30 @@ public:
     // `server_editable`: the address and the user may change (the data source is editable or
     // no request uses it).
     CDsPropServerPage(bool server_editable, KT_DsTreeNode* node, const KT_DsTreeNode* tree_node,
-                      const KT_DsTree* tree, const QString& caption);
+                      const KT_DsTree* tree);
 
     [[nodiscard]] bool IsDefaultPage() const override { return true; }
+    // The address and the user while the server may change, the password once there is a user;
+    // the other controls.
+    [[nodiscard]] bool IsControlEnabled(std::string_view id) const override;
 
     [[nodiscard]] QLineEdit* address_edit() const { return address_; }
     [[nodiscard]] QLineEdit* user_edit() const { return user_; }
     [[nodiscard]] QLineEdit* password_edit() const { return password_; }
 
 protected:
-    // The address row (with a hint naming the protocol's default port) into the form.
-    void MakeAddressRow(QFormLayout* form, int default_port);
+    // The address row (with a hint naming the default port of the node's protocol) into the
+    // form.
+    void MakeAddressRow(QFormLayout* form);
     // The user and password edits (the caller places them).
     void MakeLoginEdits();
     [[nodiscard]] bool server_editable() const { return server_editable_; }
+    [[nodiscard]] bool HasUser() const;
 
+    // Shows the record's stored address, user and password.
+    void LoadServer(const KT_FileManParams& params);
+    // Stores the user and the password of the fields into the record.
+    void SaveLogin(KT_FileManParams& params) const;
     // The host with its port, as it is stored.
     [[nodiscard]] KT_String StoredAddress() const;
     // The address check of OK; false (reported on the address) when it fails.
@@ -67,6 +80,26 @@ private:
     QLineEdit* address_ = nullptr;
     QLineEdit* user_ = nullptr;
     QLineEdit* password_ = nullptr;
+};
+
+class CDsPropServerSheet : public CDsProp {
+    Q_OBJECT
+
+protected:
+    CDsPropServerSheet(const DsSheetArgs& args, const DsSheetForm& form);
+
+    [[nodiscard]] const DsSheetArgs& args() const { return args_; }
+    // What the server page's `server_editable` takes.
+    [[nodiscard]] bool server_editable() const { return args_.editable || !args_.in_use; }
+    // Adds the pages before the protocol pages: the data source, its layout, the server pages,
+    // connections, transfers, overwrite rules, name conversions and ASCII mode.
+    void AddSharedPages(std::initializer_list<CDsPropPage*> server_pages);
+    // After the pages are added: the server page opens first when the caller asks for it, and a
+    // data source that may not change because requests use it says so (unless switched off).
+    void FinishPages(CDsPropPage* server);
+
+private:
+    DsSheetArgs args_;
 };
 
 }  // namespace tarvex

@@ -1,15 +1,16 @@
-// The built-in sheets: the local data source and the FTP, SFTP and HTTP groups.
+// The built-in sheets: the base of the sheets that own their pages, and the sheet of a
+// protocol's groups.
 #pragma once
 
+#include <functional>
 #include <memory>
-#include <string_view>
 #include <vector>
 
-#include "transfer/client/dsprop/ui/ds_ops.h"
 #include "transfer/client/dsprop/ui/ds_prop.h"
-#include "transfer/client/dsprop/ui/ds_prop_std.h"
 
 namespace tarvex {
+
+struct DsProtoSheet;
 
 // A sheet whose pages it makes itself and owns.
 class CDsPropOwned : public CDsProp {
@@ -34,25 +35,15 @@ private:
     std::vector<std::unique_ptr<CTreePropPage>> pages_;
 };
 
-// The sheet of a local data source.
-class CDsPropStd : public CDsPropOwned {
-    Q_OBJECT
-
-public:
-    explicit CDsPropStd(const DsSheetArgs& args);
-};
-
-// The sheet of an FTP, SFTP or HTTP group: the shared pages, the protocol pages registered for
-// the kind, for FTP the anonymous password, and the group's proxy.
+// The sheet of a protocol's group (its row: ds_proto_sheet.h): the shared pages, the protocol
+// pages `protocol_pages` adds (none when empty), the protocol's own group pages and the group's
+// proxy.
 class CDsPropGrp : public CDsPropOwned {
     Q_OBJECT
 
 public:
-    CDsPropGrp(DsSheetKind kind, const DsSheetArgs& args);
+    CDsPropGrp(const DsProtoSheet& protocol, const DsSheetArgs& args,
+               const std::function<void(CDsProp&, const DsSheetArgs&)>& protocol_pages);
 };
-
-// The built-in sheet of a kind; null for a kind that is not built in.
-[[nodiscard]] std::unique_ptr<CDsProp> MakeBuiltInDsSheet(DsSheetKind kind,
-                                                          const DsSheetArgs& args);
 
 }  // namespace tarvex

@@ -28,6 +28,7 @@
 #include "transfer/client/dstree/node_order.h"
 #include "transfer/client/dstree/tree_state.h"
 #include "transfer/client/panes/ui/pane_factory.h"
+#include "transfer/client/shell/ui/client_proto.h"
 #include "transfer/client/shell/ui/kt_text.h"
 #include "transfer/client/shell/ui/tarvex_app.h"
 #include "transfer/client/start/program_folders.h"
@@ -295,7 +296,7 @@ void CDsView::FillItem(QTreeWidgetItem* item) {
         look.group_kind = grp->type_grp();
         look.inside_folder = node->up() && node->up()->type() == KT_DS_NODE_GRP;
     }
-    const CImageStore::NodeImages images = CImageStore::NodeIcons(&look);
+    const CImageStore::NodeImages images = NodeIcons(&look);
     const std::vector<QIcon>& icons = CTarvexApp::Get().images.ds_icons();
     if (images.image >= 0 && static_cast<std::size_t>(images.image) < icons.size()) {
         QIcon icon = icons[static_cast<std::size_t>(images.image)];

@@ -103,7 +103,7 @@ public:
         auto* row = new QHBoxLayout();
         for (int i = 0; i < WizardProtocolCount(); ++i) {
             auto* button = new QRadioButton(
-                QString::fromUtf16(WizardScheme(static_cast<WizardProtocol>(i))), this);
+                QString::fromStdU16String(WizardScheme(WizardProtocolAt(i))), this);
             wizard.protocols->addButton(button, i);
             row->addWidget(button);
         }
@@ -125,7 +125,7 @@ public:
         });
         connect(wizard.protocols, &QButtonGroup::idClicked, this, [this](int id) {
             WizardServer server = wizard_.Server();
-            server.ProtocolChosen(static_cast<WizardProtocol>(id));
+            server.ProtocolChosen(WizardProtocolAt(id));
             wizard_.ShowServer(server);
         });
         connect(wizard.port, &QLineEdit::textEdited, this, [this] {
@@ -238,7 +238,7 @@ CWizConn::CWizConn(QWidget* parent, int first_page) : QWizard(parent) {
 WizardServer CWizConn::Server() const {
     WizardServer server;
     server.address = ToKtString(address->text());
-    server.protocol = static_cast<WizardProtocol>(std::max(0, protocols->checkedId()));
+    server.protocol = WizardProtocolAt(std::max(0, protocols->checkedId()));
     server.port = ToKtString(port->text());
     return server;
 }
@@ -247,7 +247,7 @@ void CWizConn::ShowServer(const WizardServer& server) {
     if (filling_) return;
     filling_ = true;
     if (address->text() != ToQString(server.address)) address->setText(ToQString(server.address));
-    if (QAbstractButton* button = protocols->button(static_cast<int>(server.protocol)))
+    if (QAbstractButton* button = protocols->button(WizardProtocolIndex(server.protocol)))
         button->setChecked(true);
     if (port->text() != ToQString(server.port)) port->setText(ToQString(server.port));
     filling_ = false;

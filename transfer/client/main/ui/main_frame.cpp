@@ -41,6 +41,7 @@
 #include "transfer/client/requests/ui/trans_list_view.h"
 #include "transfer/client/shell/ui/app_dialogs.h"
 #include "transfer/client/shell/ui/app_sound.h"
+#include "transfer/client/shell/ui/client_proto.h"
 #include "transfer/client/shell/ui/dlg_app_info.h"
 #include "transfer/client/shell/ui/dlg_shutdown.h"
 #include "transfer/client/shell/ui/kt_text.h"
@@ -741,8 +742,10 @@ void CMainFrame::CreateMenus() {
     QMenu* ds = menu_bar_->addMenu(QStringLiteral("&Data Source"));
     ds_menu_ = ds;
     AddItems(*ds, {kCmdDsBrowse, kSeparator});
-    AddItems(*ds->addMenu(QStringLiteral("&New")), {kCmdDsFtp, kCmdDsHttp, kCmdDsSftp});
-    AddItems(*ds->actions().last()->menu(), {kSeparator, kCmdDsFolder});
+    QMenu* new_ds = ds->addMenu(QStringLiteral("&New"));
+    for (const ClientProtocol& protocol : ClientProtocols())
+        if (protocol.new_command != 0) new_ds->addAction(command(protocol.new_command));
+    AddItems(*new_ds, {kSeparator, kCmdDsFolder});
     AddItems(*ds, {kCmdDsClose, kSeparator, kCmdDsRename, kCmdDsDelete, kSeparator, kCmdDsFavorite,
                    kCmdDsTemporary, kSeparator, kCmdDsWatch, kSeparator, kCmdDsProperties});
     AddItems(*ds->addMenu(QStringLiteral("S&how")), {kCmdDsAll, kCmdDsFavorites});

@@ -26,6 +26,7 @@
 #include "transfer/client/main/ui/main_frame.h"
 #include "transfer/client/requests/ui/trans_list_frm.h"
 #include "transfer/client/requests/ui/trans_list_view.h"
+#include "transfer/client/shell/ui/client_proto.h"
 #include "transfer/client/shell/ui/dlg_app_info.h"
 #include "transfer/client/shell/ui/kt_file_dlg.h"
 #include "transfer/client/shell/ui/kt_text.h"
@@ -168,9 +169,7 @@ struct CMainFrame::UiFacts {
     KT_DsTreeNode* node = nullptr;  // the selected data source while the pane has the focus
     KT_DS_NODE_RDONLY rdonly = KT_DS_RDONLY_FIXED;
     bool changeable = false;
-    bool in_ftp = false;  // an FTP, HTTP or SFTP data source can be made in the selected group
-    bool in_http = false;
-    bool in_sftp = false;
+    bool can_make = false;  // a data source of some protocol can be made in the selected group
     bool temporary = false;
     main_frame_cmds::EditState text;  // the text field with the focus
     bool clip = false;                // the clipboard holds text
@@ -343,18 +342,8 @@ const CMainFrame::CommandRow<CMainFrame::UiFacts> CMainFrame::kDsCommands[] = {
          if (node && !main_frame_cmds::IsFolder(node) && m.hooks_.ds_view.open_item)
              m.hooks_.ds_view.open_item(node, true);
      }},
-    {kCmdDsFtp, "F&tp\tCtrl+1", "Ctrl+1", false,
-     [](const CMainFrame&, const UiFacts& f) { return f.in_ftp; }, nullptr,
-     [](CMainFrame& m) { m.CreateDs(KT_DS_NODE_FTP); }},
-    {kCmdDsHttp, "&Http/WebDAV\tCtrl+2", "Ctrl+2", false,
-     [](const CMainFrame&, const UiFacts& f) { return f.in_http; }, nullptr,
-     [](CMainFrame& m) { m.CreateDs(KT_DS_NODE_HTTP); }},
-    {kCmdDsSftp, "&SFtp\tCtrl+3", "Ctrl+3", false,
-     [](const CMainFrame&, const UiFacts& f) { return f.in_sftp; }, nullptr,
-     [](CMainFrame& m) { m.CreateDs(KT_DS_NODE_SFTP); }},
     {kCmdDsNew, "Create a new data source.", "Ctrl+N", false,
-     [](const CMainFrame&, const UiFacts& f) { return f.in_ftp || f.in_http || f.in_sftp; },
-     nullptr,
+     [](const CMainFrame&, const UiFacts& f) { return f.can_make; }, nullptr,
      [](CMainFrame& m) {
          for (const KT_Protocol& p : KT_Protocols::all())
              if (p.new_user_source && m.hooks_.ds_view.sel_in_group &&
@@ -552,6 +541,14 @@ void CMainFrame::CreateUiCommands() {
     AddCommands(kAppCommands);
     command(kCmdConsole)->setStatusTip(QStringLiteral("Show or hide the console"));
     AddCommands(kDsCommands);
+    // Each protocol's "New" command, by its row.
+    for (const ClientProtocol& protocol : ClientProtocols()) {
+        if (protocol.new_command == 0) continue;
+        AddCommand(
+            protocol.new_command, QString::fromLatin1(protocol.new_text),
+            [this, type = protocol.type] { CreateDs(type); },
+            QKeySequence(QString::fromLatin1(protocol.new_keys)));
+    }
     AddCommands(kEditCommands);
 }
 
@@ -570,9 +567,12 @@ void CMainFrame::UpdateAppCommandStates() {
         return f.focus && !f.editing && hooks_.ds_view.sel_in_group &&
                hooks_.ds_view.sel_in_group(kind);
     };
-    f.in_ftp = in_group(KT_DS_NODE_FTP);
-    f.in_http = in_group(KT_DS_NODE_HTTP);
-    f.in_sftp = in_group(KT_DS_NODE_SFTP);
+    for (const ClientProtocol& protocol : ClientProtocols()) {
+        if (protocol.new_command == 0) continue;
+        const bool here = in_group(protocol.type);
+        SetEnabled(protocol.new_command, here);
+        f.can_make = f.can_make || here;
+    }
     f.temporary = f.node && f.rdonly == KT_DS_RDONLY_NO && main_frame_cmds::Temporary(f.node);
     // The edit commands follow the text field with the focus, whatever its kind.
     f.text = main_frame_cmds::EditStateOf(FocusEdit());

@@ -1,7 +1,7 @@
 #include "transfer/client/options/ui/ds_prop_grp_ds.h"
 
-#include "transfer/client/dsprop/ds_prop_rules.h"
 #include "transfer/client/dsprop/ui/ds_prop_proxy.h"
+#include "transfer/client/dsprop/ui/ds_proto_sheet.h"
 
 #include "transfer/client/options/ui/grp_ds_main_pages.h"
 #include "transfer/client/options/ui/grp_ds_req_pages.h"
@@ -10,7 +10,7 @@
 namespace tarvex {
 
 CDsPropGrpDs::CDsPropGrpDs(const DsSheetArgs& args)
-    : CDsProp(args.clone, QString::fromUtf8(PageKeyOf(DsSheetKind::GrpDs)), args.parent),
+    : CDsProp(args.clone, kDsOptionsSheet, args.parent),
       main_(std::make_unique<CDsPropGrpDsMain>(args.clone)),
       bwt_(std::make_unique<CDsPropGrpDsBwt>(args.clone)),
       ui_(std::make_unique<CDsPropGrpDsUI>(args.clone)),
@@ -25,7 +25,6 @@ CDsPropGrpDs::CDsPropGrpDs(const DsSheetArgs& args)
       own_cert_(std::make_unique<CDsPropGrpDsOwnCert>(args.clone)),
       proxy_(std::make_unique<CDsPropProxy>(RootProxyAccess(), args.clone, nullptr, args.tree)) {
     SetTreeWidth(180);
-    SetHelpTopic(QString::fromUtf8(HelpTopicOf(DsSheetKind::GrpDs)));
     for (CTreePropPage* page : std::initializer_list<CTreePropPage*>{
              main_.get(), bwt_.get(), ui_.get(), ui_ctrl_.get(), ui_browse_.get(), ui_edit_.get(),
              req_main_.get(), req_res_.get(), req_par_.get(), req_adv_.get(), security_.get(),
@@ -38,7 +37,7 @@ CDsPropGrpDs::CDsPropGrpDs(const DsSheetArgs& args)
 CDsPropGrpDs::~CDsPropGrpDs() = default;
 
 void RegisterOptionsSheet() {
-    RegisterDsSheet(DsSheetKind::GrpDs, [](const DsSheetArgs& args) -> std::unique_ptr<CDsProp> {
+    RegisterDsSheet(kDsOptionsSheet, [](const DsSheetArgs& args) -> std::unique_ptr<CDsProp> {
         return std::make_unique<CDsPropGrpDs>(args);
     });
 }

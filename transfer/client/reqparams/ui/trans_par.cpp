@@ -1,5 +1,6 @@
 #include "transfer/client/reqparams/ui/trans_par.h"
 
+#include "model/kt_protocol.h"
 #include "model/kt_req_params.h"
 #include "model/kt_req_types.h"
 #include "model/kt_trans_file_set.h"
@@ -215,7 +216,10 @@ CTransParWatch::CTransParWatch(QWidget* parent, const KT_FileManId& id,
                                const KT_FileReqTransParams& params, KT_REQ_STAT status,
                                bool schedule_allowed, KT_DsTree* tree)
     : CTransPar(parent, tr("Watch Server Status"), tree), params_(params) {
-    main_ = std::make_unique<CTransParWatchMain>(&params_, status, id.type() != kDsHttp);
+    // A server without sessions has no current folder to check.
+    const bool pwd_allowed =
+        !KT_Protocols::can(static_cast<KT_DS_NODE_TYPE>(id.type()), KT_PROTO_CAP_STATELESS);
+    main_ = std::make_unique<CTransParWatchMain>(&params_, status, pwd_allowed);
     AddPage(main_.get());
     AddScheduleAndName(*this, pages_, &params_, status, schedule_allowed);
     if (OpensOnFixedPage(status)) SetInitialPage(main_.get());

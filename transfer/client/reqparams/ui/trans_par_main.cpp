@@ -19,6 +19,7 @@
 
 #include <algorithm>
 
+#include "model/kt_protocol.h"
 #include "model/kt_req_params.h"
 #include "model/kt_req_types.h"
 #include "transfer/client/shell/ui/kt_file_dlg.h"
@@ -230,8 +231,9 @@ void CTransParMkdirMain::Store() {
 CTransParRmMain::CTransParRmMain(KT_FileReqTransParamsRm* params, KT_REQ_STAT status,
                                  std::uint16_t ds_type)
     : CTransParPage(tr("Advanced"), params, status),
-      recycle_allowed_((ds_type == kDsLocal || ds_type == kDsHttp) &&
-                       !kt_req_running(status)) {}
+      recycle_allowed_(
+          KT_Protocols::can(static_cast<KT_DS_NODE_TYPE>(ds_type), KT_PROTO_CAP_DELETE_TREE) &&
+          !kt_req_running(status)) {}
 
 void CTransParRmMain::OnInitDialog() {
     SetTopicFromSheet("#advanced");

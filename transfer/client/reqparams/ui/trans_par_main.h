@@ -100,8 +100,9 @@ class CTransParRmMain : public CTransParPage {
     Q_OBJECT
 
 public:
-    // `ds_type`: the data source's type; deleting through the recycle bin is a choice on the
-    // local computer and on WebDAV, for a request that is not active.
+    // `ds_type`: the data source's type; deleting through the recycle bin, or at once, is a
+    // choice where its protocol deletes a folder with its contents in one request (the local
+    // computer, WebDAV), for a request that is not active.
     CTransParRmMain(KT_FileReqTransParamsRm* params, KT_REQ_STAT status, std::uint16_t ds_type);
     void OnInitDialog() override;
 
@@ -119,7 +120,7 @@ class CTransParWatchMain : public CTransParPage {
     Q_OBJECT
 
 public:
-    // `pwd_allowed`: the data source is not an HTTP one.
+    // `pwd_allowed`: the data source's server has a current folder to check (not HTTP).
     CTransParWatchMain(KT_FileReqTransParamsWatch* params, KT_REQ_STAT status, bool pwd_allowed);
     void OnInitDialog() override;
 

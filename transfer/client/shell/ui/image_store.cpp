@@ -41,34 +41,6 @@ QIcon Clock(const QColor& colour) {
     return QIcon(pixmap);
 }
 
-struct TypeIcon {
-    int type;
-    int icon;
-};
-
-// File-manager types, data-source node types and the group kinds of top-level folders.
-constexpr TypeIcon kManagerIcons[] = {{.type = 1, .icon = CImageStore::kComputer},
-                                      {.type = 2, .icon = CImageStore::kFtp},
-                                      {.type = 3, .icon = CImageStore::kHttp},
-                                      {.type = 4, .icon = CImageStore::kSftp}};
-constexpr TypeIcon kNodeIcons[] = {{.type = 1, .icon = CImageStore::kComputer},
-                                   {.type = 2, .icon = CImageStore::kFtp},
-                                   {.type = 3, .icon = CImageStore::kSftp},
-                                   {.type = 4, .icon = CImageStore::kHttp},
-                                   {.type = 7, .icon = CImageStore::kInstance}};
-constexpr TypeIcon kGroupIcons[] = {{.type = 2, .icon = CImageStore::kFtp},
-                                    {.type = 3, .icon = CImageStore::kSftp},
-                                    {.type = 4, .icon = CImageStore::kHttp},
-                                    {.type = 6, .icon = CImageStore::kDesktop},
-                                    {.type = 8, .icon = CImageStore::kFavorites}};
-
-template <std::size_t N>
-int Lookup(const TypeIcon (&table)[N], int type) {
-    for (const TypeIcon& row : table)
-        if (row.type == type) return row.icon;
-    return -1;
-}
-
 }  // namespace image_store
 
 bool CImageStore::Load() {
@@ -122,23 +94,6 @@ QIcon CImageStore::PageImage(PageIcon which) {
 
 QIcon CImageStore::SheetIcon() {
     return QApplication::style()->standardIcon(QStyle::SP_FileDialogDetailedView);
-}
-
-int CImageStore::ManagerIcon(int file_manager_type) {
-    return image_store::Lookup(image_store::kManagerIcons, file_manager_type);
-}
-
-CImageStore::NodeImages CImageStore::NodeIcons(const Node* node) {
-    const NodeImages folder{.image = kFolder, .selected = kOpenFolder};
-    if (!node) return folder;
-    const int type = node->type == 8 ? node->referred_type : node->type;
-    if (type != 5) {
-        const int icon = image_store::Lookup(image_store::kNodeIcons, type);
-        return {.image = icon, .selected = icon};
-    }
-    if (node->inside_folder) return folder;
-    const int icon = image_store::Lookup(image_store::kGroupIcons, node->group_kind);
-    return icon < 0 ? folder : NodeImages{.image = icon, .selected = icon};
 }
 
 int CImageStore::LogEntryIcon(int type, int level, bool is_directory) {

@@ -60,12 +60,10 @@ public:
     [[nodiscard]] const std::vector<QIcon>& ds_icons() const { return ds_icons_; }
     [[nodiscard]] const std::vector<QIcon>& log_icons() const { return log_icons_; }
 
-    // Position of a file manager's icon: 1 local (computer), 2 FTP, 3 HTTP, 4 SFTP, else -1.
-    [[nodiscard]] static int ManagerIcon(int file_manager_type);
-    // A node of the data-source tree as the icons see it: its type (1 computer, 2 FTP, 3 SFTP,
-    // 4 HTTP, 5 folder, 7 file-manager instance, 8 favourite), for a favourite the type of what
-    // it refers to (7 for a running file manager), for a folder whether it lies inside another
-    // folder and its group kind.
+    // A node of the data-source tree as the icons see it (client_proto.h: NodeIcons): its type
+    // (KT_DS_NODE_TYPE), for a favourite the type of what it refers to (a running file manager's
+    // instance kind for one), for a folder whether it lies inside another folder and its group
+    // kind.
     struct Node {
         int type = 0;
         int referred_type = 0;
@@ -76,8 +74,6 @@ public:
         int image = -1;
         int selected = -1;
     };
-    // Positions of the node's icons; folder and open folder without a node.
-    [[nodiscard]] static NodeImages NodeIcons(const Node* node);
     // Position of a request-log entry's icon (type, message level, directory flag), -1: none.
     [[nodiscard]] static int LogEntryIcon(int type, int level, bool is_directory);
 
