@@ -90,7 +90,8 @@ unsigned Mode(const fs::path& path) {
     return ::stat(path.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0;
 }
 
-// A user of its own for each test: runtime, data and settings folders, the machine store.
+// A user of its own for each test: runtime, data, settings and temporary folders, the machine
+// store.
 class Home {
 public:
     Home()
@@ -99,9 +100,12 @@ public:
           config_("XDG_CONFIG_HOME", dir_.str("config")),
           home_("HOME", dir_.str()),
           machine_("LV_MACHINE_CONFIG_DIR", dir_.str("machine")),
-          qpa_("QT_QPA_PLATFORM", "offscreen") {
+          qpa_("QT_QPA_PLATFORM", "offscreen"),
+          tmp_("TMPDIR", dir_.str("tmp")) {
         fs::create_directories(dir_.path() / "run");
         fs::permissions(dir_.path() / "run", fs::perms::owner_all);
+        // The program's folder for temporary copies stays after it: it goes with the home.
+        fs::create_directories(dir_.path() / "tmp");
     }
     fs::path Data() const { return dir_.path() / "data" / "Kestrum" / "Tarvex"; }
     fs::path InstanceFolder() const { return dir_.path() / "run" / "tarvex"; }
@@ -126,6 +130,7 @@ private:
     ScopedEnv home_;
     ScopedEnv machine_;
     ScopedEnv qpa_;
+    ScopedEnv tmp_;
 };
 
 // Waits until the client of `pid` has finished its start-up.
