@@ -11,6 +11,7 @@
 #include <string_view>
 #include <utility>
 
+#include "fuzz/fuzz_temp.h"
 #include "platform/ini_file.h"
 
 namespace {
@@ -20,11 +21,7 @@ constexpr std::string_view kSection = "FuzzSection";
 constexpr std::string_view kKey = "FuzzKey";
 
 fs::path ini_file() {
-    static const fs::path file = [] {
-        std::string base = (fs::temp_directory_path() / "ini-fuzz-XXXXXX").string();
-        if (::mkdtemp(base.data()) == nullptr) std::abort();
-        return fs::path(base) / "fuzz.ini";
-    }();
+    static const fs::path file = fuzz_temp::folder("ini-fuzz") / "fuzz.ini";
     return file;
 }
 

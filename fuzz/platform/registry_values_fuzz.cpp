@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz/fuzz_temp.h"
 #include "platform/registry.h"
 #include "platform/report.h"
 
@@ -25,9 +26,7 @@ void quiet(platform::ReportKind, std::string_view, std::string_view, void*) {}
 // A private XDG tree, made once per process.
 fs::path values_file() {
     static const fs::path file = [] {
-        std::string base = (fs::temp_directory_path() / "registry-fuzz-XXXXXX").string();
-        if (::mkdtemp(base.data()) == nullptr) std::abort();
-        ::setenv("XDG_CONFIG_HOME", base.c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", fuzz_temp::folder("registry-fuzz").c_str(), 1);
         platform::set_report_hook(quiet, nullptr);
         const fs::path folder = platform::Registry::root(platform::Hive::CurrentUser) / kKey;
         fs::create_directories(folder);

@@ -12,6 +12,7 @@
 
 #include "core/kt_informer.h"
 #include "facade/kt_cmd_host.h"
+#include "fuzz/fuzz_temp.h"
 #include "model/kt_ds_tree.h"
 
 namespace cmd_fuzz {
@@ -58,12 +59,7 @@ private:
 };
 
 inline std::string& result_dir() {
-    static std::string dir = [] {
-        std::string tmpl =
-            (std::filesystem::temp_directory_path() / "tvx-cmd-fuzz-XXXXXX").string();
-        if (!::mkdtemp(tmpl.data())) std::abort();
-        return tmpl;
-    }();
+    static std::string dir = fuzz_temp::folder("tvx-cmd-fuzz").string();
     return dir;
 }
 

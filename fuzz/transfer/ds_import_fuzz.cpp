@@ -8,21 +8,16 @@
 #include <cstdio>
 #include <string>
 
+#include "fuzz/fuzz_temp.h"
 #include "core/kt_err_handler.h"
 #include "core/kt_file.h"
 #include "ds_fuzz_util.h"
 
 namespace {
 
-// A private file for the input, made once per process.
+// A private file for the input, in the target's folder.
 const std::string& input_path() {
-    static const std::string path = [] {
-        char name[] = "/tmp/rktstd-ds-import-XXXXXX";
-        const int fd = ::mkstemp(name);
-        if (fd < 0) std::abort();
-        ::close(fd);
-        return std::string(name);
-    }();
+    static const std::string path = (fuzz_temp::folder("ds-import-fuzz") / "input").string();
     return path;
 }
 

@@ -15,6 +15,7 @@
 #include <iterator>
 #include <string>
 
+#include "fuzz/fuzz_temp.h"
 #include "core/kt_file.h"
 #include "journal_fuzz_env.h"
 #include "core/kt_trans_log_cp.h"
@@ -57,9 +58,7 @@ KT_TransLogTransCp make_journal(const KT_String& name) {
 Env& env() {
     static Env e = [] {
         Env made;
-        std::string pattern = (std::filesystem::temp_directory_path() / "journal-cp-fuzz-XXXXXX");
-        if (!::mkdtemp(pattern.data())) std::abort();
-        const std::filesystem::path top = pattern;
+        const std::filesystem::path& top = fuzz_temp::folder("journal-cp-fuzz");
         made.precious = top / "precious";
         write_file(made.precious, "user data");
         if (!KT_File::set_path(KT_PATH_REQUESTS, KT_File::from_native((top / "requests").string())) ||

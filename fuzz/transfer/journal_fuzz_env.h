@@ -14,6 +14,7 @@
 
 #include <unistd.h>
 
+#include "fuzz/fuzz_temp.h"
 #include "core/kt_file.h"
 #include "requests/kt_tmp_file_man.h"
 #include "requests/kt_trans_log_records.h"
@@ -41,9 +42,7 @@ struct Folders {
 // folder the program's; aborts when it cannot.
 inline Folders make_folders(const char* tag) {
     Folders made;
-    std::string pattern = (std::filesystem::temp_directory_path() / tag).string() + "-XXXXXX";
-    if (!::mkdtemp(pattern.data())) std::abort();
-    made.top = pattern;
+    made.top = fuzz_temp::folder(tag);
     made.folder = made.top / "requests";
     made.precious = made.top / "precious";
     write_file(made.precious, "user data");

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "fuzz/fuzz_temp.h"
 #include "core/kt_file_list_store.h"
 #include "core/kt_log.h"
 #include "core/kt_path.h"
@@ -33,7 +34,7 @@ public:
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const std::string journal = "/tmp/rktstd-sftp-fuzz-" + std::to_string(::getpid());
+    static const std::string journal = (fuzz_temp::folder("sftp-fuzz") / "journal").string();
     static const bool quiet = (KT_LogMan::singleton().set_log_level(KT_LOG_OFF), true);
     (void)quiet;
     if (size < 1) return 0;

@@ -8,11 +8,12 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz/fuzz_temp.h"
 #include "core/kt_file.h"
 #include "core/kt_trust.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const std::string path = "/tmp/rktstd-trust-fuzz-" + std::to_string(::getpid()) + ".bin";
+    static const std::string path = (fuzz_temp::folder("trust-fuzz") / "trust.bin").string();
     static const bool set = KT_File::set_path(KT_PATH_TRUST_CERTS, KT_File::from_native(path));
     (void)set;
     std::FILE* f = std::fopen(path.c_str(), "wb");

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz/fuzz_temp.h"
 #include "analyser/common/i_engine.h"
 #include "analyser/common/services.h"
 #include "analyser/logs/log_parser.h"
@@ -31,16 +32,11 @@ private:
     }
 };
 
-// The file the inputs are written to, removed when the fuzzer ends.
+// The file the inputs are written to, in the target's folder.
 struct InputFile {
-    InputFile() {
-        std::string pattern = "/tmp/prescan-fuzz-XXXXXX";
-        const int fd = ::mkstemp(pattern.data());
-        if (fd >= 0) ::close(fd);
-        path = pattern;
+    InputFile() : path((fuzz_temp::folder("prescan-fuzz") / "input.log").string()) {
         Services::Replace(&Services::engine, std::make_shared<DigitDates>());
     }
-    ~InputFile() { ::unlink(path.c_str()); }
     std::string path;
 };
 

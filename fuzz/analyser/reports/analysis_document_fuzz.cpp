@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz/fuzz_temp.h"
 #include "analyser/common/text_codec.h"
 #include "analyser/common/xml_utils.h"
 #include "analyser/reports/report_document_reader.h"
@@ -20,11 +21,7 @@
 namespace {
 
 std::string Folder() {
-    static const std::string folder = [] {
-        std::string pattern = "/tmp/lv-analysis-fuzz-XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-        return pattern + "/";
-    }();
+    static const std::string folder = fuzz_temp::folder("lv-analysis-fuzz").string() + "/";
     return folder;
 }
 

@@ -256,6 +256,13 @@ protected:
         }
         world_ = std::make_unique<run_test::RunWorld>(false);
         ASSERT_TRUE(world_->Bound());
+        // The clients' folder for temporary copies stays after them: it goes with the test's
+        // own TMPDIR, which the peers a test starts use as well (their accounts pass through).
+        tmp_dir_ = std::make_unique<platform_test::TempDir>();
+        fs::permissions(tmp_dir_->path(), fs::perms::owner_all | fs::perms::group_read |
+                                              fs::perms::group_exec | fs::perms::others_read |
+                                              fs::perms::others_exec);
+        tmp_ = std::make_unique<common_test::ScopedEnv>("TMPDIR", tmp_dir_->str());
         // The installed client, as its installation registers it.
         RegUtil::SetString(RegUtil::HKEY_LOCAL_MACHINE, Tarvex::kInitKey, Tarvex::kMainExeValue,
                            TARVEX_EXE);
@@ -264,6 +271,8 @@ protected:
     void TearDown() override {
         EXPECT_TRUE(NoClientRuns(60s)) << "a client still runs after the test";
         if (!remote_logs_.empty()) fs::remove_all(remote_logs_);
+        tmp_.reset();
+        tmp_dir_.reset();
         world_.reset();
     }
 
@@ -351,6 +360,8 @@ protected:
 
     peers::Peer* server_ = nullptr;
     std::unique_ptr<run_test::RunWorld> world_;
+    std::unique_ptr<platform_test::TempDir> tmp_dir_;
+    std::unique_ptr<common_test::ScopedEnv> tmp_;
     std::string remote_logs_;
 };
 

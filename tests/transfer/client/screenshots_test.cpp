@@ -1,12 +1,17 @@
 // Off-screen pictures of the question dialog and the traffic chart, written to the folder named
-// by TARVEX_SCREENSHOT_DIR (docs/screenshots keeps the committed copies).
+// by TARVEX_SCREENSHOT_DIR (docs/screenshots keeps the committed copies) once they show what
+// they are for.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QImage>
 #include <QPixmap>
 
+#include <vector>
+
 #include "qt_app.h"
+#include "shot_checks.h"
 #include "shot_path.h"
 #include "transfer/client/requests/ui/oscope_ctrl.h"
 #include "transfer/client/shell/ui/dlg_ask.h"
@@ -17,12 +22,32 @@ using namespace tarvex;
 
 using shot_path::ShotPath;
 
+// The picture is of a question and its answers: the question whole in its band, above the
+// buttons, and every button shown whole.
 TEST(Screenshots, QuestionDialog) {
     qt_test::App();
-    CDlgAsk dialog(QStringLiteral("The file \"access-2006-05-17.log\" already exists in the "
-                                  "destination folder. Do you want to overwrite it?"),
-                   AskAnswer::Yes, 1, nullptr);
+    const QString question = QStringLiteral(
+        "The file \"access-2006-05-17.log\" already exists in the destination folder. Do you "
+        "want to overwrite it?");
+    CDlgAsk dialog(question, AskAnswer::Yes, 1, nullptr);
     dialog.show();
+    QApplication::processEvents();
+    std::vector<const QWidget*> buttons;
+    for (const int id : {CDlgAsk::kYes, CDlgAsk::kYesToAll, CDlgAsk::kNo, CDlgAsk::kNoToAll})
+        buttons.push_back(dialog.button(id));
+    EXPECT_EQ(window_rules::Lines(shot_checks::PictureFaults(dialog, buttons)), "");
+    const QRect band = dialog.text_rect();
+    EXPECT_TRUE(dialog.rect().contains(band));
+    const QRect text =
+        dialog.fontMetrics().boundingRect(QRect(band.topLeft(), QSize(band.width(), 0)),
+                                          Qt::TextWordWrap, question);
+    EXPECT_LE(text.width(), band.width()) << "the question is cut at the side";
+    EXPECT_LE(text.height(), band.height()) << "the question is cut at the bottom";
+    for (const QWidget* button : buttons) {
+        if (button) {
+            EXPECT_GT(button->y(), band.bottom()) << window_rules::Name(button);
+        }
+    }
     const QImage shot = dialog.grab().toImage();
     EXPECT_EQ(shot.size(), dialog.size());
     if (const QString path = ShotPath("tarvex-question.png"); !path.isEmpty()) {

@@ -5,7 +5,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -44,6 +43,7 @@
 #include "requests/kt_tmp_file_man.h"
 #include "tarvex_process.h"
 #include "tests/platform/temp_dir.h"
+#include "tests/support/process_keeper.h"
 #include "transfer/client/main/ui/main_frame.h"
 #include "transfer/client/program/client_parts.h"
 #include "transfer/client/program/folder_hold.h"
@@ -59,8 +59,6 @@
 #include "transfer/client/start/program_folders.h"
 #include "transfer/client/start/service_mode.h"
 #include "transfer/client/start/start_args.h"
-
-extern char** environ;
 
 namespace startup_test {
 
@@ -92,7 +90,8 @@ unsigned Mode(const fs::path& path) {
     return ::stat(path.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0;
 }
 
-// A user of its own for each test: runtime, data and settings folders, the machine store.
+// A user of its own for each test: runtime, data, settings and temporary folders, the machine
+// store.
 class Home {
 public:
     Home()
@@ -101,9 +100,12 @@ public:
           config_("XDG_CONFIG_HOME", dir_.str("config")),
           home_("HOME", dir_.str()),
           machine_("LV_MACHINE_CONFIG_DIR", dir_.str("machine")),
-          qpa_("QT_QPA_PLATFORM", "offscreen") {
+          qpa_("QT_QPA_PLATFORM", "offscreen"),
+          tmp_("TMPDIR", dir_.str("tmp")) {
         fs::create_directories(dir_.path() / "run");
         fs::permissions(dir_.path() / "run", fs::perms::owner_all);
+        // The program's folder for temporary copies stays after it: it goes with the home.
+        fs::create_directories(dir_.path() / "tmp");
     }
     fs::path Data() const { return dir_.path() / "data" / "Kestrum" / "Tarvex"; }
     fs::path InstanceFolder() const { return dir_.path() / "run" / "tarvex"; }
@@ -128,6 +130,7 @@ private:
     ScopedEnv home_;
     ScopedEnv machine_;
     ScopedEnv qpa_;
+    ScopedEnv tmp_;
 };
 
 // Waits until the client of `pid` has finished its start-up.
@@ -243,11 +246,12 @@ TEST(InstanceControlTest, AStaleStateIsTakenOverAndFolderAndFilesArePrivate) {
     EXPECT_FALSE(fs::exists(home.InstanceFolder() / "instance.state"));
 }
 
-// A child of this test process (the same program file) that only waits to be ended.
+// A child of this test process (the same program file) that only waits to be ended; however the
+// test process ends, the child ends with it.
 class SameProgram {
 public:
     SameProgram() {
-        pid_ = ::fork();
+        pid_ = lvtest::fork_kept();
         if (pid_ == 0) {
             for (;;) ::pause();
         }
@@ -257,7 +261,10 @@ public:
             ::kill(pid_, SIGKILL);
             ::waitpid(pid_, nullptr, 0);
         }
+        lvtest::release_group(pid_);
     }
+    SameProgram(const SameProgram&) = delete;
+    SameProgram& operator=(const SameProgram&) = delete;
     pid_t pid() const { return pid_; }
     // The signal that ended it, once it ended within the limit.
     std::optional<int> EndSignal(std::chrono::milliseconds limit) {
@@ -345,19 +352,18 @@ TEST(InstanceControlTest, AProcessOfAnotherProgramIsNeverSignalled) {
     fs::create_directories(home.InstanceFolder());
     fs::permissions(home.InstanceFolder(), fs::perms::owner_all);
     // A process whose id was taken over by another program since the state was written.
-    pid_t other = 0;
     char sleep_path[] = "/bin/sleep";
     char seconds[] = "30";
     char* argv[] = {sleep_path, seconds, nullptr};
-    ASSERT_EQ(::posix_spawn(&other, sleep_path, nullptr, nullptr, argv, environ), 0);
+    const pid_t other = lvtest::spawn_kept(argv, nullptr);
+    ASSERT_GT(other, 0);
     WriteFile(home.InstanceFolder() / "instance.state",
               tarvex::FormatInstanceState({.pid = other, .dispatch = true, .ready = true}));
     tarvex::InstanceControl control;
     EXPECT_EQ(control.Decide(false, nullptr, QuickPolicy()),
               tarvex::InstanceControl::Outcome::Running);
     EXPECT_EQ(::kill(other, 0), 0) << "the other program runs on";
-    ::kill(other, SIGKILL);
-    ::waitpid(other, nullptr, 0);
+    tarvex_process::End(other, SIGKILL);
 }
 
 // ---- two processes ----

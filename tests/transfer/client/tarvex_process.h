@@ -20,8 +20,6 @@
 
 #include "tests/support/process_keeper.h"
 
-extern char** environ;
-
 namespace tarvex_process {
 
 // Polls the condition until it holds (true) or the limit has passed (false).
@@ -53,16 +51,9 @@ inline pid_t Spawn(std::vector<std::string> args, bool quiet, const std::string&
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     }
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&attr, 0);
-    pid_t pid = 0;
-    if (::posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), environ) != 0) pid = 0;
-    posix_spawnattr_destroy(&attr);
+    const pid_t pid = lvtest::spawn_kept(argv.data(), &actions);
     posix_spawn_file_actions_destroy(&actions);
-    if (pid > 0) lvtest::keep_group(pid);
-    return pid;
+    return pid > 0 ? pid : 0;
 }
 
 // Ends a run of Spawn that is still going, with what it started, and reaps it.

@@ -36,6 +36,7 @@
 #include "test_pki.h"
 #include "test_text.h"
 #include "tests/support/machine_needs.h"
+#include "tests/support/process_keeper.h"
 #include "vsftpd_peer.h"
 
 namespace cmd_outcome {
@@ -1132,15 +1133,18 @@ TEST_F(CmdOutcomeTest, ProgressGoesToATerminalOnly) {
     fs::create_directory(src);
     std::ofstream(src + "/big.log") << std::string(1u << 20, 'p');
     const std::string line = "CP /Force \"" + src + "/big.log\" \"" + out_ + "/\"";
+    const std::string data = dir_ + "/user";
     int master = -1;
     const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-        const std::string data = dir_ + "/user";
         ::execl(TVX_RUN_EXE, TVX_RUN_EXE, "--data", data.c_str(), "--timeout", "60", line.c_str(),
                 static_cast<char*>(nullptr));
         ::_exit(127);
     }
+    // The child leads a session of its own, and so a group: however the test process ends, the
+    // run ends with it.
+    lvtest::keep_group(pid);
     std::string seen;
     for (int i = 0; i < 600; ++i) {  // at most a minute
         pollfd p{master, POLLIN, 0};
@@ -1152,7 +1156,9 @@ TEST_F(CmdOutcomeTest, ProgressGoesToATerminalOnly) {
     }
     ::close(master);
     int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    const pid_t ended = ::waitpid(pid, &status, 0);
+    lvtest::release_group(pid);
+    ASSERT_EQ(ended, pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << seen;
     EXPECT_NE(seen.find("\rtvx-run: 1024.0 Kb of 1024.0 Kb (100%)"), std::string::npos) << seen;
     EXPECT_NE(seen.find("\r\033[K"), std::string::npos) << seen;

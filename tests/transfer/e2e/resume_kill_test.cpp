@@ -44,9 +44,8 @@
 #include "sshd_trust.h"
 #include "test_text.h"
 #include "tests/support/machine_needs.h"
+#include "tests/support/process_keeper.h"
 #include "vsftpd_peer.h"
-
-extern char** environ;
 
 namespace resume_kill_test {
 
@@ -109,7 +108,8 @@ public:
         posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_APPEND,
                                          0600);
         posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        if (posix_spawn(&pid_, raw[0], &actions, nullptr, raw.data(), environ) != 0) pid_ = -1;
+        // However the test process ends, the run ends with it.
+        pid_ = lvtest::spawn_kept(raw.data(), &actions);
         posix_spawn_file_actions_destroy(&actions);
     }
     ~TvxRun() {
@@ -118,6 +118,8 @@ public:
             (void)wait();
         }
     }
+    TvxRun(const TvxRun&) = delete;
+    TvxRun& operator=(const TvxRun&) = delete;
     bool started() const { return pid_ > 0; }
     void kill9() {
         if (pid_ > 0) ::kill(pid_, SIGKILL);
@@ -127,6 +129,7 @@ public:
         if (pid_ <= 0) return -1;
         int status = 0;
         const pid_t got = ::waitpid(pid_, &status, 0);
+        lvtest::release_group(pid_);
         pid_ = -1;
         if (got <= 0) return -1;
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -138,6 +141,7 @@ public:
             int st = 0;
             const pid_t got = ::waitpid(pid_, &st, WNOHANG);
             if (got == pid_) {
+                lvtest::release_group(pid_);
                 pid_ = -1;
                 status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
                 return true;

@@ -15,7 +15,6 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -44,9 +43,8 @@
 #include "test_pki.h"
 #include "test_text.h"
 #include "tests/support/machine_needs.h"
+#include "tests/support/process_keeper.h"
 #include "vsftpd_peer.h"
-
-extern char** environ;
 
 namespace retry_rule {
 
@@ -355,10 +353,9 @@ public:
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
-        if (::posix_spawn(&strace_, kStrace, nullptr, nullptr, argv.data(), environ) != 0) {
-            strace_ = -1;
-            return;
-        }
+        // However the test process ends, strace ends with it.
+        strace_ = lvtest::spawn_kept(argv.data(), nullptr);
+        if (strace_ < 0) return;
         // Traced once the process names its tracer.
         for (int i = 0; i < 200 && !traced(pid); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -368,7 +365,10 @@ public:
         ::kill(strace_, SIGTERM);
         int status = 0;
         (void)::waitpid(strace_, &status, 0);
+        lvtest::release_group(strace_);
     }
+    OpenTrace(const OpenTrace&) = delete;
+    OpenTrace& operator=(const OpenTrace&) = delete;
     bool running() const { return strace_ > 0; }
     std::string log() const { return read_all(file_); }
 

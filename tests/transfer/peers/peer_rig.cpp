@@ -1,6 +1,7 @@
 #include "peer_rig.h"
 
 #include <arpa/inet.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -52,29 +53,64 @@ bool in_ci() {
     return lvtest::in_ci();
 }
 
+namespace {
+
+enum class Claim { kTaken, kHeld, kNoFolder };
+
+// The lock file of the port, locked, unless another process holds it. A file opened a moment
+// before its last holder removed it (the keeper of an ended process removes it under its lock)
+// is locked in vain: once locked, the file must still be the one at the path, or the claim is
+// tried again on the file there now.
+Claim lock_port_file(const std::string& dir, const std::string& file, int& fd) {
+    for (int tries = 0; tries < 16; ++tries) {
+        if (::mkdir(dir.c_str(), 01777) == 0) ::chmod(dir.c_str(), 01777);
+        // Read access is all a lock needs.
+        fd = ::open(file.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+        // The folder itself goes when its last file does: made again on the next try.
+        if (fd < 0 && errno == ENOENT) continue;
+        struct stat there {};
+        // A file there that cannot be opened (another's, or a link) is not this process's.
+        if (fd < 0) return ::lstat(file.c_str(), &there) == 0 ? Claim::kHeld : Claim::kNoFolder;
+        ::fchmod(fd, 0666);
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            return Claim::kHeld;
+        }
+        struct stat locked {};
+        if (::fstat(fd, &locked) == 0 && ::lstat(file.c_str(), &there) == 0 &&
+            locked.st_dev == there.st_dev && locked.st_ino == there.st_ino)
+            return Claim::kTaken;
+        ::close(fd);
+    }
+    return Claim::kHeld;
+}
+
+}  // namespace
+
 bool claim_port(std::uint16_t port) {
     // Test processes run side by side and a port bound and closed again is free to anyone: two
     // processes could be told the same port a moment apart, and the peer of one would then
     // answer the other's test. A port handed out is claimed machine-wide by a lock on a file
-    // under /tmp, held until this process ends (the kernel lets go of it however it ends).
+    // under /tmp, held until this process ends (the kernel lets go of it however it ends); the
+    // process keeper then removes the file, so that claims leave nothing behind.
     static std::mutex mutex;
     static std::set<std::uint16_t> held;
     const std::lock_guard<std::mutex> lock(mutex);
     if (held.count(port) != 0) return false;
     const std::string dir = "/tmp/lv-test-ports";
-    if (::mkdir(dir.c_str(), 01777) == 0) ::chmod(dir.c_str(), 01777);
     const std::string file = dir + "/" + std::to_string(port);
-    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        // No shared folder to claim in: the port is this process's alone at least.
-        held.insert(port);
-        return true;
+    int fd = -1;
+    switch (lock_port_file(dir, file, fd)) {
+        case Claim::kHeld:
+            return false;
+        case Claim::kNoFolder:
+            // No shared folder to claim in: the port is this process's alone at least.
+            held.insert(port);
+            return true;
+        case Claim::kTaken:
+            break;
     }
-    ::fchmod(fd, 0666);
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
-        return false;
-    }
+    lvtest::drop_lock_at_end(file);
     held.insert(port);  // the descriptor stays open, and with it the claim
     return true;
 }
@@ -132,12 +168,14 @@ int run_program(const std::vector<std::string>& argv_in, std::string* output) {
     int pipe_fds[2] = {-1, -1};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    // A group of its own reads no terminal: nothing is typed into it.
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     if (output && ::pipe2(pipe_fds, O_CLOEXEC) == 0) {
         posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
         posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 2);
     }
-    pid_t pid = -1;
-    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    // However the test process ends, the program ends with it.
+    const pid_t pid = lvtest::spawn_kept(argv.data(), &actions);
     posix_spawn_file_actions_destroy(&actions);
     if (pipe_fds[1] >= 0) ::close(pipe_fds[1]);
     if (output && pipe_fds[0] >= 0) {
@@ -147,9 +185,11 @@ int run_program(const std::vector<std::string>& argv_in, std::string* output) {
             output->append(buf, static_cast<std::size_t>(n));
         ::close(pipe_fds[0]);
     }
-    if (rc != 0) return -1;
+    if (pid < 0) return -1;
     int status = 0;
-    if (::waitpid(pid, &status, 0) != pid) return -1;
+    const pid_t ended = ::waitpid(pid, &status, 0);
+    lvtest::release_group(pid);
+    if (ended != pid) return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

@@ -93,7 +93,9 @@ private:
 std::string expand(std::string text, const std::map<std::string, std::string>& vars);
 // Whether a program exists and can be run.
 bool have_program(const std::string& path);
-// Runs a program to its end (posix_spawn, no shell); its exit status, -1 when it did not run.
+// Runs a program to its end (posix_spawn, no shell, standard input from /dev/null, in a process
+// group the keeper ends should the test process end first); its exit status, -1 when it did not
+// run.
 int run_program(const std::vector<std::string>& argv, std::string* output = nullptr);
 // A local account with this password for peers that check system users (dante); needs root.
 bool ensure_account(const std::string& user, const std::string& password, std::string& why);

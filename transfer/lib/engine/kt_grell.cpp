@@ -502,14 +502,16 @@ void KT_Grell::ren_clear_target(KT_FileReqRen* req) {
 
 void KT_Grell::end_req(KT_FileReq* req, bool ok, const KT_String& error, bool quiet) {
     set_result(req, ok);
+    // A stopped request failed nothing: its worker is as ready as after one that ran.
+    const bool failed = !req->executed() && !req->stopped();
     KT_String text;
-    if (!req->executed() && !req->stopped()) text = error;
+    if (failed) text = error;
     if (KT_FileReq::processed(result_)) req->set_err_msg(text);
     if (quiet) return;
-    if (!req->executed())
+    if (failed)
         send_status(KT_String(u"Error"), text);
     else if (step_status())
-        send_status(KT_String(u"Ready"), text);
+        send_status(KT_String(u"Ready"), KT_String());
 }
 
 void KT_Grell::set_lnk_result(KT_FileReqResLnk* req, const KT_String& target, bool is_dir) {

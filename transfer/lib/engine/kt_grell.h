@@ -209,8 +209,8 @@ protected:
     // folder flag.
     static void set_lnk_result(KT_FileReqResLnk* req, const KT_String& target, bool is_dir);
     // The end of a request's step: its result, its error text (`error` when it failed and was not
-    // stopped) and, unless `quiet`, the notification "Error" with that text, or "Ready" while
-    // the steps' status lines are on.
+    // stopped) and, unless `quiet`, the notification "Error" with that text when it failed, or
+    // "Ready" (it ran, or it was stopped) while the steps' status lines are on.
     void end_req(KT_FileReq* req, bool ok, const KT_String& error, bool quiet = false);
 
     // The path as text with the syntax (prefix written); false for an empty one.

@@ -14,10 +14,13 @@
 #include <QRadioButton>
 #include <QStandardItemModel>
 #include <QTest>
+#include <QApplication>
 #include <QTreeWidget>
 #include <type_traits>
+#include <vector>
 
 #include "ds_rig.h"
+#include "shot_checks.h"
 #include "transfer/client/dsprop/ds_server_addr.h"
 #include "transfer/client/dsprop/ds_site_map.h"
 #include "transfer/client/dsprop/ds_ssh_ciphers.h"
@@ -539,6 +542,8 @@ TEST_F(DsProtoSheets, HttpSiteMapUpdateAndExportOfTheStoredList) {
     EXPECT_TRUE(node->params_http().list_docs().empty());
 }
 
+// The picture is of an FTP site's server page: the page tree, the address, login, security and
+// server type, and the sheet's buttons, all shown whole.
 TEST_F(DsProtoSheets, Screenshot) {
     MakeSource<KT_DsTreeNodeFtp>(KT_DS_NODE_FTP);
     clone_->set_name(ku("Mirror of the archive"));
@@ -548,6 +553,19 @@ TEST_F(DsProtoSheets, Screenshot) {
     page->address_edit()->setText(QStringLiteral("ftp.example.org:2121"));
     sheet.resize(720, 480);
     sheet.show();
+    QApplication::processEvents();
+    ASSERT_EQ(sheet.GetActivePage(), page);
+    const std::vector<const QWidget*> keys = {
+        sheet.tree(),
+        page->address_edit(),
+        page->user_edit(),
+        page->password_edit(),
+        Ctrl(page, CDsPropFtpMain::kIdcSecurity),
+        Ctrl(page, CDsPropFtpMain::kIdcServerType),
+        page->anonymous_box(),
+        sheet.button(CTreePropSheet::kOk),
+        sheet.button(CTreePropSheet::kCancel)};
+    EXPECT_EQ(window_rules::Lines(shot_checks::PictureFaults(sheet, keys)), "");
     const QImage shot = sheet.grab().toImage();
     EXPECT_EQ(shot.size(), sheet.size());
     QString folder = qEnvironmentVariable("TARVEX_SCREENSHOT_DIR");

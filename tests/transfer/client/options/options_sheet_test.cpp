@@ -21,6 +21,7 @@
 #include "log_capture.h"
 #include "model/kt_trans_opts.h"
 #include "platform/registry.h"
+#include "shot_checks.h"
 #include "shot_path.h"
 #include "test_client_services.h"
 #include "transfer/client/dsprop/ui/check_combo.h"
@@ -595,13 +596,25 @@ TEST_F(OptionsSheet, EveryPagesControlsAreFoundByTheirOwnNames) {
         QStringLiteral("remoteAddr"));
 }
 
+// The picture is of the options' first page: the page tree, the page's controls and the
+// sheet's buttons, all shown whole.
 TEST_F(OptionsSheet, ScreenshotOfTheOptionsSheet) {
     CDsPropGrpDs sheet(args_);
     sheet.Init();
     sheet.resize(720, 500);
-    Show<CDsPropGrpDsMain>(sheet);
+    CDsPropGrpDsMain* page = Show<CDsPropGrpDsMain>(sheet);
+    ASSERT_NE(page, nullptr);
     sheet.show();
     QApplication::processEvents();
+    std::vector<const QWidget*> keys = {sheet.tree(), sheet.button(CTreePropSheet::kOk),
+                                        sheet.button(CTreePropSheet::kCancel)};
+    for (const std::string_view id :
+         {CDsPropGrpDsMain::kIdcAutoUpdate, CDsPropGrpDsMain::kIdcPassword,
+          CDsPropGrpDsMain::kIdcLogDays, CDsPropGrpDsMain::kIdcLogLevel,
+          CDsPropGrpDsMain::kIdcRemoteCtrl, CDsPropGrpDsMain::kIdcRemoteAddr,
+          CDsPropGrpDsMain::kIdcRemoteSecret})
+        keys.push_back(page->Control(id));
+    EXPECT_EQ(window_rules::Lines(shot_checks::PictureFaults(sheet, keys)), "");
     const QImage shot = sheet.grab().toImage();
     EXPECT_EQ(shot.size(), sheet.size());
     if (const QString path = shot_path::ShotPath("tarvex-options.png"); !path.isEmpty()) {

@@ -78,17 +78,31 @@ void Notify(void* target, unsigned /*msg*/) {
 // Every pane of a side's byte 0x1F: tree, list, connections, log, requests.
 constexpr std::uint16_t kAllPanes = 0x001F;
 
-// What a pane showed after each of its model's notifications: a receiver registered after the
-// pane hears each notification right after it.
+// What a pane showed after each of its model's notifications, while the watch lives: a receiver
+// registered after the pane hears each notification right after it.
 class RowWatch : public KT_FileReqInfoNtfRecv {
 public:
-    explicit RowWatch(CFileReqView* pane) : pane_(pane) {}
+    explicit RowWatch(CFileReqView* pane) : registered(pane->model()->reg(this)), pane_(pane) {}
+    ~RowWatch() override {
+        if (registered) (void)pane_->model()->unreg(this);
+    }
+    RowWatch(const RowWatch&) = delete;
+    RowWatch& operator=(const RowWatch&) = delete;
+
     void refresh() override {}
     void req_ntf(std::uint32_t id, KT_REQ_NTF /*ntf*/) override {
         if (const QTreeWidgetItem* row = pane_->RowOf(id))
             seen.push_back(row->text(kPaneColRequest) + u'|' + row->text(kPaneColStatus) + u'|' +
                            row->text(kPaneColParameters));
     }
+    // Whether a row was shown starting so, from the `from`th notification on.
+    bool Seen(std::size_t from, const QString& start) const {
+        for (std::size_t i = from; i < seen.size(); ++i)
+            if (seen[i].startsWith(start)) return true;
+        return false;
+    }
+
+    const bool registered;
     std::vector<QString> seen;
 
 private:
@@ -120,11 +134,22 @@ std::string Joined(const std::vector<QString>& lines) {
     return text;
 }
 
+// Where the log shows the line, from the `from`th line on; -1 when it does not (yet).
+int LineAt(const CFileGrellLog* log, const QString& line, std::size_t from = 0) {
+    const auto lines = log->ShownLines();
+    for (std::size_t i = from; i < lines.size(); ++i)
+        if (lines[i] == line) return static_cast<int>(i);
+    return -1;
+}
+
 class SidePanes : public ::testing::Test {
 protected:
     static void TearDownTestSuite() {
         peers::VsftpdPeers::release();
         sshd_.reset();
+        sshd_setup_.reset();
+        sshd_why_.clear();
+        sshd_tried_ = false;
     }
 
     void SetUp() override {
@@ -270,6 +295,9 @@ protected:
         ASSERT_NE(list->model(), nullptr);
         ASSERT_NE(requests->model(), nullptr);
         CFileManData* data = window->Side(1)->data();
+        // Every request the pane shows from now on, the listing that opens the side among them.
+        RowWatch rows(requests);
+        ASSERT_TRUE(rows.registered);
 
         // The listing that opened the side ran on a worker the list shows, selected, and the
         // log pane follows it with the server's replies.
@@ -302,22 +330,25 @@ protected:
             << reply << " in\n"
             << Joined(log->ShownLines());
 
-        // A listing that runs now shows on the list and reaches the request pane to its end.
+        // A listing of the side's folder that runs now shows on the list and reaches the request
+        // pane to its end. The side has its folder once the listing that opened it has ended,
+        // and that listing's row goes when the request does: from then on, the listing's notes
+        // are this one's.
+        ASSERT_TRUE(WaitFor([data, requests] {
+            bool listing = false;
+            for (int i = 0; i < requests->topLevelItemCount(); ++i)
+                listing = listing || requests->topLevelItem(i)->text(kPaneColRequest) == u"List";
+            return data->GetPathCurr().valid() && !listing;
+        })) << Joined(rows.seen);
         WorkerWatch workers(list);
-        RowWatch rows(requests);
         ASSERT_TRUE(list->model()->reg(&workers));
-        ASSERT_TRUE(requests->model()->reg(&rows));
-        rows.seen.clear();
+        const std::size_t from = rows.seen.size();
         ASSERT_TRUE(data->Scan(data->GetPathCurr(), 0));
-        const auto seen = [&rows](const QString& start) {
-            return std::any_of(rows.seen.begin(), rows.seen.end(),
-                               [&start](const QString& s) { return s.startsWith(start); });
-        };
         // The request is listed to its end state. A row shows the request's state when its note
         // is served here: a listing that ends within that time (a quick server, a busy machine)
         // shows Completed for its Queued and Running notes as well.
-        const bool ended = WaitFor([&seen] { return seen(QStringLiteral("List|Completed|")); });
-        EXPECT_TRUE(requests->model()->unreg(&rows));
+        const bool ended =
+            WaitFor([&rows, from] { return rows.Seen(from, QStringLiteral("List|Completed|")); });
         EXPECT_TRUE(ended) << Joined(rows.seen);
         // The worker showed the listing while it ran, then was ready again. Every status of a
         // worker reaches the row in the order sent (one queue, one receiver on this thread), so
@@ -338,12 +369,15 @@ protected:
         EXPECT_TRUE(list->model()->unreg(&workers));
         EXPECT_TRUE(workers.plugged) << "the worker's connector shows it connected";
 
-        // A server line with control characters is drawn inert, at the end of the log.
-        const auto before = log->ShownLines().size();
+        // A server line with control characters is drawn inert, behind the lines shown before.
+        // The worker may still log (the reply to a command its request did not wait for): the
+        // line is looked for, not taken to be the last.
+        const QString inert = QStringLiteral("250 evil\u241B[2J\u2407 text");
+        const std::size_t shown = log->ShownLines().size();
         data->GetInformer()->send(new KT_MsgSessLog(
             worker, KT_SessLogInfo(KT_SESS_LOG_RECV, ku("250 evil\x1b[2J\x07 text"), false)));
-        ASSERT_TRUE(WaitFor([log, before] { return log->ShownLines().size() > before; }, 10));
-        EXPECT_EQ(log->ShownLines().back(), QStringLiteral("250 evil\u241B[2J\u2407 text"));
+        ASSERT_TRUE(WaitFor([log, &inert, shown] { return LineAt(log, inert, shown) >= 0; }, 10))
+            << Joined(log->ShownLines());
         EXPECT_FALSE(log->grab().toImage().isNull());
         if (const QString file = shot_path::ShotPath(shot); !file.isEmpty()) {
             window->resize(1100, 700);
@@ -352,27 +386,30 @@ protected:
         }
         // Copy puts the inert lines on the clipboard; clearing empties the worker's log.
         log->CopyToClipboard();
-        EXPECT_TRUE(QApplication::clipboard()->text().endsWith(
-            QStringLiteral("250 evil\u241B[2J\u2407 text\r\n")));
+        EXPECT_TRUE(QApplication::clipboard()->text().contains(inert + QStringLiteral("\r\n")));
         log->ClearLog();
         EXPECT_TRUE(log->ShownLines().empty());
 
         // Lines arriving while the end is in view keep it in view; scrolled up, the view stays.
-        for (int i = 0; i < 60; ++i)
-            data->GetInformer()->send(new KT_MsgSessLog(
-                worker, KT_SessLogInfo(KT_SESS_LOG_LIST, ku("line " + std::to_string(i)), false)));
-        ASSERT_TRUE(WaitFor([log] { return log->ShownLines().size() >= 60; }, 10));
+        // Each check waits for the line it is about.
+        const auto send = [data, worker](const std::string& line) {
+            data->GetInformer()->send(
+                new KT_MsgSessLog(worker, KT_SessLogInfo(KT_SESS_LOG_LIST, ku(line), false)));
+        };
+        const auto shows = [this, log](const char* line) {
+            return WaitFor([log, line] { return LineAt(log, QString::fromLatin1(line)) >= 0; }, 10);
+        };
+        for (int i = 0; i < 60; ++i) send("line " + std::to_string(i));
+        ASSERT_TRUE(shows("line 59")) << Joined(log->ShownLines());
         QScrollBar* bar = log->verticalScrollBar();
         ASSERT_GT(bar->maximum(), 0) << "60 lines overflow the pane";
         EXPECT_EQ(bar->value(), bar->maximum());
-        data->GetInformer()->send(
-            new KT_MsgSessLog(worker, KT_SessLogInfo(KT_SESS_LOG_LIST, ku("one more"), false)));
-        ASSERT_TRUE(WaitFor([log] { return log->ShownLines().size() >= 61; }, 10));
+        send("one more");
+        ASSERT_TRUE(shows("one more")) << Joined(log->ShownLines());
         EXPECT_EQ(bar->value(), bar->maximum());
         bar->setValue(0);
-        data->GetInformer()->send(
-            new KT_MsgSessLog(worker, KT_SessLogInfo(KT_SESS_LOG_LIST, ku("and more"), false)));
-        ASSERT_TRUE(WaitFor([log] { return log->ShownLines().size() >= 62; }, 10));
+        send("and more");
+        ASSERT_TRUE(shows("and more")) << Joined(log->ShownLines());
         EXPECT_EQ(log->first_line(), 0);
     }
 

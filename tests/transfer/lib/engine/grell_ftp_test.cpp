@@ -21,6 +21,7 @@
 #include "core/kt_trans_log_cp.h"
 #include "engine/kt_file_man_ftp.h"
 #include "ftp_data_peers.h"
+#include "local_servers.h"
 #include "null_trans_ops.h"
 #include "remote_man_fixture.h"
 #include "requests/kt_file_req_ops.h"
@@ -156,6 +157,23 @@ TEST_F(GrellFtp, AFailedCommandEndsWithTheServersReply) {
     const std::vector<KT_String> texts = eh_.texts();
     ASSERT_FALSE(texts.empty());
     EXPECT_NE(u8(texts.back()).find("FTP: "), std::string::npos) << u8(texts.back());
+}
+
+// A request the user stopped failed nothing: its worker's line says Ready again, not Error.
+TEST_F(GrellFtp, AStoppedRequestLeavesItsWorkerReady) {
+    peers::LocalServer silent([](int fd) { (void)peers::read_n(fd, 1, 60000); });
+    ASSERT_TRUE(silent.ok());
+    KT_FileManFtpConn c = conn(true);
+    c.server = ku("127.0.0.1:" + std::to_string(silent.port()));
+    c.opts.ftp().set_tmout_welcome(60);
+    man_->set_params(c);
+    KT_FileListStore store;
+    std::vector<std::string> sent;
+    EXPECT_EQ(run_stopped(new KT_FileReqScan(eh_, path_of(dir_), &store, false, true), sent),
+              KT_REQ_STAT_CANCELLED);
+    EXPECT_FALSE(contains(sent, "Error")) << ::testing::PrintToString(sent);
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.back(), "Ready") << ::testing::PrintToString(sent);
 }
 
 TEST_F(GrellFtp, DownloadAndUploadAreByteExact) {

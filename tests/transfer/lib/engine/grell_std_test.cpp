@@ -17,6 +17,7 @@
 #include "engine/kt_grell_std.h"
 #include "engine_fixture.h"
 #include "requests/kt_file_req_ops.h"
+#include "test_text.h"
 
 namespace grell_std_test {
 
@@ -290,12 +291,24 @@ TEST_F(GrellStd, ChmodChangesModeBitsAndReportsTheModeText) {
     EXPECT_EQ(obs.status(), KT_REQ_STAT_READY);
     EXPECT_EQ(mode_of(scratch.at("f")), 0700u);
 
-    // Only the masked bits change; the entry's mode text is the current mode.
+    // Only the masked bits change; the entry's mode text is the current mode. The listed entry
+    // then shows the new mode's text.
+    (void)drain(pool);
     KT_FileDataExt entry(KT_String(u"f"), KT_String(), 0, KT_String(u"-rwx------"), KT_String(),
                          KT_String(), KT_Time(), KT_String(), KT_String());
     EXPECT_EQ(run(pool, new KT_FileReqChmod(&entry, eh, path_of(scratch.at("f")), 0004, 0004)),
               KT_REQ_STAT_READY);
     EXPECT_EQ(mode_of(scratch.at("f")), 0704u);
+    std::vector<std::string> shown;
+    while (KT_Msg* msg = pool.informer().pop()) {
+        auto* changed = dynamic_cast<KT_MsgTreeExp*>(msg);
+        if (changed && changed->ntf() == KT_FD_EXP_PERMS && changed->fd()) {
+            EXPECT_TRUE(changed->path() == path_of(scratch.at("f")));
+            shown.push_back(u8(changed->fd()->accf()));
+        }
+        KT_Informer::destroy(msg);
+    }
+    EXPECT_EQ(shown, std::vector<std::string>{"-rwx---r--"});
 }
 
 TEST_F(GrellStd, HiddenSystemAndArchiveAreNotSupported) {

@@ -233,7 +233,14 @@ TEST(TransOpsJournal, DuplicatesByDataSourceNamesOperationAndFilter) {
     EXPECT_FALSE(watch.is_dupl(crawl));
 }
 
-TEST(TransOpsWatch, MailAddressesArePlainAddrSpecs) {
+// A watch test that needs a server starts one of its own with the test account, folders and
+// certificates of the shared vsftpd setup, which go when the suite ends.
+class TransOpsWatch : public ::testing::Test {
+protected:
+    static void TearDownTestSuite() { peers::VsftpdPeers::release(); }
+};
+
+TEST_F(TransOpsWatch, MailAddressesArePlainAddrSpecs) {
     struct Row {
         const char16_t* addr;
         bool ok;
@@ -755,7 +762,7 @@ bool wait_for(F cond, int seconds) {
     return cond();
 }
 
-TEST(TransOpsWatch, AStoppedServerMailsOnceAndItsReturnMailsOnce) {
+TEST_F(TransOpsWatch, AStoppedServerMailsOnceAndItsReturnMailsOnce) {
     std::string why;
     if (!peers::VsftpdPeers::get().ready(why)) {
         if (peers::in_ci()) FAIL() << "vsftpd did not start: " << why;
@@ -854,7 +861,7 @@ TEST(TransOpsWatch, AStoppedServerMailsOnceAndItsReturnMailsOnce) {
     KT_GrellTransMisc::set_watch_templates(KT_String(), KT_String());
 }
 
-TEST(TransOpsWatch, AnAddressThatIsNoAddrSpecGetsNoMail) {
+TEST_F(TransOpsWatch, AnAddressThatIsNoAddrSpecGetsNoMail) {
     Scratch scratch;
     use_journal_folder(scratch.at("requests"));
     // No server listens there: the first check fails, which is a change of state.
@@ -900,7 +907,7 @@ TEST(TransOpsWatch, AnAddressThatIsNoAddrSpecGetsNoMail) {
 }
 
 // An address without the mail texts: the journal says why no mail comes.
-TEST(TransOpsWatch, WithoutMailTextsTheJournalSaysWhyNoMailComes) {
+TEST_F(TransOpsWatch, WithoutMailTextsTheJournalSaysWhyNoMailComes) {
     Scratch scratch;
     use_journal_folder(scratch.at("requests"));
     KT_FileManFtp ftp;

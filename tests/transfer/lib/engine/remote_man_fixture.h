@@ -33,6 +33,7 @@
 #include "engine_fixture.h"
 #include "peer_rig.h"
 #include "requests/kt_file_req_ops.h"
+#include "requests/kt_req_tasks.h"
 #include "sshd_peer.h"
 #include "test_text.h"
 #include "vsftpd_peer.h"
@@ -195,6 +196,23 @@ protected:
         return n;
     }
     std::vector<std::string> statuses() { return notes().statuses; }
+    // Adds the request and stops it as the user's Cancel does once its worker has said what it
+    // does (it waits for a server that never answers); its final status, and in `sent` every
+    // status its worker sent.
+    KT_REQ_STAT run_stopped(KT_FileReq* req, std::vector<std::string>& sent) {
+        KT_FileReqObs obs;
+        std::uint32_t id = 0;
+        EXPECT_TRUE(man_->add(req, nullptr, &obs, KT_REQ_STAT_QUEUED, &id));
+        for (int i = 0; i < 3000 && sent.empty() && !obs.done(); ++i) {
+            sent = statuses();
+            if (sent.empty()) (void)obs.done(10);
+        }
+        EXPECT_FALSE(sent.empty()) << "the worker never said what it does";
+        EXPECT_TRUE(man_->add_task(KT_FileReqTaskCancel(id, false, false)));
+        obs.wait();
+        for (const std::string& text : statuses()) sent.push_back(text);
+        return obs.status();
+    }
     static std::uint32_t mode_of(const std::string& path) {
         struct stat info {};
         EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
