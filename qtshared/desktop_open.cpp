@@ -1,12 +1,12 @@
 #include "qtshared/desktop_open.h"
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QPointer>
 #include <QProcess>
 #include <QUrl>
 #include <QWidget>
 
+#include "qtshared/file_dialog.h"
 #include "qtshared/form_open_failed.h"
 #include "qtshared/window_fit.h"
 
@@ -133,9 +133,7 @@ std::string BrowseForFolder(std::string_view start_folder, QWidget* owner,
     if (caption.empty()) caption = "Please select a &folder:";
     QString title = OpenText(caption);
     title.remove(QChar(u'&'));
-    const QString chosen = QFileDialog::getExistingDirectory(
-        owner, title, OpenText(start),
-        QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+    const QString chosen = PickFolder(owner, title, OpenText(start));
     return chosen.isEmpty() ? start : chosen.toUtf8().toStdString();
 }
 

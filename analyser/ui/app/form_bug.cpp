@@ -1,7 +1,6 @@
 #include "analyser/ui/app/form_bug.h"
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -24,6 +23,7 @@
 #include "analyser/widgets/form_parts.h"
 #include "analyser/widgets/screen_pointer.h"
 #include "analyser/widgets/shell_api_widgets.h"
+#include "qtshared/file_dialog.h"
 
 using FormParts::Button;
 using FormParts::CaptionLabel;
@@ -267,8 +267,8 @@ bool FormBug::AddFile(const QString& path, const QString& description) {
 
 void FormBug::PickFile() {
     const QString path =
-        QFileDialog::getOpenFileName(this, QStringLiteral("Select file to add to support request"),
-                                     QString(), QStringLiteral("All files (*)"));
+        QtShared::PickOpenFile(this, QStringLiteral("Select file to add to support request"),
+                               QString(), QStringLiteral("All files (*)"));
     if (path.isEmpty()) return;
     const QString description = QInputDialog::getText(
         this, QStringLiteral("Get file description"),

@@ -4,15 +4,19 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QTest>
 #include <QTimer>
+#include <QTreeView>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <stdexcept>
@@ -26,6 +30,7 @@
 #include "analyser/widgets/shell_api_widgets.h"
 #include "analyser/widgets/utils_widgets.h"
 #include "analyser/widgets/win_api_widgets.h"
+#include "qtshared/file_dialog.h"
 #include "tests/analyser/common/test_env.h"
 #include "tests/analyser/widgets/qt_app.h"
 
@@ -372,6 +377,64 @@ TEST_F(Widgets, CancelledFolderPickerGivesTheStartFolder) {
     });
     const std::string start = home_.dir().str("Reports");
     EXPECT_EQ(ShellApi::BrowseForFolder(" " + start + "/ ", nullptr, ""), start);
+}
+
+// What a file dialog shows of its list once it has read its folder: each column narrower than
+// what its rows hold, and the dialog's frame when it reaches past the screen's free area.
+std::vector<std::string> CutColumnsOf(QFileDialog& dialog) {
+    std::vector<std::string> cut;
+    auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (view == nullptr) return {"no list"};
+    const bool read = QTest::qWaitFor(
+        [view] { return view->model()->rowCount(view->rootIndex()) > 0; }, 5000);
+    if (!read) return {"the folder was not read"};
+    QApplication::processEvents();
+    const QHeaderView* header = view->header();
+    for (int column = 0; column < header->count(); ++column) {
+        if (header->isSectionHidden(column)) continue;
+        const int need = static_cast<const QAbstractItemView*>(view)->sizeHintForColumn(column);
+        const int shown = header->sectionSize(column);
+        if (shown < need)
+            cut.push_back(header->model()->headerData(column, Qt::Horizontal).toString().toStdString() +
+                          ": " + std::to_string(shown) + " for " + std::to_string(need));
+    }
+    if (header->length() > view->viewport()->width())
+        cut.push_back("the columns reach past the list: " + std::to_string(header->length()) +
+                      " for " + std::to_string(view->viewport()->width()));
+    const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+    if (!work.contains(dialog.frameGeometry())) cut.push_back("the dialog reaches past the screen");
+    return cut;
+}
+
+// Qt's own file dialog opens wide enough for its list: the sizes, types and dates of a folder's
+// entries whole (Qt's first size cut them to "1.1…GiB" and "18 Dec…:40"), for a file and for a
+// folder.
+TEST_F(Widgets, FileDialogsShowTheirListWhole) {
+    const std::string folder = home_.dir().str("logs");
+    std::filesystem::create_directories(folder + "/archive of the last year");
+    std::filesystem::create_directories(folder + "/web");
+    for (const char* name : {"access.log", "error.log.1", "ssl_access.log.2.gz"})
+        std::ofstream(folder + "/" + name) << "x";
+    std::filesystem::resize_file(folder + "/access.log", 1'234'567'890);
+    std::vector<std::string> cut;
+    WhenModalAppears([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        cut = CutColumnsOf(*dialog);
+        dialog->reject();
+    });
+    (void)QtShared::PickOpenFile(nullptr, QStringLiteral("Open"), QString::fromStdString(folder),
+                                 QStringLiteral("All files (*)"));
+    EXPECT_TRUE(cut.empty()) << "file: " << testing::PrintToString(cut);
+    cut = {"the folder picker did not open"};
+    WhenModalAppears([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        cut = CutColumnsOf(*dialog);
+        dialog->reject();
+    });
+    EXPECT_EQ(ShellApi::BrowseForFolder(folder, nullptr, ""), folder);
+    EXPECT_TRUE(cut.empty()) << "folder: " << testing::PrintToString(cut);
 }
 
 class Sample : public IXmlObject {

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "facade/kt_view_ds.h"
+#include "qtshared/file_dialog.h"
 #include "transfer/client/shell/ui/kt_text.h"
 
 namespace tarvex {
@@ -105,6 +106,7 @@ void CDsPropMain::Browse() {
                        path_def_->text());
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
+    QtShared::FitFileDialog(dialog);
     if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
         path_def_->setText(dialog.selectedFiles().front());
     }

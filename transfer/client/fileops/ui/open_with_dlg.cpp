@@ -1,7 +1,6 @@
 #include "transfer/client/fileops/ui/open_with_dlg.h"
 
 #include <QDialogButtonBox>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -13,6 +12,7 @@
 
 #include <string>
 
+#include "qtshared/file_dialog.h"
 
 namespace tarvex {
 namespace open_with_dlg {
@@ -29,9 +29,8 @@ QIcon IconOf(const std::string& icon) {
 }
 
 QString PickProgramFile(QWidget* parent) {
-    return QFileDialog::getOpenFileName(parent, QStringLiteral("Open With"),
-                                        QStringLiteral("/usr/bin"),
-                                        QStringLiteral("Programs (*)"));
+    return QtShared::PickOpenFile(parent, QStringLiteral("Open With"), QStringLiteral("/usr/bin"),
+                                  QStringLiteral("Programs (*)"));
 }
 
 }  // namespace open_with_dlg

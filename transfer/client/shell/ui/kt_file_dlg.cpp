@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "qtshared/file_dialog.h"
 #include "transfer/client/shell/file_dlg_rules.h"
 
 namespace tarvex {
@@ -38,6 +39,7 @@ CKTFileDlg::CKTFileDlg(std::string_view filter, bool save, std::string_view init
 
 void CKTFileDlg::Setup(std::string_view filter, bool save, std::string_view initial_path,
                        std::string_view default_extension) {
+    QtShared::FitFileDialog(*this);
     setAcceptMode(save ? AcceptSave : AcceptOpen);
     setFileMode(save ? AnyFile : ExistingFile);
     setNameFilters(kt_file_dlg::NameFilters(filter));
