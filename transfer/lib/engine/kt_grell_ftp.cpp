@@ -450,10 +450,9 @@ bool KT_GrellFtp::exec_req(KT_FileReq* req) {
     }
     const bool ok = exec_op(req);
     // A server's refusal is told as the server wrote it, with its reply code.
-    const unsigned code = ftp_.err_code();
-    const KT_String reply = ftp_.last_reply();
+    const KT_FtpMan::ExecErr err = ftp_.err();
     const KT_String why =
-        code != 0 && !reply.empty() ? KT_String::format_impl(u"%u %s", code, reply) : reply;
+        err.code != 0 ? KT_String::format_impl(u"%u %s", err.code, err.text) : err.text;
     // A held worker keeps showing "Busy".
     end_req(req, ok, why, held());
     return ok;
@@ -468,8 +467,9 @@ void KT_GrellFtp::set_result(KT_FileReq* req, bool ok) {
     // Work the server refused for good on a live connection (a 5xx reply to CWD, LIST, MKD,
     // RETR, STOR or DELE: no such file or folder, no access) is refused again by every later
     // try; a 4xx reply is not final.
+    const KT_FtpMan::ExecErr err = ftp_.err();
     const bool final = req && kt_retry::kind_refusable(req->type()) &&
-                       kt_retry::ftp_final(ftp_.err_code(), ftp_.err_text().view());
+                       kt_retry::ftp_final(err.code, err.text.view());
     KT_FileManBase* fm = ftp_.file_man();
     conn_result(req, ok, no_login(), fm && fm->refuses_work(), final);
 }
