@@ -12,7 +12,9 @@
 
 #include "core/kt_time.h"
 #include "engine/kt_file_man_sync.h"
-#include "engine/kt_grell_trans_common.h"
+#include "engine/kt_grell_trans_kind.h"
+#include "engine/kt_grell_trans_names.h"
+#include "engine/kt_grell_trans_records.h"
 #include "engine/kt_grell_trans_step.h"
 #include "engine/kt_grell_walk.h"
 #include "requests/kt_file_req_man.h"
