@@ -20,16 +20,16 @@ KT_FileManFtp::~KT_FileManFtp() {
 KT_Grell* KT_FileManFtp::create_grell() {
     auto* grell = new KT_GrellFtp(&informer(), &user_, &tls_);
     grell->set_host(this);
-    grell->ftp().set_names(names_);
+    grell->engine().set_names(names_);
     return grell;
 }
 
 bool KT_FileManFtp::push(KT_Grell* grell, const KT_FileManFtpConn& conn) {
-    KT_FtpMan& ftp = static_cast<KT_GrellFtp*>(grell)->ftp();
+    KT_FtpMan& ftp = static_cast<KT_GrellFtp*>(grell)->engine();
     ftp.set_conn_params(KT_String(), conn.server, conn.proxy);
     ftp.set_login_data(conn.login);
     ftp.set_tls_mode(conn.tls);
-    static_cast<KT_GrellFtp*>(grell)->set_opts(conn.opts);
+    static_cast<KT_GrellFtp*>(grell)->set_opts(conn.opts.ftp());
     if (!tls_init_ && conn.tls != KT_FTP_TLS_NONE) {
         // One attempt per manager: a context that failed is not tried again.
         tls_init_ = true;

@@ -22,9 +22,9 @@ KT_Grell* KT_FileManSftp::create_grell() {
 
 bool KT_FileManSftp::push(KT_Grell* grell, const KT_FileManSftpConn& conn) {
     auto* sftp = static_cast<KT_GrellSftp*>(grell);
-    sftp->sftp().set_conn_params(KT_String(), conn.proxy, conn.server);
-    sftp->sftp().set_login_data(conn.login);
-    sftp->set_opts(conn.opts);
+    sftp->engine().set_conn_params(KT_String(), conn.proxy, conn.server);
+    sftp->engine().set_login_data(conn.login);
+    sftp->set_opts(conn.opts.sftp());
     return true;
 }
 

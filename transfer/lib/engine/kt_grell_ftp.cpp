@@ -55,25 +55,13 @@ private:
 }  // namespace
 
 KT_GrellFtp::KT_GrellFtp(KT_Informer* informer, KT_FileManBase* man, KT_SSLCtxImpl* tls)
-    : KT_Grell(informer) {
-    ftp_.set_informer(informer);
-    ftp_.set_file_man(man);
-    ftp_.set_tls_ctx(tls);
+    : KT_GrellRemoteOf(informer, man) {
+    engine_.set_tls_ctx(tls);
 }
 
+// The thread runs the worker's own steps, and may hold the worker, until it ends.
 KT_GrellFtp::~KT_GrellFtp() {
     KT_Thread::wait_term();
-    ftp_.close_all();
-}
-
-void KT_GrellFtp::set_id(std::uint32_t id) {
-    KT_Grell::set_id(id);
-    ftp_.set_id(id);
-}
-
-void KT_GrellFtp::set_opts(const KT_FileManFtpOpts& opts) {
-    opts_ = opts;
-    ftp_.set_opts(opts.ftp());
 }
 
 bool KT_GrellFtp::busy(KT_FileReq* req) {
@@ -101,16 +89,16 @@ void KT_GrellFtp::set_hold(bool on) {
 }
 
 void KT_GrellFtp::drop_conns() {
-    ftp_.close_all();
-    ftp_.close_data_conn();
+    engine_.close_all();
+    engine_.close_data_conn();
 }
 
-bool KT_GrellFtp::no_login() {
-    return ftp_.conn_state() != KT_FTP_LOGGED_ON;
+bool KT_GrellFtp::lost() {
+    return engine_.conn_state() != KT_FTP_LOGGED_ON;
 }
 
 bool KT_GrellFtp::exec(KT_FileReq* req, KT_FtpAct& act, bool no_connect) {
-    const bool ran = ftp_.exec(&req->eh(), &act, req, no_connect);
+    const bool ran = engine_.exec(&req->eh(), &act, req, no_connect);
     req->set_executed(ran && act.success());
     return ran;
 }
@@ -120,19 +108,19 @@ bool KT_GrellFtp::change_dir(KT_FileReq* req, const KT_PathMan& man, const KT_St
     if (dir.empty()) return false;
     const KT_String target = man.compl_dir(dir);
     KT_FtpActCd act(target);
-    (void)ftp_.ready_for(&act);
-    const KT_String cur = ftp_.cur_dir();
+    (void)engine_.ready_for(&act);
+    const KT_String cur = engine_.cur_dir();
     if (!cur.empty() && cur.compare(target, man.case_sens()) == 0) return true;
     send_status(KT_String::format_impl(u"%s %s", u"CWD", target), KT_String());
-    if (log_link) ftp_.post_log(KT_SESS_LOG_STATUS, KT_String(u"Resolving symbolic link ..."));
-    const bool ran = ftp_.exec(&req->eh(), &act, req, false);
+    if (log_link) engine_.post_log(KT_SESS_LOG_STATUS, KT_String(u"Resolving symbolic link ..."));
+    const bool ran = engine_.exec(&req->eh(), &act, req, false);
     if (tolerate) {
         // A folder that is missing on a live connection is no failure here.
-        if (no_login()) req->set_executed(false);
+        if (lost()) req->set_executed(false);
     } else {
         req->set_executed(ran && act.success());
     }
-    if (ran && act.success()) ftp_.set_cur_dir(target);
+    if (ran && act.success()) engine_.set_cur_dir(target);
     return ran;
 }
 
@@ -155,47 +143,35 @@ bool KT_GrellFtp::path_arg(KT_FileReq* req, const KT_PathDef& path, bool use_cwd
     return change_dir(req, man, folder, false, false);
 }
 
-bool KT_GrellFtp::op_mkdir(KT_FileReqMkdir* req) {
-    KT_String name;
-    const bool cwd = opts_.ftp().use_cwd();
-    if (!path_arg(req, req->path(), cwd, true, name)) return false;
-    if (!req->executed() || req->stopped()) return true;
-    send_status(KT_String::format_impl(u"%s %s", u"MKDIR", name), KT_String());
-    KT_FtpActMkDir act(name);
-    return exec(req, act, cwd);
+bool KT_GrellFtp::arg_of(KT_FileReq* req, const KT_PathDef& path, bool bare, KT_String& arg) {
+    return path_arg(req, path, bare && opts_.use_cwd(), true, arg);
 }
 
-bool KT_GrellFtp::op_ren(KT_FileReqRen* req) {
-    ren_clear_target(req);
-    if (!req->executed() || req->stopped()) return true;
-    const KT_PathMan man = req_path_man(req);
-    // Bare names only when both lie in one folder.
-    const bool cwd =
-        opts_.ftp().use_cwd() && req->src().def().is_equal(req->dst().def(), man.case_sens(), true);
-    KT_String from, to;
-    if (!path_arg(req, req->src().def(), cwd, true, from)) return false;
-    if (!path_arg(req, req->dst().def(), cwd, true, to)) return false;
-    if (!req->executed() || req->stopped()) return true;
-    send_status(KT_String::format_impl(u"%s %s -> %s", u"RENAME", from, to), KT_String());
-    KT_FtpActRen act(from, to);
-    return exec(req, act, cwd);
-}
-
-bool KT_GrellFtp::op_chmod(KT_FileReqChmod* req) {
-    KT_String name;
-    const bool cwd = opts_.ftp().use_cwd();
-    if (!path_arg(req, req->path(), cwd, true, name)) return false;
-    if (!req->executed() || req->stopped()) return true;
-    send_status(KT_String::format_impl(u"%s %s", u"CHMOD", name), KT_String());
-    const KT_FileData* entry = req->entry();
-    // The listed mode, set-id and sticky bits included: a change of some bits keeps the others.
-    const std::uint32_t current = entry ? KT_FileData::mode_bits(entry->accf()) : 0;
-    const std::uint32_t mode = (current & ~req->mask()) | (req->mask() & req->bits() & 07777);
-    if (mode == current) return true;
-    KT_FtpActChmod act(name, mode);
-    const bool ran = exec(req, act, cwd);
-    if (req->executed()) req->set_result(chmod_text(entry, mode));
-    return ran;
+bool KT_GrellFtp::run(KT_FileReq* req, const PathStep& step) {
+    const bool cwd = step.bare && opts_.use_cwd();
+    switch (step.kind) {
+        case PathStep::kMkdir: {
+            KT_FtpActMkDir act(step.arg);
+            return exec(req, act, cwd);
+        }
+        case PathStep::kRmdir: {
+            KT_FtpActRmDir act(step.arg);
+            return exec(req, act, cwd);
+        }
+        case PathStep::kDel: {
+            KT_FtpActDel act(step.arg);
+            return exec(req, act, cwd);
+        }
+        case PathStep::kChmod: {
+            KT_FtpActChmod act(step.arg, step.mode);
+            return exec(req, act, cwd);
+        }
+        case PathStep::kRename: {
+            KT_FtpActRen act(step.arg, step.to);
+            return exec(req, act, cwd);
+        }
+    }
+    return false;
 }
 
 bool KT_GrellFtp::op_pwd(KT_FileReqPwd* req) {
@@ -206,26 +182,7 @@ bool KT_GrellFtp::op_pwd(KT_FileReqPwd* req) {
     KT_FtpActPwd act;
     const bool ran = exec(req, act);
     if (!req->executed()) return ran;
-    const KT_PathMan man = req_path_man(req);
-    KT_PathDef dir;
-    if (!man.split_path(ftp_.pwd_path(), dir) || !dir.set_dir_pre(man)) return false;
-    if (KT_Informer* inf = informer()) inf->send(new KT_MsgTreePwd(dir));
-    return ran;
-}
-
-bool KT_GrellFtp::op_rm(KT_FileReqRm* req) {
-    KT_String name;
-    const bool cwd = opts_.ftp().use_cwd();
-    if (!path_arg(req, req->path().def(), cwd, true, name)) return false;
-    if (!req->executed() || req->stopped()) return true;
-    if (req->path().is_dir()) {
-        send_status(KT_String::format_impl(u"%s %s", u"RMDIR", name), KT_String());
-        KT_FtpActRmDir act(name);
-        return exec(req, act, cwd);
-    }
-    send_status(KT_String::format_impl(u"%s %s", u"DEL", name), KT_String());
-    KT_FtpActDel act(name);
-    return exec(req, act, cwd);
+    return tell_pwd(req, engine_.pwd_path()) && ran;
 }
 
 bool KT_GrellFtp::op_scan(KT_FileReqScan* req) {
@@ -247,24 +204,18 @@ bool KT_GrellFtp::op_scan(KT_FileReqScan* req) {
 }
 
 bool KT_GrellFtp::op_reslnk(KT_FileReqResLnk* req) {
-    if (!opts_.ftp().res_lnks()) return true;
+    if (!opts_.res_lnks()) return true;
     if (req->lnk().empty()) return false;
     // The link is a folder when the server changes into it.
     SilentEh quiet;
     ProbeReq probe(quiet);
     probe.reset_executed();
     if (!change_dir(&probe, req_path_man(req), req->lnk(), false, true)) return false;
-    bool is_dir = probe.executed();
-    if (!is_dir && no_login()) {
-        req->set_executed(false);
-        return true;
-    }
-    if (!req->executed() || req->stopped()) return true;
-    set_lnk_result(req, req->lnk(), is_dir);
+    link_resolved(req, req->lnk(), probe.executed());
     return true;
 }
 
-bool KT_GrellFtp::op_uman(KT_FileReqUMan* req) {
+bool KT_GrellFtp::manage(KT_FileReqUMan* req) {
     switch (req->cmd()) {
         case KT_MANAGE_KEEP_ALIVE:
         case KT_MANAGE_CONNECT: {
@@ -273,55 +224,46 @@ bool KT_GrellFtp::op_uman(KT_FileReqUMan* req) {
             KT_FtpActConnMan act(req->cmd());
             return exec(req, act);
         }
-        case KT_MANAGE_DISCONNECT:
-            drop_conns();
-            terminate_ = true;
-            return true;
         case KT_MANAGE_USER_CMD: {
             send_status(KT_String(u"User defined command"), KT_String());
             KT_FtpActUsrDef act(req->text());
             return exec(req, act);
         }
-        case KT_MANAGE_CHECK: {
-            send_status(KT_String(u"Server check"), KT_String());
-            // Connection and login failures are the request's errors; a refused REST only tells
-            // that the server does not resume, so its refusal stays out of the request's errors
-            // and result file. It is asked in binary mode, the mode resumed transfers run in: a
-            // server may refuse REST in ASCII mode (pyftpdlib does) and resume binary files.
-            KT_FtpActConnMan conn(KT_MANAGE_CONNECT);
-            bool ran = exec(req, conn);
-            if (ran && req->executed() && !req->stopped()) {
-                SilentEh quiet;
-                KT_FtpActType binary(KT_TRANS_BINARY);
-                (void)ftp_.exec(&quiet, &binary, req, false);
-                KT_FtpActRest probe(100);
-                ran = ftp_.exec(&quiet, &probe, req, false);
-                req->set_executed(ran && probe.success());
-            }
-            const bool rest_ok = req->executed();
-            result_code_ = no_login() ? 0 : 1;
-            if (ran && rest_ok) {
-                KT_FtpActRest back(0);
-                (void)ftp_.exec(&req->eh(), &back, req, false);
-            }
-            return ran;
-        }
+        case KT_MANAGE_CHECK:
+            return check_rest(req);
         case KT_MANAGE_CHECK_NOOP:
         case KT_MANAGE_CHECK_PWD: {
-            send_status(KT_String(u"Server check"), KT_String());
-            const bool had_session = !no_login();
             KT_FtpActConnMan act(req->cmd());
-            const bool ran = exec(req, act);
-            if (req->cmd() == KT_MANAGE_CHECK_NOOP && no_login()) req->set_executed(false);
-            if (!had_session) {
-                drop_conns();
-                terminate_ = true;
-            }
-            return ran;
+            return exec(req, act);
         }
         default:
             return true;
     }
+}
+
+bool KT_GrellFtp::check_rest(KT_FileReqUMan* req) {
+    send_status(KT_String(u"Server check"), KT_String());
+    // Connection and login failures are the request's errors; a refused REST only tells that the
+    // server does not resume, so its refusal stays out of the request's errors and result file.
+    // It is asked in binary mode, the mode resumed transfers run in: a server may refuse REST in
+    // ASCII mode (pyftpdlib does) and resume binary files.
+    KT_FtpActConnMan conn(KT_MANAGE_CONNECT);
+    bool ran = exec(req, conn);
+    if (ran && req->executed() && !req->stopped()) {
+        SilentEh quiet;
+        KT_FtpActType binary(KT_TRANS_BINARY);
+        (void)engine_.exec(&quiet, &binary, req, false);
+        KT_FtpActRest probe(100);
+        ran = engine_.exec(&quiet, &probe, req, false);
+        req->set_executed(ran && probe.success());
+    }
+    const bool rest_ok = req->executed();
+    result_code_ = lost() ? 0 : 1;
+    if (ran && rest_ok) {
+        KT_FtpActRest back(0);
+        (void)engine_.exec(&req->eh(), &back, req, false);
+    }
+    return ran;
 }
 
 bool KT_GrellFtp::do_fxp(KT_FileReqCopy* req) {
@@ -337,7 +279,7 @@ bool KT_GrellFtp::do_fxp(KT_FileReqCopy* req) {
             ok = exec(req, pasv, true);
         }
         if (ok && req->executed() && !req->stopped()) {
-            const KT_InetAddr addr = ftp_.server_addr();
+            const KT_InetAddr addr = engine_.server_addr();
             KT_TransLogCp::Addr direct;
             direct.conn = id();
             direct.flag = host() && host()->can_resume_get();
@@ -356,7 +298,7 @@ bool KT_GrellFtp::do_fxp(KT_FileReqCopy* req) {
             return false;
         send_status(KT_String(u"FXP: put"), KT_String());
         KT_InetAddr partner;
-        if (!partner.set_addr(&ftp_, direct.host, direct.port)) {
+        if (!partner.set_addr(&engine_, direct.host, direct.port)) {
             req->set_executed(false);
         } else {
             DirectStart start(*req, direct.conn);
@@ -443,33 +385,18 @@ bool KT_GrellFtp::copy_put(KT_GrellCopy& copy) {
     return ran;
 }
 
-bool KT_GrellFtp::exec_req(KT_FileReq* req) {
-    if (!KT_Grell::exec_req(req)) {
-        set_result(nullptr, false);
-        return false;
-    }
-    const bool ok = exec_op(req);
-    // A server's refusal is told as the server wrote it, with its reply code.
-    const unsigned code = ftp_.err_code();
-    const KT_String reply = ftp_.last_reply();
-    const KT_String why =
-        code != 0 && !reply.empty() ? KT_String::format_impl(u"%u %s", code, reply) : reply;
-    // A held worker keeps showing "Busy".
-    end_req(req, ok, why, held());
-    return ok;
+KT_String KT_GrellFtp::failure() {
+    const KT_FtpMan::ExecErr err = engine_.err();
+    return err.code != 0 ? KT_String::format_impl(u"%u %s", err.code, err.text) : err.text;
 }
 
 bool KT_GrellFtp::op_copy(KT_FileReqCopy* req) {
     return req->direct() ? do_fxp(req) : KT_Grell::op_copy(req);
 }
 
-void KT_GrellFtp::set_result(KT_FileReq* req, bool ok) {
-    KT_Grell::set_result(req, ok);
-    // Work the server refused for good on a live connection (a 5xx reply to CWD, LIST, MKD,
-    // RETR, STOR or DELE: no such file or folder, no access) is refused again by every later
-    // try; a 4xx reply is not final.
-    const bool final = req && kt_retry::kind_refusable(req->type()) &&
-                       kt_retry::ftp_final(ftp_.err_code(), ftp_.err_text().view());
-    KT_FileManBase* fm = ftp_.file_man();
-    conn_result(req, ok, no_login(), fm && fm->refuses_work(), final);
+bool KT_GrellFtp::refused_for_good(const KT_FileReq& req) {
+    // Work the server refused for good on a live connection (no such file or folder, no access)
+    // is refused again by every later try.
+    const KT_FtpMan::ExecErr err = engine_.err();
+    return kt_retry::kind_refusable(req.type()) && kt_retry::ftp_final(err.code, err.text.view());
 }

@@ -23,39 +23,25 @@
 #pragma once
 
 #include "core/kt_export.h"
-#include "engine/kt_grell.h"
+#include "engine/kt_grell_remote.h"
 #include "ftp/kt_ftp_man.h"
 #include "model/kt_fman_opts.h"
 
 class KT_FileManBase;
 class KT_SSLCtxImpl;
 
-class KT_API KT_GrellFtp : public KT_Grell {
+class KT_API KT_GrellFtp : public KT_GrellRemoteOf<KT_FtpMan, KT_FtpManOpts> {
 public:
     KT_GrellFtp(KT_Informer* informer, KT_FileManBase* man, KT_SSLCtxImpl* tls);
     ~KT_GrellFtp() override;
 
-    bool is_trans() const override { return false; }
-    void set_id(std::uint32_t id) override;
     // Besides a request of its own, a held worker refuses all but the request that names it.
     bool busy(KT_FileReq* req) override;
     bool held();
-    // The file manager's network and FTP options, before a request; the engine takes the FTP
-    // part.
-    void set_opts(const KT_FileManFtpOpts& opts);
-    // The FTP engine; the file manager sets its connection settings before a request.
-    KT_FtpMan& ftp() { return ftp_; }
 
 protected:
-    bool exec_req(KT_FileReq* req) override;
-    void set_result(KT_FileReq* req, bool ok) override;
-    bool op_mkdir(KT_FileReqMkdir* req) override;
-    bool op_ren(KT_FileReqRen* req) override;
-    bool op_chmod(KT_FileReqChmod* req) override;
     bool op_pwd(KT_FileReqPwd* req) override;
-    bool op_rm(KT_FileReqRm* req) override;
     bool op_scan(KT_FileReqScan* req) override;
-    bool op_uman(KT_FileReqUMan* req) override;
     bool op_dtrans(KT_FileReqDTrans* req) override;
     bool op_reslnk(KT_FileReqResLnk* req) override;
     // A server-to-server copy here, any other through the base.
@@ -66,8 +52,23 @@ protected:
     bool list_into(KT_FileReq* req, const KT_PathDef& dir, const KT_PathMan& man,
                    KT_FileListStore& store) override;
 
+    // ---- KT_GrellRemote
+    // With USE_CWD and `bare`, the last name after a CWD to its folder.
+    bool arg_of(KT_FileReq* req, const KT_PathDef& path, bool bare, KT_String& arg) override;
+    // A command named within the working directory runs on the connection that changed into it.
+    bool run(KT_FileReq* req, const PathStep& step) override;
+    bool manage(KT_FileReqUMan* req) override;
+    bool lost() override;
+    // A 5xx reply to CWD, LIST, MKD, RETR, STOR or DELE; a 4xx reply is not final.
+    bool refused_for_good(const KT_FileReq& req) override;
+    // The server's reply as it wrote it, with its code ("550 Failed to open file.").
+    KT_String failure() override;
+    // A held worker keeps showing "Busy".
+    bool quiet_end() override { return held(); }
+    // The control and the data connection: the next request starts on a fresh one.
+    void drop_conns() override;
+
 private:
-    bool no_login();
     // Runs the action for the request; its success joins the request's executed flag. False only
     // when the engine could not run it at all.
     bool exec(KT_FileReq* req, KT_FtpAct& act, bool no_connect = false);
@@ -80,14 +81,12 @@ private:
     // connection leaves the request executed.
     bool change_dir(KT_FileReq* req, const KT_PathMan& man, const KT_String& dir, bool tolerate,
                     bool log_link);
+    // The server check: whether the server accepts a restart offset.
+    bool check_rest(KT_FileReqUMan* req);
     bool do_fxp(KT_FileReqCopy* req);
     // Holds the worker for a server-to-server transfer, or frees it (the queue looks again).
     void set_hold(bool on);
-    // Drops the control and data connections: the next request starts on a fresh one.
-    void drop_conns();
 
-    KT_FtpMan ftp_;
-    KT_FileManFtpOpts opts_;
     KT_Lock hold_lock_;
     bool hold_ = false;
 };

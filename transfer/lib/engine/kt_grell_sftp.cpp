@@ -11,133 +11,85 @@
 #include "requests/kt_retry_rule.h"
 #include "sftp/kt_sftp_trans.h"
 
-KT_GrellSftp::KT_GrellSftp(KT_Informer* informer, KT_FileManBase* man) : KT_Grell(informer) {
-    sftp_.set_informer(informer);
-    sftp_.set_file_man(man);
-}
+KT_GrellSftp::KT_GrellSftp(KT_Informer* informer, KT_FileManBase* man)
+    : KT_GrellRemoteOf(informer, man) {}
 
+// The thread runs the worker's own steps until it ends.
 KT_GrellSftp::~KT_GrellSftp() {
     KT_Thread::wait_term();
-    sftp_.close_all();
 }
 
-void KT_GrellSftp::set_id(std::uint32_t id) {
-    KT_Grell::set_id(id);
-    sftp_.set_id(id);
-}
-
-void KT_GrellSftp::set_opts(const KT_FileManSftpOpts& opts) {
-    opts_ = opts;
-    sftp_.set_opts(opts.sftp());
-}
-
-bool KT_GrellSftp::no_conn() {
-    return !sftp_.live();
+bool KT_GrellSftp::lost() {
+    return !engine_.live();
 }
 
 void KT_GrellSftp::exec_act(KT_FileReq* req, KT_SftpAct& act) {
-    (void)sftp_.exec(&req->eh(), act, req);
+    (void)engine_.exec(&req->eh(), act, req);
     req->set_executed(act.executed());
 }
 
-bool KT_GrellSftp::path(KT_FileReq* req, const KT_PathDef& def, KT_String& text) const {
-    return path_text(req_path_man(req), def, text);
+bool KT_GrellSftp::arg_of(KT_FileReq* req, const KT_PathDef& path, bool, KT_String& arg) {
+    return path_text(req_path_man(req), path, arg);
 }
 
-bool KT_GrellSftp::exec_req(KT_FileReq* req) {
-    if (!KT_Grell::exec_req(req)) {
-        set_result(nullptr, false);
-        return false;
+void KT_GrellSftp::begin_req() {
+    engine_.clear_last_err();
+    engine_.clear_refusal();
+}
+
+KT_String KT_GrellSftp::failure() {
+    return engine_.last_err();
+}
+
+bool KT_GrellSftp::run(KT_FileReq* req, const PathStep& step) {
+    switch (step.kind) {
+        case PathStep::kMkdir: {
+            KT_SftpActMkDir act(step.arg);
+            exec_act(req, act);
+            return true;
+        }
+        case PathStep::kRmdir: {
+            KT_SftpActRmDir act(step.arg);
+            exec_act(req, act);
+            return true;
+        }
+        case PathStep::kDel: {
+            KT_SftpActDel act(step.arg);
+            exec_act(req, act);
+            return true;
+        }
+        case PathStep::kChmod: {
+            KT_SftpFileAttr attr;
+            attr.flags = KT_SftpFileAttr::kPerm;
+            attr.perm = step.mode;
+            KT_SftpActSetstat act(attr, step.arg);
+            exec_act(req, act);
+            return true;
+        }
+        case PathStep::kRename: {
+            KT_SftpActRen act(step.arg, step.to);
+            exec_act(req, act);
+            return true;
+        }
     }
-    sftp_.clear_last_err();
-    sftp_.clear_refusal();
-    const bool ok = exec_op(req);
-    end_req(req, ok, sftp_.last_err());
-    return ok;
+    return false;
 }
 
-bool KT_GrellSftp::op_mkdir(KT_FileReqMkdir* req) {
-    KT_String text;
-    if (!path(req, req->path(), text)) return false;
-    send_status(KT_String::format_impl(u"%s %s", u"MKDIR", text), KT_String());
-    KT_SftpActMkDir act(text);
-    exec_act(req, act);
-    return true;
-}
-
-bool KT_GrellSftp::op_ren(KT_FileReqRen* req) {
-    ren_clear_target(req);
-    if (!req->executed() || req->stopped()) return true;
-    KT_String from, to;
-    if (!path(req, req->src().def(), from) || !path(req, req->dst().def(), to)) return false;
-    send_status(KT_String::format_impl(u"%s %s -> %s", u"RENAME", from, to), KT_String());
-    KT_SftpActRen act(from, to);
-    exec_act(req, act);
-    return true;
-}
-
-void KT_GrellSftp::set_result(KT_FileReq* req, bool ok) {
-    KT_Grell::set_result(req, ok);
-    // A listing the server refused on a live connection (no such folder, no access) is refused
-    // again by every later try, and so is other work it refused for good (no such file,
-    // permission denied, failure).
-    const bool final =
-        req && (req->type() == KT_REQ_TYPE_SCAN ||
-                (kt_retry::kind_refusable(req->type()) && kt_retry::sftp_final(sftp_.refusal())));
-    KT_FileManBase* fm = sftp_.file_man();
-    conn_result(req, ok, no_conn(), fm && fm->refuses_work(), final);
-}
-
-bool KT_GrellSftp::op_rm(KT_FileReqRm* req) {
-    KT_String text;
-    if (!path(req, req->path().def(), text)) return false;
-    const bool dir = req->path().is_dir();
-    send_status(KT_String::format_impl(u"%s %s", dir ? u"RMDIR" : u"DEL", text), KT_String());
-    if (dir) {
-        KT_SftpActRmDir act(text);
-        exec_act(req, act);
-    } else {
-        KT_SftpActDel act(text);
-        exec_act(req, act);
-    }
-    return true;
-}
-
-bool KT_GrellSftp::op_chmod(KT_FileReqChmod* req) {
-    KT_String text;
-    if (!path(req, req->path(), text)) return false;
-    send_status(KT_String::format_impl(u"%s %s", u"CHMOD", text), KT_String());
-    const KT_FileData* entry = req->entry();
-    // The listed mode, set-id and sticky bits included: a change of some bits keeps the others.
-    const std::uint32_t current = entry ? KT_FileData::mode_bits(entry->accf()) : 0;
-    const std::uint32_t mask = req->mask() & KT_SftpFileAttr::kModeBits;
-    const std::uint32_t mode = (current & ~mask) | (mask & req->bits());
-    if (mode == current) return true;
-    KT_SftpFileAttr attr;
-    attr.flags = KT_SftpFileAttr::kPerm;
-    attr.perm = mode;
-    KT_SftpActSetstat act(attr, text);
-    exec_act(req, act);
-    if (req->executed()) req->set_result(chmod_text(entry, mode));
-    return true;
+bool KT_GrellSftp::refused_for_good(const KT_FileReq& req) {
+    return req.type() == KT_REQ_TYPE_SCAN ||
+           (kt_retry::kind_refusable(req.type()) && kt_retry::sftp_final(engine_.refusal()));
 }
 
 bool KT_GrellSftp::op_pwd(KT_FileReqPwd* req) {
     send_status(KT_String(u"PWD"), KT_String());
-    const KT_PathMan man = req_path_man(req);
-    KT_PathDef dir;
-    if (!req->start().empty()) {
-        if (!man.split_path(req->start(), dir)) return false;
-    } else {
+    KT_String path = req->start();
+    if (path.empty()) {
         KT_SftpActPwd act;
         exec_act(req, act);
         if (!req->executed()) return true;
-        if (!man.split_path(act.path(), dir)) return false;
+        path = act.path();
     }
-    if (!dir.set_dir_pre(man)) return false;
-    if (req->executed())
-        if (KT_Informer* inf = informer()) inf->send(new KT_MsgTreePwd(dir));
-    return true;
+    return tell_pwd(req, path);
 }
 
 bool KT_GrellSftp::op_scan(KT_FileReqScan* req) {
@@ -145,7 +97,7 @@ bool KT_GrellSftp::op_scan(KT_FileReqScan* req) {
     bool ok = true;
     if (scan_begin(req, man, ok)) return ok;
     KT_String text;
-    if (!path(req, req->path(), text)) return false;
+    if (!path_text(man, req->path(), text)) return false;
     if (!req->executed() || req->stopped()) return true;
     send_status(KT_String::format_impl(u"%s %s", u"LIST", text), KT_String());
     KT_SftpListTarget target;
@@ -159,11 +111,11 @@ bool KT_GrellSftp::op_scan(KT_FileReqScan* req) {
 }
 
 bool KT_GrellSftp::op_reslnk(KT_FileReqResLnk* req) {
-    if (!opts_.sftp().res_lnks()) return true;
+    if (!opts_.res_lnks()) return true;
     KT_PathMan man = req_path_man(req);
     KT_String text;
-    if (!path(req, req->path(), text)) return false;
-    sftp_.post_log(KT_SESS_LOG_STATUS, KT_String(u"Resolving symbolic link ..."));
+    if (!path_text(man, req->path(), text)) return false;
+    engine_.post_log(KT_SESS_LOG_STATUS, KT_String(u"Resolving symbolic link ..."));
     KT_SftpActRdLnk read(text);
     exec_act(req, read);
     if (!req->executed()) return true;
@@ -183,17 +135,12 @@ bool KT_GrellSftp::op_reslnk(KT_FileReqResLnk* req) {
     probe.path_man = &man;
     probe.dir = target_def;
     KT_SftpActList list(&probe, true);
-    (void)sftp_.exec(&req->eh(), list, req);
-    bool is_dir = list.executed();
-    if (!is_dir && no_conn()) {
-        req->set_executed(false);
-        return true;
-    }
-    set_lnk_result(req, target, is_dir);
+    (void)engine_.exec(&req->eh(), list, req);
+    link_resolved(req, target, list.executed());
     return true;
 }
 
-bool KT_GrellSftp::op_uman(KT_FileReqUMan* req) {
+bool KT_GrellSftp::manage(KT_FileReqUMan* req) {
     switch (req->cmd()) {
         case KT_MANAGE_CONNECT: {
             send_status(KT_String(u"Connecting"), KT_String());
@@ -201,27 +148,14 @@ bool KT_GrellSftp::op_uman(KT_FileReqUMan* req) {
             exec_act(req, act);
             return true;
         }
-        case KT_MANAGE_DISCONNECT:
-            sftp_.close_all();
-            terminate_ = true;
+        case KT_MANAGE_CHECK_NOOP: {
+            KT_SftpActConnMan act;
+            exec_act(req, act);
             return true;
-        case KT_MANAGE_CHECK_NOOP:
+        }
         case KT_MANAGE_CHECK_PWD: {
-            send_status(KT_String(u"Server check"), KT_String());
-            const bool had_session = !no_conn();
-            if (req->cmd() == KT_MANAGE_CHECK_PWD) {
-                KT_SftpActPwd act;
-                exec_act(req, act);
-            } else {
-                KT_SftpActConnMan act;
-                exec_act(req, act);
-                if (no_conn()) req->set_executed(false);
-            }
-            // A check leaves no connection behind that it had to open.
-            if (!had_session) {
-                sftp_.close_all();
-                terminate_ = true;
-            }
+            KT_SftpActPwd act;
+            exec_act(req, act);
             return true;
         }
         default:
@@ -259,7 +193,7 @@ std::unique_ptr<KT_SftpActPut> KT_GrellSftp::put_act(KT_GrellCopy& copy, bool& t
     // travels beside the upload's CLOSE.
     const KT_FileData& src = copy.log->src();
     KT_SftpFileAttr attr;
-    times = opts_.sftp().preserve_tm() && src.valid_time() && attr.set_times(src.time());
+    times = opts_.preserve_tm() && src.valid_time() && attr.set_times(src.time());
     if (times) act->set_attr(attr);
     return act;
 }
@@ -318,9 +252,9 @@ bool KT_GrellSftp::op_copy(KT_FileReqCopy* req) {
         acts.push_back(step.act.get());
     }
     // A few files open at once; one at a time where the options keep one request in flight.
-    const bool aggressive = get ? sftp_.aggressive_read() : sftp_.aggressive_write();
+    const bool aggressive = get ? engine_.aggressive_read() : engine_.aggressive_write();
     KT_SftpActMany many(acts, aggressive ? kSftpFilesInFlight : 1);
-    if (!acts.empty()) (void)sftp_.exec(&req->eh(), many, req);
+    if (!acts.empty()) (void)engine_.exec(&req->eh(), many, req);
     const bool live = many.executed();
     KT_String lead_err;
     for (std::size_t i = 0; i < steps.size(); ++i) {
@@ -332,7 +266,8 @@ bool KT_GrellSftp::op_copy(KT_FileReqCopy* req) {
                 r->set_executed(false);
                 // Each file's refusal is reported on its own, with the server's reason.
                 const KT_String& why = step.act->error();
-                if (live && !why.empty() && !r->stopped()) r->eh().set_err(1, sftp_.err_fmt(), why);
+                if (live && !why.empty() && !r->stopped())
+                    r->eh().set_err(1, engine_.err_fmt(), why);
                 if (live && kt_retry::sftp_final(step.act->code())) r->set_final_fail();
                 if (i == 0) lead_err = why;
             }
@@ -347,10 +282,10 @@ bool KT_GrellSftp::op_copy(KT_FileReqCopy* req) {
         // The files handed over end here, each with its own result; the first ends as the
         // request does.
         const KT_String why =
-            step.act && !step.act->error().empty() ? step.act->error() : sftp_.last_err();
+            step.act && !step.act->error().empty() ? step.act->error() : engine_.last_err();
         end_req(step.req, step.carried, why);
         end_more(step.req);
     }
-    if (!lead_err.empty() && sftp_.last_err().empty()) sftp_.set_last_err(lead_err);
+    if (!lead_err.empty() && engine_.last_err().empty()) engine_.set_last_err(lead_err);
     return steps[0].carried;
 }

@@ -16,35 +16,21 @@
 #include <memory>
 
 #include "core/kt_export.h"
-#include "engine/kt_grell.h"
+#include "engine/kt_grell_remote.h"
 #include "model/kt_sftp_opts.h"
 #include "sftp/kt_sftp_man.h"
 
 class KT_FileManBase;
 class KT_SftpActPut;
 
-class KT_API KT_GrellSftp : public KT_Grell {
+class KT_API KT_GrellSftp : public KT_GrellRemoteOf<KT_SftpMan, KT_SftpManOpts> {
 public:
     KT_GrellSftp(KT_Informer* informer, KT_FileManBase* man);
     ~KT_GrellSftp() override;
 
-    bool is_trans() const override { return false; }
-    void set_id(std::uint32_t id) override;
-    // The file manager's network and SFTP options, before a request.
-    void set_opts(const KT_FileManSftpOpts& opts);
-    // The SFTP engine; the file manager sets its login and connection settings.
-    KT_SftpMan& sftp() { return sftp_; }
-
 protected:
-    bool exec_req(KT_FileReq* req) override;
-    void set_result(KT_FileReq* req, bool ok) override;
-    bool op_mkdir(KT_FileReqMkdir* req) override;
-    bool op_ren(KT_FileReqRen* req) override;
-    bool op_chmod(KT_FileReqChmod* req) override;
     bool op_pwd(KT_FileReqPwd* req) override;
-    bool op_rm(KT_FileReqRm* req) override;
     bool op_scan(KT_FileReqScan* req) override;
-    bool op_uman(KT_FileReqUMan* req) override;
     bool op_reslnk(KT_FileReqResLnk* req) override;
     // A copy that carries more files (KT_FileReqCopy::more) runs them all on the connection
     // together, a few open at once (KT_SftpActMany), each ending with its own result.
@@ -54,15 +40,21 @@ protected:
     bool list_into(KT_FileReq* req, const KT_PathDef& dir, const KT_PathMan& man,
                    KT_FileListStore& store) override;
 
+    // ---- KT_GrellRemote: paths are always whole
+    bool arg_of(KT_FileReq* req, const KT_PathDef& path, bool bare, KT_String& arg) override;
+    bool run(KT_FileReq* req, const PathStep& step) override;
+    bool manage(KT_FileReqUMan* req) override;
+    bool lost() override;
+    // A listing refused on a live connection (no such folder, no access), and other work refused
+    // with no such file, permission denied or failure.
+    bool refused_for_good(const KT_FileReq& req) override;
+    KT_String failure() override;
+    void begin_req() override;
+
 private:
     // The upload action of a copy, the source's time set beside its CLOSE when asked for; true in
     // `times` when it is.
     std::unique_ptr<KT_SftpActPut> put_act(KT_GrellCopy& copy, bool& times) const;
     // Runs an action for the request; its outcome joins the request's executed flag.
     void exec_act(KT_FileReq* req, KT_SftpAct& act);
-    bool no_conn();
-    bool path(KT_FileReq* req, const KT_PathDef& def, KT_String& text) const;
-
-    KT_SftpMan sftp_;
-    KT_FileManSftpOpts opts_;
 };

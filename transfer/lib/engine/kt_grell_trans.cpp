@@ -11,11 +11,13 @@
 #include "core/kt_stat.h"
 #include "core/kt_time.h"
 #include "engine/kt_file_man_of.h"
-#include "engine/kt_grell_trans_common.h"
+#include "engine/kt_grell_trans_crawl.h"
 #include "engine/kt_grell_trans_fops.h"
-#include "engine/kt_grell_trans_misc.h"
+#include "engine/kt_grell_trans_names.h"
 #include "engine/kt_grell_trans_ops.h"
+#include "engine/kt_grell_trans_perm.h"
 #include "engine/kt_grell_trans_step.h"
+#include "engine/kt_grell_trans_watch.h"
 #include "engine/kt_grell_walk.h"
 #include "model/kt_msg_ext.h"
 #include "model/kt_result_file.h"
@@ -49,7 +51,9 @@ bool local_day(std::int64_t t, std::tm& out) {
 
 KT_GrellTrans::KT_GrellTrans(KT_Informer* informer) : KT_Grell(informer) {
     KT_GrellTransFops::register_ops();
-    KT_GrellTransMisc::register_ops();
+    KT_GrellTransPerm::register_ops();
+    KT_GrellTransCrawl::register_ops();
+    KT_GrellTransWatch::register_ops();
 }
 
 KT_GrellTrans::~KT_GrellTrans() {

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "engine/kt_data_area.h"
-#include "engine/kt_grell_trans_common.h"
+#include "engine/kt_grell_trans_kind.h"
 #include "engine/kt_grell_trans_step.h"
 #include "requests/kt_file_req_man.h"
 #include "requests/kt_file_req_ops.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/kt_trans_log_cp.h"
-#include "engine/kt_grell_trans_common.h"
+#include "engine/kt_grell_trans_names.h"
 #include "engine/kt_grell_trans_step.h"
 #include "requests/kt_file_req_trans_cp.h"
 

@@ -86,21 +86,6 @@ bool finish(KT_TransWalk& walk, const KT_PathDefDir& path, bool ok, std::uint8_t
     return walk.record(path, KT_FOP_DONE, op) && walk.lock_gone(path);
 }
 
-// The request of the operation's kind with its file manager, its description written on its
-// first run; null when it is of another kind, has no manager or the description failed.
-template <class Req>
-Req* begin_op(const KT_TransOpRun& run, KT_FileReq& base) {
-    auto* req = dynamic_cast<Req*>(&base);
-    if (!req) return nullptr;
-    KT_FileReqMan* man = req->man();
-    if (!man) {
-        req->eh().set_err(2, u"The request has no file manager.");
-        return nullptr;
-    }
-    if (run.first && !req->log().add_info(man->opts().man_path())) return nullptr;
-    return req;
-}
-
 // One folder of a walk and what the kind needs to know of it.
 struct Level {
     KT_PathDef dir;
@@ -344,7 +329,7 @@ private:
 };
 
 bool proc_rm(const KT_TransOpRun& run, KT_FileReq& base) {
-    auto* req = begin_op<KT_FileReqTransRm>(run, base);
+    auto* req = kt_trans_op_begin<KT_FileReqTransRm>(run, base);
     if (!req) return false;
     KT_FileReqMan* man = req->man();
     KT_TransLogTransRm& log = req->log();
@@ -562,7 +547,7 @@ private:
 };
 
 bool proc_ren(const KT_TransOpRun& run, KT_FileReq& base) {
-    auto* req = begin_op<KT_FileReqTransRen>(run, base);
+    auto* req = kt_trans_op_begin<KT_FileReqTransRen>(run, base);
     if (!req) return false;
     KT_FileReqMan* man = req->man();
     KT_TransLogTransRen& log = req->log();
@@ -598,7 +583,7 @@ bool proc_ren(const KT_TransOpRun& run, KT_FileReq& base) {
 // ---- make directory ----
 
 bool proc_mkdir(const KT_TransOpRun& run, KT_FileReq& base) {
-    auto* req = begin_op<KT_FileReqTransMkdir>(run, base);
+    auto* req = kt_trans_op_begin<KT_FileReqTransMkdir>(run, base);
     if (!req) return false;
     KT_FileReqMan* man = req->man();
     KT_TransLogTransMkdir& log = req->log();

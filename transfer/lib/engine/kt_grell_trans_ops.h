@@ -14,8 +14,8 @@
 
 #include "core/kt_export.h"
 #include "model/kt_req_types.h"
-
-class KT_FileReq;
+#include "requests/kt_file_req.h"
+#include "requests/kt_file_req_man.h"
 
 // What the worker tells an operation about the run.
 struct KT_TransOpRun {
@@ -48,3 +48,21 @@ private:
     mutable std::mutex lock_;
     std::array<KT_TransOpFn, kLast - kFirst + 1> ops_{};
 };
+
+// The request of an operation's kind with its file manager, the manager's path rules written into
+// its journal on its first run unless `Describe` is off; null when it is of another kind, has no
+// file manager (its error says so) or the journal could not be written.
+template <class Req, bool Describe = true>
+Req* kt_trans_op_begin([[maybe_unused]] const KT_TransOpRun& run, KT_FileReq& base) {
+    auto* req = dynamic_cast<Req*>(&base);
+    if (!req) return nullptr;
+    KT_FileReqMan* man = req->man();
+    if (!man) {
+        req->eh().set_err(2, u"The request has no file manager.");
+        return nullptr;
+    }
+    if constexpr (Describe) {
+        if (run.first && !req->log().add_info(man->man_path())) return nullptr;
+    }
+    return req;
+}

@@ -16,7 +16,7 @@
 #include "core/kt_trans_log_cp.h"
 #include "core/kttl_list.h"
 #include "engine/kt_data_area.h"
-#include "engine/kt_grell_trans_common.h"
+#include "engine/kt_grell_trans_names.h"
 #include "requests/kt_file_req.h"
 
 class KT_FileReqMan;

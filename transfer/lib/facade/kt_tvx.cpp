@@ -11,7 +11,7 @@
 #include "core/kt_uri.h"
 #include "engine/kt_file_man_of.h"
 #include "engine/kt_file_trans_man.h"
-#include "engine/kt_grell_trans_misc.h"
+#include "engine/kt_grell_trans_watch.h"
 #include "ftp/kt_ftp_login.h"
 #include "http/kt_http_man.h"
 #include "model/kt_ds_tree.h"
@@ -66,7 +66,7 @@ bool KT_Tvx::init(const char16_t* locale, const KT_String& version, const KT_Str
     if (!crawl_exts.empty()) KT_UriMan::set_exts_html(load_def(crawl_exts));
     // The watch operation's own texts: the one copy a watch reads.
     if (!wpatt_ok.empty() || !wpatt_err.empty())
-        KT_GrellTransMisc::load_watch_templates(wpatt_ok, wpatt_err);
+        KT_GrellTransWatch::load_watch_templates(wpatt_ok, wpatt_err);
     return true;
 }
 
@@ -80,7 +80,7 @@ KT_String KT_Tvx::version() {
 }
 
 KT_String KT_Tvx::watch_template(bool ok) {
-    return KT_GrellTransMisc::watch_template(ok);
+    return KT_GrellTransWatch::watch_template(ok);
 }
 
 // ---- the object ----

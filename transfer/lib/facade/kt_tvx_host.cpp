@@ -4,7 +4,7 @@
 #include "core/kt_host_defaults.h"
 #include "core/kt_thread.h"
 #include "core/kt_trust.h"
-#include "engine/kt_grell_trans_misc.h"
+#include "engine/kt_grell_trans_watch.h"
 #include "ftp/kt_ftp_ctl.h"
 #include "http/kt_sitemap.h"
 #include "net/kt_remote_ctrl.h"
@@ -61,7 +61,7 @@ KT_TvxHost::FtpTls KT_TvxHost::ftp_tls(std::uint32_t security) {
 }
 
 bool KT_TvxHost::mail_addr_ok(const KT_String& addr) {
-    return KT_GrellTransMisc::mail_addr_ok(addr);
+    return KT_GrellTransWatch::mail_addr_ok(addr);
 }
 
 KT_String KT_TvxHost::remote_ctrl_path() {

@@ -39,7 +39,6 @@ KT_FtpMan::~KT_FtpMan() {
     close_all();
     close_data_conn();
     server_obj_.reset();
-    features_.clear();
 }
 
 void KT_FtpMan::set_conn_params(const KT_String& local, const KT_String& server,
@@ -84,10 +83,7 @@ bool KT_FtpMan::exec(KT_ErrHandler* eh, KT_FtpAct* act, KT_Stoppable* requester,
     bool result = eh != nullptr && act != nullptr;
     bool started = false;
     if (result && !stopped()) {
-        {
-            std::lock_guard guard(l_err_);
-            err_ = KT_String();
-        }
+        err_.set({});
         if (!no_connect) result = connect(act);
         if (result && ready_for(act)) {
             if (login_state() == KT_FTP_LOGGED_IN) result = negotiate(*act);
@@ -102,7 +98,7 @@ bool KT_FtpMan::exec(KT_ErrHandler* eh, KT_FtpAct* act, KT_Stoppable* requester,
         act->join_result(result && started && !stopped());
         if (!act->success()) set_cur_dir(KT_String());
         if (eh && requester && !requester->stopped() && !act->success()) {
-            const KT_String text = last_reply();
+            const KT_String text = err().text;
             if (!text.empty()) eh->set_err(1, u"FTP: %s", text);
         }
     }
@@ -112,16 +108,13 @@ bool KT_FtpMan::exec(KT_ErrHandler* eh, KT_FtpAct* act, KT_Stoppable* requester,
 }
 
 bool KT_FtpMan::step(KT_FtpAct& act, KT_FtpAct& sub, bool needs_conn) {
-    const KT_String before = err_text();
+    const ExecErr before = err();
     const bool r = run_act(sub);
     act.join_result(r);
     if (needs_conn) act.join_result(has_ctrl() && !stopped());
     // A refusal the negotiation lives with (FEAT, CLNT, OPTS, SITE) is not the error of the
     // command the caller asked for.
-    if (act.success()) {
-        std::lock_guard guard(l_err_);
-        err_ = before;
-    }
+    if (act.success()) restore_err(before);
     return r;
 }
 
@@ -167,10 +160,7 @@ bool KT_FtpMan::negotiate(KT_FtpAct& act) {
 }
 
 bool KT_FtpMan::run_act(KT_FtpAct& act) {
-    {
-        std::lock_guard guard(l_reply_);
-        reply_status_ = KT_FTP_REPLY_PENDING;
-    }
+    replies_.set(&Replies::status, KT_FTP_REPLY_PENDING);
     return act.run(*this);
 }
 
@@ -232,11 +222,8 @@ bool KT_FtpMan::connect(KT_FtpAct* act) {
             ++ctrl_gen_;
             ctrl_closing_ = false;
         }
-        {
-            // A negative reply of the last connection must not turn its welcome negative.
-            std::lock_guard guard(l_reply_);
-            reply_status_ = KT_FTP_REPLY_PENDING;
-        }
+        // A negative reply of the last connection must not turn its welcome negative.
+        replies_.set(&Replies::status, KT_FTP_REPLY_PENDING);
         set_login_state(KT_FTP_NEED_USER);
         ev_welcome_.reset();
         const KT_FTP_TLS mode = sec_mode();
@@ -312,9 +299,10 @@ void KT_FtpMan::open_ctrl(KT_InetAddr local, KT_InetAddr dst, std::unique_ptr<KT
         pbsz_done_ = false;
         prot_done_ = false;
         local.set_port(0);
-        std::lock_guard guard(l_data_);
-        local_addr_ = local;
-        listen_addr_ = KT_InetAddr();
+        data_.apply([&local](DataSide& d) {
+            d.local = local;
+            d.listen = KT_InetAddr();
+        });
     } else {
         set_last_err(KT_String(u"Couldn't open the control connection."));
     }
@@ -335,7 +323,7 @@ bool KT_FtpMan::start_tls() {
 bool KT_FtpMan::init_prot(bool good, int level) {
     if (!good || !has_ctrl()) return good;
     // A refused PBSZ or PROT is lived with; its text is not the error of the command.
-    const KT_String before = err_text();
+    const ExecErr before = err();
     if (!stopped() && !pbsz_done_ && level > 0) {
         KT_FtpActPbSz pbsz;
         pbsz_done_ = run_act(pbsz) && pbsz.success();
@@ -344,8 +332,7 @@ bool KT_FtpMan::init_prot(bool good, int level) {
         KT_FtpActProt prot;
         prot_done_ = run_act(prot) && prot.success();
     }
-    std::lock_guard guard(l_err_);
-    err_ = before;
+    restore_err(before);
     return good;
 }
 
@@ -481,27 +468,15 @@ void KT_FtpMan::drop_conn() {
     close_data_conn();
 }
 
-KT_FTP_REPLY_STAT KT_FtpMan::reply_status() {
-    std::lock_guard guard(l_reply_);
-    return reply_status_;
-}
-
-KT_String KT_FtpMan::reply() {
-    std::lock_guard guard(l_reply_);
-    return last_reply_;
-}
-
 void KT_FtpMan::set_reply(const KT_String& text, bool positive) {
     std::lock_guard signal(l_signal_);
-    bool negative = false;
-    {
-        std::lock_guard guard(l_reply_);
-        last_reply_ = text;
-        if (reply_status_ != KT_FTP_REPLY_NEGATIVE) {
-            reply_status_ = positive ? KT_FTP_REPLY_POSITIVE : KT_FTP_REPLY_NEGATIVE;
+    const bool negative = replies_.apply([&](Replies& r) {
+        r.text = text;
+        if (r.status != KT_FTP_REPLY_NEGATIVE) {
+            r.status = positive ? KT_FTP_REPLY_POSITIVE : KT_FTP_REPLY_NEGATIVE;
         }
-        negative = reply_status_ == KT_FTP_REPLY_NEGATIVE;
-    }
+        return r.status == KT_FTP_REPLY_NEGATIVE;
+    });
     // The waiter of the reply wakes last: once it runs on, nothing of this reply is still being
     // signalled that its next command could take for its own.
     if (negative) {
@@ -517,10 +492,7 @@ void KT_FtpMan::ctrl_ended(unsigned gen) {
     std::lock_guard ctrl_guard(l_ctrl_);
     if (gen != ctrl_gen_) return;
     set_login_state(KT_FTP_NEED_USER);
-    {
-        std::lock_guard guard(l_reply_);
-        last_reply_ = KT_String();
-    }
+    replies_.set(&Replies::text, KT_String());
     signal_all(false);
 }
 
@@ -529,72 +501,36 @@ void KT_FtpMan::set_last_err(const KT_String& text) {
 }
 
 void KT_FtpMan::set_reply_err(unsigned code, const KT_String& text) {
-    std::lock_guard guard(l_err_);
-    if (!err_.empty()) return;
-    err_ = text;
-    err_code_ = code;
+    err_.apply([&](ExecErr& e) {
+        if (e.text.empty()) e = {text, code};
+    });
 }
 
-unsigned KT_FtpMan::err_code() {
-    std::lock_guard guard(l_err_);
-    return err_.empty() ? 0 : err_code_;
-}
-
-void KT_FtpMan::restore_err(const KT_String& text, unsigned code) {
-    std::lock_guard guard(l_err_);
-    err_ = text;
-    err_code_ = code;
-}
-
-unsigned KT_FtpMan::reply_code() {
-    std::lock_guard guard(l_reply_);
-    return reply_code_;
+KT_FtpMan::ExecErr KT_FtpMan::err() {
+    return err_.apply([](const ExecErr& e) { return e.text.empty() ? ExecErr() : e; });
 }
 
 void KT_FtpMan::set_reply_code(unsigned code) {
-    std::lock_guard guard(l_reply_);
-    reply_code_ = code;
+    replies_.set(&Replies::code, code);
 }
 
 void KT_FtpMan::tls_failed(const KT_String& text, bool had_err) {
     const KT_String full =
         text.empty() ? KT_String(u"SSL negotiation failed.")
                      : KT_String::format_impl(u"%s ( %s )", u"SSL negotiation failed.", text);
-    std::lock_guard guard(l_err_);
-    if (!had_err) err_ = full;
-}
-
-KT_String KT_FtpMan::err_text() {
-    std::lock_guard guard(l_err_);
-    return err_;
-}
-
-KT_String KT_FtpMan::last_reply() {
-    return err_text();
+    err_.apply([&](ExecErr& e) {
+        if (!had_err) e.text = full;
+    });
 }
 
 // ---- login state -------------------------------------------------------------------------------
 
-KT_FTP_LOGIN KT_FtpMan::login_state() {
-    std::lock_guard guard(l_login_);
-    return login_state_;
-}
-
 KT_String KT_FtpMan::take_login_refusal() {
-    std::lock_guard guard(l_login_);
-    return std::exchange(login_refusal_, KT_String());
-}
-
-void KT_FtpMan::set_login_refusal(const KT_String& why) {
-    std::lock_guard guard(l_login_);
-    login_refusal_ = why;
+    return login_.apply([](Login& l) { return std::exchange(l.refusal, KT_String()); });
 }
 
 void KT_FtpMan::set_login_state(KT_FTP_LOGIN state) {
     const bool ctrl = has_ctrl();
-    std::lock_guard guard(l_login_);
-    login_state_ = state;
-    if (state != KT_FTP_LOGGED_IN) negotiated_ = false;
     std::uint32_t conn = KT_FTP_DISCONNECTED;
     if (state == KT_FTP_LOGGED_IN) {
         conn = ctrl ? KT_FTP_LOGGED_ON : KT_FTP_DISCONNECTED;
@@ -603,31 +539,32 @@ void KT_FtpMan::set_login_state(KT_FTP_LOGIN state) {
     } else {
         conn = ctrl ? KT_FTP_CONNECTED : KT_FTP_DISCONNECTED;
     }
-    if (conn != notified_ && informer()) {
-        informer()->send(new KT_MsgLoginStatNtf(id(), static_cast<KT_LOGIN_STATUS>(conn)));
-        notified_ = conn;
-    }
-    ev_login_.set();
+    login_.apply([&](Login& l) {
+        l.state = state;
+        if (state != KT_FTP_LOGGED_IN) negotiated_ = false;
+        if (conn != l.notified && informer()) {
+            informer()->send(new KT_MsgLoginStatNtf(id(), static_cast<KT_LOGIN_STATUS>(conn)));
+            l.notified = conn;
+        }
+        ev_login_.set();
+    });
 }
 
 bool KT_FtpMan::wait_login_state(KT_FTP_LOGIN state, unsigned timeout_ms) {
     const std::int64_t end = KT_Time::clock_ms() + timeout_ms;
     for (;;) {
-        {
-            std::lock_guard guard(l_login_);
+        // Whether the wait is over (true: stopped), read with the event's reset.
+        const std::optional<bool> over = login_.apply([&](const Login& l) -> std::optional<bool> {
             if (stopped()) return true;
-            if (login_state_ != state) return false;
+            if (l.state != state) return false;
             ev_login_.reset();
-        }
+            return std::nullopt;
+        });
+        if (over) return *over;
         const std::int64_t left = end - KT_Time::clock_ms();
         if (left <= 0) return true;
         (void)ev_login_.wait(static_cast<unsigned>(left));
     }
-}
-
-std::uint32_t KT_FtpMan::conn_state() {
-    std::lock_guard guard(l_login_);
-    return notified_;
 }
 
 // ---- paths, features, UTF-8 --------------------------------------------------------------------
@@ -649,59 +586,25 @@ bool KT_FtpMan::wait_pwd() {
 }
 
 void KT_FtpMan::set_pwd(const KT_String& path) {
-    {
-        std::lock_guard guard(l_reply_);
-        pwd_ = path;
-    }
+    replies_.set(&Replies::pwd, path);
     ev_pwd_.set();
 }
 
 KT_String KT_FtpMan::pwd_path() {
-    KT_String path;
-    {
-        std::lock_guard guard(l_reply_);
-        path = pwd_;
-    }
+    KT_String path = replies_.get(&Replies::pwd);
     if (server_obj_) (void)server_obj_->path_from_srv(path);
     return path;
 }
 
-KT_String KT_FtpMan::cur_dir() {
-    std::lock_guard guard(l_data_);
-    return cur_dir_;
-}
-
 void KT_FtpMan::set_cur_dir(const KT_String& dir) {
-    std::lock_guard guard(l_data_);
-    cur_dir_ = dir;
-    if (dir.empty()) cur_type_ = 0;
-}
-
-char16_t KT_FtpMan::cur_type() {
-    std::lock_guard guard(l_data_);
-    return cur_type_;
-}
-
-void KT_FtpMan::set_cur_type(char16_t type) {
-    std::lock_guard guard(l_data_);
-    cur_type_ = type;
-}
-
-std::int64_t KT_FtpMan::rest_mark() {
-    std::lock_guard guard(l_data_);
-    return rest_mark_;
-}
-
-void KT_FtpMan::set_rest_mark(std::int64_t offset) {
-    std::lock_guard guard(l_data_);
-    rest_mark_ = offset;
+    data_.apply([&dir](DataSide& d) {
+        d.cur_dir = dir;
+        if (dir.empty()) d.cur_type = 0;
+    });
 }
 
 void KT_FtpMan::feat_begin() {
-    {
-        std::lock_guard guard(l_reply_);
-        features_.clear();
-    }
+    replies_.apply([](Replies& r) { r.features.clear(); });
     feat_collect_ = true;
 }
 
@@ -713,16 +616,16 @@ void KT_FtpMan::add_feat(const KT_String& line) {
     if (!feat_collect_) return;
     const KT_String text = line.trim(3, u" \t\r\n");
     if (text.empty() || text.begins_with(KT_String(u"211-"), false)) return;
-    std::lock_guard guard(l_reply_);
-    for (const KT_String& f : features_) {
-        if (f == text) return;
-    }
-    features_.push_back(text);
+    replies_.apply([&text](Replies& r) {
+        for (const KT_String& f : r.features) {
+            if (f == text) return;
+        }
+        r.features.push_back(text);
+    });
 }
 
 std::vector<KT_String> KT_FtpMan::features() {
-    std::lock_guard guard(l_reply_);
-    return features_;
+    return replies_.get(&Replies::features);
 }
 
 bool KT_FtpMan::feat(const KT_String& name) {
@@ -816,34 +719,22 @@ void KT_FtpMan::set_opts(const KT_FtpManOpts& opts) {
 }
 
 void KT_FtpMan::touch() {
-    std::lock_guard guard(l_activity_);
     last_activity_ = now_s();
-}
-
-std::int64_t KT_FtpMan::last_activity() {
-    std::lock_guard guard(l_activity_);
-    return last_activity_;
 }
 
 // ---- the data side's view ----------------------------------------------------------------------
 
 void KT_FtpMan::set_data_chan(std::unique_ptr<KT_CommBase> chan) {
     close_data_conn();
-    std::lock_guard guard(l_data_);
-    data_chan_ = std::move(chan);
+    data_.apply([&chan](DataSide& d) { d.chan = std::move(chan); });
 }
 
 bool KT_FtpMan::has_data_chan() {
-    std::lock_guard guard(l_data_);
-    return data_chan_ != nullptr;
+    return data_.apply([](const DataSide& d) { return d.chan != nullptr; });
 }
 
 void KT_FtpMan::close_data_conn() {
-    std::unique_ptr<KT_CommBase> old;
-    {
-        std::lock_guard guard(l_data_);
-        old = std::move(data_chan_);
-    }
+    std::unique_ptr<KT_CommBase> old = data_.apply([](DataSide& d) { return std::move(d.chan); });
     if (old) {
         stop_unreg(old.get());
         old.reset();
@@ -852,41 +743,10 @@ void KT_FtpMan::close_data_conn() {
     trans_act_ = nullptr;
 }
 
-bool KT_FtpMan::has_pasv_addr() {
-    std::lock_guard guard(l_data_);
-    return pasv_set_;
-}
-
-KT_InetAddr KT_FtpMan::pasv_addr() {
-    std::lock_guard guard(l_data_);
-    return pasv_addr_;
-}
-
-void KT_FtpMan::clear_pasv_addr() {
-    std::lock_guard guard(l_data_);
-    pasv_set_ = false;
-}
-
-void KT_FtpMan::set_pasv_addr(const KT_InetAddr& address) {
-    std::lock_guard guard(l_data_);
-    pasv_addr_ = address;
-    pasv_set_ = true;
-}
-
 void KT_FtpMan::set_epsv_port(std::uint16_t port) {
     KT_InetAddr a = addr();
     if (a.is_ip()) a.set_port(port);
     set_pasv_addr(a);
-}
-
-KT_InetAddr KT_FtpMan::local_addr() {
-    std::lock_guard guard(l_data_);
-    return local_addr_;
-}
-
-KT_InetAddr KT_FtpMan::listen_addr() {
-    std::lock_guard guard(l_data_);
-    return listen_addr_;
 }
 
 bool KT_FtpMan::ctrl_tls_active() {
@@ -901,14 +761,15 @@ std::shared_ptr<void> KT_FtpMan::ctrl_tls_session() {
 }
 
 KT_InetAddr KT_FtpMan::server_addr() {
-    std::lock_guard guard(l_data_);
-    if (pasv_set_) return pasv_addr_;
-    if (!listen_addr_.valid(true)) {
-        listen_addr_ = local_addr_;
-        listen_addr_.set_port(0);
-        listen_addr_.set_passive(true);
-    }
-    return listen_addr_;
+    return data_.apply([](DataSide& d) {
+        if (d.pasv) return *d.pasv;
+        if (!d.listen.valid(true)) {
+            d.listen = d.local;
+            d.listen.set_port(0);
+            d.listen.set_passive(true);
+        }
+        return d.listen;
+    });
 }
 
 std::shared_ptr<void> KT_FtpMan::data_tls_session() {
@@ -1113,7 +974,7 @@ bool KT_FtpCtrlSess::process_idle(KT_Stream&) {
 }
 
 bool KT_FtpCtrlSess::init_secured() {
-    const bool had_err = man_ && !man_->err_text().empty();
+    const bool had_err = man_ && !man_->err().text.empty();
     const bool ok = KT_TelnetSess::init_secured();
     if (!ok && man_) man_->tls_failed(tls() ? tls()->last_err() : KT_String(), had_err);
     return ok;

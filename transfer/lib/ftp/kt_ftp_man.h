@@ -24,11 +24,13 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "core/kt_err_handler.h"
 #include "core/kt_event.h"
 #include "core/kt_export.h"
+#include "core/kt_locked.h"
 #include "core/kt_login.h"
 #include "core/kt_stoppable.h"
 #include "core/kt_string.h"
@@ -80,32 +82,37 @@ public:
     // The keep-alive interval in seconds (0 none) as of the last set_opts() or connection.
     std::uint16_t keep_alive_int() const { return keep_alive_int_.load(); }
 
+    // The error of an exec: its first error text, and the code of the server's reply it came
+    // with (0 when it came from elsewhere, and when there is no error).
+    struct ExecErr {
+        KT_String text;
+        unsigned code = 0;
+    };
+
     // ---- used by the FTP connection worker
     // Connects and logs in unless `no_connect`, negotiates, runs the action. False only for an
     // internal failure (and without a handler); the command's outcome is the action's success.
     bool exec(KT_ErrHandler* eh, KT_FtpAct* act, KT_Stoppable* requester, bool no_connect);
     // The directory of the last 257 reply in the generic form.
     KT_String pwd_path();
-    // The first error of the last exec.
-    KT_String last_reply();
     // A control session runs and the action's login need is met; otherwise the current
     // directory is forgotten.
     bool ready_for(const KT_FtpAct* act);
     // The directory the worker last changed into ("" when the connection may have lost it; the
     // transfer type is then forgotten too).
-    KT_String cur_dir();
+    KT_String cur_dir() { return data_.get(&DataSide::cur_dir); }
     void set_cur_dir(const KT_String& dir);
-    char16_t cur_type() override;
-    void set_cur_type(char16_t type) override;
-    std::int64_t rest_mark() override;
-    void set_rest_mark(std::int64_t offset) override;
+    char16_t cur_type() override { return data_.get(&DataSide::cur_type); }
+    void set_cur_type(char16_t type) override { data_.set(&DataSide::cur_type, type); }
+    std::int64_t rest_mark() override { return data_.get(&DataSide::rest_mark); }
+    void set_rest_mark(std::int64_t offset) override { data_.set(&DataSide::rest_mark, offset); }
     // The data channel goes; the transfer action is forgotten.
     void close_data_conn();
     // Ends the control connection (the next exec connects anew) without stopping the manager;
     // waits at most the thread's time-out for its session to end.
     void drop_ctrl();
     // The notified connection state (KT_FTP_CONN_STATE).
-    std::uint32_t conn_state();
+    std::uint32_t conn_state() { return login_.get(&Login::notified); }
     // The features of the last FEAT reply.
     std::vector<KT_String> features();
     // True when a feature line's first word is `name` (ignoring case).
@@ -119,34 +126,35 @@ public:
     void set_last_err(const KT_String& text) override;
     // The same for a negative server reply, whose code is kept with it.
     void set_reply_err(unsigned code, const KT_String& text);
-    KT_String err_text();
-    // The reply code of the error text (0 when the text is not a server's reply).
-    unsigned err_code();
-    // Puts the error of this exec back as it was (err_text and err_code read before): a refusal
-    // that a later step of the same action made good is not the exec's error.
-    void restore_err(const KT_String& text, unsigned code);
+    // The error of this exec so far.
+    ExecErr err();
+    // Puts the error of this exec back as it was (read before): a refusal that a later step of
+    // the same action made good is not the exec's error.
+    void restore_err(const ExecErr& err) { err_.set(err); }
     // The code of the last final reply on the control connection (0 none yet).
-    unsigned reply_code() override;
+    unsigned reply_code() override { return replies_.get(&Replies::code); }
 
     // ---- the data side's view
     KT_FtpActTrans* trans_act() const { return trans_act_; }
     void set_trans_act(KT_FtpActTrans* act) { trans_act_ = act; }
-    KT_CommBase* data_chan() const { return data_chan_.get(); }
+    KT_CommBase* data_chan() {
+        return data_.apply([](const DataSide& d) { return d.chan.get(); });
+    }
     // Any thread: a data channel exists.
     bool has_data_chan();
     // The manager owns the channel from now (the previous one is closed first).
     void set_data_chan(std::unique_ptr<KT_CommBase> chan);
-    // The last 227 or 229 reply's address; the flag is cleared by the transfer after use.
-    bool has_pasv_addr();
-    KT_InetAddr pasv_addr();
-    void clear_pasv_addr();
-    void set_pasv_addr(const KT_InetAddr& address);
+    // The last 227 or 229 reply's address (empty without one), which the transfer clears after
+    // use.
+    bool has_pasv_addr() { return data_.get(&DataSide::pasv).has_value(); }
+    KT_InetAddr pasv_addr() { return data_.get(&DataSide::pasv).value_or(KT_InetAddr()); }
+    void clear_pasv_addr() { data_.set(&DataSide::pasv, std::nullopt); }
+    void set_pasv_addr(const KT_InetAddr& address) { data_.set(&DataSide::pasv, address); }
     // The control connection's peer address with `port`.
     void set_epsv_port(std::uint16_t port);
-    // The address the control connection left from (port 0) and the active-mode listen address,
-    // emptied whenever a control connection opens.
-    KT_InetAddr local_addr();
-    KT_InetAddr listen_addr();
+    // The address the control connection left from (port 0), set whenever a control connection
+    // opens.
+    KT_InetAddr local_addr() { return data_.get(&DataSide::local); }
     // The address another server is told for a server-to-server transfer: the held passive
     // address as the 227 or 229 reply named it; without one the listen address (the control
     // connection's local address, port 0, made on first use).
@@ -202,16 +210,16 @@ public:
     // Last activity (seconds since 1970): replies while keep-alive is on, the keep-alive notice,
     // a data channel's end.
     void touch();
-    std::int64_t last_activity();
+    std::int64_t last_activity() const { return last_activity_.load(); }
 
     // ---- KT_FtpCtl
     bool has_ctrl() override;
     bool run_act(KT_FtpAct& act) override;
     bool halted() const override { return stopped(); }
     KT_FtpSent cmd_wait(const KT_String& line, const KT_String* log_text = nullptr) override;
-    KT_FTP_REPLY_STAT reply_status() override;
-    KT_String reply() override;
-    KT_FTP_LOGIN login_state() override;
+    KT_FTP_REPLY_STAT reply_status() override { return replies_.get(&Replies::status); }
+    KT_String reply() override { return replies_.get(&Replies::text); }
+    KT_FTP_LOGIN login_state() override { return login_.get(&Login::state); }
     KT_String take_login_refusal() override;
     bool wait_login_state(KT_FTP_LOGIN state, unsigned timeout_ms) override;
     const KT_FtpLoginData& login_data() const override { return ldata_; }
@@ -242,7 +250,7 @@ public:
     // A final reply came (before anything of it is signalled), or has been `handled`.
     void note_final(bool handled);
     void set_login_state(KT_FTP_LOGIN state);
-    void set_login_refusal(const KT_String& why);
+    void set_login_refusal(const KT_String& why) { login_.set(&Login::refusal, why); }
     void set_pwd(const KT_String& path);
     void add_feat(const KT_String& line);
     // The session of connection `gen` closes the connection (530, 421): it counts as gone.
@@ -285,11 +293,34 @@ private:
     void signal_all(bool with_login);
     void drop_conn();
 
-    std::mutex l_err_;
-    std::mutex l_login_;
-    std::mutex l_activity_;
-    std::mutex l_reply_;
-    std::mutex l_data_;
+    // The state the worker, the data side and the control session share, a record under a lock
+    // each.
+    struct Replies {
+        KT_FTP_REPLY_STAT status = KT_FTP_REPLY_PENDING;
+        unsigned code = 0;
+        KT_String text;  // of the last final reply
+        KT_String pwd;   // of the last 257 reply
+        std::vector<KT_String> features;
+    };
+    struct DataSide {
+        std::unique_ptr<KT_CommBase> chan;
+        KT_InetAddr local;
+        KT_InetAddr listen;
+        std::optional<KT_InetAddr> pasv;
+        KT_String cur_dir;
+        char16_t cur_type = 0;
+        std::int64_t rest_mark = 0;
+    };
+    struct Login {
+        KT_FTP_LOGIN state = KT_FTP_NEED_USER;
+        KT_String refusal;
+        std::uint32_t notified = KT_FTP_DISCONNECTED;
+    };
+
+    KT_Locked<ExecErr> err_;
+    KT_Locked<Replies> replies_;
+    KT_Locked<DataSide> data_;
+    KT_Locked<Login> login_;
     std::recursive_mutex l_signal_;
     KT_Event ev_welcome_{false, true};
     KT_Event ev_pwd_{false, true};
@@ -306,35 +337,17 @@ private:
     KT_Session* final_waiter_ = nullptr;
     std::atomic<AborAnswer> abor_answer_{AborAnswer::kUnknown};
     std::atomic<KT_FtpActTrans*> trans_act_{nullptr};
-    KT_InetAddr local_addr_;
-    KT_InetAddr listen_addr_;
-    KT_InetAddr pasv_addr_;
-    KT_String pwd_;
-    KT_String cur_dir_;
-    char16_t cur_type_ = 0;
-    std::int64_t rest_mark_ = 0;
     KT_String local_;
     KT_String server_;
-    KT_String err_;
-    unsigned err_code_ = 0;
-    KT_String last_reply_;
     std::unique_ptr<KT_FtpServer> server_obj_;
-    std::unique_ptr<KT_CommBase> data_chan_;
-    std::vector<KT_String> features_;
     KT_FtpLoginData ldata_;
     KT_ProxyOptsFtp proxy_;
     KT_FtpManOpts opts_;
     std::atomic<std::uint16_t> keep_alive_int_{0};  // opts_'s, for the control session's thread
-    std::int64_t last_activity_;
+    std::atomic<std::int64_t> last_activity_;
     KT_FTP_TLS tls_mode_ = KT_FTP_TLS_NONE;
-    KT_FTP_LOGIN login_state_ = KT_FTP_NEED_USER;
-    KT_String login_refusal_;
-    std::uint32_t notified_ = KT_FTP_DISCONNECTED;
     int srv_type_ = KT_FTP_SRV_DETECT;
     int data_mode_ = 2;
-    KT_FTP_REPLY_STAT reply_status_ = KT_FTP_REPLY_PENDING;
-    unsigned reply_code_ = 0;
-    bool pasv_set_ = false;
     bool connecting_ = false;
     std::atomic<bool> reply_ends_data_{false};
     std::atomic<bool> direct_{false};

@@ -640,8 +640,7 @@ bool KT_FtpActPut::exec() {
     KT_FTP_RESUME order[3];
     const int n = resume_forms(order);
     if (n > 0 && tried_ == 0) {
-        err_before_ = m->err_text();
-        code_before_ = m->err_code();
+        err_before_ = m->err();
     }
     // The first form not tried yet in this exec; a run again in the other connection mode keeps
     // its form.
@@ -661,7 +660,7 @@ bool KT_FtpActPut::exec() {
     m->log_line(KT_LOG_INFO, KT_String::format_impl(u"The server refused the resumed upload as %s",
                                                     form_name(form_)));
     // The refusal is no error of the upload once a later form is taken.
-    m->restore_err(err_before_, code_before_);
+    m->restore_err(err_before_);
     next_form_ = true;
     return m->run_act(*this);
 }

@@ -302,8 +302,7 @@ private:
     unsigned tried_ = 0;  // the forms tried in this exec, a bit each
     bool next_form_ = false;  // the next run takes the next form
     // The manager's error as it was before the first form was tried.
-    KT_String err_before_;
-    unsigned code_before_ = 0;
+    KT_FtpMan::ExecErr err_before_;
     KT_ErrHandler* eh_ = nullptr;
     std::unique_ptr<unsigned char[]> buf_;
     std::uint32_t buf_len_ = 0;

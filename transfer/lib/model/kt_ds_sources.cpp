@@ -1,8 +1,9 @@
 #include "model/kt_ds_sources.h"
 
+#include <span>
+
 #include "core/kt_stat.h"
 #include "core/kt_uri.h"
-#include "model/kt_ds_groups.h"
 
 namespace {
 
@@ -36,37 +37,247 @@ void inherit(const KT_DsTreeNode* source, KT_DS_NODE_TYPE kind, std::uint16_t ma
     }
 }
 
-bool named_with_server(const KT_FileManParams& p) {
-    return !p.name().empty() && !p.addr().empty();
-}
+// ---- the stored fields --------------------------------------------------------------------------
 
-// A found path becomes the default path of a source that has none.
-void take_first_path(KT_FileManParams& p, const KT_String& path, bool& changed) {
-    changed = p.path_def().empty();
-    if (changed) p.set_path_def(path, true);
-}
-
-// The address texts every network kind writes first.
+// One field of a kind's parameters in tarvex.ds: written when it differs from a new data
+// source's, read back from its value (false: the value does not parse, the field is kept).
 template <class P>
-bool save_addrs(KT_Storage& s, const P& p, const P& ref) {
-    KT_Stat st(KT_STAT_INIT);
-    if (!(p.addr_src() == ref.addr_src())) st = KT_DsVal::save_var(s, u"SRC_ADDR", p.addr_src());
-    if (st && !(p.addr_dst() == ref.addr_dst()))
-        st = KT_DsVal::save_var(s, u"DST_ADDR", p.addr_dst());
-    return st;
+struct DsSourceField {
+    const char16_t* key;
+    bool (*save)(KT_Storage& storage, const char16_t* key, const P& params, const P& ref);
+    bool (*load)(P& params, const KT_String& value);
+};
+
+// Where a field lives: in the parameters record itself, or in its login record.
+struct InParams {
+    template <class P>
+    static auto& of(P& params) {
+        return params;
+    }
+};
+struct InLogin {
+    template <class P>
+    static auto& of(P& params) {
+        return params.login();
+    }
+};
+
+// How a kind of value is compared, written and read back: a text as it is; a number in decimal,
+// read as a signed one cut to the field's type; a switch as "YES" or "NO" (anything else does not
+// parse); a password enciphered, and compared enciphered, so that a password the cipher does not
+// tell apart is not written.
+struct AsText {
+    static bool same(const KT_String& a, const KT_String& b) { return a == b; }
+    static bool write(KT_Storage& s, const char16_t* key, const KT_String& value) {
+        return KT_DsVal::save_var(s, key, value);
+    }
+    static bool read(const KT_String& text, KT_String& value) {
+        value = text;
+        return true;
+    }
+};
+struct AsNumber {
+    template <class T>
+    static bool same(T a, T b) {
+        return a == b;
+    }
+    template <class T>
+    static bool write(KT_Storage& s, const char16_t* key, T value) {
+        return KT_DsVal::save_var(s, key, static_cast<std::int64_t>(value));
+    }
+    template <class T>
+    static bool read(const KT_String& text, T& value) {
+        value = static_cast<T>(text.as_signed());
+        return true;
+    }
+};
+struct AsSwitch {
+    static bool same(bool a, bool b) { return a == b; }
+    static bool write(KT_Storage& s, const char16_t* key, bool on) {
+        return KT_DsVal::save_bool(s, key, on);
+    }
+    static bool read(const KT_String& text, bool& on) {
+        KT_Stat st(KT_DsVal::set_bool(text, on), KT_STAT_AT);
+        return st;
+    }
+};
+struct AsPassword {
+    static bool same(const KT_String& a, const KT_String& b) {
+        return KT_DsTreeNode::encipher(a) == KT_DsTreeNode::encipher(b);
+    }
+    static bool write(KT_Storage& s, const char16_t* key, const KT_String& pass) {
+        return KT_DsVal::save_var(s, key, KT_DsTreeNode::encipher(pass));
+    }
+    static bool read(const KT_String& text, KT_String& pass) {
+        pass = KT_DsTreeNode::decipher(text);
+        return true;
+    }
+};
+
+// A field read and set through the accessors Get and Set of the record that holds it, its value
+// written and read as the codec C says.
+template <class P, class In, auto Get, auto Set, class C>
+constexpr DsSourceField<P> field(const char16_t* key) {
+    return {key,
+            [](KT_Storage& s, const char16_t* k, const P& p, const P& ref) {
+                const auto value = (In::of(p).*Get)();
+                return C::same(value, (In::of(ref).*Get)()) || C::write(s, k, value);
+            },
+            [](P& p, const KT_String& text) {
+                auto value = (In::of(p).*Get)();
+                if (!C::read(text, value)) return false;
+                (In::of(p).*Set)(value);
+                return true;
+            }};
 }
 
-bool save_pass(KT_Storage& s, const char16_t* key, const KT_String& pass, const KT_String& ref) {
-    const KT_String value = KT_DsTreeNode::encipher(pass);
-    if (value == KT_DsTreeNode::encipher(ref)) return true;
-    return KT_DsVal::save_var(s, key, value);
-}
+// The fields every server's data source has.
+template <class P>
+constexpr DsSourceField<P> kSrcAddr =
+    field<P, InParams, &P::addr_src, &P::set_addr_src, AsText>(u"SRC_ADDR");
+template <class P>
+constexpr DsSourceField<P> kDstAddr =
+    field<P, InParams, &P::addr_dst, &P::set_addr_dst, AsText>(u"DST_ADDR");
+template <class P>
+constexpr DsSourceField<P> kSecurity =
+    field<P, InParams, &P::security, &P::set_security, AsNumber>(u"SECURITY");
+template <class P>
+constexpr DsSourceField<P> kUser =
+    field<P, InLogin, &KT_LoginData::user, &KT_LoginData::set_user, AsText>(u"USER");
+template <class P>
+constexpr DsSourceField<P> kPass =
+    field<P, InLogin, &KT_LoginData::pass, &KT_LoginData::set_pass, AsPassword>(u"PASS");
 
-KT_String info_uri(const char16_t* scheme, const KT_String& server, const KT_String& path) {
-    return KT_UriMan::build_uri(KT_String(scheme), server, path);
+using FtpParams = KT_FileManParamsFtp;
+using SftpParams = KT_FileManParamsSftp;
+using HttpParams = KT_FileManParamsHttp;
+
+// Each kind's fields, in the order tarvex.ds holds them (after the node's common settings, before
+// the option record's).
+constexpr DsSourceField<FtpParams> kFtpFields[] = {
+    kSrcAddr<FtpParams>,
+    kDstAddr<FtpParams>,
+    kSecurity<FtpParams>,
+    field<FtpParams, InParams, &FtpParams::srv_type, &FtpParams::set_srv_type, AsNumber>(
+        u"SERVER_TYPE"),
+    field<FtpParams, InParams, &FtpParams::anonymous, &FtpParams::set_anonymous, AsSwitch>(
+        u"ANONYMOUS"),
+    kUser<FtpParams>,
+    field<FtpParams, InLogin, &KT_FtpLoginData::acct, &KT_FtpLoginData::set_acct, AsText>(u"ACCT"),
+    kPass<FtpParams>,
+};
+
+constexpr DsSourceField<SftpParams> kSftpFields[] = {
+    kSrcAddr<SftpParams>,
+    kDstAddr<SftpParams>,
+    kUser<SftpParams>,
+    kPass<SftpParams>,
+    field<SftpParams, InLogin, &KT_SshLoginData::pk_fname, &KT_SshLoginData::set_pk_fname, AsText>(
+        u"PK_FILE"),
+    field<SftpParams, InLogin, &KT_SshLoginData::pk_pass, &KT_SshLoginData::set_pk_pass,
+          AsPassword>(u"PK_PASS"),
+    field<SftpParams, InLogin, &KT_SshLoginData::auth, &KT_SshLoginData::set_auth, AsNumber>(
+        u"AUTH"),
+};
+
+constexpr DsSourceField<HttpParams> kHttpFields[] = {
+    kSrcAddr<HttpParams>,
+    kDstAddr<HttpParams>,
+    kSecurity<HttpParams>,
+    kUser<HttpParams>,
+    kPass<HttpParams>,
+    // Written by earlier versions and dropped: HTTP authentication is negotiated per server.
+    {u"AUTH",
+     [](KT_Storage&, const char16_t*, const HttpParams&, const HttpParams&) { return true; },
+     [](HttpParams&, const KT_String&) { return true; }},
+    // The documents are written whenever there are any.
+    {u"DOCS",
+     [](KT_Storage& s, const char16_t* k, const HttpParams& p, const HttpParams&) {
+         return p.list_docs().empty() || KT_DsVal::save_var(s, k, p.docs());
+     },
+     [](HttpParams& p, const KT_String& value) {
+         KT_Stat st(p.set_docs(value), KT_STAT_AT);
+         return static_cast<bool>(st);
+     }},
+    field<HttpParams, InParams, &HttpParams::update_docs, &HttpParams::set_update_docs, AsSwitch>(
+        u"UPDATE_DOCS"),
+};
+
+std::span<const DsSourceField<KT_FileManParamsStd>> fields_of(const KT_FileManParamsStd&) {
+    return {};
+}
+std::span<const DsSourceField<FtpParams>> fields_of(const FtpParams&) {
+    return kFtpFields;
+}
+std::span<const DsSourceField<SftpParams>> fields_of(const SftpParams&) {
+    return kSftpFields;
+}
+std::span<const DsSourceField<HttpParams>> fields_of(const HttpParams&) {
+    return kHttpFields;
 }
 
 }  // namespace
+
+// ---- every kind ---------------------------------------------------------------------------------
+
+template <class N, class P>
+bool KT_DsTreeNodeDs<N, P>::save(const KT_DsTreeView*, KT_Storage& storage) const {
+    const N ref;
+    const P& r = static_cast<const KT_DsTreeNodeDs&>(ref).params_;
+    KT_Stat st(KT_DsTreeNode::save(storage, ref), KT_STAT_AT);
+    for (const auto& field : fields_of(params_))
+        if (st) st = field.save(storage, field.key, params_, r);
+    if (st) st = params_.own_opts().save(storage, r.own_opts());
+    return st;
+}
+
+template <class N, class P>
+bool KT_DsTreeNodeDs<N, P>::load(const KT_String& key, const KT_String& value) {
+    for (const auto& field : fields_of(params_))
+        if (key == field.key) return field.load(params_, value);
+    bool known = false;
+    if (!params_.own_opts().load(key, value, known)) return false;
+    return known || KT_DsTreeNode::load(key, value);
+}
+
+// ---- every server -------------------------------------------------------------------------------
+
+template <class N, class P, class G>
+void KT_DsTreeNodeNet<N, P, G>::describe(const KT_String& server, const KT_LoginData* ldata, bool) {
+    this->params_.set_addr_dst(server);
+    if (ldata && !ldata->empty()) this->params_.set_ldata(*ldata, true);
+}
+
+template <class N, class P, class G>
+bool KT_DsTreeNodeNet<N, P, G>::can_open() const {
+    return !this->params_.name().empty() && !this->params_.addr().empty();
+}
+
+template <class N, class P, class G>
+bool KT_DsTreeNodeNet<N, P, G>::node_doc_add(const KT_String& path, bool& changed, bool) {
+    changed = this->params_.path_def().empty();
+    if (changed) this->params_.set_path_def(path, true);
+    return true;
+}
+
+template <class N, class P, class G>
+void KT_DsTreeNodeNet<N, P, G>::set_params(const KT_DsTreeNode* source, std::uint16_t mask) {
+    inherit<G>(source, this->type(), mask, this->params_.own_opts(), this->params_);
+}
+
+template <class N, class P, class G>
+KT_String KT_DsTreeNodeNet<N, P, G>::info() const {
+    const P& p = this->params_;
+    return this->info_with(KT_UriMan::build_uri(KT_String(scheme()), p.addr_dst(), p.path_def()));
+}
+
+template class KT_DsTreeNodeDs<KT_DsTreeNodeStd, KT_FileManParamsStd>;
+template class KT_DsTreeNodeDs<KT_DsTreeNodeFtp, KT_FileManParamsFtp>;
+template class KT_DsTreeNodeDs<KT_DsTreeNodeSftp, KT_FileManParamsSftp>;
+template class KT_DsTreeNodeDs<KT_DsTreeNodeHttp, KT_FileManParamsHttp>;
+template class KT_DsTreeNodeNet<KT_DsTreeNodeFtp, KT_FileManParamsFtp, KT_DsTreeNodeGrpFtp>;
+template class KT_DsTreeNodeNet<KT_DsTreeNodeSftp, KT_FileManParamsSftp, KT_DsTreeNodeGrpSftp>;
+template class KT_DsTreeNodeNet<KT_DsTreeNodeHttp, KT_FileManParamsHttp, KT_DsTreeNodeGrpHttp>;
 
 // ---- the local computer ------------------------------------------------------------------------
 
@@ -82,26 +293,9 @@ KT_FileManId KT_DsTreeNodeStd::id() const {
     return {KT_DsId(KT_DS_NODE_STD, params_.name().upper(), KT_String(), KT_String()), 0};
 }
 
-std::unique_ptr<KT_DsTreeNode> KT_DsTreeNodeStd::clone(const KT_DsTreeView* tree) const {
-    return clone_as(*this, tree);
-}
-
 void KT_DsTreeNodeStd::set_params(const KT_DsTreeNode* source, std::uint16_t mask) {
     if (!source || source->type() != KT_DS_NODE_STD) return;
     params_.opts().set_params(*source->opts(), mask);
-}
-
-bool KT_DsTreeNodeStd::save(const KT_DsTreeView*, KT_Storage& storage) const {
-    const KT_DsTreeNodeStd ref;
-    KT_Stat st(KT_DsTreeNode::save(storage, ref), KT_STAT_AT);
-    if (st) st = params_std().opts_std().save(storage, ref.params_.opts_std());
-    return st;
-}
-
-bool KT_DsTreeNodeStd::load(const KT_String& key, const KT_String& value) {
-    bool known = false;
-    if (!params_std().opts_std().load(key, value, known)) return false;
-    return known || KT_DsTreeNode::load(key, value);
 }
 
 // ---- FTP ----------------------------------------------------------------------------------------
@@ -121,14 +315,13 @@ KT_DsReqDefaults KT_DsTreeNodeFtp::req_defaults() const {
     return d;
 }
 
-// Without a login, or with the anonymous one, the data source logs in anonymously.
 void KT_DsTreeNodeFtp::describe(const KT_String& server, const KT_LoginData* ldata, bool secure) {
     KT_FileManParamsFtp& p = params_ftp();
     p.set_addr_dst(server);
     p.set_anonymous(true);
     p.set_security(secure ? 1 : 0);
     if (!ldata || ldata->empty()) return;
-    const bool anon = ldata->pass().empty() && ldata->user().compare(u"anonymous", false) == 0;
+    const bool anon = ldata->pass().empty() && ldata->user().compare(kAnonymous, false) == 0;
     p.set_anonymous(anon);
     if (!anon) p.set_ldata(*ldata, true);
 }
@@ -139,78 +332,8 @@ KT_FileManId KT_DsTreeNodeFtp::id() const {
             0};
 }
 
-std::unique_ptr<KT_DsTreeNode> KT_DsTreeNodeFtp::clone(const KT_DsTreeView* tree) const {
-    return clone_as(*this, tree);
-}
-
-bool KT_DsTreeNodeFtp::can_open() const {
-    return named_with_server(params_);
-}
-
-bool KT_DsTreeNodeFtp::node_doc_add(const KT_String& path, bool& changed, bool) {
-    take_first_path(params_, path, changed);
-    return true;
-}
-
-void KT_DsTreeNodeFtp::set_params(const KT_DsTreeNode* source, std::uint16_t mask) {
-    inherit<KT_DsTreeNodeGrpFtp>(source, KT_DS_NODE_FTP, mask, params_ftp().opts_ftp(), params_);
-}
-
-bool KT_DsTreeNodeFtp::save(const KT_DsTreeView*, KT_Storage& storage) const {
-    const KT_DsTreeNodeFtp ref;
-    const KT_FileManParamsFtp& r = ref.params_;
-    KT_Stat st(KT_DsTreeNode::save(storage, ref), KT_STAT_AT);
-    if (st) st = save_addrs(storage, params_, r);
-    if (st && params_.security() != r.security())
-        st = save_var(storage, u"SECURITY", std::int64_t{params_.security()});
-    if (st && params_.srv_type() != r.srv_type())
-        st = save_var(storage, u"SERVER_TYPE", std::int64_t{params_.srv_type()});
-    if (st && params_.anonymous() != r.anonymous())
-        st = save_bool(storage, u"ANONYMOUS", params_.anonymous());
-    const KT_FtpLoginData& l = params_.ldata_ftp();
-    if (st && !(l.user() == r.ldata_ftp().user())) st = save_var(storage, u"USER", l.user());
-    if (st && !(l.acct() == r.ldata_ftp().acct())) st = save_var(storage, u"ACCT", l.acct());
-    if (st) st = save_pass(storage, u"PASS", l.pass(), r.ldata_ftp().pass());
-    if (st) st = params_ftp().opts_ftp().save(storage, r.opts_ftp());
-    return st;
-}
-
-bool KT_DsTreeNodeFtp::load(const KT_String& key, const KT_String& value) {
-    KT_FtpLoginData& l = params_.ldata_ftp();
-    if (key == u"SRC_ADDR") {
-        params_.set_addr_src(value);
-    } else if (key == u"DST_ADDR") {
-        params_.set_addr_dst(value);
-    } else if (key == u"SECURITY") {
-        params_.set_security(static_cast<std::uint32_t>(value.as_signed()));
-    } else if (key == u"SERVER_TYPE") {
-        params_.set_srv_type(static_cast<std::uint32_t>(value.as_signed()));
-    } else if (key == u"ANONYMOUS") {
-        bool on = params_.anonymous();
-        KT_Stat st(set_bool(value, on), KT_STAT_AT);
-        if (st) params_.set_anonymous(on);
-        return st;
-    } else if (key == u"USER") {
-        l.set_user(value);
-    } else if (key == u"ACCT") {
-        l.set_acct(value);
-    } else if (key == u"PASS") {
-        l.set_pass(decipher(value));
-    } else {
-        bool known = false;
-        if (!params_ftp().opts_ftp().load(key, value, known)) return false;
-        return known || KT_DsTreeNode::load(key, value);
-    }
-    return true;
-}
-
 KT_String KT_DsTreeNodeFtp::usr() const {
     return params_.anonymous() ? KT_String(kAnonymous) : params_.ldata_ftp().user();
-}
-
-KT_String KT_DsTreeNodeFtp::info() const {
-    return info_with(
-        info_uri(params_.security() ? u"FTPS" : u"FTP", params_.addr_dst(), params_.path_def()));
 }
 
 // ---- SFTP ---------------------------------------------------------------------------------------
@@ -221,77 +344,8 @@ KT_DsReqDefaults KT_DsTreeNodeSftp::req_defaults() const {
     return d;
 }
 
-void KT_DsTreeNodeSftp::describe(const KT_String& server, const KT_LoginData* ldata, bool) {
-    KT_FileManParamsSftp& p = params_sftp();
-    p.set_addr_dst(server);
-    if (ldata && !ldata->empty()) p.set_ldata(*ldata, true);
-}
-
 KT_FileManId KT_DsTreeNodeSftp::id() const {
-    return {KT_DsId(KT_DS_NODE_SFTP, params_.name().upper(), params_.addr_dst().upper(),
-                    params_.ldata_sftp().user()),
-            0};
-}
-
-std::unique_ptr<KT_DsTreeNode> KT_DsTreeNodeSftp::clone(const KT_DsTreeView* tree) const {
-    return clone_as(*this, tree);
-}
-
-bool KT_DsTreeNodeSftp::can_open() const {
-    return named_with_server(params_);
-}
-
-bool KT_DsTreeNodeSftp::node_doc_add(const KT_String& path, bool& changed, bool) {
-    take_first_path(params_, path, changed);
-    return true;
-}
-
-void KT_DsTreeNodeSftp::set_params(const KT_DsTreeNode* source, std::uint16_t mask) {
-    inherit<KT_DsTreeNodeGrpSftp>(source, KT_DS_NODE_SFTP, mask, params_sftp().opts_sftp(), params_);
-}
-
-bool KT_DsTreeNodeSftp::save(const KT_DsTreeView*, KT_Storage& storage) const {
-    const KT_DsTreeNodeSftp ref;
-    const KT_FileManParamsSftp& r = ref.params_;
-    const KT_SshLoginData& l = params_.ldata_sftp();
-    const KT_SshLoginData& rl = r.ldata_sftp();
-    KT_Stat st(KT_DsTreeNode::save(storage, ref), KT_STAT_AT);
-    if (st) st = save_addrs(storage, params_, r);
-    if (st && !(l.user() == rl.user())) st = save_var(storage, u"USER", l.user());
-    if (st) st = save_pass(storage, u"PASS", l.pass(), rl.pass());
-    if (st && !(l.pk_fname() == rl.pk_fname())) st = save_var(storage, u"PK_FILE", l.pk_fname());
-    if (st) st = save_pass(storage, u"PK_PASS", l.pk_pass(), rl.pk_pass());
-    if (st && l.auth() != rl.auth()) st = save_var(storage, u"AUTH", std::int64_t{l.auth()});
-    if (st) st = params_sftp().opts_sftp().save(storage, r.opts_sftp());
-    return st;
-}
-
-bool KT_DsTreeNodeSftp::load(const KT_String& key, const KT_String& value) {
-    KT_SshLoginData& l = params_.ldata_sftp();
-    if (key == u"SRC_ADDR") {
-        params_.set_addr_src(value);
-    } else if (key == u"DST_ADDR") {
-        params_.set_addr_dst(value);
-    } else if (key == u"USER") {
-        l.set_user(value);
-    } else if (key == u"PASS") {
-        l.set_pass(decipher(value));
-    } else if (key == u"PK_FILE") {
-        l.set_pk_fname(value);
-    } else if (key == u"PK_PASS") {
-        l.set_pk_pass(decipher(value));
-    } else if (key == u"AUTH") {
-        l.set_auth(static_cast<KT_SSH_AUTH>(value.as_signed()));
-    } else {
-        bool known = false;
-        if (!params_sftp().opts_sftp().load(key, value, known)) return false;
-        return known || KT_DsTreeNode::load(key, value);
-    }
-    return true;
-}
-
-KT_String KT_DsTreeNodeSftp::info() const {
-    return info_with(info_uri(u"SFTP", params_.addr_dst(), params_.path_def()));
+    return {KT_DsId(KT_DS_NODE_SFTP, params_.name().upper(), params_.addr_dst().upper(), usr()), 0};
 }
 
 // ---- HTTP ---------------------------------------------------------------------------------------
@@ -307,24 +361,14 @@ KT_DsReqDefaults KT_DsTreeNodeHttp::req_defaults() const {
 }
 
 void KT_DsTreeNodeHttp::describe(const KT_String& server, const KT_LoginData* ldata, bool secure) {
-    KT_FileManParamsHttp& p = params_http();
-    p.set_addr_dst(server);
-    p.set_security(secure ? 1 : 0);
-    if (ldata && !ldata->empty()) p.set_ldata(*ldata, true);
+    KT_DsTreeNodeNet::describe(server, ldata, secure);
+    params_.set_security(secure ? 1 : 0);
 }
 
 KT_FileManId KT_DsTreeNodeHttp::id() const {
     return {
         KT_DsId(KT_DS_NODE_HTTP, params_.name().upper(), params_.addr_dst().upper(), KT_String()),
         0};
-}
-
-std::unique_ptr<KT_DsTreeNode> KT_DsTreeNodeHttp::clone(const KT_DsTreeView* tree) const {
-    return clone_as(*this, tree);
-}
-
-bool KT_DsTreeNodeHttp::can_open() const {
-    return named_with_server(params_);
 }
 
 bool KT_DsTreeNodeHttp::node_doc_add(const KT_String& path, bool& changed, bool found) {
@@ -335,60 +379,4 @@ bool KT_DsTreeNodeHttp::node_doc_add(const KT_String& path, bool& changed, bool 
 bool KT_DsTreeNodeHttp::node_doc_del(const KT_String& path, bool& changed) {
     if (!params_.update_docs()) return true;
     return params_.del_doc(path, changed);
-}
-
-void KT_DsTreeNodeHttp::set_params(const KT_DsTreeNode* source, std::uint16_t mask) {
-    inherit<KT_DsTreeNodeGrpHttp>(source, KT_DS_NODE_HTTP, mask, params_http().opts_http(), params_);
-}
-
-bool KT_DsTreeNodeHttp::save(const KT_DsTreeView*, KT_Storage& storage) const {
-    const KT_DsTreeNodeHttp ref;
-    const KT_FileManParamsHttp& r = ref.params_;
-    const KT_HttpLoginData& l = params_.ldata_http();
-    KT_Stat st(KT_DsTreeNode::save(storage, ref), KT_STAT_AT);
-    if (st) st = save_addrs(storage, params_, r);
-    if (st && params_.security() != r.security())
-        st = save_var(storage, u"SECURITY", std::int64_t{params_.security()});
-    if (st && !(l.user() == r.ldata_http().user())) st = save_var(storage, u"USER", l.user());
-    if (st) st = save_pass(storage, u"PASS", l.pass(), r.ldata_http().pass());
-    if (st && !params_.list_docs().empty()) st = save_var(storage, u"DOCS", params_.docs());
-    if (st && params_.update_docs() != r.update_docs())
-        st = save_bool(storage, u"UPDATE_DOCS", params_.update_docs());
-    if (st) st = params_http().opts_http().save(storage, r.opts_http());
-    return st;
-}
-
-bool KT_DsTreeNodeHttp::load(const KT_String& key, const KT_String& value) {
-    KT_HttpLoginData& l = params_.ldata_http();
-    if (key == u"SRC_ADDR") {
-        params_.set_addr_src(value);
-    } else if (key == u"DST_ADDR") {
-        params_.set_addr_dst(value);
-    } else if (key == u"SECURITY") {
-        params_.set_security(static_cast<std::uint32_t>(value.as_signed()));
-    } else if (key == u"USER") {
-        l.set_user(value);
-    } else if (key == u"PASS") {
-        l.set_pass(decipher(value));
-    } else if (key == u"AUTH") {
-        // Written by earlier versions; HTTP authentication is negotiated per server.
-    } else if (key == u"DOCS") {
-        KT_Stat st(params_.set_docs(value), KT_STAT_AT);
-        return st;
-    } else if (key == u"UPDATE_DOCS") {
-        bool on = params_.update_docs();
-        KT_Stat st(set_bool(value, on), KT_STAT_AT);
-        if (st) params_.set_update_docs(on);
-        return st;
-    } else {
-        bool known = false;
-        if (!params_http().opts_http().load(key, value, known)) return false;
-        return known || KT_DsTreeNode::load(key, value);
-    }
-    return true;
-}
-
-KT_String KT_DsTreeNodeHttp::info() const {
-    return info_with(
-        info_uri(params_.security() ? u"HTTPS" : u"HTTP", params_.addr_dst(), params_.path_def()));
 }

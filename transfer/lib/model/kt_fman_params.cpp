@@ -28,29 +28,12 @@ std::unique_ptr<KT_FileManParams> KT_FileManParamsStd::clone(const KT_FileManPar
     return std::make_unique<KT_FileManParamsStd>(*this);
 }
 
-bool KT_FileManParamsFtp::operator==(const KT_FileManParams& other) const {
-    if (other.type() != type()) return false;
-    return same_net(static_cast<const KT_FileManParamsFtp&>(other));
-}
-
 std::unique_ptr<KT_FileManParams> KT_FileManParamsFtp::clone(const KT_FileManParams*) const {
     return std::make_unique<KT_FileManParamsFtp>(*this);
 }
 
-bool KT_FileManParamsSftp::operator==(const KT_FileManParams& other) const {
-    if (other.type() != type()) return false;
-    return same_net(static_cast<const KT_FileManParamsSftp&>(other));
-}
-
 std::unique_ptr<KT_FileManParams> KT_FileManParamsSftp::clone(const KT_FileManParams*) const {
     return std::make_unique<KT_FileManParamsSftp>(*this);
-}
-
-bool KT_FileManParamsHttp::operator==(const KT_FileManParams& other) const {
-    if (other.type() != type()) return false;
-    const auto& o = static_cast<const KT_FileManParamsHttp&>(other);
-    return addr_src_ == o.addr_src_ && addr_dst_ == o.addr_dst_ &&
-           static_cast<const KT_LoginData&>(ldata_) == static_cast<const KT_LoginData&>(o.ldata_);
 }
 
 std::unique_ptr<KT_FileManParams> KT_FileManParamsHttp::clone(const KT_FileManParams* prev) const {

@@ -69,29 +69,43 @@ private:
     KT_String path_def_;
 };
 
-class KT_API KT_FileManParamsStd : public KT_FileManParams {
+// A record with its option record of type O, reached as the base's options and as its own type.
+template <class O>
+class KT_FileManParamsOf : public KT_FileManParams {
+public:
+    using Opts = O;
+
+    KT_FileManParamsOf() = default;
+    explicit KT_FileManParamsOf(const O& opts) : opts_(opts) {}
+
+    const KT_FileManOpts& opts() const override { return opts_; }
+    KT_FileManOpts& opts() override { return opts_; }
+    const O& own_opts() const { return opts_; }
+    O& own_opts() { return opts_; }
+    void set_opts(const O& opts) { opts_ = opts; }
+
+protected:
+    O opts_;
+};
+
+class KT_API KT_FileManParamsStd : public KT_FileManParamsOf<KT_FileManStdOpts> {
 public:
     KT_FileManParamsStd() = default;
-    explicit KT_FileManParamsStd(const KT_FileManStdOpts& opts) : opts_(opts) {}
+    explicit KT_FileManParamsStd(const KT_FileManStdOpts& opts) : KT_FileManParamsOf(opts) {}
 
     bool operator==(const KT_FileManParams& other) const override {
         return other.type() == KT_FILE_MAN_STD;
     }
-    const KT_FileManOpts& opts() const override { return opts_; }
-    KT_FileManOpts& opts() override { return opts_; }
     const KT_FileManStdOpts& opts_std() const { return opts_; }
     KT_FileManStdOpts& opts_std() { return opts_; }
-    void set_opts(const KT_FileManStdOpts& opts) { opts_ = opts; }
     std::unique_ptr<KT_FileManParams> clone(const KT_FileManParams* prev) const override;
     KT_FILE_MAN_TYPE type() const override { return KT_FILE_MAN_STD; }
-
-private:
-    KT_FileManStdOpts opts_;
 };
 
-// The addresses and the login of the network records.
-template <class L>
-class KT_FileManParamsNet : public KT_FileManParams {
+// What every record of a server holds: the addresses, the login of type L, the option record of
+// type O and the proxy of type X.
+template <class L, class O, class X>
+class KT_FileManParamsNet : public KT_FileManParamsOf<O> {
 public:
     const KT_String& addr_src() const { return addr_src_; }
     const KT_String& addr_dst() const { return addr_dst_; }
@@ -103,24 +117,32 @@ public:
         ldata_.set_user(l.user());
         if (with_pass) ldata_.set_pass(l.pass());
     }
+    // The login record of the protocol's own type.
+    const L& login() const { return ldata_; }
+    L& login() { return ldata_; }
+    const X& proxy() const { return proxy_; }
+    X& proxy() { return proxy_; }
 
-protected:
-    bool same_net(const KT_FileManParamsNet& o) const {
+    // Records of one kind are equal when their addresses and logins are (an HTTP login's
+    // authentication state apart).
+    bool operator==(const KT_FileManParams& other) const override {
+        if (other.type() != this->type()) return false;
+        const auto& o = static_cast<const KT_FileManParamsNet&>(other);
         return addr_src_ == o.addr_src_ && addr_dst_ == o.addr_dst_ && ldata_ == o.ldata_;
     }
+
+protected:
     KT_String addr_src_;
     KT_String addr_dst_;
     L ldata_;
+    X proxy_;
 };
 
-class KT_API KT_FileManParamsFtp : public KT_FileManParamsNet<KT_FtpLoginData> {
+class KT_API KT_FileManParamsFtp
+    : public KT_FileManParamsNet<KT_FtpLoginData, KT_FileManFtpOpts, KT_ProxyOptsFtp> {
 public:
-    bool operator==(const KT_FileManParams& other) const override;
-    const KT_FileManOpts& opts() const override { return opts_; }
-    KT_FileManOpts& opts() override { return opts_; }
     const KT_FileManFtpOpts& opts_ftp() const { return opts_; }
     KT_FileManFtpOpts& opts_ftp() { return opts_; }
-    void set_opts(const KT_FileManFtpOpts& opts) { opts_ = opts; }
     std::unique_ptr<KT_FileManParams> clone(const KT_FileManParams* prev) const override;
     KT_FILE_MAN_TYPE type() const override { return KT_FILE_MAN_FTP; }
     bool init(const KT_DsTreeView& tree, const KT_DsTreeNode* node) override;
@@ -131,49 +153,33 @@ public:
     void set_security(std::uint32_t mode) { security_ = mode; }
     std::uint32_t srv_type() const { return srv_type_; }
     void set_srv_type(std::uint32_t t) { srv_type_ = t; }
-    const KT_ProxyOptsFtp& proxy() const { return proxy_; }
-    KT_ProxyOptsFtp& proxy() { return proxy_; }
     bool anonymous() const { return anonymous_; }
     void set_anonymous(bool on) { anonymous_ = on; }
 
 private:
-    KT_FileManFtpOpts opts_;
     std::uint32_t security_ = 0;
     std::uint32_t srv_type_ = 0;
-    KT_ProxyOptsFtp proxy_;
     bool anonymous_ = false;
 };
 
-class KT_API KT_FileManParamsSftp : public KT_FileManParamsNet<KT_SshLoginData> {
+class KT_API KT_FileManParamsSftp
+    : public KT_FileManParamsNet<KT_SshLoginData, KT_FileManSftpOpts, KT_ProxyOptsSsh> {
 public:
-    bool operator==(const KT_FileManParams& other) const override;
-    const KT_FileManOpts& opts() const override { return opts_; }
-    KT_FileManOpts& opts() override { return opts_; }
     const KT_FileManSftpOpts& opts_sftp() const { return opts_; }
     KT_FileManSftpOpts& opts_sftp() { return opts_; }
-    void set_opts(const KT_FileManSftpOpts& opts) { opts_ = opts; }
     std::unique_ptr<KT_FileManParams> clone(const KT_FileManParams* prev) const override;
     KT_FILE_MAN_TYPE type() const override { return KT_FILE_MAN_SFTP; }
     bool init(const KT_DsTreeView& tree, const KT_DsTreeNode* node) override;
 
     const KT_SshLoginData& ldata_sftp() const { return ldata_; }
     KT_SshLoginData& ldata_sftp() { return ldata_; }
-    const KT_ProxyOptsSsh& proxy() const { return proxy_; }
-    KT_ProxyOptsSsh& proxy() { return proxy_; }
-
-private:
-    KT_FileManSftpOpts opts_;
-    KT_ProxyOptsSsh proxy_;
 };
 
-class KT_API KT_FileManParamsHttp : public KT_FileManParamsNet<KT_HttpLoginData> {
+class KT_API KT_FileManParamsHttp
+    : public KT_FileManParamsNet<KT_HttpLoginData, KT_FileManHttpOpts, KT_ProxyOptsHttp> {
 public:
-    bool operator==(const KT_FileManParams& other) const override;
-    const KT_FileManOpts& opts() const override { return opts_; }
-    KT_FileManOpts& opts() override { return opts_; }
     const KT_FileManHttpOpts& opts_http() const { return opts_; }
     KT_FileManHttpOpts& opts_http() { return opts_; }
-    void set_opts(const KT_FileManHttpOpts& opts) { opts_ = opts; }
     // A copy that keeps `prev`'s documents when it has none of its own (a running manager keeps
     // what it found when the data source is edited without documents).
     std::unique_ptr<KT_FileManParams> clone(const KT_FileManParams* prev) const override;
@@ -184,8 +190,6 @@ public:
     KT_HttpLoginData& ldata_http() { return ldata_; }
     std::uint32_t security() const { return security_; }
     void set_security(std::uint32_t s) { security_ = s; }
-    const KT_ProxyOptsHttp& proxy() const { return proxy_; }
-    KT_ProxyOptsHttp& proxy() { return proxy_; }
     bool update_docs() const { return update_docs_; }
     void set_update_docs(bool on) { update_docs_ = on; }
 
@@ -229,8 +233,6 @@ private:
     // The documents by their place (doc_place), for lookups without a scan of the list.
     std::multimap<KT_String, KT_String, DocLess> doc_index_;
     char16_t index_sep_ = 0;
-    KT_FileManHttpOpts opts_;
     std::uint32_t security_ = 0;
-    KT_ProxyOptsHttp proxy_;
     bool update_docs_ = false;
 };

@@ -260,26 +260,6 @@ KT_Session* KT_CommBase::first_session() {
     return sessions_.empty() ? nullptr : sessions_.front().get();
 }
 
-void KT_CommBase::set_addr(const KT_InetAddr& address) {
-    std::lock_guard guard(l_addr_);
-    addr_ = address;
-}
-
-KT_InetAddr KT_CommBase::addr() {
-    std::lock_guard guard(l_addr_);
-    return addr_;
-}
-
-bool KT_CommBase::err() {
-    std::lock_guard guard(l_err_);
-    return err_;
-}
-
-void KT_CommBase::set_err(bool on) {
-    std::lock_guard guard(l_err_);
-    err_ = on;
-}
-
 unsigned KT_CommBase::running_sessions() {
     std::lock_guard guard(l_count_);
     return running_;

@@ -22,6 +22,7 @@
 
 #include "core/kt_event.h"
 #include "core/kt_export.h"
+#include "core/kt_locked.h"
 #include "core/kt_log_level.h"
 #include "core/kt_string.h"
 #include "net/kt_socket.h"
@@ -110,8 +111,8 @@ public:
     KT_Session* first_session();
 
     // ---- settings and state
-    void set_addr(const KT_InetAddr& address);
-    KT_InetAddr addr();
+    void set_addr(const KT_InetAddr& address) { addr_.set(address); }
+    KT_InetAddr addr() const { return addr_.get(); }
     void set_informer(KT_Informer* informer) { informer_ = informer; }
     void set_tls_ctx(KT_SSLCtxImpl* ctx) { tls_ctx_ = ctx; }
     KT_SSLCtxImpl* tls_ctx() const { return tls_ctx_; }
@@ -127,8 +128,8 @@ public:
     unsigned tmout() const { return tmout_ms_; }
     // Whether the latest connection attempt or its session failed; each attempt of a connector
     // starts with it cleared.
-    bool err();
-    void set_err(bool on);
+    bool err() const { return err_.load(); }
+    void set_err(bool on) { err_.store(on); }
     // Sessions whose loop runs.
     unsigned running_sessions();
 
@@ -157,17 +158,15 @@ private:
     KT_Event tls_event_{false, true};
     std::mutex l_list_;
     std::mutex l_count_;
-    std::mutex l_err_;
     std::mutex l_tls_;
-    std::mutex l_addr_;
     std::vector<std::unique_ptr<KT_Session>> sessions_;
-    KT_InetAddr addr_;
+    KT_Locked<KT_InetAddr> addr_;
     KT_Informer* informer_ = nullptr;
     KT_SSLCtxImpl* tls_ctx_ = nullptr;
     KT_FileManBase* file_man_ = nullptr;
     std::uint32_t id_ = 0;
     unsigned running_ = 0;
-    bool err_ = false;
+    std::atomic<bool> err_{false};
     bool multi_session_ = false;
     bool tls_req_ = false;
     bool tls_res_ = false;

@@ -12,6 +12,7 @@
 #include "core/kt_export.h"
 #include "core/kt_file_data.h"
 #include "core/kt_informer.h"
+#include "core/kt_locked.h"
 #include "core/kt_string.h"
 
 class KT_LoginData;
@@ -43,9 +44,9 @@ public:
     // the manager trusting; any other refuses it for good and posts KT_MAN_NTF_REFUSED. True
     // when the manager trusts now; `ans` is written only when the question was asked.
     bool ask_trust(const KT_String& text, KT_ASK kind, KT_ANS& ans);
-    bool trusted();
-    void set_trusted();
-    bool refused();
+    bool trusted() const { return trust_.get(&Trust::trusted); }
+    void set_trusted() { trust_.set(&Trust::trusted, true); }
+    bool refused() const { return trust_.get(&Trust::refused); }
     // The server refused a connection of the manager in a way its settings will meet again (its
     // host key changed since it was trusted, the key of a key login was rejected); the next
     // accepted login clears it. Unlike a refusal, it asks and blocks nothing.
@@ -57,7 +58,7 @@ public:
     // operation is work a connection does for someone (a request of a worker, a resolution, a
     // question to the user); a connection that merely stays open between them is not one.
     void conn_count(bool up);
-    unsigned conns();
+    unsigned conns() const { return conns_.get(); }
 
     // The login data to use: the stored ones, or, while no login is marked accepted, the user's
     // answer to a login question after a rejection recorded by login_failed (or when the flags
@@ -77,7 +78,7 @@ public:
     // Records an accepted login: marks it accepted for the present identity, the count of
     // rejected ones starts again.
     void login_ok();
-    bool login_accepted();
+    bool login_accepted() const { return logins_.get(&Logins::accepted); }
 
     bool case_sensitive() const { return case_sensitive_; }
     const KT_FileManId& id() const { return id_; }
@@ -108,25 +109,32 @@ protected:
 private:
     void post(KT_MAN_NTF ntf);
 
+    // The trust decision, held while the trust question is open.
+    struct Trust {
+        bool trusted = false;
+        bool refused = false;
+    };
+    // The logins of the manager's connections.
+    struct Logins {
+        unsigned failures = 0;  // rejections of the stored login data since the last acceptance
+        bool accepted = false;
+        KT_FileManId id_at_login;
+        // The server's answer to the last rejected login, until a login is accepted or answered.
+        KT_String rejection;
+        // The answers to login questions so far, and the last one.
+        unsigned answers = 0;
+        KT_String answer_user;
+        KT_String answer_pass;
+    };
+
     KT_Informer* informer_;
     KT_FileManId id_;
     bool case_sensitive_;
-    std::mutex l_trust_;
-    std::mutex l_man_;
-    // Held while a login question is open (before l_man_ and l_trust_).
+    // Held while a login question is open (before the locks of the records below).
     std::mutex l_ask_;
-    bool trusted_ = false;
-    bool refused_ = false;
-    unsigned conns_ = 0;
-    unsigned failures_ = 0;
-    bool login_ok_ = false;
-    KT_FileManId id_at_login_;
-    // The server's answer to the last rejected login, until a login is accepted or answered.
-    KT_String rejection_;
-    // The answers to login questions so far, and the last one.
-    unsigned answers_ = 0;
-    KT_String answer_user_;
-    KT_String answer_pass_;
+    KT_Locked<Trust> trust_;
+    KT_Locked<unsigned> conns_;
+    KT_Locked<Logins> logins_;
     std::atomic<bool> raw_list_{false};
     std::atomic<bool> server_refuses_{false};
 };

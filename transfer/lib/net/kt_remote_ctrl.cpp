@@ -200,16 +200,6 @@ KT_RemoteCtrlServer::~KT_RemoteCtrlServer() {
     if (local_ && !sock_path_.empty()) ::unlink(KT_File::native(sock_path_).c_str());
 }
 
-void KT_RemoteCtrlServer::set_secret(const KT_String& secret) {
-    std::lock_guard guard(l_secret_);
-    secret_ = secret;
-}
-
-KT_String KT_RemoteCtrlServer::secret() {
-    std::lock_guard guard(l_secret_);
-    return secret_;
-}
-
 KT_String KT_RemoteCtrlServer::sys_path() {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     const KT_String base =

@@ -26,6 +26,7 @@
 
 #include "core/kt_event.h"
 #include "core/kt_export.h"
+#include "core/kt_locked.h"
 #include "core/kt_log.h"
 #include "core/kt_msg.h"
 #include "core/kt_storage.h"
@@ -154,8 +155,8 @@ public:
     ~KT_RemoteCtrlServer() override;
 
     // The shared secret of the user server (without one it does not start).
-    void set_secret(const KT_String& secret);
-    KT_String secret();
+    void set_secret(const KT_String& secret) { secret_.set(secret); }
+    KT_String secret() const { return secret_.get(); }
     // Null: the system server on the Unix-domain socket; otherwise the user server on the
     // address text ("host", "host:port", "" for 127.0.0.1:7302). True once listening.
     bool start(const KT_String* address);
@@ -176,8 +177,7 @@ private:
 
     KT_Informer& commands_;
     KT_SessOpts opts_;
-    std::mutex l_secret_;
-    KT_String secret_;
+    KT_Locked<KT_String> secret_;
     bool local_ = false;
     KT_String sock_path_;
 };

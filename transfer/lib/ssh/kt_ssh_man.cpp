@@ -48,28 +48,16 @@ KT_SshMan::~KT_SshMan() {
     close_all();
 }
 
-void KT_SshMan::set_login_data(const KT_SshLoginData& data) {
-    std::lock_guard guard(l_login_);
-    login_ = data;
-    login_.set_auth(data.auth());
-    login_.set_pk_fname(data.pk_fname());
-    login_.set_pk_pass(data.pk_pass());
-}
-
-KT_SshLoginData KT_SshMan::login_data() {
-    std::lock_guard guard(l_login_);
-    return login_;
-}
-
 void KT_SshMan::forget_password(const KT_String& why) {
     // The file manager records the rejected login; a repeated failure asks the user again. It is
     // told without this manager's lock held: it takes its own, which it holds while it hands this
     // manager new login data.
     KT_SshLoginData tried = login_data();
     if (!tried.reset_pass(file_man(), false, why)) return;
-    std::lock_guard guard(l_login_);
     // Only the password that was refused goes; one handed over meanwhile stays.
-    if (login_.pass() == tried.pass()) login_.set_pass(KT_String());
+    login_.apply([&tried](KT_SshLoginData& l) {
+        if (l.pass() == tried.pass()) l.set_pass(KT_String());
+    });
 }
 
 void KT_SshMan::set_conn_params(const KT_String& local, const KT_ProxyOptsSsh& proxy,
@@ -80,18 +68,9 @@ void KT_SshMan::set_conn_params(const KT_String& local, const KT_ProxyOptsSsh& p
 }
 
 void KT_SshMan::set_last_err(const KT_String& text) {
-    std::lock_guard guard(l_err_);
-    if (err_.empty()) err_ = text;
-}
-
-KT_String KT_SshMan::last_err() {
-    std::lock_guard guard(l_err_);
-    return err_;
-}
-
-void KT_SshMan::clear_last_err() {
-    std::lock_guard guard(l_err_);
-    err_ = KT_String();
+    err_.apply([&text](KT_String& err) {
+        if (err.empty()) err = text;
+    });
 }
 
 bool KT_SshMan::add_channels(KT_SshChannelMan&) {

@@ -12,6 +12,7 @@
 #include "core/kt_err_handler.h"
 #include "core/kt_event.h"
 #include "core/kt_export.h"
+#include "core/kt_locked.h"
 #include "core/kt_login.h"
 #include "core/kt_stoppable.h"
 #include "core/kt_string.h"
@@ -66,9 +67,9 @@ public:
     KT_SshMan();
     ~KT_SshMan() override;
 
-    // Under the login lock: the login data of the next connections.
-    void set_login_data(const KT_SshLoginData& data) override;
-    KT_SshLoginData login_data() override;
+    // The login data of the next connections.
+    void set_login_data(const KT_SshLoginData& data) override { login_.set(data); }
+    KT_SshLoginData login_data() override { return login_.get(); }
     // A rejected password: the login record forgets it at the file manager, so the next
     // connection asks again, with the server's answer `why`.
     void forget_password(const KT_String& why) override;
@@ -87,8 +88,8 @@ public:
     const KT_SessOpts& sess_opts() const override { return opts(); }
     // Keeps the first text since the last clear.
     void set_last_err(const KT_String& text) override;
-    KT_String last_err();
-    void clear_last_err();
+    KT_String last_err() const { return err_.get(); }
+    void clear_last_err() { err_.set(KT_String()); }
 
     // ---- what the protocol on top supplies
     bool add_channels(KT_SshChannelMan& channels) override;
@@ -111,13 +112,11 @@ private:
     bool run_act(KT_SshAct& act);
 
     bool initialised_ = false;
-    std::mutex l_err_;
-    std::mutex l_login_;
     KT_String local_;
     KT_String server_;
-    KT_String err_;
+    KT_Locked<KT_String> err_;
     KT_ErrHandler* eh_ = nullptr;
-    KT_SshLoginData login_;
+    KT_Locked<KT_SshLoginData> login_;
     KT_ProxyOptsSsh proxy_;
     bool connect_failed_ = false;
 };

@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "core/kt_msg.h"
-#include "engine/kt_grell_trans_misc.h"
+#include "engine/kt_grell_trans_watch.h"
 #include "facade/kt_view_requests.h"
 #include "lib_rig.h"
 #include "model/kt_ds_sources.h"
@@ -658,7 +658,7 @@ TEST_F(FileOpsFtp, AWatchOfAStoppedServerSendsOneMail) {
           0755);
     const std::string path_before = qEnvironmentVariable("PATH").toStdString();
     qputenv("PATH", QByteArray::fromStdString(bin + ":" + path_before));
-    KT_GrellTransMisc::set_watch_templates(ku("Server %DS% is back."), ku("Server %DS% is down."));
+    KT_GrellTransWatch::set_watch_templates(ku("Server %DS% is back."), ku("Server %DS% is down."));
     // A server of its own, stopped: nothing listens on its port any more.
     std::string why;
     const auto& setup = peers::VsftpdPeers::get().setup();
@@ -707,7 +707,7 @@ TEST_F(FileOpsFtp, AWatchMailReachesAnSmtpServerThroughSendmail) {
           0755);
     const std::string path_before = qEnvironmentVariable("PATH").toStdString();
     qputenv("PATH", QByteArray::fromStdString(bin + ":" + path_before));
-    KT_GrellTransMisc::set_watch_templates(ku("Server %DS% is back."), ku("Server %DS% is down."));
+    KT_GrellTransWatch::set_watch_templates(ku("Server %DS% is back."), ku("Server %DS% is down."));
     std::string why;
     const auto& setup = peers::VsftpdPeers::get().setup();
     auto server = peers::Peer::start(peers::vsftpd_spec(setup, {}), why);
@@ -733,7 +733,7 @@ TEST_F(FileOpsFtp, AWatchMailReachesAnSmtpServerThroughSendmail) {
     EXPECT_NE(mail.find("is down."), std::string::npos) << mail;
     EXPECT_EQ(mail.find("%DS%"), std::string::npos) << mail;
     qputenv("PATH", QByteArray::fromStdString(path_before));
-    KT_GrellTransMisc::set_watch_templates(KT_String(), KT_String());
+    KT_GrellTransWatch::set_watch_templates(KT_String(), KT_String());
     Stop();
 }
 

@@ -133,6 +133,93 @@ TEST(DsFileTest, TheDefaultTreeReadsBackAsItWasWritten) {
     EXPECT_EQ(second.dir.read("second.ds"), written);
 }
 
+// The first data source of a group of that kind.
+const KT_DsTreeNode* first_source(const KT_DsTree& tree, KT_DS_NODE_TYPE kind) {
+    const KT_DsTreeNode* grp = tree.find(kind, true);
+    return grp && !grp->list().empty() ? grp->list().front().get() : nullptr;
+}
+
+// Every stored field of every kind of data source (all_fields.ds: each one set away from a new
+// data source's value) is read into its place and written back in its place, byte for byte.
+TEST(DsFileTest, EveryFieldOfEveryKindReadsBackAndWritesTheSameBytes) {
+    const std::string fixture_bytes = fixture("all_fields.ds");
+    Loaded l(fixture_bytes);
+    ASSERT_TRUE(l.ok) << u8(l.tree.last_error());
+
+    const auto* local = static_cast<const KT_DsTreeNodeStd*>(l.tree.find(KT_DS_NODE_STD, false));
+    ASSERT_TRUE(local);
+    EXPECT_FALSE(local->params_std().opts_std().recycle());
+    EXPECT_EQ(local->params_std().opts().ngrells(), 5u);
+
+    const auto* ftp = static_cast<const KT_DsTreeNodeFtp*>(first_source(l.tree, KT_DS_NODE_FTP));
+    ASSERT_TRUE(ftp);
+    const KT_FileManParamsFtp& fp = ftp->params_ftp();
+    EXPECT_EQ(u8(fp.addr_src()), "192.0.2.7");
+    EXPECT_EQ(u8(fp.addr_dst()), "ftp.example.org:2121");
+    EXPECT_EQ(fp.security(), 2u);
+    EXPECT_EQ(fp.srv_type(), 3u);
+    EXPECT_TRUE(fp.anonymous());
+    EXPECT_EQ(u8(fp.ldata_ftp().user()), "logs");
+    EXPECT_EQ(u8(fp.ldata_ftp().acct()), "billing");
+    EXPECT_EQ(u8(fp.ldata_ftp().pass()), "s3cret");
+    EXPECT_EQ(fp.opts_ftp().ftp().conn_mode(), KT_FTP_ACTIVE);
+    EXPECT_EQ(u8(ftp->srv()), "ftp.example.org:2121");
+    EXPECT_EQ(u8(ftp->usr()), "anonymous");
+
+    const auto* sftp =
+        static_cast<const KT_DsTreeNodeSftp*>(first_source(l.tree, KT_DS_NODE_SFTP));
+    ASSERT_TRUE(sftp);
+    const KT_SshLoginData& sl = sftp->params_sftp().ldata_sftp();
+    EXPECT_EQ(u8(sftp->params_sftp().addr_src()), "192.0.2.9");
+    EXPECT_EQ(u8(sl.user()), "root");
+    EXPECT_EQ(u8(sl.pass()), "s3cret");
+    EXPECT_EQ(u8(sl.pk_fname()), "/home/u/.ssh/id_ed25519");
+    EXPECT_EQ(u8(sl.pk_pass()), "s3cret");
+    EXPECT_EQ(static_cast<int>(sl.auth()), 2);
+    EXPECT_EQ(u8(sftp->usr()), "root");
+
+    const auto* http =
+        static_cast<const KT_DsTreeNodeHttp*>(first_source(l.tree, KT_DS_NODE_HTTP));
+    ASSERT_TRUE(http);
+    const KT_FileManParamsHttp& hp = http->params_http();
+    EXPECT_EQ(u8(hp.addr_src()), "192.0.2.8");
+    EXPECT_EQ(hp.security(), 1u);
+    EXPECT_EQ(u8(hp.ldata_http().user()), "web");
+    EXPECT_EQ(u8(hp.ldata_http().pass()), "s3cret");
+    EXPECT_EQ(hp.list_docs().size(), 3u);
+    EXPECT_TRUE(hp.update_docs());
+    EXPECT_EQ(u8(http->usr()), "web");
+
+    ASSERT_TRUE(l.tree.save(ku(l.dir.file("copy.ds")), false));
+    EXPECT_EQ(l.dir.read("copy.ds"), fixture_bytes);
+
+    // A copy of each (as the tree makes them for its windows) writes the same lines.
+    for (const KT_DsTreeNode* node : {static_cast<const KT_DsTreeNode*>(local),
+                                      static_cast<const KT_DsTreeNode*>(ftp),
+                                      static_cast<const KT_DsTreeNode*>(sftp),
+                                      static_cast<const KT_DsTreeNode*>(http)}) {
+        const std::unique_ptr<KT_DsTreeNode> copy = node->clone(nullptr);
+        KT_Stream own;
+        KT_Stream copied;
+        ASSERT_TRUE(node->save(nullptr, own));
+        ASSERT_TRUE(copy->save(nullptr, copied));
+        EXPECT_FALSE(own.empty());
+        EXPECT_TRUE(copied == own) << u8(node->name());
+    }
+}
+
+// The authentication method that earlier versions wrote for an HTTP data source is read and
+// dropped: HTTP negotiates it per server.
+TEST(DsFileTest, AnHttpSourcesOldAuthenticationLineIsDropped) {
+    const std::string fixture_bytes = fixture("all_fields.ds");
+    std::string with_auth = fixture_bytes;
+    with_auth.insert(with_auth.find("SET UPDATE_DOCS YES\n"), "SET AUTH 2\n");
+    Loaded l(with_auth);
+    ASSERT_TRUE(l.ok) << u8(l.tree.last_error());
+    ASSERT_TRUE(l.tree.save(ku(l.dir.file("copy.ds")), false));
+    EXPECT_EQ(l.dir.read("copy.ds"), fixture_bytes);
+}
+
 // A protocol group without a layout of its own opens the local computer, wherever the local
 // computer stands in the file; so a file whose groups come first reads back as it was written.
 TEST(DsFileTest, AGroupsDefaultLayoutDoesNotDependOnTheOrderOfTheFile) {

@@ -27,7 +27,7 @@
 #include "engine/kt_file_man_http.h"
 #include "engine/kt_file_man_sftp.h"
 #include "engine/kt_grell_trans.h"
-#include "engine/kt_grell_trans_misc.h"
+#include "engine/kt_grell_trans_watch.h"
 #include "fops_fixture.h"
 #include "http/kt_http_dav.h"
 #include "http_peer_util.h"
@@ -265,7 +265,7 @@ TEST_F(TransOpsWatch, MailAddressesArePlainAddrSpecs) {
         {u"\u00f6ps@example.org", false},
     };
     for (const Row& r : rows)
-        EXPECT_EQ(KT_GrellTransMisc::mail_addr_ok(KT_String(r.addr)), r.ok)
+        EXPECT_EQ(KT_GrellTransWatch::mail_addr_ok(KT_String(r.addr)), r.ok)
             << u8(KT_String(r.addr));
 }
 
@@ -778,7 +778,7 @@ TEST_F(TransOpsWatch, AStoppedServerMailsOnceAndItsReturnMailsOnce) {
     use_journal_folder(scratch.at("requests"));
     KT_FileManFtp ftp;
     ftp.set_params(vsftpd_conn(*server, 2));
-    KT_GrellTransMisc::set_watch_templates(KT_String(u"UP %DS% %TM%\r\n%LOG%"),
+    KT_GrellTransWatch::set_watch_templates(KT_String(u"UP %DS% %TM%\r\n%LOG%"),
                                            KT_String(u"DOWN %DS% %TM%\r\n%LOG%\r\n%LOG%"));
     KT_FileReqTransParamsWatch p;
     p.set_tm_poll(0);
@@ -858,7 +858,7 @@ TEST_F(TransOpsWatch, AStoppedServerMailsOnceAndItsReturnMailsOnce) {
     watch->stop(KT_STOP_1);
     obs.wait();
     EXPECT_EQ(obs.status(), KT_REQ_STAT_CANCELLED);
-    KT_GrellTransMisc::set_watch_templates(KT_String(), KT_String());
+    KT_GrellTransWatch::set_watch_templates(KT_String(), KT_String());
 }
 
 TEST_F(TransOpsWatch, AnAddressThatIsNoAddrSpecGetsNoMail) {
@@ -878,7 +878,7 @@ TEST_F(TransOpsWatch, AnAddressThatIsNoAddrSpecGetsNoMail) {
     std::ofstream(scratch.at("user") / "wpatt-err.def") << "DOWN %TM%";
     ASSERT_TRUE(
         KT_File::set_path(KT_PATH_USER_DATA, KT_File::from_native(scratch.at("user").string())));
-    KT_GrellTransMisc::load_watch_templates();
+    KT_GrellTransWatch::load_watch_templates();
     ASSERT_TRUE(KT_File::set_path(KT_PATH_USER_DATA, user_data));
     KT_FileReqTransParamsWatch p;
     p.set_tm_poll(0);
@@ -903,7 +903,7 @@ TEST_F(TransOpsWatch, AnAddressThatIsNoAddrSpecGetsNoMail) {
         KT_Informer::destroy(msg);
     }
     EXPECT_FALSE(mailed);
-    KT_GrellTransMisc::set_watch_templates(KT_String(), KT_String());
+    KT_GrellTransWatch::set_watch_templates(KT_String(), KT_String());
 }
 
 // An address without the mail texts: the journal says why no mail comes.
@@ -916,7 +916,7 @@ TEST_F(TransOpsWatch, WithoutMailTextsTheJournalSaysWhyNoMailComes) {
     conn.login = KT_FtpLoginData(ku("nobody"), ku("none"), KT_String());
     conn.opts.ftp().set_tmout_welcome(5);
     ftp.set_params(conn);
-    KT_GrellTransMisc::set_watch_templates(KT_String(u"UP"), KT_String());
+    KT_GrellTransWatch::set_watch_templates(KT_String(u"UP"), KT_String());
     KT_FileReqTransParamsWatch p;
     p.set_tm_poll(0);
     p.set_email(KT_String(u"ops@example.org"));
@@ -938,7 +938,7 @@ TEST_F(TransOpsWatch, WithoutMailTextsTheJournalSaysWhyNoMailComes) {
         EXPECT_EQ(dynamic_cast<KT_MsgEmail*>(msg), nullptr);
         KT_Informer::destroy(msg);
     }
-    KT_GrellTransMisc::set_watch_templates(KT_String(), KT_String());
+    KT_GrellTransWatch::set_watch_templates(KT_String(), KT_String());
 }
 
 #undef HTTP_PEER

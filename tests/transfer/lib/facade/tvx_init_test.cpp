@@ -9,7 +9,7 @@
 
 #include "core/kt_file.h"
 #include "core/kt_init.h"
-#include "engine/kt_grell_trans_misc.h"
+#include "engine/kt_grell_trans_watch.h"
 #include "facade/kt_tvx.h"
 #include "ftp/kt_ftp_login.h"
 #include "test_text.h"
@@ -63,12 +63,12 @@ TEST_F(TvxInit, ShippedMailTextsReachTheWatch) {
                              KT_String(KT_Tvx::kWattOkDef), KT_String(KT_Tvx::kWattErrDef),
                              KT_String()));
     EXPECT_TRUE(kt_cleanup());
-    EXPECT_EQ(u8(KT_GrellTransMisc::watch_template(true)), "Mine: %DS% is back");
-    const std::string err = u8(KT_GrellTransMisc::watch_template(false));
+    EXPECT_EQ(u8(KT_GrellTransWatch::watch_template(true)), "Mine: %DS% is back");
+    const std::string err = u8(KT_GrellTransWatch::watch_template(false));
     for (const char* placeholder : {"%DS%", "%TM%", "%LOG%"})
         EXPECT_NE(err.find(placeholder), std::string::npos) << placeholder << " in " << err;
     EXPECT_EQ(u8(KT_Tvx::watch_template(false)), err);
-    KT_GrellTransMisc::set_watch_templates(KT_String(), KT_String());
+    KT_GrellTransWatch::set_watch_templates(KT_String(), KT_String());
 }
 
 TEST_F(TvxInit, TheUsersOwnFileWins) {

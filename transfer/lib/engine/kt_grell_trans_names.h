@@ -1,9 +1,8 @@
-// What the files of the transfer worker (engine/kt_grell_trans*.cpp) share: the copy records of
-// a request's journal, the names of entries and their paths, what kind of copy a request makes,
-// and a listing's entries by name.
+// The names of the entries that the copy's files (engine/kt_grell_trans*.cpp) handle: whether an
+// entry is a link, which names a top request selects (names and masks), the paths of a folder's
+// entries, an entry as a warning names it, and a listing's entries by name.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -13,11 +12,8 @@
 #include "core/kt_path.h"
 #include "core/kt_string.h"
 #include "core/kttl_list.h"
-#include "requests/kt_trans_log_records_cp.h"
 
-class KT_FileReqMan;
 class KT_FileReqTransCp;
-class KT_TransLogTransCp;
 
 namespace kt_trans_cp {
 
@@ -36,50 +32,6 @@ KT_PathDef child_path(const KT_PathDef& dir, const KT_String& name);
 // folders between the top request's folder and its own ("in/most/locked.txt") when a subfolder's
 // request warns, its name alone in the top request. `dst`: a path of the destination side.
 KT_String warn_name(KT_FileReqTransCp& req, const KT_PathDef& path, bool dst);
-
-// What the copy record of an entry says.
-struct Rec {
-    std::uint8_t status = KT_CP_NONE;
-    std::int64_t size = -1;
-    KT_String tm_text;
-    KT_String tag;
-    KT_String sub;  // the sub-journal's full name
-};
-
-Rec rec_of(KT_TransLogTransCp& log, const KT_PathDefDir& src);
-
-// What a record says besides its status: the comparison's result (and its text) and whether a
-// find operation found the entry.
-struct Outcome {
-    std::uint8_t cmp = KT_CP_CMP_DIFFER;
-    bool found = false;
-    KT_String msg;
-};
-
-// The probe of the entry's copy record of the current phase: its status and, for a file, the
-// source's length, time text and tag as they were listed.
-void fill_probe(KT_TransLogFileGrpFopCp& probe, const KT_PathDefDir& src, const KT_PathDef& dst,
-                std::uint8_t status, const KT_FileData* entry, const KT_String& sub,
-                const Outcome& outcome);
-// Writes the entry's copy record of the current phase (fill_probe).
-bool set_rec(KT_TransLogTransCp& log, const KT_PathDefDir& src, const KT_PathDef& dst,
-             std::uint8_t status, const KT_FileData* entry = nullptr,
-             const KT_String& sub = KT_String(), const Outcome& outcome = Outcome());
-
-// Whether the request compares its files instead of copying them.
-bool is_compare(KT_FileReqTransCp& req);
-// Whether the request moves file data: a find between two local folders, or one without
-// content conditions, only looks at the listings.
-bool moves_data(KT_FileReqTransCp& req);
-// Whether the copy goes straight from one server to the other (FXP): asked for, and both
-// managers are of one protocol that copies between its servers.
-bool is_direct(KT_FileReqTransCp& req);
-// Whether the side's files lie in the local file system (false without a side).
-bool is_local(const KT_FileReqMan* man);
-// After a failure of the entry: whether the user asked to skip the entry in error and confirms
-// skipping it. False when no answer could be had.
-bool user_skips(KT_FileReqTransCp& req, const KT_PathDef& path, const KT_FileData& entry,
-                bool& yes);
 
 }  // namespace kt_trans_cp
 
