@@ -5,13 +5,25 @@
 // window take the compiler's values, one after the other from kFirstCommandId; the main window
 // and its request commands keep the numbers they have always had, by which the main window's
 // tests drive it. Two windows share an id only where they show the same command (the
-// application's Help commands in the browse window). scripts/check-command-ids refuses a command
-// id given a number anywhere else in the client, and a number given twice.
+// application's Help commands in the browse window).
+//
+// Each window builds its QActions from a table, one row a command (id, text, shortcut, when it is
+// enabled and checked, what it runs), and runs a command by its row: Request Info's kCommands
+// (reqinfo/ui/dlg_req_info_log.h); the main window's kReqCommands, kViewCommands (main_frame.cpp),
+// kAppCommands, kDsCommands and kEditCommands (main_frame_cmds.cpp), each row's state read from
+// the facts its table's update gathers once; the browse window's BrowseCommandTable()
+// (browse/browse_cmd_rules.h, without windows), whose rows run operations of BrowseCommandTarget.
+// Only the numbered entries of a range (the browse window's drives and bookmarks) run by their
+// range. A new command is a row of its window's table and its id here. Dialogs have no command
+// ids (shell/ui/kt_dialog.h).
+//
+// scripts/check-command-ids refuses a command id given a number anywhere else in the client, a
+// number given twice, and a command added or looked up by its number.
 #pragma once
 
 namespace tarvex {
 
-// The first command id: above the control ids of the property pages (object names "id<number>").
+// The first of the ids the compiler counts.
 inline constexpr int kFirstCommandId = 2000;
 
 // The application's own commands (the Help menu, the application log, the wizards), in every

@@ -1,5 +1,5 @@
-// The address the connection wizard builds from its server page: the typed address, the chosen
-// protocol and the port text.
+// The connection wizard's protocols (the library's server protocols with their schemes) and the
+// address it builds from its server page: the typed address, the chosen protocol and the port text.
 #pragma once
 
 #include <optional>

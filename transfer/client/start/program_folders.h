@@ -1,6 +1,7 @@
 // The client's program folders: the library's path table filled before the library starts, the
-// user data folder's first fill from the installation's initial settings, and the CA file made
-// from the system's bundle of root certificates.
+// user data folder's first fill from the installation's initial settings (the files it misses
+// only: the user's own are never overwritten), and the CA file made from the system's bundle of
+// root certificates.
 //
 //   type  entry                    from                            default
 //   0     program folder           machine Init "MainExe"          this program's folder

@@ -1,14 +1,16 @@
 // The files of file operations on the desktop, the editor watch and the notification mail.
 //
-// A file operation's file arrives as a KT_MsgFileOp once the library has it locally. A working
-// copy (a downloaded file that may be deleted) is made private to the user (0600) and never
-// executable before anything sees it. An editor rule starts the rule's program with the file as
-// its argument (no shell); otherwise the file goes to the desktop (QDesktopServices), but only
-// when it may be opened implicitly: a desktop entry, a script or a program (by its MIME type,
-// read from its name and its content) is refused. Where the user asked to choose the program
-// (Edit With), and for a view or an edit that neither the editor nor the desktop took, "Open With"
-// offers the desktop's applications for the file's type and any program file. When nothing took
-// the file, the user may delete a working copy, and the waiting request is cancelled.
+// A file operation's file arrives as a KT_MsgFileOp once the library has it locally; a file of the
+// local file system comes at once, where it is, without a request (request id 0: nothing waits for
+// it, so nothing is watched). A working copy (a downloaded file that may be deleted) is made
+// private to the user (0600) and never executable before anything sees it. An editor rule starts
+// the rule's program with the file as its argument (no shell); otherwise the file goes to the
+// desktop (QDesktopServices), but only when it may be opened implicitly: a desktop entry, a script
+// or a program (by its MIME type, read from its name and its content) is refused. Where the user
+// asked to choose the program (Edit With), and for a view or an edit that neither the editor nor
+// the desktop took, "Open With" offers the desktop's applications for the file's type and any
+// program file. When nothing took the file, the user may delete a working copy, and the waiting
+// request is cancelled.
 //
 // An edit whose rule resumes by itself is watched (CExtAppObs): once the file was saved (its size
 // or time differ from when it was handed over) or the editor ended, the waiting request is

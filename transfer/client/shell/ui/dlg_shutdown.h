@@ -52,7 +52,8 @@ private:
 };
 
 // Carries out the confirmed action of kind 3 (switch the computer off) or 4 (suspend it) through
-// logind; a refusal or failure is reported with ReportError. True when logind took the order.
+// logind (platform/power.h, over D-Bus); a refusal or failure is reported with ReportError. True
+// when logind took the order.
 bool SwitchOffSystem(int kind);
 
 }  // namespace tarvex

@@ -7,6 +7,16 @@
 // unattended run never waits for a user. Only dialogs that end on their own
 // (the start-up dialog) stay open. Links in its rich texts open in the browser, web addresses
 // only.
+//
+// Dialogs have no command ids (those are the windows', shell/command_ids.h): each button is
+// connected to its own handler. A control is known by its object name, unique within its dialog
+// or page, by which its code and the tests find it: "ok" and "cancel", the command-line request
+// dialogs' "path" and "dataSource" (cmd/ui/dlg_file_base.h), the request sheets' "sourcePath",
+// "forced"... (reqparams/ui/trans_par_base.h), the file properties sheets' "file", "value" and
+// the permission boxes' names (browse/file_prop_rules.h), the data-source and options pages'
+// names, which their enable rules read too (CDsPropPage::SetControlName, IsControlEnabled,
+// dsprop/ui/ds_prop.h). No control has a number, and no setting or layout stores a control's
+// name.
 #pragma once
 
 #include <QDialog>

@@ -12,9 +12,11 @@
 // A window that empties an informer listens to it (ListenToInformer): the informer then announces
 // its messages by posting a QEvent of InformerEventType() to the window, from whichever thread
 // sends them, and the window drains it on the user-interface thread when the event arrives (the
-// typed events of the facade, KT_TvxEvents). Nothing polls. The window clears itself from the
-// informer (KT_TvxEvents::unlisten, or the facade's unreg_man) before it is destroyed; the
-// informer does not post to it once that returned.
+// typed events of the facade, KT_TvxEvents, whose header says why nothing is lost). Nothing
+// polls. The main window listens to the main informer, a browse side to its manager's, the
+// start-up dialog to its own. The window clears itself from the informer (KT_TvxEvents::unlisten,
+// or the facade's unreg_man) before it is destroyed; the informer does not post to it once that
+// returned.
 //
 // F1 without Ctrl, Shift or Alt asks the context help of the services record
 // (ClientServices::context_help, client_services.h) for the window that got the key.
