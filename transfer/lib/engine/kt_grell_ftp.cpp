@@ -147,7 +147,7 @@ bool KT_GrellFtp::arg_of(KT_FileReq* req, const KT_PathDef& path, bool bare, KT_
     return path_arg(req, path, bare && opts_.use_cwd(), true, arg);
 }
 
-bool KT_GrellFtp::run(KT_FileReq* req, const PathStep& step) {
+bool KT_GrellFtp::run_step(KT_FileReq* req, const PathStep& step) {
     const bool cwd = step.bare && opts_.use_cwd();
     switch (step.kind) {
         case PathStep::kMkdir: {

@@ -56,7 +56,7 @@ protected:
     // With USE_CWD and `bare`, the last name after a CWD to its folder.
     bool arg_of(KT_FileReq* req, const KT_PathDef& path, bool bare, KT_String& arg) override;
     // A command named within the working directory runs on the connection that changed into it.
-    bool run(KT_FileReq* req, const PathStep& step) override;
+    bool run_step(KT_FileReq* req, const PathStep& step) override;
     bool manage(KT_FileReqUMan* req) override;
     bool lost() override;
     // A 5xx reply to CWD, LIST, MKD, RETR, STOR or DELE; a 4xx reply is not final.

@@ -41,13 +41,13 @@ int KT_GrellRemote::begin_step(KT_FileReq* req, const KT_PathDef& path, PathStep
 bool KT_GrellRemote::op_mkdir(KT_FileReqMkdir* req) {
     PathStep step{.kind = PathStep::kMkdir};
     const int go = begin_step(req, req->path(), step);
-    return go > 0 ? run(req, step) : go == 0;
+    return go > 0 ? run_step(req, step) : go == 0;
 }
 
 bool KT_GrellRemote::op_rm(KT_FileReqRm* req) {
     PathStep step{.kind = req->path().is_dir() ? PathStep::kRmdir : PathStep::kDel};
     const int go = begin_step(req, req->path().def(), step);
-    return go > 0 ? run(req, step) : go == 0;
+    return go > 0 ? run_step(req, step) : go == 0;
 }
 
 bool KT_GrellRemote::op_ren(KT_FileReqRen* req) {
@@ -58,7 +58,7 @@ bool KT_GrellRemote::op_ren(KT_FileReqRen* req) {
     PathStep step{.kind = PathStep::kRename,
                   .bare = req->src().def().is_equal(req->dst().def(), man.case_sens(), true)};
     const int go = begin_step(req, req->src().def(), step, &req->dst().def());
-    return go > 0 ? run(req, step) : go == 0;
+    return go > 0 ? run_step(req, step) : go == 0;
 }
 
 bool KT_GrellRemote::op_chmod(KT_FileReqChmod* req) {
@@ -69,7 +69,7 @@ bool KT_GrellRemote::op_chmod(KT_FileReqChmod* req) {
     const int go = begin_step(req, req->path(), step);
     if (go <= 0) return go == 0;
     if (step.mode == current) return true;
-    const bool ran = run(req, step);
+    const bool ran = run_step(req, step);
     if (req->executed()) req->set_result(chmod_text(entry, step.mode));
     return ran;
 }

@@ -65,7 +65,7 @@ protected:
     virtual bool arg_of(KT_FileReq* req, const KT_PathDef& path, bool bare, KT_String& arg) = 0;
     // Runs the command; its success joins the request's executed flag. False only when it could
     // not be carried out at all.
-    virtual bool run(KT_FileReq* req, const PathStep& step) = 0;
+    virtual bool run_step(KT_FileReq* req, const PathStep& step) = 0;
     // A connection command other than disconnect (connect, keep alive, a user's command, a
     // server check's own command); unknown ones succeed at once.
     virtual bool manage(KT_FileReqUMan* req) = 0;

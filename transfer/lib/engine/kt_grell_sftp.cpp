@@ -41,7 +41,7 @@ KT_String KT_GrellSftp::failure() {
     return engine_.last_err();
 }
 
-bool KT_GrellSftp::run(KT_FileReq* req, const PathStep& step) {
+bool KT_GrellSftp::run_step(KT_FileReq* req, const PathStep& step) {
     switch (step.kind) {
         case PathStep::kMkdir: {
             KT_SftpActMkDir act(step.arg);

@@ -42,7 +42,7 @@ protected:
 
     // ---- KT_GrellRemote: paths are always whole
     bool arg_of(KT_FileReq* req, const KT_PathDef& path, bool bare, KT_String& arg) override;
-    bool run(KT_FileReq* req, const PathStep& step) override;
+    bool run_step(KT_FileReq* req, const PathStep& step) override;
     bool manage(KT_FileReqUMan* req) override;
     bool lost() override;
     // A listing refused on a live connection (no such folder, no access), and other work refused
