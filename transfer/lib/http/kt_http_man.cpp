@@ -70,8 +70,7 @@ KT_HttpLoginData KT_HttpMan::login_data() {
 }
 
 KT_String KT_HttpMan::last_err() {
-    std::lock_guard guard(l_err_);
-    return last_err_;
+    return last_err_.get();
 }
 
 KT_String KT_HttpMan::location() {
@@ -85,21 +84,21 @@ std::string KT_HttpMan::content_type() {
 }
 
 KT_String KT_HttpMan::lock_token() {
-    std::lock_guard guard(l_token_);
-    return lock_token_;
+    return lock_token_.get();
 }
 
 void KT_HttpMan::set_lock_token(const KT_String& token) {
-    std::lock_guard guard(l_token_);
     const std::uint32_t n = token.length();
-    lock_token_ =
-        n > 2 && token.data(0) == u'<' && token.data(n - 1) == u'>' ? token.part(1, n - 1) : token;
+    lock_token_.set(n > 2 && token.data(0) == u'<' && token.data(n - 1) == u'>'
+                        ? token.part(1, n - 1)
+                        : token);
 }
 
 void KT_HttpMan::set_err(const std::string& text) {
     if (text.empty()) return;
-    std::lock_guard guard(l_err_);
-    if (last_err_.empty()) last_err_ = kt_http_text(text);
+    last_err_.apply([&](KT_String& err) {
+        if (err.empty()) err = kt_http_text(text);
+    });
 }
 
 void KT_HttpMan::set_last_err(const KT_String& text) {
@@ -231,13 +230,11 @@ bool KT_HttpMan::connect_now() {
     if (secured()) {
         conn_begin();
         if (!connected(true)) {
-            {
-                std::lock_guard guard(l_err_);
-                last_err_ = last_err_.empty()
-                                ? KT_String(u"SSL negotiation failed.")
-                                : KT_String::format_impl(u"%s ( %s )", u"SSL negotiation failed.",
-                                                         last_err_);
-            }
+            last_err_.apply([](KT_String& err) {
+                err = err.empty() ? KT_String(u"SSL negotiation failed.")
+                                  : KT_String::format_impl(u"%s ( %s )", u"SSL negotiation failed.",
+                                                           err);
+            });
             close_conn();
             return false;
         }
@@ -914,8 +911,7 @@ void KT_HttpMan::begin_call(KT_ErrHandler* err, KT_Stoppable* caller) {
     err_ = err;
     no_conn_ = false;
     timed_out_ = false;
-    std::lock_guard guard(l_err_);
-    last_err_ = KT_String();
+    last_err_.set(KT_String());
 }
 
 bool KT_HttpMan::exec(KT_ErrHandler* err, KT_HttpAct& act, KT_Stoppable* caller, bool report) {

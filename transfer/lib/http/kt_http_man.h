@@ -30,8 +30,9 @@
 //
 // Threads: the worker thread calls `exec` and the settings; the session thread parses the response
 // (KT_HttpResp) and calls the current action under the action lock. Lock order: the login lock and
-// the action lock are never held together; the error lock is innermost. Logs show every header
-// line with credentials and cookies masked.
+// the action lock are never held together; the error text and the lock token hold their own
+// locks (KT_Locked), taken innermost. Logs show every header line with credentials and cookies
+// masked.
 #pragma once
 
 #include <atomic>
@@ -44,6 +45,7 @@
 #include "core/kt_err_handler.h"
 #include "core/kt_event.h"
 #include "core/kt_export.h"
+#include "core/kt_locked.h"
 #include "core/kt_login.h"
 #include "http/kt_http_act.h"
 #include "http/kt_http_auth.h"
@@ -265,10 +267,8 @@ private:
     std::uint32_t tls_mode_ = 0;
 
     // per request
-    std::mutex l_err_;
     std::mutex l_act_;
     std::mutex l_login_;
-    std::mutex l_token_;
     KT_Event sent_ev_{false, true};
     KT_Event hdr_ev_{false, true};
     KT_Event done_ev_{false, true};
@@ -317,10 +317,10 @@ private:
     std::string reason_;
     KT_HTTP_OUTCOME outcome_ = KT_HTTP_OUT_ERROR;
     KT_HTTP_RESULT result_ = KT_HTTP_RES_NONE;
-    KT_String last_err_;
+    KT_Locked<KT_String> last_err_;
     KT_String location_;
     std::string ctype_;
-    KT_String lock_token_;
+    KT_Locked<KT_String> lock_token_;
     std::vector<KT_HttpChallenge> challenges_;
     bool auth_sent_ = false;
     KT_HTTP_AUTH_TYPE sent_type_ = KT_HTTP_AUTH_NONE;

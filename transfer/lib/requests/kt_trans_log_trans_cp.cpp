@@ -12,6 +12,8 @@
 #include "core/kt_speed.h"
 #include "core/kt_stat.h"
 #include "core/kt_string_std.h"
+#include "model/kt_ds_node.h"
+#include "model/kt_protocol.h"
 #include "model/kt_req_types.h"
 #include "requests/kt_file_req.h"
 #include "requests/kt_tmp_file_man.h"
@@ -23,8 +25,13 @@ constexpr std::uint32_t kOpFind = KT_FILEOP_FIND;
 constexpr std::uint32_t kOpCompare = KT_FILEOP_COMPARE;
 constexpr std::uint32_t kOpReplace = KT_FILEOP_REPLACE;
 constexpr std::uint32_t kOpCaseUpper = KT_FILEOP_UPPER_CASE;
-// The data-source type of the local file system.
-constexpr std::uint16_t kDsLocal = 1;
+// Both ends of the copy on the local file system.
+bool cpj_local_pair(const KT_DsId& src, const KT_DsId& dst) {
+    const auto local = [](const KT_DsId& id) {
+        return KT_Protocols::can(static_cast<KT_DS_NODE_TYPE>(id.type()), KT_PROTO_CAP_LOCAL);
+    };
+    return local(src) && local(dst);
+}
 
 void cpj_put_le(unsigned char* out, std::uint64_t v, unsigned n) {
     for (unsigned i = 0; i < n; ++i) out[i] = static_cast<unsigned char>(v >> (8 * i));
@@ -203,7 +210,7 @@ void KT_TransLogTransCp::set_phase(std::uint8_t phase) {
 bool KT_TransLogTransCp::copy_locked(bool content) {
     const std::uint32_t op = fileop_locked();
     if (op == kOpCopy || op == kOpCompare) return true;
-    if (id_src_.type() == kDsLocal && id_dst_.type() == kDsLocal) return false;
+    if (cpj_local_pair(id_src_, id_dst_)) return false;
     if (op == kOpFind) return content;
     return true;
 }
@@ -1166,7 +1173,7 @@ bool KT_TransLogTransCp::del_zombies(const KT_PathMan& rules) {
     const std::uint32_t op = fileop_locked();
     const bool fetched = op == KT_FILEOP_EDIT || (op >= kOpReplace && op <= kOpCaseUpper) ||
                          (op == kOpFind && cpj_has_content_cond(params_.filter()));
-    if (!fetched || (id_src_.type() == kDsLocal && id_dst_.type() == kDsLocal)) return true;
+    if (!fetched || cpj_local_pair(id_src_, id_dst_)) return true;
     const KT_TmpFileMan& man = KT_TmpFileMan::singleton();
     for (bool productive = true; productive;) {
         productive = false;
