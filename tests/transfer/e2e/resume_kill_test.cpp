@@ -1020,7 +1020,9 @@ bool alter_number(const std::string& path, std::int64_t from, std::int64_t to) {
 // that the file's size reads 2^63-1 (its parts and the data kept are left as they were): the
 // rerun takes that sub-journal for damaged and fetches the file anew from its start, in as many
 // pieces as a first start cuts it into, asking for nothing past its end; the other file goes on
-// from the data it kept. Both arrive byte for byte.
+// from the data it kept. Both arrive byte for byte. The kill comes as the second file begins,
+// while the first holds data in its parts (once the second has begun, the first may be placed
+// any moment), so the second is the one altered.
 TEST_F(ResumeKillFtpTest, AJournalWhoseSizeCannotBeTrueFetchesItsFileAnewOnce) {
     namespace fs = std::filesystem;
     size_ = 12000000;
@@ -1038,12 +1040,12 @@ TEST_F(ResumeKillFtpTest, AJournalWhoseSizeCannotBeTrueFetchesItsFileAnewOnce) {
     const std::string line = "CP /Binary \"" + at(folder) + "\" \"" + local + "/\"";
     const std::string out = dir_ + "/tvx-run.out";
     const std::string temp = data_ + "/requests/temp/";
-    // Both files begun, the second one too with data kept (more than one file holds).
+    // Both files begun, the first with data kept.
     ASSERT_TRUE(kill_when(line, [&] {
         return fs::exists(temp + "a.bin") && fs::exists(temp + "b.bin") &&
-               data_bytes(local + "/damage") >= size_ + size_ / 5;
+               data_bytes(local + "/damage") >= size_ / 5;
     })) << output_;
-    ASSERT_TRUE(alter_number(temp + "a.bin", size_, std::numeric_limits<std::int64_t>::max()));
+    ASSERT_TRUE(alter_number(temp + "b.bin", size_, std::numeric_limits<std::int64_t>::max()));
     const std::string first = server_log();
     {
         TvxRun again(args(line), out);
@@ -1066,14 +1068,14 @@ TEST_F(ResumeKillFtpTest, AJournalWhoseSizeCannotBeTrueFetchesItsFileAnewOnce) {
     }
     // The damaged file anew from its start, in at most as many pieces as a first start makes,
     // and whole (what the server pushed past the ends of pieces aside).
-    const std::vector<std::int64_t>& a = starts["a.bin"];
-    EXPECT_NE(std::find(a.begin(), a.end(), 0), a.end()) << "a.bin was not fetched anew";
-    EXPECT_LE(a.size(), static_cast<std::size_t>(kParts));
-    EXPECT_GE(logged_bytes(rerun, folder + "/a.bin", true), size_);
-    // The sound one only what its parts lacked: behind the bytes each had kept.
     const std::vector<std::int64_t>& b = starts["b.bin"];
-    EXPECT_FALSE(b.empty());
-    EXPECT_EQ(std::find(b.begin(), b.end(), 0), b.end()) << "b.bin was fetched anew";
+    EXPECT_NE(std::find(b.begin(), b.end(), 0), b.end()) << "b.bin was not fetched anew";
+    EXPECT_LE(b.size(), static_cast<std::size_t>(kParts));
+    EXPECT_GE(logged_bytes(rerun, folder + "/b.bin", true), size_);
+    // The sound one only what its parts lacked: behind the bytes each had kept.
+    const std::vector<std::int64_t>& a = starts["a.bin"];
+    EXPECT_FALSE(a.empty());
+    EXPECT_EQ(std::find(a.begin(), a.end(), 0), a.end()) << "a.bin was fetched anew";
 }
 
 // A copy killed in the middle and run again in another transfer mode: what the interrupted copy
