@@ -1,5 +1,6 @@
 // The dialog base in a run without a user, the question dialog of every kind, the information
-// boxes that can be switched off, and the window transparency dialog.
+// boxes that can be switched off, the window transparency dialog, and the shell's menu lookups,
+// window focus and text height.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -33,11 +34,13 @@
 #include "transfer/client/shell/ui/dlg_app_info.h"
 #include "transfer/client/shell/ui/dlg_ask.h"
 #include "transfer/client/shell/ui/dlg_transparency.h"
-#include "transfer/client/shell/ui/gui_helpers.h"
 #include "transfer/client/shell/ui/image_store.h"
 #include "transfer/client/shell/ui/inner_frm.h"
 #include "transfer/client/shell/ui/kt_file_dlg.h"
+#include "transfer/client/shell/ui/menu_find.h"
 #include "transfer/client/shell/ui/tarvex_app.h"
+#include "transfer/client/shell/ui/text_height.h"
+#include "transfer/client/shell/ui/window_focus.h"
 
 namespace dialogs_test {
 
@@ -421,7 +424,7 @@ TEST(FileDialog, OpenTakesItsExtensionFromTheFilterAndStartsInAnExistingFolder) 
     EXPECT_EQ(save.initial_name(), QString::fromStdString(folder + "Unknown"));
 }
 
-TEST(GuiHelpers, MenusAreFoundByTheirCaptionWithoutAmpersandOrCase) {
+TEST(MenuFind, MenusAreFoundByTheirCaptionWithoutAmpersandOrCase) {
     qt_test::App();
     QMenu bar;
     QMenu* file = bar.addMenu(QStringLiteral("&File"));
@@ -446,7 +449,7 @@ TEST(GuiHelpers, MenusAreFoundByTheirCaptionWithoutAmpersandOrCase) {
     EXPECT_FALSE(SetSubMenuText(&bar, panes, QStringLiteral("Gone")));
 }
 
-TEST(GuiHelpers, EditFieldsFocusAndTextHeight) {
+TEST(WindowFocus, EditFieldsAndTheFocusWithinAWindow) {
     qt_test::App();
     QWidget window;
     auto* edit = new QLineEdit(&window);
@@ -461,7 +464,11 @@ TEST(GuiHelpers, EditFieldsFocusAndTextHeight) {
     QApplication::processEvents();
     EXPECT_TRUE(HasFocusWithin(&window));
     EXPECT_FALSE(HasFocusWithin(button));
-    const QFont font = window.font();
+}
+
+TEST(TextHeight, WrappedTextIsTallerInANarrowWidth) {
+    qt_test::App();
+    const QFont font = QApplication::font();
     const QString words = QStringLiteral("one two three four five six seven eight nine ten");
     EXPECT_GT(MeasureTextHeight(font, words, 60), MeasureTextHeight(font, words, 2000));
 }

@@ -43,6 +43,7 @@
 #include "transfer/client/main/ui/cmd_view.h"
 #include "transfer/client/main/ui/dlg_export_sm.h"
 #include "transfer/client/main/ui/dlg_layout_pane.h"
+#include "transfer/client/main/ui/dlg_pass_set.h"
 #include "transfer/client/main/ui/main_frame.h"
 #include "transfer/client/shell/ui/help_window.h"
 #include "transfer/client/shell/ui/lib_hooks.h"

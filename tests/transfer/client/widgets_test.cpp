@@ -14,6 +14,7 @@
 #include "qt_app.h"
 #include "transfer/client/widgets/combo_hist.h"
 #include "transfer/client/widgets/kt_tool_bar.h"
+#include "transfer/client/widgets/empty_wnd.h"
 #include "transfer/client/widgets/list_view_sort.h"
 #include "transfer/client/widgets/sheet_ctrl.h"
 #include "transfer/client/widgets/tree_list_ctrl.h"

@@ -39,6 +39,7 @@
 #include "transfer/client/fileops/ui/file_ops.h"
 #include "transfer/client/main/ui/dlg_export_sm.h"
 #include "transfer/client/main/ui/dlg_layout_pane.h"
+#include "transfer/client/main/ui/dlg_pass_set.h"
 #include "transfer/client/main/ui/main_frame.h"
 #include "transfer/client/options/ui/ds_prop_grp_ds.h"
 #include "transfer/client/options/ui/options_hooks.h"

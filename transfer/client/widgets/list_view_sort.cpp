@@ -19,11 +19,6 @@ void CListViewSort::SetSortColumn(int column, bool ascending) {
                                    ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
 }
 
-CEmptyWnd::CEmptyWnd(QWidget* parent) : QWidget(parent) {
-    setBackgroundRole(QPalette::Button);
-    setAutoFillBackground(true);
-}
-
 void CListViewSort::updateGeometries() {
     QTreeWidget::updateGeometries();
     emit geometriesUpdated();

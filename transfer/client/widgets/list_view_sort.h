@@ -1,6 +1,5 @@
 // A list with columns whose header shows an arrow at the sort column in the current direction;
-// the owner sets column and direction, the list itself never reorders on a click. And the
-// filler strip of frames, painted in the button-face colour.
+// the owner sets column and direction, the list itself never reorders on a click.
 #pragma once
 
 #include <QTreeWidget>
@@ -28,13 +27,6 @@ protected:
 private:
     int sort_column_ = -1;
     bool ascending_ = true;
-};
-
-class CEmptyWnd : public QWidget {
-    Q_OBJECT
-
-public:
-    explicit CEmptyWnd(QWidget* parent = nullptr);
 };
 
 }  // namespace tarvex

@@ -43,10 +43,10 @@
 #include "transfer/client/shell/ui/app_commands.h"
 #include "transfer/client/shell/ui/client_services.h"
 #include "transfer/client/shell/ui/dlg_app_info.h"
-#include "transfer/client/shell/ui/gui_helpers.h"
 #include "transfer/client/shell/ui/kt_text.h"
 #include "transfer/client/shell/ui/lib_hooks.h"
 #include "transfer/client/shell/ui/tarvex_app.h"
+#include "transfer/client/shell/ui/window_focus.h"
 
 namespace tarvex {
 

@@ -11,8 +11,8 @@
 #include "facade/kt_view_ds.h"
 #include "transfer/client/browse/browse_cmd_rules.h"
 #include "transfer/client/browse/ui/browse_proto.h"
-#include "transfer/client/shell/ui/gui_helpers.h"
 #include "transfer/client/shell/ui/inner_frm.h"
+#include "transfer/client/shell/ui/menu_find.h"
 
 namespace tarvex {
 

@@ -16,7 +16,7 @@
 #include "transfer/client/panes/ui/file_splitter.h"
 #include "transfer/client/panes/ui/pane_factory.h"
 #include "transfer/client/shell/ui/kt_text.h"
-#include "transfer/client/widgets/list_view_sort.h"
+#include "transfer/client/widgets/empty_wnd.h"
 
 namespace tarvex {
 

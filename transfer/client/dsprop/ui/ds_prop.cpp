@@ -1,7 +1,5 @@
 #include "transfer/client/dsprop/ui/ds_prop.h"
 
-#include "transfer/client/shell/ui/gui_helpers.h"
-
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -14,6 +12,7 @@
 #include "facade/kt_view_ds.h"
 #include "platform/registry.h"
 #include "transfer/client/shell/ui/client_services.h"
+#include "transfer/client/shell/ui/field_names.h"
 #include "transfer/client/shell/ui/help_window.h"
 #include "transfer/client/shell/ui/image_store.h"
 #include "transfer/client/shell/ui/kt_text.h"

@@ -32,8 +32,8 @@
 #include "transfer/client/shell/ui/kt_text.h"
 #include "transfer/client/shell/ui/tarvex_app.h"
 #include "transfer/client/start/program_folders.h"
+#include "transfer/client/widgets/empty_wnd.h"
 #include "transfer/client/widgets/frame_bars.h"
-#include "transfer/client/widgets/list_view_sort.h"
 #include "transfer/client/widgets/sheet_ctrl.h"
 
 namespace tarvex {

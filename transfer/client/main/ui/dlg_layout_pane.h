@@ -1,7 +1,6 @@
-// Two small dialogs of the property pages. CDlgLayoutPane edits the colours and background
-// picture of every pane of a window layout on a working copy: switching panes keeps each pane's
-// edits, OK hands the copy to the caller, Cancel drops it. CDlgPassSet asks for a new password
-// twice; OK only when both are equal (compared exactly).
+// CDlgLayoutPane edits the colours and background picture of every pane of a window layout on a
+// working copy: switching panes keeps each pane's edits, OK hands the copy to the caller, Cancel
+// drops it.
 #pragma once
 
 #include <QString>
@@ -55,23 +54,6 @@ private:
     QLineEdit* path_;
     QToolButton* browse_;
     QPushButton* text_button_;
-};
-
-class CDlgPassSet : public CKTDialog {
-    Q_OBJECT
-
-public:
-    explicit CDlgPassSet(QWidget* parent = nullptr);
-    [[nodiscard]] QString password() const;
-    [[nodiscard]] QLineEdit* first() const { return first_; }
-    [[nodiscard]] QLineEdit* second() const { return second_; }
-
-    // OK is refused while the two passwords differ.
-    void accept() override;
-
-private:
-    QLineEdit* first_;
-    QLineEdit* second_;
 };
 
 }  // namespace tarvex

@@ -24,7 +24,7 @@
 #include "transfer/client/options/own_cert.h"
 #include "transfer/client/options/ui/cert_info_wnd.h"
 #include "transfer/client/options/ui/dlg_trust.h"
-#include "transfer/client/options/ui/option_page.h"
+#include "transfer/client/options/ui/option_controls.h"
 #include "transfer/client/options/ui/options_hooks.h"
 #include "transfer/client/shell/ui/kt_text.h"
 #include "transfer/client/shell/ui/lib_hooks.h"

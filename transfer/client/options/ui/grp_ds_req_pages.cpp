@@ -16,7 +16,7 @@
 #include "transfer/client/options/app_options.h"
 #include "transfer/client/options/option_ranges.h"
 #include "transfer/client/options/own_cert.h"
-#include "transfer/client/options/ui/option_page.h"
+#include "transfer/client/options/ui/option_controls.h"
 #include "transfer/client/options/ui/options_hooks.h"
 #include "transfer/client/shell/ui/dlg_app_info.h"
 #include "transfer/client/shell/ui/kt_text.h"

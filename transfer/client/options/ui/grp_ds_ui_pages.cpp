@@ -18,7 +18,7 @@
 #include "transfer/client/fileops/file_op_rules.h"
 #include "transfer/client/options/app_options.h"
 #include "transfer/client/options/edit_rules.h"
-#include "transfer/client/options/ui/option_page.h"
+#include "transfer/client/options/ui/option_controls.h"
 #include "transfer/client/options/ui/options_hooks.h"
 #include "transfer/client/shell/ui/client_services.h"
 #include "transfer/client/shell/ui/dlg_app_info.h"

@@ -1,7 +1,5 @@
 #include "transfer/client/reqparams/ui/trans_par_base.h"
 
-#include "transfer/client/shell/ui/gui_helpers.h"
-
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
@@ -10,6 +8,7 @@
 #include "model/kt_req_params.h"
 #include "model/kt_req_types.h"
 #include "platform/registry.h"
+#include "transfer/client/shell/ui/field_names.h"
 #include "transfer/client/shell/ui/help_window.h"
 #include "transfer/client/shell/ui/image_store.h"
 #include "transfer/client/shell/ui/lib_hooks.h"

@@ -10,6 +10,7 @@
 #include "transfer/client/requests/ui/oscope_ctrl.h"
 #include "transfer/client/requests/ui/trans_list_view.h"
 #include "transfer/client/shell/ui/kt_text.h"
+#include "transfer/client/widgets/empty_wnd.h"
 #include "transfer/client/widgets/list_view_sort.h"
 #include "transfer/client/widgets/sheet_ctrl.h"
 

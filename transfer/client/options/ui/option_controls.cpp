@@ -1,4 +1,4 @@
-#include "transfer/client/options/ui/option_page.h"
+#include "transfer/client/options/ui/option_controls.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>

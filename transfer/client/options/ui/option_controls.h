@@ -1,6 +1,6 @@
-// Helpers of the options pages: controls made with their names, three-state boxes that hold the
-// stored 0 (off), 1 (on) and 2 (the third state), and the root group's transfer-option record of
-// the edited clone.
+// The options pages' controls: check boxes and "..." buttons made with their names, three-state
+// boxes that hold the stored 0 (off), 1 (on) and 2 (the third state), the "Reset to Defaults" row;
+// and the root group's transfer-option record of the edited clone that the pages' boxes edit.
 #pragma once
 
 #include <QCheckBox>
