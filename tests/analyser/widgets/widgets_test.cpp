@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QSettings>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -60,7 +61,14 @@ void ClickButton(QWidget* modal, QMessageBox::StandardButton which, bool tick) {
 
 class Widgets : public ::testing::Test {
 protected:
-    void SetUp() override { qt_test::App(); }
+    void SetUp() override {
+        qt_test::App();
+        // Qt keeps the settings folder it found first for the whole process; its file dialogs
+        // store their state there, which would bring back the home of a test that has ended.
+        for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+            QSettings::setPath(format, QSettings::UserScope,
+                               QString::fromStdString(home_.dir().str("config")));
+    }
     common_test::IsolatedHome home_;
 };
 
