@@ -32,7 +32,8 @@ bool units_equal(View a, View b, bool case_sensitive) {
     if (a.size() != b.size()) return false;
     if (case_sensitive) return a == b;
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (lower_unit(a[i]) != lower_unit(b[i])) return false;
+        // Equal units are equal in lower case: the locale's table is asked only where they differ.
+        if (a[i] != b[i] && lower_unit(a[i]) != lower_unit(b[i])) return false;
     }
     return true;
 }
@@ -44,6 +45,7 @@ View view_of(const char16_t* text) {
 int ordinal(View a, View b, bool case_sensitive) {
     const std::size_t n = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < n; ++i) {
+        if (a[i] == b[i]) continue;
         const int x = case_sensitive ? a[i] : lower_unit(a[i]);
         const int y = case_sensitive ? b[i] : lower_unit(b[i]);
         if (x != y) return x - y;
@@ -259,6 +261,10 @@ bool KT_String::operator>(const char16_t* o) const {
 
 int KT_String::compare(const KT_String& other, bool case_sensitive) const {
     return ordinal(view(), other.view(), case_sensitive);
+}
+
+int KT_String::compare(std::u16string_view a, std::u16string_view b, bool case_sensitive) {
+    return ordinal(a, b, case_sensitive);
 }
 
 bool KT_String::eq_rev(const KT_String& other) const {

@@ -91,6 +91,8 @@ public:
 
     // Negative, zero or positive: ordinal order of the units, or of their lower-case forms.
     int compare(const KT_String& other, bool case_sensitive) const;
+    // The same order over two texts that need not be strings (no copy is made).
+    static int compare(std::u16string_view a, std::u16string_view b, bool case_sensitive);
     bool eq_rev(const KT_String& other) const;
     bool begins_with(const KT_String& text, bool case_sensitive) const;
     bool ends_with(const KT_String& text, bool case_sensitive) const;

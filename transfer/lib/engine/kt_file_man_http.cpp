@@ -54,7 +54,7 @@ bool view_begins(std::u16string_view text, std::u16string_view prefix, bool cs) 
     if (prefix.size() > text.size()) return false;
     text = text.substr(0, prefix.size());
     if (cs) return text == prefix;
-    return KT_String(text).compare(KT_String(prefix), false) == 0;
+    return KT_String::compare(text, prefix, false) == 0;
 }
 
 // The documents that a folder's listing or check looks at, found without splitting the others: a
