@@ -38,16 +38,20 @@ int KT_GrellRemote::begin_step(KT_FileReq* req, const KT_PathDef& path, PathStep
     return 1;
 }
 
+bool KT_GrellRemote::step_on(KT_FileReq* req, const KT_PathDef& path, PathStep& step,
+                             const KT_PathDef* to) {
+    const int go = begin_step(req, path, step, to);
+    return go > 0 ? run_step(req, step) : go == 0;
+}
+
 bool KT_GrellRemote::op_mkdir(KT_FileReqMkdir* req) {
     PathStep step{.kind = PathStep::kMkdir};
-    const int go = begin_step(req, req->path(), step);
-    return go > 0 ? run_step(req, step) : go == 0;
+    return step_on(req, req->path(), step);
 }
 
 bool KT_GrellRemote::op_rm(KT_FileReqRm* req) {
     PathStep step{.kind = req->path().is_dir() ? PathStep::kRmdir : PathStep::kDel};
-    const int go = begin_step(req, req->path().def(), step);
-    return go > 0 ? run_step(req, step) : go == 0;
+    return step_on(req, req->path().def(), step);
 }
 
 bool KT_GrellRemote::op_ren(KT_FileReqRen* req) {
@@ -57,8 +61,7 @@ bool KT_GrellRemote::op_ren(KT_FileReqRen* req) {
     // Names within a folder only when both lie in one folder.
     PathStep step{.kind = PathStep::kRename,
                   .bare = req->src().def().is_equal(req->dst().def(), man.case_sens(), true)};
-    const int go = begin_step(req, req->src().def(), step, &req->dst().def());
-    return go > 0 ? run_step(req, step) : go == 0;
+    return step_on(req, req->src().def(), step, &req->dst().def());
 }
 
 bool KT_GrellRemote::op_chmod(KT_FileReqChmod* req) {

@@ -90,6 +90,9 @@ private:
     // -1 when it could not be carried out (false).
     int begin_step(KT_FileReq* req, const KT_PathDef& path, PathStep& step,
                    const KT_PathDef* to = nullptr);
+    // The command begun and, when it is to run, run: the operation's result.
+    bool step_on(KT_FileReq* req, const KT_PathDef& path, PathStep& step,
+                 const KT_PathDef* to = nullptr);
 };
 
 // E: the protocol's engine (a KT_CommBase with the protocol's options O and set_opts); the worker
